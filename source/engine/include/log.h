@@ -1,12 +1,48 @@
-// log.h: the general printer every subsystem logs through, and the fatal exits.
+// log.h: the general printer every subsystem logs through, the message log that the
+// console replays when resized, the memory-error exit, message boxes and the fatal report.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
+// --- printing ---------------------------------------------------------------
+// Formats into a 2048-byte buffer (cut at 2047 characters), keeps a copy in the
+// message log, hands the text to the console; returns the untruncated length.
 int32_t logPrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void    logPuts(const char *text);
 
-// Ends the process with status 1 after a failed allocation. Never returns.
-[[noreturn]] void utilOutOfMemory(void);
+int32_t logPutHex32(uint32_t value);
+int32_t logPutInt(int32_t value);
+int32_t logPutStrByteStr(const char *a, uint8_t value, const char *b);
+int32_t logPutStrIntStr(const char *a, int32_t value, const char *b);
+int32_t logPutStrIntTriple(const char *a, int32_t v1, const char *b, int32_t v2, const char *c, int32_t v3,
+                           const char *d);
+
+// --- the message log ---------------------------------------------------------
+// Every text printed through logPrintf and OSD_Printf, in order. Appends and reads
+// take the message-log lock, so any thread may print.
+void        logMessagesAppend(const char *text);   // keeps a private copy
+void        logMessagesLock(void);
+void        logMessagesUnlock(void);
+int32_t     logMessagesCount(void);                // call with the lock held
+const char *logMessagesAt(int32_t index);          // call with the lock held
+void        logMessagesFree(void);
+
+// --- failures ----------------------------------------------------------------
+typedef void (*MemErrorHandler)(int32_t, const char *, const char *);
+[[noreturn]] void utilOutOfMemory(void);           // exit status 1, never returns
+[[noreturn]] void utilRaiseMemError(void);
+void              utilSetMemErrorHandler(MemErrorHandler handler);
+
+// Allocation wrappers that end the process through utilOutOfMemory on failure.
+void *xmalloc(size_t size);
+void *xcalloc(size_t count, size_t size);
+void *xrealloc(void *ptr, size_t size);
+char *xstrdup(const char *text);
+
+int32_t sysMessageBox(const char *title, const char *text);
+int32_t sysMessageBoxf(const char *title, const char *format, ...) __attribute__((format(printf, 2, 3)));
+int32_t sysYesNoBox(const char *title, const char *text);
+int32_t sysYesNoBoxf(const char *title, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 // The engine's fatal report: "fatal_exit(%s) at %s:%d in %s()\n", a "Fatal Error" box,
 // exit status 1. Written at each place of use through the macro, which adds the
