@@ -7,12 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 #include "osd.h"
 
 static std::mutex logMessageMutex;
-static std::vector<char *> logMessages;
+// Lives for the whole run; a plain array so nothing tears it down behind the console.
+static char  **logMessages;
+static int32_t logMessageCount, logMessageCapacity;
 
 int32_t logPrintf(const char *format, ...)
 {
@@ -32,17 +33,23 @@ void logMessagesAppend(const char *text)
 {
     char *copy = xstrdup(text);
     std::lock_guard<std::mutex> g(logMessageMutex);
-    logMessages.push_back(copy);
+    if (logMessageCount == logMessageCapacity) {
+        logMessages = static_cast<char **>(xrealloc(logMessages, sizeof(char *) * size_t(logMessageCount + 1)));
+        logMessageCapacity = logMessageCount + 1;
+    }
+    logMessages[logMessageCount++] = copy;
 }
 void        logMessagesLock(void) { logMessageMutex.lock(); }
 void        logMessagesUnlock(void) { logMessageMutex.unlock(); }
-int32_t     logMessagesCount(void) { return int32_t(logMessages.size()); }
-const char *logMessagesAt(int32_t index) { return logMessages[size_t(index)]; }
+int32_t     logMessagesCount(void) { return logMessageCount; }
+const char *logMessagesAt(int32_t index) { return logMessages[index]; }
 void        logMessagesFree(void)
 {
     std::lock_guard<std::mutex> g(logMessageMutex);
-    for (char *p : logMessages) free(p);
-    logMessages.clear();
+    for (int32_t i = 0; i < logMessageCount; i++) free(logMessages[i]);
+    free(logMessages);
+    logMessages = nullptr;
+    logMessageCount = logMessageCapacity = 0;
 }
 
 void utilOutOfMemory(void) { exit(1); }
