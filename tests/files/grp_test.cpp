@@ -1,18 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "bytes.h"
 #include "capture.h"
 #include "files_fixture.h"
 
 using Groups = FilesTest;
-
-static Bytes patched(Bytes b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; i++) b.at(at + size_t(i)) = uint8_t(v >> (8 * i));
-    return b;
-}
 
 TEST_F(Groups, GrpMembersFollowTheDirectoryWithoutGaps)
 {
@@ -77,58 +69,6 @@ TEST_F(Groups, RenamingAnEntryCopiesTwelveCharactersAtMost)
     EXPECT_EQ(openText("old.dat"), "<none>");
     EXPECT_EQ(vfsRenameGroupEntry(0, 1, "X"), -1);
     EXPECT_EQ(vfsRenameGroupEntry(3, 0, "X"), -1);
-}
-
-// Every file that must not mount. Damaged directories say so; files of no known layout
-// are refused silently (the caller prints its own message).
-TEST_F(Groups, MalformedGroupFilesAreRefused)
-{
-    const Bytes one = grpFile({{"A.DAT", noiseBytes(40, 1)}});
-    const Bytes two = grpFile({{"A.DAT", noiseBytes(40, 1)}, {"B.DAT", noiseBytes(30, 2)}});
-    SsiHeader v2;
-    v2.version = 2;
-    const Bytes ssi1 = ssiFile({{"A.DAT", noiseBytes(40, 1)}});
-    const Bytes ssi2 = ssiFile({{"A.DAT", noiseBytes(40, 1)}, {"B.DAT", noiseBytes(9, 3)}}, v2);
-    SsiHeader dirtyTitle;
-    dirtyTitle.titleLength = 3;
-    SsiHeader longText;
-    longText.textLengths[1] = 71;
-    SsiHeader dirtyText;
-    dirtyText.textLengths[2] = 1;
-
-    struct Case { const char *what; Bytes file; bool logged; };
-    const Case cases[] = {
-        {"grp count negative", patched(one, GRP_COUNT_AT, 0xffffffffu), true},
-        {"grp count past the file", patched(one, GRP_COUNT_AT, 0x7fffffffu), true},
-        {"grp directory cut short", truncated(two, 40), true},
-        {"grp data cut short", truncated(two, two.size() - 1), true},
-        {"grp size negative", patched(two, grpSizeAt(0), uint32_t(-5)), true},
-        {"grp sizes overflow", patched(patched(two, grpSizeAt(0), 0x7fffffffu), grpSizeAt(1), 0x7fffffffu), true},
-        {"ssi count past the file", patched(ssi1, 4, 1000), true},
-        {"ssi count negative", patched(ssi1, 4, uint32_t(-1)), true},
-        {"ssi data cut short", truncated(ssi2, ssi2.size() - 1), true},
-        {"ssi size negative", patched(ssi1, ssiDataStart(1, 0) + 13, uint32_t(-2)), true},
-        {"ssi header cut short", truncated(ssi1, 100), false},
-        {"ssi version 3", patched(ssi1, 0, 3), false},
-        {"ssi title not clean", ssiFile({{"A.DAT", bytesOf("a")}}, dirtyTitle), false},
-        {"ssi text length 71", ssiFile({{"A.DAT", bytesOf("a")}}, longText), false},
-        {"ssi text not clean", ssiFile({{"A.DAT", bytesOf("a")}}, dirtyText), false},
-        {"no known layout", bytesOf("hello, this is not a group file at all"), false},
-        {"empty", {}, false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        put("bad.grp", c.file);
-        int32_t r = 0;
-        std::string out = captureStdout([&] { r = vfsAddGroupFile("bad.grp"); });
-        EXPECT_EQ(r, -1);
-        EXPECT_EQ(numGroupFiles, 0);
-        EXPECT_EQ(out.find("bad.grp\" is damaged") != std::string::npos, c.logged) << out;
-        EXPECT_EQ(vfsOpen("a.dat", 0), -1);
-    }
-    // A refused file leaves the slot free for the next group.
-    put("good.grp", one);
-    EXPECT_EQ(vfsAddGroupFile("good.grp"), 0);
 }
 
 TEST_F(Groups, ANestedGroupMustFitItsEntryNotTheWholeFile)

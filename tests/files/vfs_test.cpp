@@ -265,3 +265,25 @@ TEST_F(Vfs, ZipMemberHandlesKeepTheirOwnPositions)
     ASSERT_EQ(vfsRead(hb, buf.data(), 10), 10);
     EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + 10, b.begin() + 2000));
 }
+
+TEST_F(Vfs, StreamsFromPathTranslateTheirModes)
+{
+    put("data/log.txt", "one\n");
+    ASSERT_EQ(vfsAddSearchPath("data", 1), 0);
+    EXPECT_EQ(vfsFopenFromPath("missing.txt", "r"), nullptr);
+    EXPECT_EQ(vfsFopenFromPath("log.txt", "x"), nullptr);
+    FILE *f = vfsFopenFromPath("log.txt", "ab");
+    ASSERT_NE(f, nullptr);
+    fputs("two\n", f);
+    fclose(f);
+    f = vfsFopenFromPath("LOG.TXT", "r");   // the lower-case try finds it
+    ASSERT_NE(f, nullptr);
+    char buf[16] = {};
+    EXPECT_EQ(fread(buf, 1, sizeof buf - 1, f), 8u);
+    EXPECT_STREQ(buf, "one\ntwo\n");
+    fclose(f);
+    f = vfsFopenFromPath("log.txt", "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_EQ(readFileText(full("data/log.txt")), "");
+}

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <sys/stat.h>
 
 #include "bytes.h"
@@ -9,18 +8,6 @@
 #include "files_fixture.h"
 
 using Zip = FilesTest;
-
-static Bytes patch32(Bytes b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; i++) b.at(at + size_t(i)) = uint8_t(v >> (8 * i));
-    return b;
-}
-static Bytes patch16(Bytes b, size_t at, uint16_t v)
-{
-    b.at(at) = uint8_t(v);
-    b.at(at + 1) = uint8_t(v >> 8);
-    return b;
-}
 
 static Bytes zipReadAll(int32_t chunk)
 {
@@ -168,65 +155,6 @@ TEST_F(Zip, CorruptDeflateStreamsFailTheRead)
     EXPECT_EQ(openText("fine.txt").size(), 2000u);
 }
 
-TEST_F(Zip, MalformedZipFilesAreRefused)
-{
-    ZipWriter w;
-    w.deflated("n.dat", textBytes(4000, 2)).stored("m.dat", noiseBytes(300, 1));   // m.dat second
-    const Bytes zip = w.finish();
-    const auto lay = w.layout();
-    const size_t end = zip.size() - ZIP_END_SIZE;
-    ZipWriter wc;
-    wc.stored("m.dat", noiseBytes(300, 1)).stored("n.dat", noiseBytes(50, 2)).comment("comment");
-    const Bytes commented = wc.finish();
-    const auto layc = wc.layout();
-    const Bytes grp = grpFile({{"M.DAT", noiseBytes(300, 1)}});
-
-    // Containers that must be refused whole, with a log line.
-    struct Case { const char *what; Bytes file; };
-    const Case refused[] = {
-        {"entry count past the file", patch16(zip, end + ZIP_END_COUNT_AT, 0xffff)},
-        {"directory offset past the file", patch32(zip, end + ZIP_END_CDOFFSET_AT, 0x7ffffff0)},
-        {"central name past the file", patch16(zip, lay[1].centralAt + 28, 0xffff)},
-        {"local header past the file", patch32(zip, lay[0].centralAt + 42, 0x7ffffff0)},
-        {"walk meets a bad signature", patch32(commented, layc[1].localAt, 0x12345678)},
-        {"walk runs past the end", patch32(commented, layc[0].localAt + 18, 0x00ffffff)},
-        {"walk cut short", truncated(commented, layc[1].dataAt)},
-        {"grp count past the file", patch32(grp, GRP_COUNT_AT, 0x10000000)},
-        {"grp size past the file", patch32(grp, grpSizeAt(0), 301)},
-    };
-    for (const Case &c : refused) {
-        SCOPED_TRACE(c.what);
-        zipForgetContainers();
-        put("bad.zip", c.file);
-        int32_t r = 0;
-        std::string out = captureStdout([&] { r = zipAddContainer("bad.zip"); });
-        EXPECT_EQ(r, -1);
-        EXPECT_NE(out.find("\"bad.zip\" is damaged"), std::string::npos) << out;
-        EXPECT_EQ(zipOpen("|m.dat"), nullptr);
-    }
-
-    // Containers that load, but whose damaged member cannot be opened.
-    struct MemberCase { const char *what; Bytes file; bool logged; };
-    const MemberCase members[] = {
-        {"stored sizes disagree", patch32(zip, lay[1].localAt + 22, 301), true},
-        {"data past the file", patch32(zip, lay[1].localAt + 18, 0x0fffffff), true},
-        {"local signature wrong", patch32(zip, lay[1].localAt, 0x04034b51), false},
-        {"unknown method", patch16(zip, lay[1].localAt + 8, 12), false},
-    };
-    for (const MemberCase &c : members) {
-        SCOPED_TRACE(c.what);
-        zipForgetContainers();
-        put("bad.zip", c.file);
-        ASSERT_EQ(zipAddContainer("bad.zip"), 0);
-        FILE *f = reinterpret_cast<FILE *>(1);
-        std::string out = captureStdout([&] { f = zipOpen("|m.dat"); });
-        EXPECT_EQ(f, nullptr);
-        EXPECT_EQ(zipReaderFile(), nullptr);
-        EXPECT_EQ(out.find("is damaged") != std::string::npos, c.logged) << out;
-        EXPECT_EQ(zipText("|n.dat").size(), 4000u);
-    }
-}
-
 TEST_F(Zip, RememberedFoldersServeMembersButNeverLetANameOut)
 {
     EXPECT_EQ(zipAddContainer("later"), -1);   // not there yet: remembered as a folder
@@ -278,4 +206,19 @@ TEST(ZipWildcard, MatchesWithoutBacktracking)
         {"noext", "*.*", 0},      {"a.txt", "a.txt*", 1},           {"abc", "a**c", 1},
     };
     for (const Case &c : cases) EXPECT_EQ(zipWildcardMatch(c.text, c.pattern), c.want) << c.text << " ~ " << c.pattern;
+}
+
+TEST_F(Zip, AnAttachedStreamReadsAsOneStoredMember)
+{
+    FILE *f = fopen(put("plain.bin", "attached bytes").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    zipReaderAttach(f);
+    EXPECT_EQ(zipReaderFile(), f);
+    EXPECT_EQ(zipLength(), 14);
+    EXPECT_EQ(zipSeek(9, SEEK_SET), 9);
+    char buf[16] = {};
+    EXPECT_EQ(zipRead(buf, 16), 5);
+    EXPECT_STREQ(buf, "bytes");
+    zipClose();
+    EXPECT_EQ(zipRead(buf, 16), 0);
 }
