@@ -15,13 +15,18 @@ namespace {
 
 // Everything logPuts hands on, piece by piece.
 std::vector<std::string> pieces;
-void capturePiece(const char *text, int32_t) { pieces.emplace_back(text); }
+int32_t                  nologSeen;
+void capturePiece(const char *text, int32_t nolog)
+{
+    pieces.emplace_back(text);
+    nologSeen |= nolog;
+}
 void discardPiece(const char *, int32_t) {}
 void pieceToStderr(const char *text, int32_t) { fputs(text, stderr); }
 
 struct LogCapture {
     LogOutput prev;
-    LogCapture() { pieces.clear(), prev = logSetOutput(capturePiece); }
+    LogCapture() { pieces.clear(), nologSeen = 0, prev = logSetOutput(capturePiece); }
     ~LogCapture() { logSetOutput(prev); }
 };
 
@@ -68,6 +73,8 @@ TEST(Log, PrintfCutsAt2047AndReturnsTheFullLength)
     EXPECT_EQ(logPrintf("%s=%d\n", "x", 42), 5);
     EXPECT_EQ(pieces.back(), "x=42\n");
     EXPECT_EQ(lastMessage(), "x=42\n");
+    // Handed on with logging on: the console writes it, without colour codes, to the log file.
+    EXPECT_EQ(nologSeen, 0);
 }
 
 TEST(Log, EmptyTextIsKeptButReachesNoConsole)
