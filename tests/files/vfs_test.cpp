@@ -109,6 +109,15 @@ TEST_F(Vfs, NamesNeverClimbOutOfTheSearchFolders)
     char *path = nullptr;
     EXPECT_EQ(vfsFindFromPath("../secret.txt", &path), -1);
     EXPECT_EQ(path, nullptr);
+    // Too many parts to make canonical: refused rather than passed on with its ".." parts.
+    std::string deep66, deep68, climb;
+    for (int i = 0; i < 66; i++) deep66 += "a/";
+    deep68 = deep66 + "a/a/";
+    for (int i = 0; i < 69; i++) climb += "../";
+    put("data/" + deep66 + "x.txt", "deep");
+    put("data/" + deep68 + "y.txt", "deeper");
+    EXPECT_EQ(openText(deep66 + "x.txt"), "deep");
+    EXPECT_EQ(openText(deep68 + climb + "secret.txt"), "<none>");
     pathSearchMode = 1;   // the shell's own paths go through as given
     EXPECT_EQ(openText("../secret.txt"), "secret");
 }

@@ -5,13 +5,13 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
 
 #include "grp.h"
 #include "log.h"
+#include "util.h"
 #include "vfs.h"
 #include "zip.h"
 
@@ -82,15 +82,13 @@ FileListEntry *vfsListFree(FileListEntry *list)
 static void listDiskFolder(FileListEntry **head, const std::string &folder, const char *wildcard, int32_t flags,
                            int32_t source)
 {
-    DIR *d = opendir(folder.empty() ? "." : folder.c_str());
+    DirListing *d = utilOpenDir(folder.empty() ? "." : folder.c_str());
     if (!d) return;
     const bool files = flags & FILELIST_FILE, folders = flags & FILELIST_FOLDER;
-    while (dirent *de = readdir(d)) {
-        const char *name = de->d_name;
+    while (DirEntryInfo *info = utilReadDir(d)) {
+        const char *name = info->name;
         if (!strcmp(name, ".") || !strcmp(name, "..")) continue;
-        struct stat st;
-        const std::string full = folder.empty() ? std::string(name) : folder + "/" + name;
-        const bool isFolder = stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        const bool isFolder = S_ISDIR(info->mode);
         int32_t type;
         if (folders && !files) {
             if (!isFolder) continue;
@@ -105,7 +103,7 @@ static void listDiskFolder(FileListEntry **head, const std::string &folder, cons
         }
         if (zipWildcardMatch(name, wildcard)) vfsListAddEntry(head, name, type, source);
     }
-    closedir(d);
+    utilCloseDir(d);
 }
 
 static void listZip(FileListEntry **head, const std::string &folder, const char *wildcard, int32_t flags)

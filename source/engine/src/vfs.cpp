@@ -11,9 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fsutil.h"
 #include "grp.h"
 #include "log.h"
+#include "util.h"
 #include "zip.h"
 
 template <size_t N>
@@ -307,7 +307,7 @@ int32_t vfsFindFromPath(const char *name, char **outPath)
             *outPath = tryName;
             return 0;
         }
-        if (pathExists(fsStrLower(tryName)) || pathExists(fsStrUpper(tryName))) {
+        if (pathExists(utilStrLower(tryName)) || pathExists(utilStrUpper(tryName))) {
             *outPath = tryName;
             return 0;
         }
@@ -316,7 +316,12 @@ int32_t vfsFindFromPath(const char *name, char **outPath)
 
     while (*name && isFolded(uint8_t(*name), '/')) name++;
     char *clean = xstrdup(name);
-    fsCanonicalizePath(clean);
+    // A name that cannot be made canonical keeps its ".." parts, which could climb out of
+    // the search folders: such a name is not found.
+    if (utilCanonicalizePath(clean, strlen(clean) + 1, 0) != 0) {
+        free(clean);
+        return -1;
+    }
 
     const size_t room = nameLen + size_t(searchPathMaxLength > 2 ? searchPathMaxLength : 2) + 1;
     char *buf = static_cast<char *>(xmalloc(room));
@@ -324,8 +329,8 @@ int32_t vfsFindFromPath(const char *name, char **outPath)
     bool found = pathExists(buf);
 
     if (!found) {
-        char *lower = fsStrLower(xstrdup(clean));
-        char *upper = fsStrUpper(xstrdup(clean));
+        char *lower = utilStrLower(xstrdup(clean));
+        char *upper = utilStrUpper(xstrdup(clean));
         for (SearchPath *sp = searchPaths; sp && !found; sp = sp->next) {
             const char *tries[3] = {clean, lower, upper};
             for (const char *t : tries) {
@@ -384,7 +389,7 @@ static char *normaliseFolder(const char *folder, int32_t *storedLength)
         text[len] = '/';
         text[len + 1] = 0;
     }
-    fsCanonicalizePath(text);
+    utilCanonicalizePath(text, len + 2, 0);
     return text;
 }
 
