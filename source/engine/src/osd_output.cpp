@@ -107,13 +107,16 @@ static void putsLocked(const char *text, int32_t nolog, int32_t *count)
     if (osd->errorPrefix && osd->errorPrefixLength >= 0 &&
         !strncmp(text, osd->errorPrefix, size_t(osd->errorPrefixLength))) {
         ++*count;
+        // Unsigned, so that a cut-off of -1 never cuts.
         uint32_t cutoff = uint32_t(osd->logCutoff);
-        if (uint32_t(*count) == cutoff + 1) {
-            text = cutoffNotice;
-            nolog = 1;
-        } else if (uint32_t(*count) > cutoff + 1) {
-            *count = int32_t(cutoff + 2);
-            return;
+        if (uint32_t(*count) > cutoff) {
+            if (uint32_t(*count) == cutoff + 1) {
+                text = cutoffNotice;
+                nolog = 1;
+            } else {
+                *count = int32_t(cutoff + 2);
+                return;
+            }
         }
     }
 
