@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include "console_fixture.h"
+#include "crc32.h"
 #include "tempdir.h"
 
 using testing::HasSubstr;
@@ -155,6 +156,7 @@ TEST_F(Scripts, ExecReportsMissingAndEmptyFiles)
 
 TEST_F(Scripts, FileinfoPrintsSizeAndChecksums)
 {
+    crc32Init();  // done once at engine start-up
     std::vector<uint8_t> bytes(200000);
     for (size_t i = 0; i < bytes.size(); i++) bytes[i] = uint8_t(i * 7 + (i >> 9));
     std::string path = dir.write("data.bin", bytes);

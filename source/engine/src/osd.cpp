@@ -2,7 +2,6 @@
 // the command-line tokenizer and dispatch, the queue of entered lines and script execution.
 #include "osd.h"
 
-#include <cinttypes>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -315,7 +314,7 @@ void OSD_DispatchQueued(void)
     osd->pendingHead = 0;
 
     for (int32_t i = 0; i < count; i++) {
-        if (osd) OSD_Dispatch(lines[i]);
+        OSD_Dispatch(lines[i]);
         free(lines[i]);
     }
 }
@@ -372,7 +371,7 @@ int32_t OSD_Exec(const char *path)
         if (!stop) break;
         p = end + 1;
     }
-    if (osd) osd->execDepth--;
+    osd->execDepth--;
 
     free(buf);
     return 0;
@@ -476,7 +475,7 @@ int32_t OSD_PrintCvar(int32_t index)
         case CVAR_INT:
         case CVAR_BOOL:
             OSD_Printf("\"%s\" is \"%d\"\n%s [%d%c%d]: %s\n", cvar->name, *static_cast<int32_t *>(cvar->vptr),
-                       cvar->name, cvar->min, (cvar->flags & CVAR_BOOL) ? '/' : '-', cvar->max, help);
+                       cvar->name, cvar->min, (cvar->flags & CVAR_TYPEMASK) == CVAR_BOOL ? '/' : '-', cvar->max, help);
             break;
         case CVAR_UINT:
             OSD_Printf("\"%s\" is \"%d\"\n%s [%d-%d]: %s\n", cvar->name, *static_cast<int32_t *>(cvar->vptr),

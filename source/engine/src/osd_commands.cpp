@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <xxhash.h>
 
+#include "crc32.h"
 #include "log.h"
 #include "osd.h"
 #include "osd_local.h"
@@ -228,7 +229,7 @@ static int32_t OSD_CmdFileinfo(const OsdFuncParm *parm)
 
     double start = osdGetMillisecondsF();
     uint32_t crc = 0;
-    while ((n = osdFileRead(file, buf, BLOCK)) > 0) crc = osdCrc32(buf, n, crc);
+    while ((n = osdFileRead(file, buf, BLOCK)) > 0) crc = crc32Update(buf, size_t(n), crc);
     double crcTime = osdGetMillisecondsF() - start;
 
     osdFileRewind(file);

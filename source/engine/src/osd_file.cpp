@@ -1,11 +1,10 @@
 // osd_file.cpp: the console's reach into the outside world: reading the files that exec and
-// fileinfo name (from disk, until scripts come through the game filesystem), the clock that
-// times fileinfo, and the CRC-32 it prints.
+// fileinfo name (from disk, until scripts come through the game filesystem) and the clock
+// that times fileinfo.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include "log.h"
 #include "osd_local.h"
@@ -52,9 +51,4 @@ double osdGetMillisecondsF(void)
 {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-uint32_t osdCrc32(const void *data, int32_t len, uint32_t crc)
-{
-    return uint32_t(crc32(crc, static_cast<const Bytef *>(data), uInt(len)));
 }

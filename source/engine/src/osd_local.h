@@ -42,4 +42,3 @@ int32_t  osdFileRewind(OsdFile *file);
 void     osdFileClose(OsdFile *file);
 
 double   osdGetMillisecondsF(void);               // a steady clock for fileinfo's timings
-uint32_t osdCrc32(const void *data, int32_t len, uint32_t crc);
