@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "capture.h"
 #include "files_fixture.h"
 
 // Damaged containers: every count, size, offset and name length read from a file is checked
@@ -81,7 +80,7 @@ TEST_F(Malformed, EveryDamagedContainerIsRefused)
         zipForgetContainers();
         put("bad.dat", c.file);
         int32_t r = 0;
-        std::string out = captureStdout([&] { r = c.mount == GROUP ? vfsAddGroupFile("bad.dat") : zipAddContainer("bad.dat"); });
+        std::string out = captureLog([&] { r = c.mount == GROUP ? vfsAddGroupFile("bad.dat") : zipAddContainer("bad.dat"); });
         EXPECT_EQ(r, -1);
         EXPECT_EQ(numGroupFiles, 0);
         EXPECT_EQ(out.find("\"bad.dat\" is damaged") != std::string::npos, c.logged) << out;
@@ -112,7 +111,7 @@ TEST_F(Malformed, ADamagedZipMemberDoesNotOpen)
         put("bad.zip", c.file);
         ASSERT_EQ(zipAddContainer("bad.zip"), 0);
         FILE *f = reinterpret_cast<FILE *>(1);
-        std::string out = captureStdout([&] { f = zipOpen("|m.dat"); });
+        std::string out = captureLog([&] { f = zipOpen("|m.dat"); });
         EXPECT_EQ(f, nullptr);
         EXPECT_EQ(zipReaderFile(), nullptr);
         EXPECT_EQ(out.find("is damaged") != std::string::npos, c.logged) << out;

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include "bytes.h"
-#include "capture.h"
 #include "files_fixture.h"
 
 using Zip = FilesTest;
