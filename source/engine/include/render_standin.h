@@ -174,3 +174,4 @@ struct EngineClock {
     int64_t timerFixedCount;
 };
 extern EngineClock engineClock;
+int32_t rorGetWallNeighborSector(int16_t wall, int32_t side);

@@ -83,3 +83,4 @@ int32_t  rowTableBias;
 void classicSetViewAngle(int32_t) {}
 
 EngineClock engineClock;
+int32_t rorGetWallNeighborSector(int16_t, int32_t) { return -1; }
