@@ -1,6 +1,5 @@
 // tiles_standin.h: STAND-IN declarations of services the tile code needs from modules that
-// are still being written (game filesystem, console registration, int hash table, CRC-32,
-// page size and anonymous mappings). Each goes as soon as its own module is in.
+// are still being written (game filesystem, console registration, page size and anonymous mappings). Each goes as soon as its own module is in.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -24,17 +23,6 @@ struct OsdFuncParm {
 };
 typedef int32_t (*OsdFunction)(const OsdFuncParm *);
 int32_t OSD_RegisterFunction(const char *name, const char *help, OsdFunction func);
-
-// --- integer hash table --------------------------------------------------------
-struct IntHashEntry { int32_t key; int32_t value; IntHashEntry *next; };
-struct IntHashTable { IntHashEntry *items; int32_t size; };
-void    inthash_init(IntHashTable *t);
-void    inthash_add(IntHashTable *t, int32_t key, int32_t value, int32_t replace);
-int32_t inthash_find(const IntHashTable *t, int32_t key);
-void    inthash_free(IntHashTable *t);
-
-// --- CRC-32 --------------------------------------------------------------------
-uint32_t crc32Update(const void *data, uint32_t length, uint32_t crc);
 
 // --- memory ----------------------------------------------------------------------
 int32_t utilGetPageSize(void);

@@ -9,6 +9,7 @@
 
 #include "log.h"
 #include "tiles.h"
+#include "hash.h"
 #include "tiles_standin.h"
 
 Cache1d tileCache;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cache1d.h"
+#include "crc32.h"
 #include "gamehooks.h"
 #include "log.h"
 #include "tiles_standin.h"
@@ -229,33 +230,30 @@ static bool artRangeValid(const ArtHeader &h)
     return uint32_t(h.firstTile) < uint32_t(MAXARTTILES) && uint32_t(h.lastTile) < uint32_t(MAXARTTILES);
 }
 
-int32_t artReadHeader(int32_t handle, const char *name, ArtHeader *header)
+// The message for a header that cannot be used, null for a good one. A header cut short
+// is no ART file either.
+static const char *artHeaderProblem(int32_t handle, ArtHeader *header)
 {
-    // A short file leaves zeros, which fail the version check.
-    uint32_t first = 0;
+    static constexpr const char *kInvalid = "loadpics: Invalid art file, %s\n";
+    uint32_t first = 0, second = 0;
     *header = {};
-    vfsRead(handle, &first, 4);
+    if (vfsRead(handle, &first, 4) != 4) return kInvalid;
     if (first == kArtMagic0) {
-        uint32_t second = 0;
-        vfsRead(handle, &second, 4);
-        if (second != kArtMagic1) {
-            logPrintf("loadpics: Invalid art file, %s\n", name);
-            vfsClose(handle);
-            return 1;
-        }
-        vfsRead(handle, &header->version, 4);
+        if (vfsRead(handle, &second, 4) != 4 || second != kArtMagic1) return kInvalid;
+        if (vfsRead(handle, &header->version, 4) != 4) return kInvalid;
     } else {
         header->version = int32_t(first);
     }
-    vfsRead(handle, &header->numTiles, 12);
+    if (vfsRead(handle, &header->numTiles, 12) != 12) return kInvalid;
+    if (header->version != 1) return "loadpics: Invalid art file version in %s\n";
+    if (!artRangeValid(*header)) return "loadpics: Invalid localtilestart or localtileend in %s\n";
+    if (header->lastTile < header->firstTile) return "loadpics: localtileend < localtilestart in %s\n";
+    return nullptr;
+}
 
-    const char *message = nullptr;
-    if (header->version != 1)
-        message = "loadpics: Invalid art file version in %s\n";
-    else if (!artRangeValid(*header))
-        message = "loadpics: Invalid localtilestart or localtileend in %s\n";
-    else if (header->lastTile < header->firstTile)
-        message = "loadpics: localtileend < localtilestart in %s\n";
+int32_t artReadHeader(int32_t handle, const char *name, ArtHeader *header)
+{
+    const char *message = artHeaderProblem(handle, header);
     if (!message) return 0;
     logPrintf(message, name);
     vfsClose(handle);
@@ -480,7 +478,7 @@ uint32_t tileGetCRC32(int32_t tile)
     if (width <= 0 || height <= 0) return 0;
     std::vector<uint8_t> pixels(size_t(width) * size_t(height), 0);
     tileLoadData(tile, int32_t(pixels.size()), pixels.data());
-    return crc32Update(pixels.data(), uint32_t(pixels.size()), 0);
+    return crc32Update(pixels.data(), pixels.size(), 0);
 }
 
 // --- per-map ART -------------------------------------------------------------------

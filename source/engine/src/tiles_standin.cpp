@@ -58,61 +58,6 @@ int32_t vfsIsZipHandle(int32_t) { return 0; }
 
 int32_t OSD_RegisterFunction(const char *, const char *, OsdFunction) { return 0; }
 
-static uint32_t standinHash(int32_t key)
-{
-    uint32_t h = 5381;
-    for (int i = 0; i < 4; i++) h = (h * 33) ^ uint8_t(uint32_t(key) >> (8 * i));
-    return h;
-}
-void inthash_init(IntHashTable *t)
-{
-    free(t->items);
-    t->items = static_cast<IntHashEntry *>(xcalloc(size_t(t->size), sizeof(IntHashEntry)));
-}
-void inthash_add(IntHashTable *t, int32_t key, int32_t value, int32_t replace)
-{
-    IntHashEntry *e = &t->items[standinHash(key) % uint32_t(t->size)];
-    if (!e->next) { *e = {key, value, e}; return; }
-    for (;;) {
-        if (e->key == key) { if (replace) e->value = value; return; }
-        if (e->next == e) break;
-        e = e->next;
-    }
-    IntHashEntry *f = e;
-    do {
-        f = (f == &t->items[t->size - 1]) ? t->items : f + 1;
-        if (f == e) fatal_exit("inthash_add(): table full!\n", "source/engine/src/hash");
-    } while (f->next);
-    *f = {key, value, f};
-    e->next = f;
-}
-int32_t inthash_find(const IntHashTable *t, int32_t key)
-{
-    const IntHashEntry *e = &t->items[standinHash(key) % uint32_t(t->size)];
-    if (!e->next) return -1;
-    for (;;) {
-        if (e->key == key) return e->value;
-        if (e->next == e) return -1;
-        e = e->next;
-    }
-}
-void inthash_free(IntHashTable *t)
-{
-    free(t->items);
-    t->items = nullptr;
-}
-
-uint32_t crc32Update(const void *data, uint32_t length, uint32_t crc)
-{
-    const uint8_t *p = static_cast<const uint8_t *>(data);
-    uint32_t c = ~crc;
-    for (uint32_t i = 0; i < length; i++) {
-        c ^= p[i];
-        for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-    }
-    return ~c;
-}
-
 int32_t utilGetPageSize(void)
 {
     long n = sysconf(_SC_PAGESIZE);
