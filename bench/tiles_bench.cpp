@@ -9,7 +9,7 @@
 #include "capture.h"
 #include "tempdir.h"
 #include "tiles.h"
-#include "tiles_standin.h"
+#include "vfs.h"
 
 namespace {
 

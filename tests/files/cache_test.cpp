@@ -1,17 +1,34 @@
 // The tile cache: placement, eviction by cost, ageing, the statistics report and the fatal ends.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "cache1d.h"
-#include "capture.h"
+#include "log.h"
 #include "tiles.h"
 
 namespace {
+
+std::string cacheLogText;
+std::string captureCacheLog(const std::function<void()> &fn)
+{
+    cacheLogText.clear();
+    LogOutput previous = logSetOutput([](const char *text, int32_t) { cacheLogText += text; });
+    fn();
+    logSetOutput(previous);
+    return cacheLogText;
+}
+
+// Inside a death test: the log goes to standard error, where the test reads it.
+void logToStderr()
+{
+    logSetOutput([](const char *text, int32_t) { fputs(text, stderr); });
+}
 
 struct AreaFree {
     void operator()(uint8_t *p) const { free(p); }
@@ -27,7 +44,7 @@ protected:
     void make(int64_t size, int32_t alignment)
     {
         area.reset(static_cast<uint8_t *>(aligned_alloc(4096, size_t(size))));
-        captureStdout([&] { cache.init(area.get(), size, alignment); });
+        captureCacheLog([&] { cache.init(area.get(), size, alignment); });
     }
     uint8_t *at(int64_t offset) const { return area.get() + offset; }
 
@@ -53,7 +70,7 @@ protected:
 TEST_F(CacheTest, FirstRequestsArePlacedFromTheStartWithPageAlignment)
 {
     area.reset(static_cast<uint8_t *>(aligned_alloc(4096, 1 << 20)));
-    std::string out = captureStdout([&] { cache.init(area.get(), 1 << 20, 4096); });
+    std::string out = captureCacheLog([&] { cache.init(area.get(), 1 << 20, 4096); });
     EXPECT_EQ(out, "Initialized 1.0M cache\n");
     ASSERT_EQ(cache.count, 1);
     EXPECT_EQ(cache.index[0].length, 1 << 20);
@@ -172,7 +189,7 @@ TEST_F(CacheTest, ReportListsBlocksTheirTilesAndTotals)
     tileLocks[7] = 199;
     cache.allocateBlock(reinterpret_cast<void **>(&tileData[7]), 5000, &tileLocks[7]);
     cache.allocateBlock(&b, 4096, &lockB);
-    std::string out = captureStdout([&] { cache.report(); });
+    std::string out = captureCacheLog([&] { cache.report(); });
     tileData[7] = nullptr;
     EXPECT_EQ(out, "CAC:0 OFS:0x00000000 SIZ:8192 LCK:199 PIC:7 OVH:3192\n"
                    "CAC:1 OFS:0x00002000 SIZ:4096 LCK:255 OVH:0\n"
@@ -187,7 +204,7 @@ TEST_F(CacheTest, ARequestLargerThanTheCacheIsFatal)
     void   *p = nullptr;
     EXPECT_EXIT(
         {
-            dup2(2, 1);
+            logToStderr();
             cache.allocateBlock(&p, 2 << 20, &lock);
         },
         ::testing::ExitedWithCode(1), "BUFFER TOO BIG TO FIT IN CACHE!.*source/engine/src/cache1d");
@@ -201,7 +218,7 @@ TEST_F(CacheTest, ACacheOfPermanentBlocksIsAllLockedUp)
     void   *p = nullptr;
     EXPECT_EXIT(
         {
-            dup2(2, 1);
+            logToStderr();
             cache.allocateBlock(&p, 4096, &lock);
         },
         ::testing::ExitedWithCode(1),

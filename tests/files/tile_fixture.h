@@ -2,15 +2,30 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "artfile.h"
-#include "capture.h"
 #include "crc32.h"
+#include "log.h"
 #include "tempdir.h"
 #include "tiles.h"
-#include "tiles_standin.h"
+#include "vfs.h"
+#include "zip.h"
+
+// What a call prints through the logger.
+inline std::string tilesLogText;
+inline std::string captureTileLog(const std::function<void()> &fn)
+{
+    tilesLogText.clear();
+    LogOutput previous = logSetOutput([](const char *text, int32_t) { tilesLogText += text; });
+    fn();
+    logSetOutput(previous);
+    return tilesLogText;
+}
+
+constexpr int32_t kTileTestPaths = 0x4000;  // user tag of the test's search folder
 
 class TileFixture : public ::testing::Test {
 protected:
@@ -19,7 +34,7 @@ protected:
     void SetUp() override
     {
         crc32Init();
-        captureStdout([&] { vfsAddSearchPath(dir.path().c_str(), 0); });
+        captureTileLog([&] { vfsAddSearchPath(dir.path().c_str(), kTileTestPaths); });
         for (int32_t t = 0; t < MAXTILES; t++) tileDelete(t);
     }
     void TearDown() override
@@ -33,7 +48,7 @@ protected:
     // Loads the numbered files tiles000.art... of the folder; returns what was printed.
     std::string load(int64_t cacheSize = 1 << 20)
     {
-        return captureStdout([&] { loadpics("tiles%03i.art", cacheSize); });
+        return captureTileLog([&] { loadpics("tiles%03i.art", cacheSize); });
     }
     std::vector<uint8_t> resident(int32_t tile) const
     {

@@ -2,9 +2,13 @@
 // per-map ART with its restore, animation, and the tile operations.
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 
+#include "containers.h"
+#include "osd.h"
 #include "tile_fixture.h"
+#include "tiles_standin.h"
 #include "voxel.h"
 
 namespace {
@@ -98,12 +102,43 @@ TEST_F(TileTest, PixelsAreReadAcrossTilesAndFilesInAnyOrder)
     EXPECT_EQ(tileLoad(int16_t(-1)), 0);
 }
 
+TEST_F(TileTest, ArtInAZipIsKeptCompressedAndLoadedWithoutTheContainer)
+{
+    std::vector<uint8_t> art = writeArtFile(artOf(0, {artTile(16, 16, 1), artTile(0, 0, 0), artTile(8, 4, 2)}));
+    std::string          zip = dir.write("tiles.zip", ZipWriter().deflated("tiles000.art", art).finish());
+    ASSERT_EQ(zipAddContainer(zip.c_str()), 0);
+    load();
+    EXPECT_EQ(tileFileNums[0], ARTFILE_INMEMORY);
+    EXPECT_TRUE(tileIsInMemory(0));
+    EXPECT_FALSE(tileIsInMemory(1));
+    EXPECT_TRUE(tileIsInMemory(2));
+
+    zipClose();
+    zipForgetContainers();
+    std::remove(zip.c_str());
+    ASSERT_EQ(tileLoad(0), 1);
+    EXPECT_EQ(resident(0), artPixels(16, 16, 1));
+    ASSERT_EQ(tileLoad(2), 1);
+    EXPECT_EQ(resident(2), artPixels(8, 4, 2));
+    EXPECT_EQ(tileLoad(1), 0);
+}
+
+TEST_F(TileTest, CacheinfoReportsTheTileCache)
+{
+    writeArt("tiles000.art", artOf(0, {artTile(64, 64, 1)}));
+    load(65536);
+    tileLoad(0);
+    std::string out = captureTileLog([] { OSD_Dispatch("cacheinfo"); });
+    EXPECT_NE(out.find("CAC:0 OFS:0x00000000 SIZ:4096 LCK:199 PIC:0 OVH:0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Cache size:  64 KB\nUsed:        4 KB\n"), std::string::npos) << out;
+}
+
 TEST_F(TileTest, AMissingArtFileAtReadTimeIsReported)
 {
     writeArt("tiles000.art", artOf(0, {artTile(4, 4, 1)}));
     load();
     std::remove(dir.file("tiles000.art").c_str());
-    std::string out = captureStdout([] { tileLoad(0); });
+    std::string out = captureTileLog([] { tileLoad(0); });
     EXPECT_EQ(out, "Failed opening ART file \"tiles000.art\"!\n");
 }
 
@@ -112,12 +147,12 @@ TEST_F(TileTest, ATileLargerThanTheCacheIsRefusedNotFatal)
     writeArt("tiles000.art", artOf(0, {artTile(300, 300, 1)}));
     load(65536);
     int32_t     loaded = -1;
-    std::string out = captureStdout([&] { loaded = tileLoad(0); });
+    std::string out = captureTileLog([&] { loaded = tileLoad(0); });
     EXPECT_EQ(loaded, 0);
     EXPECT_EQ(tileData[0], nullptr);
     EXPECT_EQ(out, "Tile 0 (300x300) does not fit in the tile cache\n");
 
-    uint8_t *created = captureStdout([&] { loaded = tileCreate(1, 300, 300) != nullptr; }).empty() ? nullptr : tileData[1];
+    uint8_t *created = captureTileLog([&] { loaded = tileCreate(1, 300, 300) != nullptr; }).empty() ? nullptr : tileData[1];
     EXPECT_EQ(loaded, 0);
     EXPECT_EQ(created, nullptr);
     EXPECT_EQ(tileSizes[1].width, 0);
@@ -299,7 +334,7 @@ TEST_F(PerMapTest, AFileCoveringADefinedTileIsRefusedAndEverythingRestored)
         SCOPED_TRACE(c.what);
         c.prepare();
         TileTables  before = TileTables::take();
-        std::string out = captureStdout([] { artLoadPerMapArt("lev5.map"); });
+        std::string out = captureTileLog([] { artLoadPerMapArt("lev5.map"); });
         EXPECT_EQ(out, c.message);
         EXPECT_TRUE(TileTables::take() == before);
         tileDelete(5);
@@ -309,13 +344,30 @@ TEST_F(PerMapTest, AFileCoveringADefinedTileIsRefusedAndEverythingRestored)
     }
 }
 
+TEST_F(PerMapTest, PerMapArtInAZipIsRestoredWithItsEmptyTiles)
+{
+    std::vector<uint8_t> art = writeArtFile(artOf(2, {artTile(0, 0, 0), artTile(8, 2, 100)}));
+    std::string          zip = dir.write("maps.zip", ZipWriter().stored("lev9_00.art", art).finish());
+    ASSERT_EQ(zipAddContainer(zip.c_str()), 0);
+    TileTables before = TileTables::take();
+    artLoadPerMapArt("lev9.map");
+    EXPECT_EQ(tileSizes[2].width, 0);
+    ASSERT_EQ(tileLoad(3), 1);
+    EXPECT_EQ(resident(3), artPixels(8, 2, 100));
+    artRestorePerMapTiles();
+    EXPECT_TRUE(TileTables::take() == before);
+    EXPECT_EQ(tileCompressedData[3], nullptr);
+    ASSERT_EQ(tileLoad(2), 1);
+    EXPECT_EQ(resident(2), artPixels(4, 4, 2));
+}
+
 TEST_F(PerMapTest, ABadHeaderInALaterFileRestoresEverything)
 {
     ArtFileSpec bad = artOf(5, {artTile(3, 3, 102)});
     bad.version = 7;
     writeArt("lev5_01.art", bad);
     TileTables  before = TileTables::take();
-    std::string out = captureStdout([] { artLoadPerMapArt("lev5.map"); });
+    std::string out = captureTileLog([] { artLoadPerMapArt("lev5.map"); });
     EXPECT_EQ(out, "loadpics: Invalid art file version in lev5_01.art\n");
     EXPECT_TRUE(TileTables::take() == before);
 }

@@ -7,10 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "log.h"
-#include "tiles.h"
 #include "hash.h"
-#include "tiles_standin.h"
+#include "log.h"
+#include "osd.h"
+#include "tiles.h"
+#include "util.h"
 
 Cache1d tileCache;
 

@@ -16,6 +16,8 @@
 #include "gamehooks.h"
 #include "log.h"
 #include "tiles_standin.h"
+#include "util.h"
+#include "vfs.h"
 #include "voxel.h"
 
 TileSize tileSizes[MAXTILES];
@@ -366,7 +368,7 @@ int32_t loadpics(const char *pattern, int64_t cacheSize)
     memset(tileDrawnBits, 0, sizeof tileDrawnBits);
     if (cacheArea) artShutdown();
     int64_t     size = cacheSize == -1 ? kDefaultCacheSize : cacheSize;
-    UtilMapping area = utilMapAnonymous(nullptr, size_t(size));
+    MemPair area = utilMapAnonymous(nullptr, size_t(size));
     if (!area.address) utilOutOfMemory();
     cacheArea = area.address;
     cacheAreaSize = size;

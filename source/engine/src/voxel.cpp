@@ -3,7 +3,7 @@
 #include "voxel.h"
 
 #include "cache1d.h"
-#include "tiles_standin.h"
+#include "vfs.h"
 
 static constexpr std::array<int16_t, MAXTILES> noVoxels()
 {
