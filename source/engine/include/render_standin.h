@@ -111,28 +111,8 @@ struct LookupCacheSlot {
 };
 extern LookupCacheSlot lookupCacheSlots[3];
 
-// --- tiles ----------------------------------------------------------------------------
-struct TileSize { int16_t width, height; };
-struct TileAnim {
-    uint8_t frameCount;
-    int8_t  xOffset;
-    int8_t  yOffset;
-    uint8_t speedType;
-    uint8_t spare;
-    uint8_t extra;
-};
-struct TileLink { int16_t replacement; int16_t rotationSource; };
-extern TileSize tileSizes[kMaxTiles];
-extern uint8_t *tileData[kMaxTiles];
-extern uint8_t  tileLocks[kMaxTiles];
-extern TileAnim tileAnims[kMaxTiles];
-extern uint8_t  tilePicSizes[kMaxTiles];
-extern uint8_t  tileDrawnBits[kMaxTiles / 8];
-extern TileLink tileLink[kMaxTiles];
-extern int32_t  tileAnimClock;
-int32_t tileLoad(int16_t tile);
-int32_t tileAnimOffset(int32_t tile, int32_t context);
-void    tileUpdatePicSize(int32_t tile);
+// --- tiles: tiles.h
+#include "tiles.h"
 
 // --- palette -----------------------------------------------------------------------------
 extern uint8_t *palookup[256];

@@ -38,18 +38,6 @@ int32_t parallaxVisibility = 512;
 int32_t maxViewSprites = 2560;
 LookupCacheSlot lookupCacheSlots[3];
 
-TileSize tileSizes[kMaxTiles];
-uint8_t *tileData[kMaxTiles];
-uint8_t  tileLocks[kMaxTiles];
-TileAnim tileAnims[kMaxTiles];
-uint8_t  tilePicSizes[kMaxTiles];
-uint8_t  tileDrawnBits[kMaxTiles / 8];
-TileLink tileLink[kMaxTiles];
-int32_t  tileAnimClock;
-int32_t tileLoad(int16_t tile) { return tile >= 0 && tileData[tile] != nullptr; }
-int32_t tileAnimOffset(int32_t, int32_t) { return 0; }
-void    tileUpdatePicSize(int32_t) {}
-
 uint8_t *palookup[256];
 int16_t  numShades;
 uint8_t *drawBlendTable;
