@@ -1,0 +1,60 @@
+// Engine start-up and shutdown: pre-initialisation on demand, the renderer state that
+// start-up resets, the error report and the freeing of the renderer's cached tables.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "capture.h"
+#include "engine.h"
+#include "render_state.h"
+#include "world.h"
+
+TEST(EngineStartup, InitPreInitialisesFirstAndResetsTheRendererState)
+{
+    EXPECT_EQ(engineCompatMode, kCompatCurrent);
+    viewXYAspect = 5;
+    pickKind = 3;
+    sceneVisibility = 0;
+    maxViewSprites = 0;
+    screenTileYXAspect = 0;
+    showInvisibleSprites = 1;
+    EXPECT_EQ(engineInit(), 0);
+    EXPECT_EQ(enginePreInitDone, 1);
+    EXPECT_EQ(engineTablesBuilt, 1);
+    EXPECT_NE(sectors, nullptr);
+    EXPECT_NE(walls, nullptr);
+    EXPECT_NE(sprites, nullptr);
+    EXPECT_NE(viewSprites, nullptr);
+    EXPECT_NE(spriteExt, nullptr);
+    EXPECT_NE(spriteSmooth, nullptr);
+    EXPECT_NE(wallBlends, nullptr);
+    EXPECT_EQ(sineTable[512], 16384);
+    EXPECT_EQ(viewXYAspect, -1);
+    EXPECT_EQ(pickRequest, 0);
+    EXPECT_EQ(pickKind, -1);
+    EXPECT_EQ(screenTileYXAspect, 65536);
+    EXPECT_EQ(screenTileYOffset, 0);
+    EXPECT_EQ(showInvisibleSprites, 0);
+    EXPECT_EQ(sceneVisibility, 512);
+    EXPECT_EQ(parallaxVisibility, 512);
+    EXPECT_EQ(maxViewSprites, 2560);
+}
+
+TEST(EngineStartup, ErrorsAreKeptAndLogged)
+{
+    int32_t rv = 0;
+    EXPECT_EQ(captureStdout([&] { rv = engineSetError("No palette found."); }), "ERROR: No palette found.\n");
+    EXPECT_EQ(rv, -1);
+    EXPECT_STREQ(engineErrorMessage, "No palette found.");
+}
+
+TEST(EngineStartup, ShutdownFreesTheRenderersCachedTables)
+{
+    for (int32_t i = 0; i < 3; i++) lookupCacheSlots[i] = {malloc(64), i + 1, 100 + i};
+    engineUnInit();
+    for (const LookupCacheSlot &slot : lookupCacheSlots) {
+        EXPECT_EQ(slot.buffer, nullptr);
+        EXPECT_EQ(slot.key, 0);
+        EXPECT_EQ(slot.lastUse, 0);
+    }
+}
