@@ -3,7 +3,8 @@
 
 #include <cstring>
 
-#include "core_standin.h"
+#include "crc32.h"
+#include "divide.h"
 #include "engine.h"
 #include "ror.h"
 #include "sprite.h"

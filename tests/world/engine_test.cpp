@@ -2,11 +2,15 @@
 // start-up resets, the error report and the freeing of the renderer's cached tables.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "capture.h"
 #include "engine.h"
 #include "render_state.h"
+#include "sdlayer.h"
 #include "world.h"
 
 TEST(EngineStartup, InitPreInitialisesFirstAndResetsTheRendererState)
@@ -57,4 +61,18 @@ TEST(EngineStartup, ShutdownFreesTheRenderersCachedTables)
         EXPECT_EQ(slot.key, 0);
         EXPECT_EQ(slot.lastUse, 0);
     }
+}
+
+TEST(EngineStartupDeathTest, APlatformThatCannotStartIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);   // wherever the report goes, the matcher sees it
+            sdlSetVersionQuery([](SDL_version *v) { *v = {2, 0, 4}; });
+            enginePreInit();
+        },
+        ::testing::ExitedWithCode(1),
+        "fatal_exit\\(Failure in initsystem\\(\\)!\n\\) at source/engine/src/engine:[0-9]+ in enginePreInit\\(\\)");
+    GTEST_FLAG_SET(death_test_style, "fast");
 }

@@ -1,9 +1,11 @@
 // engine.cpp: engine start-up and shutdown and the algorithm compatibility date.
 #include "engine.h"
 
-#include "core_standin.h"
+#include "crc32.h"
+#include "divide.h"
 #include "log.h"
 #include "render_state.h"
+#include "sdlayer.h"
 #include "world.h"
 
 int32_t     engineCompatMode = kCompatCurrent;
@@ -15,8 +17,7 @@ int32_t enginePreInit(void)
 {
     // NOT YET LINKED: engineRegisterCvars() joins here with the engine settings module.
     tableDivideInit();
-    // NOT YET LINKED: the platform start-up joins here with the platform layer:
-    //     if (initsystem()) fatal_exit("Failure in initsystem()!\n", "source/engine/src/engine");
+    if (initsystem()) fatal_exit("Failure in initsystem()!\n", "source/engine/src/engine");
     worldPointArrays();
     // NOT YET LINKED: the display-mode count = 0 and videoGetModes() join here with the video module.
     crc32Init();

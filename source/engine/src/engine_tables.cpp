@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core_standin.h"
+#include "crc32.h"
 #include "engine.h"
 #include "log.h"
 

@@ -2,7 +2,7 @@
 // tables that engine start-up builds.
 #include "geometry.h"
 
-#include "core_standin.h"
+#include "divide.h"
 #include "engine.h"
 #include "render_state.h"
 

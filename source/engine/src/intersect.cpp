@@ -1,7 +1,7 @@
 // intersect.cpp: ray and segment crossings with wall segments, integer only.
 #include "intersect.h"
 
-#include "core_standin.h"
+#include "divide.h"
 #include "engine.h"
 
 namespace {

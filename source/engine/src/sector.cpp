@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core_standin.h"
+#include "divide.h"
 #include "engine.h"
 #include "geometry.h"
 #include "log.h"
