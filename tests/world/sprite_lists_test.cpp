@@ -100,6 +100,7 @@ TEST_P(SpriteListsBothModes, RefusedRequestsChangeNothing)
 }
 
 struct FreeOrderCase {
+    const char *name;
     int32_t mode;
     std::vector<int16_t> reuse;   // what the next inserts return after deleting 5 then 9
 };
@@ -134,9 +135,10 @@ static std::vector<int16_t> currentModeReuse()
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SpriteFreeOrder,
-                         ::testing::Values(FreeOrderCase{kCompatGame, {9, 5, 10, 11}},
-                                           FreeOrderCase{20000101, {9, 5, 10}},
-                                           FreeOrderCase{kCompatCurrent, currentModeReuse()}));
+                         ::testing::Values(FreeOrderCase{"game", kCompatGame, {9, 5, 10, 11}},
+                                           FreeOrderCase{"other", 20000101, {9, 5, 10}},
+                                           FreeOrderCase{"current", kCompatCurrent, currentModeReuse()}),
+                         [](const ::testing::TestParamInfo<FreeOrderCase> &info) { return info.param.name; });
 
 TEST_P(SpriteListsBothModes, ChangesMoveBetweenListsAndKeepOrder)
 {
