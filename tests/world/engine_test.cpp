@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
-#include "capture.h"
 #include "engine.h"
+#include "log_capture.h"
 #include "render_state.h"
 #include "sdlayer.h"
 #include "world.h"
@@ -46,8 +45,9 @@ TEST(EngineStartup, InitPreInitialisesFirstAndResetsTheRendererState)
 
 TEST(EngineStartup, ErrorsAreKeptAndLogged)
 {
-    int32_t rv = 0;
-    EXPECT_EQ(captureStdout([&] { rv = engineSetError("No palette found."); }), "ERROR: No palette found.\n");
+    LogCapture log;
+    int32_t rv = engineSetError("No palette found.");
+    EXPECT_EQ(log.text(), "ERROR: No palette found.\n");
     EXPECT_EQ(rv, -1);
     EXPECT_STREQ(engineErrorMessage, "No palette found.");
 }
@@ -68,7 +68,7 @@ TEST(EngineStartupDeathTest, APlatformThatCannotStartIsFatal)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            dup2(STDERR_FILENO, STDOUT_FILENO);   // wherever the report goes, the matcher sees it
+            logSetOutput(logToStderr);
             sdlSetVersionQuery([](SDL_version *v) { *v = {2, 0, 4}; });
             enginePreInit();
         },

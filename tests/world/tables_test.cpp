@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "capture.h"
 #include "engine.h"
 #include "geometry.h"
+#include "log_capture.h"
 #include "worldmap.h"
 
 class EngineTables : public ::testing::Test {
@@ -17,10 +17,9 @@ protected:
 
 TEST_F(EngineTables, BuiltTablesMatchTheirChecksumsAndPrintNothing)
 {
-    int32_t wrong = -1;
-    std::string out = captureStdout([&] { wrong = engineBuildTables(); });
-    EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(out, "");
+    LogCapture log;
+    EXPECT_EQ(engineBuildTables(), 0);
+    EXPECT_EQ(log.text(), "");
 }
 
 TEST_F(EngineTables, KnownEntries)
@@ -73,8 +72,8 @@ TEST_F(EngineTables, AMismatchPrintsOneLineNamingTheTables)
         engineBuildTables();
         if (c.sine) sineTable[300]++;
         if (c.atan) atanTable[100]++;
-        int32_t wrong = 0;
-        EXPECT_EQ(captureStdout([&] { wrong = engineCheckTables(); }), c.line);
-        EXPECT_EQ(wrong, c.wrong);
+        LogCapture log;
+        EXPECT_EQ(engineCheckTables(), c.wrong);
+        EXPECT_EQ(log.text(), c.line);
     }
 }
