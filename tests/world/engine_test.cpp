@@ -10,6 +10,8 @@
 #include "log_capture.h"
 #include "render_state.h"
 #include "sdlayer.h"
+#include "sky.h"
+#include "voxel.h"
 #include "world.h"
 
 TEST(EngineStartup, InitPreInitialisesFirstAndResetsTheRendererState)
@@ -21,7 +23,15 @@ TEST(EngineStartup, InitPreInitialisesFirstAndResetsTheRendererState)
     maxViewSprites = 0;
     screenTileYXAspect = 0;
     showInvisibleSprites = 1;
+    tileVoxels[12] = 3;
+    voxelScales[3] = 5;
+    voxelLocks[3][1] = 200;
+    voxelFlagBits[0] = 8;
     EXPECT_EQ(engineInit(), 0);
+    EXPECT_EQ(tileVoxels[12], -1);
+    EXPECT_EQ(voxelScales[3], 65536);
+    EXPECT_EQ(voxelLocks[3][1], 0);
+    EXPECT_EQ(voxelFlagBits[0], 0);
     EXPECT_EQ(enginePreInitDone, 1);
     EXPECT_EQ(engineTablesBuilt, 1);
     EXPECT_NE(sectors, nullptr);
@@ -52,10 +62,15 @@ TEST(EngineStartup, ErrorsAreKeptAndLogged)
     EXPECT_STREQ(engineErrorMessage, "No palette found.");
 }
 
-TEST(EngineStartup, ShutdownFreesTheRenderersCachedTables)
+TEST(EngineStartup, ShutdownFreesTheRenderersCachedTablesAndTheSkies)
 {
     for (int32_t i = 0; i < 3; i++) lookupCacheSlots[i] = {malloc(64), i + 1, 100 + i};
+    skyGetParallax(5);
+    skyGetParallax(-1);
     engineUnInit();
+    EXPECT_EQ(parallaxSkies, nullptr);
+    EXPECT_EQ(parallaxSkyTiles, nullptr);
+    EXPECT_EQ(parallaxSkyCount, 0);
     for (const LookupCacheSlot &slot : lookupCacheSlots) {
         EXPECT_EQ(slot.buffer, nullptr);
         EXPECT_EQ(slot.key, 0);

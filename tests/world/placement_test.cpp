@@ -9,6 +9,7 @@
 #include "engine.h"
 #include "sector.h"
 #include "sprite.h"
+#include "tiles.h"
 #include "wall.h"
 #include "worldmap.h"
 
@@ -222,4 +223,25 @@ TEST_F(Placement, SlopedViewSpriteHeights)
     EXPECT_EQ(spriteGetSlopeZAt(&v, 1000, 1256), 5000 - 4096);
     v.xoffset = v.yoffset = 0;
     EXPECT_EQ(spriteGetSlopeZAt(&v, 1000, 1256), 5000);
+}
+
+TEST_F(Placement, SpriteHeightsComeFromTheirTiles)
+{
+    tileSizes[700] = {32, 64};
+    tileAnims[700].yOffset = -3;
+    SpriteRecord s{};
+    s.picnum = 700;
+    s.yscale = 2;
+    int32_t h = -1;
+    EXPECT_EQ(spriteGetHeightOffset(&s, &h, 0), 0);      // z is the bottom
+    EXPECT_EQ(h, 64 * 2 * 4);
+    EXPECT_EQ(spriteGetHeightOffset(&s, nullptr, 1), 3 * 2 * 4);
+    s.flags = kSpriteCentered;
+    EXPECT_EQ(spriteGetHeightOffset(&s, &h, 0), 256);
+    EXPECT_EQ(spriteGetHeightOffset(&s, &h, 1), 256 + 24);
+    s.picnum = -2;                                        // no such tile: no size
+    EXPECT_EQ(spriteGetHeightOffset(&s, &h, 1), 0);
+    EXPECT_EQ(h, 0);
+    tileSizes[700] = {0, 0};
+    tileAnims[700].yOffset = 0;
 }

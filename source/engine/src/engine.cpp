@@ -1,11 +1,17 @@
 // engine.cpp: engine start-up and shutdown and the algorithm compatibility date.
 #include "engine.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "crc32.h"
 #include "divide.h"
 #include "log.h"
 #include "render_state.h"
 #include "sdlayer.h"
+#include "sky.h"
+#include "tiles.h"
+#include "voxel.h"
 #include "world.h"
 
 int32_t     engineCompatMode = kCompatCurrent;
@@ -41,8 +47,14 @@ int32_t engineInit(void)
     screenTileYOffset = 0;
     screenTileYXAspect = 65536;
     showInvisibleSprites = 0;
-    // NOT YET LINKED: the voxel tables are cleared here with the voxel module (offsets and
-    // locks 0, the tile-to-voxel map -1, the scales 65536, the rotation set 0).
+    for (int32_t v = 0; v < MAXVOXELS; v++)
+        for (int32_t m = 0; m < MAXVOXMIPS; m++) {
+            voxelData[v][m] = nullptr;
+            voxelLocks[v][m] = 0;
+        }
+    tileVoxels.fill(-1);
+    voxelScales.fill(65536);
+    memset(voxelFlagBits, 0, sizeof voxelFlagBits);
     // NOT YET LINKED: paletteLoadedFlags = 0 with the palette tables.
     pickRequest = 0;
     pickKind = -1;
@@ -71,9 +83,15 @@ int32_t enginePostInit(void)
 
 void engineUnInit(void)
 {
-    // NOT YET LINKED: artShutdown() with the tile files.
+    artShutdown();
     renderFreeLookupCache();
     // NOT YET LINKED: the palette step (paletteLoadedFlags = 0, the shade tables, blend tables
-    // and base palettes freed), the image decoders' file buffer, the definition parser's
-    // list and main file name and the parallax-sky records join here with their modules.
+    // and base palettes freed), the image decoders' file buffer and the definition parser's
+    // list join here with their modules.
+    free(parallaxSkies);
+    free(parallaxSkyTiles);
+    parallaxSkies = nullptr;
+    parallaxSkyTiles = nullptr;
+    parallaxSkyCount = 0;
+    // NOT YET LINKED: the definition parser's main file name is freed here with its module.
 }

@@ -4,7 +4,7 @@
 
 #include "engine.h"
 #include "sector.h"
-#include "sprite_tiles.h"
+#include "tiles.h"
 
 int16_t sectorSpriteHead[kMaxSectors + 1];
 int16_t sectorSpritePrev[kMaxSprites];
@@ -169,10 +169,12 @@ int16_t spriteChangeStatus(int16_t s, int16_t statnum)
 
 int32_t spriteGetHeightOffset(const SpriteRecord *spr, int32_t *height, int32_t withYOffset)
 {
-    int32_t h = spriteTileHeight(spr->picnum) * spr->yscale * 4;
+    // A tile number outside the tables has no size.
+    bool known = uint16_t(spr->picnum) < uint16_t(MAXTILES);
+    int32_t h = known ? tileSizes[spr->picnum].height * spr->yscale * 4 : 0;
     if (height) *height = h;
     int32_t offset = (spr->flags & kSpriteCentered) ? h >> 1 : 0;
-    if (withYOffset) offset -= spriteTileYOffset(spr->picnum) * spr->yscale * 4;
+    if (withYOffset && known) offset -= tileAnims[spr->picnum].yOffset * spr->yscale * 4;
     return offset;
 }
 
