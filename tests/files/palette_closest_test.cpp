@@ -106,6 +106,13 @@ TEST_F(PaletteClosest, EdgeCases)
     far[77 * 3] = far[77 * 3 + 1] = far[77 * 3 + 2] = 8;
     use(far);
     EXPECT_EQ(paletteFindClosestColor(4, 4, 4, 255, nullptr), 77);
+    // Two colours at distance 206, above that limit: the full scan decides, so the lower
+    // index wins although the grid would have met the other one first, in the query's cell.
+    const uint8_t below[3] = {3, 4, 8}, inCell[3] = {3, 4, 0};
+    memcpy(&far[1 * 3], below, 3);
+    memcpy(&far[2 * 3], inCell, 3);
+    use(far);
+    EXPECT_EQ(paletteFindClosestColor(4, 4, 4, 255, nullptr), 1);
 }
 
 TEST_F(PaletteClosest, CacheRespectsLimitsAndFlushes)
