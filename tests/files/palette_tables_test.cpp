@@ -290,6 +290,9 @@ TEST_F(PaletteTables, ReadersStayInsideShortTables)
     EXPECT_EQ(row(14, 3)[0], shades[3 * 256 + 7]);
     for (int s = kShades; s < 64; s++) ASSERT_EQ(row(14, s)[0], 0) << "row " << s << " has no source";
     // The address checker fails these on any access past the 9 rows of the default table.
+    paletteSetLookup(15, palookup[0]);   // copies the 8 rows there are, the rest stays zero
+    EXPECT_EQ(0, memcmp(palookup[15], shades.data(), shades.size()));
+    EXPECT_EQ(row(15, 40)[3], 0);
     palettePostLoad();
     EXPECT_EQ(shadeFactor, 5);
     paletteFixTransparentIndex();

@@ -299,8 +299,20 @@ void maybe_alloc_palookup(int32_t pal)
 int32_t paletteSetLookup(int32_t pal, const uint8_t *data)
 {
     if (!data) return 0;
+    if (data == palookup[pal] && !sharesDefault(pal)) {
+        maybe_alloc_palookup(pal);   // its own rows onto itself: nothing to copy
+        return 0;
+    }
+    // Copying another entry's table takes only the rows that table really holds.
+    int32_t shades = std::max<int32_t>(numShades, 0);
+    for (int32_t i = 0; i < MAXPALOOKUPS; i++)
+        if (palookup[i] == data) {
+            shades = std::min(shades, paletteGetLookupShades(i));
+            break;
+        }
     maybe_alloc_palookup(pal);
-    memcpy(palookup[pal], data, size_t(std::max<int32_t>(numShades, 0)) * 256);
+    memmove(palookup[pal], data, size_t(shades) * 256);
+    memset(&palookup[pal][shades * 256], 0, size_t(std::max<int32_t>(numShades, 0) - shades) * 256);
     return 0;
 }
 
