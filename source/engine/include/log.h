@@ -7,9 +7,11 @@
 // --- printing ---------------------------------------------------------------
 // Formats into a 2048-byte buffer (cut at 2047 characters), keeps a copy in the
 // message log, hands the text to the console; returns the untruncated length.
+// Any thread may call it (the sound library prints from its audio thread).
 int32_t logPrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void    logPuts(const char *text);
 
+// Small printers that need no format string; each returns the characters written.
 int32_t logPutHex32(uint32_t value);
 int32_t logPutInt(int32_t value);
 int32_t logPutStrByteStr(const char *a, uint8_t value, const char *b);
@@ -17,9 +19,15 @@ int32_t logPutStrIntStr(const char *a, int32_t value, const char *b);
 int32_t logPutStrIntTriple(const char *a, int32_t v1, const char *b, int32_t v2, const char *c, int32_t v3,
                            const char *d);
 
+// Where logPuts sends its text: the console (OSD_PutsNonEmpty with logging on)
+// unless a test installs its own. Returns the previous target.
+typedef void (*LogOutput)(const char *text, int32_t nolog);
+LogOutput logSetOutput(LogOutput output);
+
 // --- the message log ---------------------------------------------------------
 // Every text printed through logPrintf and OSD_Printf, in order. Appends and reads
-// take the message-log lock, so any thread may print.
+// take the message-log lock, so any thread may print. The message-log lock is
+// always taken before the console's output lock.
 void        logMessagesAppend(const char *text);   // keeps a private copy
 void        logMessagesLock(void);
 void        logMessagesUnlock(void);
@@ -39,9 +47,11 @@ void *xcalloc(size_t count, size_t size);
 void *xrealloc(void *ptr, size_t size);
 char *xstrdup(const char *text);
 
-int32_t sysMessageBox(const char *title, const char *text);
+// Modal boxes on the main thread. With no display the text goes to standard error
+// and nothing waits (a yes/no question then counts as "No").
+int32_t sysMessageBox(const char *title, const char *text);                  // 0
 int32_t sysMessageBoxf(const char *title, const char *format, ...) __attribute__((format(printf, 2, 3)));
-int32_t sysYesNoBox(const char *title, const char *text);
+int32_t sysYesNoBox(const char *title, const char *text);                    // 1 for "Yes", else 0
 int32_t sysYesNoBoxf(const char *title, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 // The engine's fatal report: "fatal_exit(%s) at %s:%d in %s()\n", a "Fatal Error" box,

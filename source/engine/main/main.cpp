@@ -1,7 +1,14 @@
-// main.cpp: the process entry. Everything after it is the game's app_main.
+// main.cpp: the process entry. It prepares SDL and the process, then hands control
+// to the game's app_main, which ends the process itself.
 #include "app.h"
+#include "crash.h"
+#include "sdlayer.h"
 
 int main(int argc, char **argv)
 {
+    sdlSetHints();
+    sdlInitKeyTable();
+    crashHandlerInstall();
+    logStdoutToFile();
     return app_main(argc, argv);
 }

@@ -1,5 +1,5 @@
-// log.cpp: the general printer and the fatal exits (a first, least form: the full
-// logger with its message log, small printers and message boxes replaces it).
+// log.cpp: the general printer, the message log of every printed text, the small
+// printers, the memory-error exit, message boxes and the engine's fatal report.
 #include "log.h"
 
 #include <cstdarg>
@@ -8,26 +8,110 @@
 #include <cstring>
 #include <mutex>
 
+#include "msgbox.h"
 #include "osd.h"
 
+enum { LOG_BUFFER_SIZE = 2048 };
+
+static LogOutput logOutput = OSD_PutsNonEmpty;
+
+// The message log lives for the whole run; a plain array so nothing tears it down
+// behind the console's back at exit. It grows by exactly one entry when full.
 static std::mutex logMessageMutex;
-// Lives for the whole run; a plain array so nothing tears it down behind the console.
-static char  **logMessages;
-static int32_t logMessageCount, logMessageCapacity;
+static char     **logMessages;
+static int32_t    logMessageCount, logMessageCapacity;
+
+static MemErrorHandler memErrorHandler;
 
 int32_t logPrintf(const char *format, ...)
 {
-    char buf[2048];
+    char buf[LOG_BUFFER_SIZE];
     va_list ap;
     va_start(ap, format);
     int32_t len = vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
+    if (len < 0) buf[0] = '\0';
     logMessagesAppend(buf);
     logPuts(buf);
     return len;
 }
 
-void logPuts(const char *text) { OSD_PutsNonEmpty(text, 0); }
+void logPuts(const char *text) { logOutput(text, 0); }
+
+LogOutput logSetOutput(LogOutput output)
+{
+    LogOutput prev = logOutput;
+    logOutput = output ? output : OSD_PutsNonEmpty;
+    return prev;
+}
+
+// --- small printers: one logPuts per piece, results are the summed lengths ------
+
+static int32_t putPiece(const char *text)
+{
+    if (!text) return 0;
+    logPuts(text);
+    return int32_t(strlen(text));
+}
+
+// Writes the decimal form of value into buf (at least 12 bytes); returns it.
+static char *formatInt(char *buf, int32_t value)
+{
+    char *p = buf + 11;
+    *p = '\0';
+    // The magnitude as unsigned, so the most negative value has one too.
+    uint32_t mag = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+    do {
+        *--p = char('0' + mag % 10);
+        mag /= 10;
+    } while (mag);
+    if (value < 0) *--p = '-';
+    return p;
+}
+
+int32_t logPutHex32(uint32_t value)
+{
+    static const char digits[] = "0123456789abcdef";
+    char buf[9];
+    for (int32_t i = 0; i < 8; i++) buf[i] = digits[(value >> (28 - 4 * i)) & 15];
+    buf[8] = '\0';
+    return putPiece(buf);
+}
+
+int32_t logPutInt(int32_t value)
+{
+    char buf[12];
+    return putPiece(formatInt(buf, value));
+}
+
+int32_t logPutStrByteStr(const char *a, uint8_t value, const char *b)
+{
+    char buf[12];
+    int32_t n = putPiece(a);
+    n += putPiece(formatInt(buf, value));
+    return n + putPiece(b);
+}
+
+int32_t logPutStrIntStr(const char *a, int32_t value, const char *b)
+{
+    int32_t n = putPiece(a);
+    n += logPutInt(value);
+    return n + putPiece(b);
+}
+
+int32_t logPutStrIntTriple(const char *a, int32_t v1, const char *b, int32_t v2, const char *c, int32_t v3,
+                           const char *d)
+{
+    int32_t n = putPiece(a);
+    n += logPutInt(v1);
+    n += putPiece(b);
+    n += logPutInt(v2);
+    n += putPiece(c);
+    n += logPutInt(v3);
+    return n + putPiece(d);
+}
+
+// --- the message log -------------------------------------------------------------
 
 void logMessagesAppend(const char *text)
 {
@@ -52,9 +136,16 @@ void        logMessagesFree(void)
     logMessageCount = logMessageCapacity = 0;
 }
 
-void utilOutOfMemory(void) { exit(1); }
-void utilRaiseMemError(void) { exit(1); }
-void utilSetMemErrorHandler(MemErrorHandler) {}
+// --- failures --------------------------------------------------------------------
+
+// Prints nothing: after a failed allocation even printing may fail.
+void utilOutOfMemory(void)
+{
+    if (memErrorHandler) memErrorHandler(0, "???", "???");
+    exit(1);
+}
+void utilRaiseMemError(void) { utilOutOfMemory(); }
+void utilSetMemErrorHandler(MemErrorHandler handler) { memErrorHandler = handler; }
 
 void *xmalloc(size_t size)
 {
@@ -81,8 +172,36 @@ char *xstrdup(const char *text)
     return p;
 }
 
+// --- message boxes -----------------------------------------------------------------
+
+int32_t sysMessageBox(const char *title, const char *text) { return msgboxShow(title, text); }
+
+int32_t sysMessageBoxf(const char *title, const char *format, ...)
+{
+    char buf[LOG_BUFFER_SIZE];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    sysMessageBox(title, buf);
+    return 0;
+}
+
+int32_t sysYesNoBox(const char *title, const char *text) { return msgboxAskYesNo(title, text); }
+
+int32_t sysYesNoBoxf(const char *title, const char *format, ...)
+{
+    char buf[LOG_BUFFER_SIZE];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    return sysYesNoBox(title, buf);
+}
+
 void fatalExitAt(const char *message, const char *path, int32_t line, const char *function)
 {
     logPrintf("fatal_exit(%s) at %s:%d in %s()\n", message, path, line, function);
+    sysMessageBoxf("Fatal Error", "%s", message);
     exit(1);
 }

@@ -1,0 +1,35 @@
+// sdlayer.h: the process's start-up on SDL: hints, the key translation table, the
+// optional redirection of standard output, and the platform start-up that the
+// engine runs once (initsystem) with its exit hook.
+#pragma once
+#include <cstdint>
+
+struct SDL_version;
+
+// SDL scan code -> keyboard scan code (PC set 1, the numbering of every key in the
+// program); 0 for keys the program ignores. Filled once at start; the event pump
+// reads it for every key event.
+enum { SDL_KEY_TABLE_SIZE = 512 };
+extern uint8_t sdlKeyToScan[SDL_KEY_TABLE_SIZE];
+
+// Set by initsystem when SDL's video cannot start: no modes, no gamma, no window.
+extern uint8_t nonInteractive;
+
+void sdlSetHints(void);        // before any other SDL call
+void sdlInitKeyTable(void);    // zeroes sdlKeyToScan and fills the known keys
+// With KORVAX_LOGSTDOUT set to "TRUE" (any case), standard output and standard
+// error go unbuffered to "stdout.txt" in the current folder.
+void logStdoutToFile(void);
+
+// CPU identification, the SDL version check, SDL video, the exit hook, the engine
+// clock and the window title. 0 on success (also when video could not start), -1
+// when the SDL library is too old.
+int32_t initsystem(void);
+// 0 when the linked SDL is at least 2.0.5, else -1 (with a message).
+int32_t sdlCheckVersion(void);
+// The exit hook: closes the input devices, then SDL.
+void systemShutdown(void);
+
+// How sdlCheckVersion learns the linked version (SDL_GetVersion); tests put in others.
+typedef void (*SdlVersionQuery)(SDL_version *version);
+SdlVersionQuery sdlSetVersionQuery(SdlVersionQuery query);   // returns the previous one

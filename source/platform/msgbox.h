@@ -1,0 +1,16 @@
+// msgbox.h: modal message boxes and yes/no questions through SDL. With no display
+// they print to standard error and never wait for anyone.
+#pragma once
+#include <cstdint>
+
+#include <SDL_messagebox.h>
+
+int32_t msgboxShow(const char *title, const char *text);       // 0 once dismissed
+int32_t msgboxAskYesNo(const char *title, const char *text);   // 1 for "Yes", 0 otherwise
+
+// What the boxes need of the outside world; tests put their own in.
+struct MsgboxBackend {
+    int32_t (*hasDisplay)(void);                                  // non-zero when a box can be seen
+    int (*show)(const SDL_MessageBoxData *data, int *buttonid);   // SDL_ShowMessageBox
+};
+MsgboxBackend msgboxSetBackend(MsgboxBackend backend);         // returns the previous one

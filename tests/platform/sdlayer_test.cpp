@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "log.h"
+#include "sdlayer.h"
+#include "tempdir.h"
+#include "video.h"
+
+namespace {
+
+std::string logged;
+void captureLog(const char *text, int32_t) { logged += text; }
+void logToStderr(const char *text, int32_t) { fputs(text, stderr); }
+
+struct LogCapture {
+    LogOutput prev;
+    LogCapture() { logged.clear(), prev = logSetOutput(captureLog); }
+    ~LogCapture() { logSetOutput(prev); }
+};
+
+}  // namespace
+
+TEST(Sdlayer, HintsAreSet)
+{
+    sdlSetHints();
+    EXPECT_STREQ(SDL_GetHint("SDL_NO_SIGNAL_HANDLERS"), "1");
+    EXPECT_STREQ(SDL_GetHint("SDL_VIDEO_HIGHDPI_DISABLED"), "1");
+    EXPECT_STREQ(SDL_GetHint("SDL_MOUSE_FOCUS_CLICKTHROUGH"), "0");
+    EXPECT_STREQ(SDL_GetHint("SDL_AUDIO_RESAMPLING_MODE"), "3");
+}
+
+TEST(Sdlayer, KeyTableTranslatesKnownKeysAndZeroesTheRest)
+{
+    sdlKeyToScan[70] = 0x77;   // left over from before: filling starts from zero
+    sdlInitKeyTable();
+    struct Case {
+        int sdl;
+        uint8_t scan;
+    };
+    const Case cases[] = {
+        {4, 0x1E},   {29, 0x2C},  {30, 0x02},  {39, 0x0B},  {40, 0x1C},  {41, 0x01},  {53, 0x29},
+        {57, 0x3A},  {68, 0x57},  {69, 0x58},  {72, 0x59},  {73, 0xD2},  {82, 0xC8},  {84, 0xB5},
+        {88, 0x9C},  {93, 0x4C},  {156, 0x4C}, {216, 0x4C}, {100, 0x56}, {118, 0xDD}, {154, 0x54},
+        {224, 0x1D}, {228, 0x9D}, {230, 0xB8}, {231, 0xDC},
+        // print screen, F13, an application key, a media key and code 0 are ignored
+        {70, 0},     {104, 0},    {101, 0},    {258, 0},    {0, 0},      {50, 0},
+    };
+    for (const Case &c : cases) EXPECT_EQ(sdlKeyToScan[c.sdl], c.scan) << "SDL scan code " << c.sdl;
+    int filled = 0;
+    for (uint8_t s : sdlKeyToScan) filled += s != 0;
+    EXPECT_EQ(filled, 107);
+}
+
+TEST(SdlayerDeathTest, StdoutGoesToAFileOnlyForTrue)
+{
+    struct Case {
+        const char *value;   // none: the variable is absent
+        bool redirected;
+    };
+    const Case cases[] = {{"TRUE", true}, {"true", true}, {"TrUe", true}, {"1", false},
+                          {"yes", false}, {"", false},    {nullptr, false}};
+    for (const Case &c : cases) {
+        TempDir dir;
+        EXPECT_EXIT(
+            {
+                if (chdir(dir.path().c_str())) _exit(2);
+                if (c.value) setenv("KORVAX_LOGSTDOUT", c.value, 1); else unsetenv("KORVAX_LOGSTDOUT");
+                logStdoutToFile();
+                printf("out\n");   // unbuffered once redirected: no flush needed
+                fprintf(stderr, "err\n");
+                _exit(0);
+            },
+            testing::ExitedWithCode(0), "");
+        std::string file = dir.file("stdout.txt");
+        if (c.redirected)
+            EXPECT_EQ(readFileText(file), "out\nerr\n") << (c.value ? c.value : "(unset)");
+        else
+            EXPECT_FALSE(fileExists(file)) << (c.value ? c.value : "(unset)");
+    }
+}
+
+namespace {
+
+SDL_version fakeLinked;
+void fakeVersion(SDL_version *v) { *v = fakeLinked; }
+
+}  // namespace
+
+TEST(Sdlayer, VersionCheckNeedsAtLeast205)
+{
+    SDL_version built;
+    SDL_VERSION(&built);
+    char builtText[32];
+    snprintf(builtText, sizeof builtText, "%d.%d.%d", built.major, built.minor, built.patch);
+    struct Case {
+        SDL_version linked;
+        int32_t     want;
+        std::string out;
+    };
+    const Case cases[] = {
+        {built, 0, "Initializing SDL " + std::string(builtText) + "\n"},
+        {{2, 0, 5}, 0, "Initializing SDL 2.0.5 (built against SDL version " + std::string(builtText) + ")\n"},
+        {{2, 0, 4}, -1,
+         "Initializing SDL 2.0.4 (built against SDL version " + std::string(builtText) +
+             ")\nYou need at least v2.0.5 of SDL to run this game\n"},
+    };
+    SdlVersionQuery prev = sdlSetVersionQuery(fakeVersion);
+    for (const Case &c : cases) {
+        LogCapture cap;
+        fakeLinked = c.linked;
+        EXPECT_EQ(sdlCheckVersion(), c.want);
+        EXPECT_EQ(logged, c.out);
+    }
+    sdlSetVersionQuery(prev);
+}
+
+// initsystem runs once per process, so each case runs in a fresh one.
+class InitsystemDeathTest : public testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    void TearDown() override { GTEST_FLAG_SET(death_test_style, "fast"); }
+};
+
+TEST_F(InitsystemDeathTest, StartsHeadlessWithTheDummyDriver)
+{
+    EXPECT_EXIT(
+        {
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            logSetOutput(logToStderr);
+            windowTitle[0] = '\0';
+            int32_t r = initsystem();
+            bool ok = r == 0 && !nonInteractive && SDL_WasInit(SDL_INIT_VIDEO) &&
+                      !SDL_IsTextInputActive() && !strcmp(windowTitle, "Zelko Engine");
+            exit(ok ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "Initializing SDL [0-9.]+\n(.|\n)*Using \"dummy\" video driver\n");
+}
+
+TEST_F(InitsystemDeathTest, GoesNonInteractiveWhenVideoCannotStart)
+{
+    EXPECT_EXIT(
+        {
+            setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+            logSetOutput(logToStderr);
+            int32_t r = initsystem();
+            exit(r == 0 && nonInteractive ? 0 : 3);
+        },
+        testing::ExitedWithCode(0),
+        "SDL initialization failed! \\([^\n]*\\)\nNon-interactive mode enabled.  This is probably not what you "
+        "want.\n$");
+}
+
+TEST_F(InitsystemDeathTest, FailsWithTooOldSdl)
+{
+    EXPECT_EXIT(
+        {
+            sdlSetVersionQuery([](SDL_version *v) { *v = {2, 0, 4}; });
+            logSetOutput(logToStderr);
+            int32_t r = initsystem();
+            exit(r == -1 && !SDL_WasInit(SDL_INIT_VIDEO) ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "You need at least v2.0.5 of SDL to run this game\n$");
+}
