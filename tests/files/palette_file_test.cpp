@@ -5,7 +5,6 @@
 #include <functional>
 #include <map>
 
-#include "capture.h"
 #include "palette.h"
 #include "palette_files.h"
 #include "palette_test_util.h"
@@ -113,7 +112,7 @@ TEST_F(PaletteFile, LayoutsWarningsAndStopPoints)
             ASSERT_EQ(bytes.size(), 41600u);
         }
 
-        std::string out = captureStdout([&] { loadPaletteDat(bytes); });
+        std::string out = capturePaletteLog([&] { loadPaletteDat(bytes); });
         EXPECT_EQ(out, c.message);
         EXPECT_EQ(paletteLoadedFlags, c.flags);
         EXPECT_EQ(numShades, c.shades);
@@ -164,7 +163,7 @@ TEST_F(PaletteFile, OldLayoutMirrorsTheTriangle)
 
 TEST_F(PaletteFile, MissingFileLoadsNothingQuietly)
 {
-    std::string out = captureStdout([] { loadPaletteDat({}, false); });
+    std::string out = capturePaletteLog([] { loadPaletteDat({}, false); });
     EXPECT_EQ(out, "");
     EXPECT_EQ(paletteLoadedFlags, 0);
 }

@@ -4,7 +4,6 @@
 
 #include <random>
 
-#include "capture.h"
 #include "palette.h"
 #include "palette_files.h"
 #include "palette_test_util.h"
@@ -256,7 +255,7 @@ TEST_F(PaletteTables, LookupFiles)
         int32_t handle = openFileWith(dir, c.bytes);
         ASSERT_GE(handle, 0);
         int32_t result = 0;
-        EXPECT_EQ(captureStdout([&] { result = paletteLoadLookupFile(handle); }), c.message);
+        EXPECT_EQ(capturePaletteLog([&] { result = paletteLoadLookupFile(handle); }), c.message);
         vfsClose(handle);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(palookup[10] != nullptr, c.first);

@@ -4,14 +4,27 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "log.h"
 #include "palette.h"
 #include "palette_closest.h"
-#include "palette_vfs_standin.h"
 #include "render_state.h"
 #include "tempdir.h"
+#include "vfs.h"
+
+// What a call prints through the logger.
+inline std::string paletteLogText;
+inline std::string capturePaletteLog(const std::function<void()> &fn)
+{
+    paletteLogText.clear();
+    LogOutput prev = logSetOutput([](const char *text, int32_t) { paletteLogText += text; });
+    fn();
+    logSetOutput(prev);
+    return paletteLogText;
+}
 
 inline void resetPaletteState()
 {

@@ -9,9 +9,9 @@
 
 #include "log.h"
 #include "palette_closest.h"
-#include "palette_vfs_standin.h"
 #include "render_state.h"
 #include "video_palette.h"
+#include "vfs.h"
 
 static uint8_t basePalette0[768];
 

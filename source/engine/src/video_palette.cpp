@@ -10,7 +10,6 @@ static int32_t videoTrySetGammaNoWindow(void) { return 0; }
 int32_t (*videoUpdatePalette)(void) = videoUpdatePaletteNoWindow;
 int32_t (*videoTrySetGamma)(void) = videoTrySetGammaNoWindow;
 
-int32_t  xdim, ydim;
-uint8_t *frameBuffer;
-void     videoBeginDrawing(void) {}
-void     videoEndDrawing(void) {}
+int32_t xdim, ydim;
+void    videoBeginDrawing(void) {}
+void    videoEndDrawing(void) {}
