@@ -2,12 +2,15 @@
 // the shown palette really changed (counted through the window seam).
 #include <gtest/gtest.h>
 
+#include "brightness_standin.h"
 #include "palette.h"
 #include "palette_output.h"
 #include "palette_test_util.h"
 #include "video_palette.h"
 
 namespace {
+
+int curve(int k, int v) { return brightnessTable[k * 256 + v]; }
 
 int     uploads;
 int32_t gammaAnswer;   // what the display gamma step leaves in gammaInHardware
@@ -65,9 +68,9 @@ protected:
             const uint8_t *c = &base[size_t(i * 3)];
             ASSERT_EQ(curPalette[i].r, c[0]);
             ASSERT_EQ(curPalette[i].b, c[2]);
-            ASSERT_EQ(curPaletteFaded[i].r, brightnessTable[k][c[0]]) << i;
-            ASSERT_EQ(curPaletteFaded[i].g, brightnessTable[k][c[1]]) << i;
-            ASSERT_EQ(curPaletteFaded[i].b, brightnessTable[k][c[2]]) << i;
+            ASSERT_EQ(curPaletteFaded[i].r, curve(k, c[0])) << i;
+            ASSERT_EQ(curPaletteFaded[i].g, curve(k, c[1])) << i;
+            ASSERT_EQ(curPaletteFaded[i].b, curve(k, c[2])) << i;
             ASSERT_EQ(curPaletteFaded[i].f, 0);
         }
     }
@@ -75,15 +78,15 @@ protected:
 
 TEST_F(PaletteOutput, BrightnessCurves)
 {
-    for (int v = 0; v < 256; v++) ASSERT_EQ(brightnessTable[0][v], v);
+    for (int v = 0; v < 256; v++) ASSERT_EQ(curve(0, v), v);
     const int in[] = {1, 16, 64, 128, 200};
     const int row8[] = {15, 63, 127, 180, 225};
     const int row15[] = {37, 97, 157, 200, 234};
     for (int i = 0; i < 5; i++) {
-        EXPECT_EQ(brightnessTable[8][in[i]], row8[i]) << in[i];
-        EXPECT_EQ(brightnessTable[15][in[i]], row15[i]) << in[i];
+        EXPECT_EQ(curve(8, in[i]), row8[i]) << in[i];
+        EXPECT_EQ(curve(15, in[i]), row15[i]) << in[i];
     }
-    for (int k = 1; k < 16; k++) EXPECT_GE(brightnessTable[k][100], brightnessTable[k - 1][100]) << k;
+    for (int k = 1; k < 16; k++) EXPECT_GE(curve(k, 100), curve(k - 1, 100)) << k;
 }
 
 TEST_F(PaletteOutput, SelectingPalettesAndBrightness)
@@ -108,8 +111,8 @@ TEST_F(PaletteOutput, SelectingPalettesAndBrightness)
     videoSetPalette(6, 0, 0x20);
     expectShown(base0, 6);
 
-    EXPECT_EQ(paletteGetAdjustedColor(1), uint32_t(brightnessTable[6][base0[3]] | brightnessTable[6][base0[4]] << 8 |
-                                                   brightnessTable[6][base0[5]] << 16));
+    EXPECT_EQ(paletteGetAdjustedColor(1), uint32_t(curve(6, base0[3]) | curve(6, base0[4]) << 8 |
+                                                   curve(6, base0[5]) << 16));
     EXPECT_EQ(paletteGetColor(1), uint32_t(base0[3] | base0[4] << 8 | base0[5] << 16));
     gammaInHardware = 0;
     EXPECT_EQ(paletteGetColor(1), paletteGetAdjustedColor(1));

@@ -8,8 +8,8 @@ struct PalEntry {
 };
 static_assert(sizeof(PalEntry) == 4);
 
-// Row k is brightness curve k; row 0 the identity. Filled by paletteInitBrightnessTable.
-extern uint8_t  brightnessTable[16][256];
+// Curve k at entries k * 256 .. k * 256 + 255; curve 0 the identity. Built by engine start-up.
+extern uint8_t  brightnessTable[16 * 256];
 extern int32_t  curBrightness;          // 0..15
 extern PalEntry curPalette[256];        // the selected base palette as it is
 extern PalEntry curPaletteFaded[256];   // what the window shows: brightness and fade applied
@@ -19,9 +19,6 @@ extern uint8_t  paletteFadeAmount;      // in 1/256, 0 = no fade
 // itself sets it to 0 so that the next change is sent again.
 extern uint64_t lastPaletteHash;
 extern uint64_t lastSetPaletteHash, lastFadePaletteHash;
-
-// The 16 curves: for curve d, p = 8 / (8 + d) and v -> trunc(v^p * 255 / 255^p).
-void paletteInitBrightnessTable(void);
 
 // Flags: 0x4 keep curBrightness, 0x10 keep the fade and re-apply it at a quarter strength,
 // 0x20 apply the curve even while the display's gamma ramp is in use.

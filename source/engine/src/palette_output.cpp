@@ -4,13 +4,11 @@
 #include "palette_output.h"
 
 #include <algorithm>
-#include <cmath>
 #include <xxhash.h>
 
 #include "palette.h"
 #include "video_palette.h"
 
-uint8_t  brightnessTable[16][256];
 int32_t  curBrightness;
 PalEntry curPalette[256];
 PalEntry curPaletteFaded[256];
@@ -20,15 +18,6 @@ uint64_t lastPaletteHash, lastSetPaletteHash, lastFadePaletteHash;
 
 static_assert(sizeof curPaletteFaded == 1024);
 
-void paletteInitBrightnessTable(void)
-{
-    for (int32_t d = 0; d < 16; d++) {
-        const float p = 8.0f / float(8 + d);
-        const float s = 255.0f / powf(255.0f, p);
-        for (int32_t v = 0; v < 256; v++) brightnessTable[d][v] = uint8_t(int32_t(powf(float(v), p) * s));
-    }
-}
-
 static uint64_t shownPaletteHash(void) { return XXH3_64bits(curPaletteFaded, sizeof curPaletteFaded); }
 
 void videoSetPalette(uint8_t brightness, uint8_t paletteNum, int32_t flags)
@@ -37,7 +26,7 @@ void videoSetPalette(uint8_t brightness, uint8_t paletteNum, int32_t flags)
     if (!(flags & 0x4)) curBrightness = std::min<int32_t>(brightness, 15);
 
     videoTrySetGamma();
-    const uint8_t *curve = brightnessTable[(gammaInHardware == 0 || (flags & 0x20)) ? curBrightness : 0];
+    const uint8_t *curve = &brightnessTable[((gammaInHardware == 0 || (flags & 0x20)) ? curBrightness : 0) * 256];
     for (int32_t i = 0; i < 256; i++) {
         const uint8_t *c = &base[i * 3];
         curPalette[i] = {c[0], c[1], c[2], 0};
@@ -85,7 +74,7 @@ void paletteApplyFade(uint8_t amount)
 
 uint32_t paletteGetAdjustedColor(int32_t index)
 {
-    const uint8_t *curve = brightnessTable[curBrightness];
+    const uint8_t *curve = &brightnessTable[curBrightness * 256];
     const PalEntry &c = curPalette[index];
     return uint32_t(curve[c.r]) | uint32_t(curve[c.g]) << 8 | uint32_t(curve[c.b]) << 16;
 }
