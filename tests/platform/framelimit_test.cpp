@@ -12,7 +12,6 @@
 #include "timer.h"
 
 extern double refreshRate;   // the display's, 59 Hz until measured
-extern float  vid_gamma, vid_contrast, vid_brightness;
 
 namespace {
 

@@ -5,8 +5,7 @@
 
 struct OsdFuncParm;
 
-// The variables behind the engine cvars. vid_gamma, vid_contrast and vid_brightness
-// belong to the gamma ramp of the video code.
+// The variables behind the engine cvars.
 extern int32_t  lz4compressionlevel;   // 1..32, LZ4 acceleration of saved state
 extern int32_t  r_borderless;          // 0 never, 1 always, 2 when the size equals the desktop
 extern int32_t  r_displayindex;        // 0..10
@@ -19,6 +18,9 @@ extern int32_t  r_maxfps;              // -1 the display's refresh rate, 0 no li
 extern int32_t  r_maxfpsoffset;        // -10..10, added to a positive r_maxfps
 extern int32_t  r_tror_nomaskpass;
 extern int32_t  r_windowpositioning;
+extern float    vid_gamma;             // the display gamma ramp: 0..10
+extern float    vid_contrast;          // 0..10
+extern float    vid_brightness;        // -10..10
 
 // Registers the fifteen cvars and makes keyRemap the identity; returns 0.
 int32_t engineRegisterCvars(void);

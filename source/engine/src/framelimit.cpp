@@ -23,6 +23,9 @@ int32_t  r_maxfps = -1;
 int32_t  r_maxfpsoffset;
 int32_t  r_tror_nomaskpass = 1;
 int32_t  r_windowpositioning;
+float    vid_gamma = 1.0f;
+float    vid_contrast = 1.0f;
+float    vid_brightness = 0.0f;
 
 // In counts of timerGetCounter.
 static uint64_t framePeriod;

@@ -13,7 +13,6 @@ STANDIN int32_t xdim, ydim;
 STANDIN double  refreshRate = 59.0;
 STANDIN uint8_t modeListBuilt;
 STANDIN void    videoGetModes(void) { modeListBuilt = 1; }
-STANDIN float   vid_gamma = 1.0f, vid_contrast = 1.0f, vid_brightness = 0.0f;
 STANDIN int32_t windowPosX = -1, windowPosY = -1;
 
 STANDIN int32_t screenTileYXAspect = 65536, screenTileYOffset;

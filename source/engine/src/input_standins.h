@@ -1,6 +1,6 @@
 // input_standins.h: PRIVATE STAND-INS for what the input code reads of modules that have
-// not reached this branch yet: the video mode and refresh rate, the gamma settings, the
-// screen-tile transform of the renderer, the palette selection and the game filesystem.
+// not reached this branch yet: the video mode and refresh rate, the screen-tile transform
+// of the renderer, the palette selection and the game filesystem.
 // Declarations use the names and types those modules have; the definitions are weak, so
 // the modules' own definitions replace them as soon as they are linked in. Remove this
 // file and input_standins.cpp once video, renderer, palette and filesystem have landed.
@@ -13,8 +13,6 @@ extern int32_t xdim, ydim;
 extern double  refreshRate;
 extern uint8_t modeListBuilt;
 void           videoGetModes(void);
-// video: the gamma ramp settings
-extern float vid_gamma, vid_contrast, vid_brightness;
 // game configuration read by the window code
 extern int32_t windowPosX, windowPosY;
 
