@@ -8,6 +8,8 @@
 #include "crc32.h"
 #include "tempdir.h"
 
+#include <unistd.h>
+
 using testing::HasSubstr;
 using testing::Not;
 
@@ -47,14 +49,27 @@ protected:
     }
     std::string writeCvarFile(const std::string &name)
     {
-        std::string path = dir.file(name);
+        std::string path = rel(dir.file(name));
         FILE *fp = fopen(path.c_str(), "w");
         OSD_WriteAliases(fp);
         OSD_WriteCvars(fp);
         fclose(fp);
         return path;
     }
+    // Scripts are found through the game filesystem, which looks on disk relative to the
+    // current folder: the tests work inside their own folder and name files relative to it.
+    void TearDown() override
+    {
+        if (chdir(oldCwd.c_str()) != 0) ADD_FAILURE() << "cannot return to " << oldCwd;
+        ConsoleTest::TearDown();
+    }
+    std::string rel(const std::string &path) const { return path.substr(dir.path().size() + 1); }
     TempDir dir;
+    std::string oldCwd = [] {
+        char buf[4096];
+        return std::string(getcwd(buf, sizeof buf) ? buf : ".");
+    }();
+    bool entered = chdir(dir.path().c_str()) == 0;
 };
 
 }  // namespace
@@ -115,8 +130,8 @@ TEST_F(Scripts, WritersSkipUnchangedEmptyAndRemoved)
 
 TEST_F(Scripts, ExecRunsNestedScriptsLineByLine)
 {
-    std::string inner = dir.write("inner.cfg", "echo inner\r\n\r\nsint 5\n");
-    std::string outer = dir.write("outer.cfg", "echo one\nexec " + inner + "\n\n// a comment\necho two");
+    std::string inner = rel(dir.write("inner.cfg", "echo inner\r\n\r\nsint 5\n"));
+    std::string outer = rel(dir.write("outer.cfg", "echo one\nexec " + inner + "\n\n// a comment\necho two"));
     std::string out = run("exec " + outer);
     EXPECT_EQ(out, "Executing \"" + outer + "\"\none\nExecuting \"" + inner + "\"\ninner\ntwo\n");
     EXPECT_EQ(savedInt, 5);
@@ -125,7 +140,7 @@ TEST_F(Scripts, ExecRunsNestedScriptsLineByLine)
 
 TEST_F(Scripts, ExecStopsASelfIncludingScript)
 {
-    std::string path = dir.file("self.cfg");
+    std::string path = rel(dir.file("self.cfg"));
     dir.write("self.cfg", "sint 1\nexec " + path + "\necho back");
     int32_t r = -2;
     std::string out = printed([&] { r = OSD_Exec(path.c_str()); });
@@ -143,11 +158,11 @@ TEST_F(Scripts, ExecStopsASelfIncludingScript)
 
 TEST_F(Scripts, ExecReportsMissingAndEmptyFiles)
 {
-    std::string missing = dir.file("missing.cfg");
-    std::string empty = dir.write("empty.cfg", "");
+    std::string missing = rel(dir.file("missing.cfg"));
+    std::string empty = rel(dir.write("empty.cfg", ""));
     EXPECT_EQ(OSD_Exec(missing.c_str()), 1);
     EXPECT_EQ(OSD_Exec(empty.c_str()), 1);
-    EXPECT_EQ(OSD_Exec(dir.path().c_str()), 1);  // a folder is not a script
+    EXPECT_EQ(OSD_Exec("."), 1);  // a folder is not a script
 
     OSD_SetParameters(0, 0, 0, 0, 0, 0, "^00^S0", "^00", 0);
     EXPECT_EQ(run("exec " + missing), "exec: file \"" + missing + "\" not found.\n");
@@ -159,7 +174,7 @@ TEST_F(Scripts, FileinfoPrintsSizeAndChecksums)
     crc32Init();  // done once at engine start-up
     std::vector<uint8_t> bytes(200000);
     for (size_t i = 0; i < bytes.size(); i++) bytes[i] = uint8_t(i * 7 + (i >> 9));
-    std::string path = dir.write("data.bin", bytes);
+    std::string path = rel(dir.write("data.bin", bytes));
     uint32_t crc = uint32_t(crc32(0, bytes.data(), uInt(bytes.size())));
     uint32_t xxh = XXH32(bytes.data(), bytes.size(), 0x1337);
 
@@ -171,9 +186,9 @@ TEST_F(Scripts, FileinfoPrintsSizeAndChecksums)
     EXPECT_THAT(out, HasSubstr(want));
     EXPECT_THAT(out, testing::MatchesRegex(".*\\([0-9]+\\.[0-9]ms\\)\n"));
 
-    std::string nine = dir.write("nine.txt", "123456789");
+    std::string nine = rel(dir.write("nine.txt", "123456789"));
     EXPECT_THAT(run("fileinfo " + nine), HasSubstr("CRC-32:    CBF43926 ("));
 
-    EXPECT_EQ(run("fileinfo " + dir.file("none")), "fileinfo: File \"" + dir.file("none") + "\" not found.\n");
+    EXPECT_EQ(run("fileinfo " + rel(dir.file("none"))), "fileinfo: File \"" + rel(dir.file("none")) + "\" not found.\n");
     EXPECT_EQ(run("fileinfo"), "fileinfo <file>: gets a file's information\n");
 }
