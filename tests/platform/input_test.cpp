@@ -343,10 +343,19 @@ TEST_F(JoystickTest, ControllerDatabaseMapsAPlainJoystick)
 
 TEST_F(JoystickTest, NoDeviceNoDatabase)
 {
-    logged.clear();
-    inputInit();   // no "gamecontrollerdb.txt" here: skipped without a word
-    EXPECT_EQ(logged, "No game controllers found\n");
-    EXPECT_EQ(inputDevices, INPUT_KEYBOARD | INPUT_MOUSE);
+    TempDir dir;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    for (bool empty : {false, true}) {
+        // no "gamecontrollerdb.txt", then an empty one: skipped without a word
+        if (empty) dir.write("gamecontrollerdb.txt", "");
+        logged.clear();
+        inputInit();
+        EXPECT_EQ(logged, "No game controllers found\n");
+        EXPECT_EQ(inputDevices, INPUT_KEYBOARD | INPUT_MOUSE);
+    }
+    ASSERT_EQ(chdir(cwd), 0);
 }
 
 TEST(KeyNames, SdlNamesByScanCode)

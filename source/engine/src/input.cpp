@@ -12,6 +12,7 @@
 #include "log.h"
 #include "osd.h"
 #include "sdlayer.h"
+#include "vfs.h"
 #include "video.h"
 
 // --- state ----------------------------------------------------------------------------

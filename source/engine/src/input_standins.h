@@ -1,9 +1,9 @@
 // input_standins.h: PRIVATE STAND-INS for what the input code reads of modules that have
 // not reached this branch yet: the video mode and refresh rate, the screen-tile transform
-// of the renderer, the palette selection and the game filesystem.
+// of the renderer and the palette selection.
 // Declarations use the names and types those modules have; the definitions are weak, so
 // the modules' own definitions replace them as soon as they are linked in. Remove this
-// file and input_standins.cpp once video, renderer, palette and filesystem have landed.
+// file and input_standins.cpp once video, renderer and palette have landed.
 #pragma once
 #include <cstdint>
 
@@ -21,9 +21,3 @@ extern int32_t screenTileYXAspect, screenTileYOffset;
 
 // palette output
 void videoSetPalette(uint8_t brightness, uint8_t paletteNum, int32_t flags);
-
-// game filesystem
-int32_t vfsOpen(const char *name, int32_t searchMode);
-int32_t vfsRead(int32_t handle, void *buffer, int32_t count);
-int32_t vfsLength(int32_t handle);
-int32_t vfsClose(int32_t handle);
