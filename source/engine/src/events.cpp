@@ -4,6 +4,7 @@
 #include "events.h"
 
 #include <SDL.h>
+#include <array>
 
 #include "framelimit.h"
 #include "input.h"
@@ -31,28 +32,28 @@ ConsoleKeyHandlers eventSetConsoleHandlers(const ConsoleKeyHandlers *handlers)
 
 // Keyboard scan code -> the character of a US layout, only to recognise the character
 // of the console's toggle key.
-static uint8_t scanToChar[256];
-
-static void buildScanToChar(void)
+static constexpr std::array<uint8_t, 256> makeScanToChar(void)
 {
     struct Run {
         uint8_t     first;
         const char *chars;
     };
-    static const Run runs[] = {
+    constexpr Run runs[] = {
         {0x02, "1234567890-="}, {0x10, "qwertyuiop[]"}, {0x1E, "asdfghjkl;'`"},
         {0x2B, "\\zxcvbnm,./"}, {0x37, "*"},            {0x39, " "},
         {0x47, "789-456+1230."},
     };
+    std::array<uint8_t, 256> table{};
     for (const Run &r : runs)
-        for (int32_t i = 0; r.chars[i]; i++) scanToChar[r.first + i] = uint8_t(r.chars[i]);
+        for (int32_t i = 0; r.chars[i]; i++) table[size_t(r.first + i)] = uint8_t(r.chars[i]);
+    return table;
 }
+static constexpr std::array<uint8_t, 256> scanToChar = makeScanToChar();
 
 static uint8_t toggleKeyChar(void)
 {
-    if (!scanToChar[0x02]) buildScanToChar();
     int32_t const key = OSD_GetToggleKey();
-    return key >= 0 && key < 256 ? scanToChar[key] : 0;
+    return key >= 0 && key < 256 ? scanToChar[size_t(key)] : 0;
 }
 
 static int32_t shiftedChar(SDL_Keycode sym)
