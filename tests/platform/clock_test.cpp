@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 #include "capture.h"
 #include "cpu.h"
@@ -203,11 +204,20 @@ TEST_F(ClockTest, SysTimerChoosesTheCounterAndFallsBackToAuto)
 
 TEST_F(ClockTest, SysTimerSetToAutoByAScriptIsQuiet)
 {
-    TempDir dir;
-    std::string autoScript = dir.write("auto.cfg", "sys_timer 0\n");
-    std::string sdlScript = dir.write("sdl.cfg", "sys_timer 2\n");
-    EXPECT_EQ(captureStdout([&] { OSD_Exec(autoScript.c_str()); }).find("Using"), std::string::npos);
-    EXPECT_NE(captureStdout([&] { OSD_Exec(sdlScript.c_str()); }).find("Using \"SDL\""), std::string::npos);
+    TempDir dir;   // scripts are found through the game filesystem: relative to the working folder
+    dir.write("auto.cfg", "sys_timer 0\n");
+    dir.write("sdl.cfg", "sys_timer 2\n");
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    sysTimer = 3;
+    std::string quiet = captureStdout([] { EXPECT_EQ(OSD_Exec("auto.cfg"), 0); });
+    EXPECT_EQ(sysTimer, 0);
+    std::string loud = captureStdout([] { EXPECT_EQ(OSD_Exec("sdl.cfg"), 0); });
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(sysTimer, 2);
+    EXPECT_EQ(quiet.find("Using"), std::string::npos) << quiet;
+    EXPECT_NE(loud.find("Using \"SDL\""), std::string::npos) << loud;
 }
 
 TEST_F(ClockTest, SysTimerChangeDropsTimeNotYetCounted)
