@@ -8,6 +8,7 @@
 #include "events.h"
 #include "input.h"
 #include "input_standins.h"
+#include "palette_output.h"
 #include "osd.h"
 #include "timer.h"
 

@@ -12,4 +12,3 @@ STANDIN int32_t windowPosX = -1, windowPosY = -1;
 
 STANDIN int32_t screenTileYXAspect = 65536, screenTileYOffset;
 
-STANDIN void videoSetPalette(uint8_t, uint8_t, int32_t) {}

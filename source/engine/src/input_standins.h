@@ -20,4 +20,3 @@ extern int32_t windowPosX, windowPosY;
 extern int32_t screenTileYXAspect, screenTileYOffset;
 
 // palette output
-void videoSetPalette(uint8_t brightness, uint8_t paletteNum, int32_t flags);
