@@ -6,11 +6,14 @@
 
 #include "crc32.h"
 #include "divide.h"
+#include "framelimit.h"
 #include "log.h"
+#include "palette.h"
 #include "render_state.h"
 #include "sdlayer.h"
 #include "sky.h"
 #include "tiles.h"
+#include "timer.h"
 #include "voxel.h"
 #include "world.h"
 
@@ -21,7 +24,7 @@ const char *engineErrorMessage;
 
 int32_t enginePreInit(void)
 {
-    // NOT YET LINKED: engineRegisterCvars() joins here with the engine settings module.
+    engineRegisterCvars();
     tableDivideInit();
     if (initsystem()) fatal_exit("Failure in initsystem()!\n", "source/engine/src/engine");
     worldPointArrays();
@@ -55,14 +58,15 @@ int32_t engineInit(void)
     tileVoxels.fill(-1);
     voxelScales.fill(65536);
     memset(voxelFlagBits, 0, sizeof voxelFlagBits);
-    // NOT YET LINKED: paletteLoadedFlags = 0 with the palette tables.
+    paletteLoadedFlags = 0;
     pickRequest = 0;
     pickKind = -1;
-    // NOT YET LINKED: timerTickCount and the clock's carry words = 0 with the engine clock.
+    engineClock.timerTickCount = 0;
+    engineClock.timerFixedCount = 0;
     sceneVisibility = 512;
     parallaxVisibility = 512;
     maxViewSprites = kMaxViewSprites;
-    // NOT YET LINKED: paletteLoadFromDisk() with the palette tables.
+    paletteLoadFromDisk();
     return 0;
 }
 
@@ -75,9 +79,10 @@ int32_t engineSetError(const char *text)
 
 int32_t enginePostInit(void)
 {
-    // NOT YET LINKED: with the palette tables this checks paletteLoadedFlags in order
-    // (1 "No palette found.", 2 "No shade table found.", 4 "No translucency table found.")
-    // through engineSetError and then runs palettePostLoad().
+    if (!(paletteLoadedFlags & 1)) return engineSetError("No palette found.");
+    if (!(paletteLoadedFlags & 2)) return engineSetError("No shade table found.");
+    if (!(paletteLoadedFlags & 4)) return engineSetError("No translucency table found.");
+    palettePostLoad();
     return 0;
 }
 
@@ -85,9 +90,9 @@ void engineUnInit(void)
 {
     artShutdown();
     renderFreeLookupCache();
-    // NOT YET LINKED: the palette step (paletteLoadedFlags = 0, the shade tables, blend tables
-    // and base palettes freed), the image decoders' file buffer and the definition parser's
-    // list join here with their modules.
+    paletteShutdown();
+    // NOT YET LINKED: the image decoders' whole-file buffer and the definition parser's list
+    // are freed here with their modules.
     free(parallaxSkies);
     free(parallaxSkyTiles);
     parallaxSkies = nullptr;

@@ -1,8 +1,15 @@
-// render_state.cpp: the software renderer's shared state that the rest of the engine
-// resets at start-up and shutdown.
+// render_state.cpp: the renderer's shared state: drawing state set by the palette code and
+// the map loader, and the state that engine start-up and shutdown reset.
 #include "render_state.h"
 
 #include <cstdlib>
+
+int32_t  drawPalNum;
+uint8_t *drawShadeTable[2];
+uint8_t *drawBlendTable;
+int32_t  drawBlendReverse;
+int32_t  curBlendTable;
+uint8_t  map2dTileColors[30720];
 
 int16_t pickRequest;
 int16_t pickKind;
