@@ -176,7 +176,7 @@ int32_t rorGetNextWall(int16_t wall, int32_t side)
 {
     if (wall < 0 || wall >= kMaxWalls) return -1;
     if (rorEditorMode) return linkOrNone(rorGetNextWallFromFields(wall, int16_t(side)));
-    return rorWallLinks[wall][side ? 1 : 0];
+    return linkOrNone(rorWallLinks[wall][side ? 1 : 0]);
 }
 
 int32_t rorGetWallNeighborSector(int16_t wall, int32_t side)
