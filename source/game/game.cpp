@@ -3,6 +3,7 @@
 #include "app.h"
 #include "divide.h"
 #include "log.h"
+#include "osd.h"
 #include "render_screen.h"
 #include "render_text.h"
 #include "sdlayer.h"
@@ -29,10 +30,14 @@ int32_t app_main(int32_t argc, char **argv)
 {
     (void)argc;
     (void)argv;
+    // The console exists from here on, so what is logged is shown and reaches standard
+    // output; naming the log file comes with the rest of the start-up order.
+    OSD_SetLogFile(nullptr);
+    videoSetWindowTitle("DOZaduzor");
     logPrintf("Sarnoth %s\n", versionText);
     tableDivideInit();
     if (initsystem()) exit(1);
-    videoSetWindowTitle("DOZaduzor");
+    videoSetWindowTitle("DOZaduzor");   // initsystem named the window after the engine
 
     if (!nonInteractive && videoSetGameMode(0, 640, 480, 8, 2) == 0) {
         setTextPalette();

@@ -1,6 +1,177 @@
-// osd.h: the drop-down console (a first, least form: text goes to standard output).
+// osd.h: the drop-down console: the symbol registry with its cvars and commands, the
+// command-line language, the scrolling text buffer everything prints into, and the cvar file.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
-void OSD_Puts(const char *text, int32_t nolog);
-void OSD_PutsNonEmpty(const char *text, int32_t nolog);
+#include <SDL_atomic.h>
+
+// --- limits -------------------------------------------------------------------
+enum {
+    OSD_BUFFERSIZE    = 32768,   // bytes of the text buffer and of the colour buffer
+    OSD_EDITLENGTH    = 512,     // the edit line, the completion word, each history line
+    OSD_MAXHISTORY    = 256,     // history slots (the depth cvar may use all of them)
+    OSD_MAXSYMBOLS    = 512,
+    OSD_MAXPARMS      = 256,     // arguments kept per command
+    OSD_MAXEXECDEPTH  = 32,      // scripts executing scripts
+    OSD_MAXALIASDEPTH = 32,      // aliases running aliases
+};
+
+// --- cvar records -------------------------------------------------------------
+enum : uint32_t {
+    CVAR_FLOAT    = 0x01,
+    CVAR_INT      = 0x02,
+    CVAR_UINT     = 0x04,
+    CVAR_BOOL     = 0x08,
+    CVAR_STRING   = 0x10,
+    CVAR_DOUBLE   = 0x20,
+    CVAR_TYPEMASK = 0x3F,
+    CVAR_READONLY = 0x40,
+    CVAR_NOSAVE   = 0x100,       // never written to the cvar file
+    CVAR_FUNCPTR  = 0x200,       // the owner registers its own handler
+    CVAR_MODIFIED = 0x2000,      // set whenever the console assigns the value
+};
+
+struct OsdCvar {
+    const char *name;
+    const char *desc;
+    void       *vptr;            // the owner's variable
+    uint32_t    flags;
+    int32_t     min;
+    int32_t     max;             // for strings: the size of the value buffer in bytes
+};
+
+struct OsdCvarEntry {
+    OsdCvar *pData;
+    union {                      // the value at registration (strings keep none)
+        int32_t  i32;
+        uint32_t u32;
+        float    f;
+        double   d;
+    } defaultValue;
+};
+
+struct OsdFuncParm {
+    int32_t      numparms;
+    const char  *name;           // the command as typed
+    const char **parms;          // OSD_MAXPARMS slots, null past numparms
+    const char  *raw;            // the whole line given to OSD_Dispatch
+};
+
+enum { OSDCMD_OK = 0, OSDCMD_SHOWHELP = 1 };
+typedef int32_t (*OsdFunc)(const OsdFuncParm *parm);
+
+struct OsdSymbol {
+    const char *name;            // commands and cvars: the registrant's string; aliases: owned
+    OsdSymbol  *next;            // in name order, case-insensitive
+    const char *help;            // for an alias its command text (owned)
+    OsdFunc     func;            // or one of the alias markers below
+};
+
+// Handler values that mark aliases (live and removed).
+#define OSD_ALIAS     (reinterpret_cast<OsdFunc>(static_cast<intptr_t>(0x1337)))
+#define OSD_UNALIASED (reinterpret_cast<OsdFunc>(static_cast<intptr_t>(0xDEAD)))
+
+// --- the console state ----------------------------------------------------------
+enum : uint32_t {
+    OSD_DRAW      = 0x02,        // shown
+    OSD_CAPTURE   = 0x04,        // keyboard captured
+    OSD_OVERTYPE  = 0x08,
+    OSD_SHIFT     = 0x10,
+    OSD_CTRL      = 0x20,
+    OSD_CAPS      = 0x40,
+    OSD_PROTECTED = 0x80,        // the toggle key opens a closed console only with left shift held
+};
+
+struct OsdState {
+    char    *text;               // OSD_BUFFERSIZE bytes; line 0 (newest) first, line k at k * cols
+    uint8_t *fmt;                // one colour byte (shade * 32 + palette) per text byte
+    int32_t  pos;                // column in line 0 where the next character goes
+    int32_t  lines;              // lines holding text, 1 after a clear
+    int32_t  maxlines;           // OSD_BUFFERSIZE / cols
+
+    char    *editText;           // OSD_EDITLENGTH bytes, not kept terminated while editing
+    char    *completionWord;     // OSD_EDITLENGTH bytes
+    int16_t  editLength, editPos, editStart, editEnd;
+
+    char    *history[OSD_MAXHISTORY];   // newest at 0
+    int32_t  historyDepth;
+    int32_t  historyPos;         // -1 for a fresh line
+    int32_t  historyCount;
+    int32_t  historyTotal;       // lines entered so far, numbers the listing
+
+    // Lines entered but not yet run, oldest at pendingHead; private copies, so they run as
+    // typed whatever happens to the history meanwhile.
+    int32_t  pendingCount;
+    int32_t  pendingHead;
+    char    *pending[OSD_MAXHISTORY];
+
+    const char *errorPrefix;
+    const char *highlightPrefix;
+    int32_t  promptShade, promptPal, editShade, editPal, textShade, textPal;
+    int32_t  textMode;
+    int32_t  rows;               // text rows when fully open
+    int32_t  cols;               // characters per text line
+    uint16_t scroll;             // lines scrolled back from the newest
+    int8_t   slideDir;           // 1 opening, -1 closing, 0 still
+    int32_t  errorPrefixLength;  // -1 without a prefix
+
+    char    *versionText;
+    uint8_t  versionLength, versionShade, versionPal;
+
+    uint32_t flags;
+
+    OsdCvarEntry *cvars;         // registration order
+    int32_t       numCvars;
+    OsdSymbol    *symbolList;    // name order
+    OsdSymbol    *symbols[OSD_MAXSYMBOLS];  // registration order
+    int32_t       numSymbols;
+
+    int32_t      execDepth;      // scripts running; cvar assignments are not echoed meanwhile
+    SDL_SpinLock outputLock;     // guards the text buffers; taken after the message-log lock
+    int32_t      toggleKey;
+    int32_t      logCutoff;
+};
+
+extern OsdState *osd;            // null until the console is created
+
+// --- core: registry, language, scripts ------------------------------------------
+void       OSD_Init(void);
+void       OSD_Cleanup(void);
+int32_t    OSD_RegisterFunction(const char *name, const char *help, OsdFunc func);  // 0, -1 when full
+int32_t    OSD_RegisterCvar(OsdCvar *cvar, OsdFunc func);
+OsdSymbol *OSD_FindSymbol(const char *name);
+char      *OSD_NextToken(char *text, char **cursor, int32_t *endOfCommand);
+void       OSD_Dispatch(const char *line);
+void       OSD_DispatchQueued(void);
+void       OSD_SubmitLine(const char *line);   // history and run queue, for the edit line's Enter
+int32_t    OSD_Exec(const char *path);         // 0 ran, 1 missing/empty/unreadable, -1 nested too deeply
+int32_t    OSD_CvarCommand(const OsdFuncParm *parm);
+int32_t    OSD_PrintCvar(int32_t index);
+bool       OSD_CvarModified(const OsdCvarEntry *entry);
+
+void    OSD_SetToggleKey(int32_t key);
+int32_t OSD_GetToggleKey(void);
+int32_t OSD_GetTextMode(void);
+int32_t OSD_GetCols(void);
+int32_t OSD_GetExecDepth(void);
+int32_t OSD_GetShownRows(void);
+int32_t OSD_IsSliding(void);
+void    OSD_SetTextMode(int32_t mode);
+
+// --- output -----------------------------------------------------------------------
+int32_t OSD_Printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void    OSD_Puts(const char *text, int32_t nolog);
+void    OSD_PutsNonEmpty(const char *text, int32_t nolog);
+char   *OSD_StripColors(char *dst, const char *src);
+void    OSD_SetLogFile(const char *path);
+void    OSD_SetParameters(int32_t promptShade, int32_t promptPal, int32_t editShade, int32_t editPal,
+                          int32_t textShade, int32_t textPal, const char *errorPrefix,
+                          const char *highlightPrefix, uint32_t flags);
+void    OSD_ClearTextBuffer(void);
+void    OSD_ResizeDisplay(int32_t width, int32_t height);
+
+// --- built-in commands and the cvar file -------------------------------------------
+int32_t OSD_ConsoleCvarCallback(const OsdFuncParm *parm);
+void    OSD_WriteCvars(FILE *fp);
+void    OSD_WriteAliases(FILE *fp);

@@ -1,15 +1,13 @@
 // video_standin.h: STAND-IN declarations of services that the video layer and the renderer's
-// presentation need from modules still being written: the console, the mouse grab, the engine
-// cvars, the palette output, the screenshot writer and the tile cache. Names and signatures
+// presentation need from modules still being written: the console's drawing, the mouse grab,
+// the engine cvars, the palette output and the screenshot writer. Names and signatures
 // are those of the real modules; each part goes (with its definition in video_standin.cpp) as
 // soon as its own module is in, and the callers include the real header instead.
 #pragma once
 #include <cstdint>
 
-// --- console (osd.h) ---------------------------------------------------------------------
-int32_t OSD_Printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void    OSD_ResizeDisplay(int32_t width, int32_t height);
-void    OSD_Draw(void);
+// --- console drawing (osd.h) -------------------------------------------------------------
+void OSD_Draw(void);
 
 // --- mouse grab (input.h) ----------------------------------------------------------------
 extern uint8_t mouseGrabbed;      // window grab and relative mouse mode are on
@@ -41,6 +39,3 @@ void            videoFadePalette(uint8_t r, uint8_t g, uint8_t b, uint8_t amount
 
 // --- screenshots -------------------------------------------------------------------------
 int32_t screenshotSavePng(const char *pattern);   // 0, or -1 when no file could be written
-
-// --- tile cache: stands for tileCache.ageLocks() -----------------------------------------
-void tileCacheAgeLocks(void);

@@ -2,6 +2,7 @@
 // shown; the clock polling, cache ageing and frame count happen for every frame.
 #include "render_screen.h"
 
+#include "cache1d.h"
 #include "gamehooks.h"
 #include "video.h"
 #include "video_standin.h"
@@ -36,7 +37,7 @@ void renderPresentFrame(void)
         videoEndDrawing();
     }
     PollGameClock();
-    tileCacheAgeLocks();
+    tileCache.ageLocks();
     renderNoSceneThisFrame = 1;
     renderFrameCount++;
 }

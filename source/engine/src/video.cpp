@@ -12,6 +12,7 @@
 
 #include "gamehooks.h"
 #include "log.h"
+#include "osd.h"
 #include "render_state.h"
 #include "render_text.h"
 #include "render_view.h"

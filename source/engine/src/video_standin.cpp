@@ -2,27 +2,9 @@
 // being written. Delete each part when its real module lands.
 #include "video_standin.h"
 
-#include <cstdarg>
-#include <cstdio>
-
-#include "log.h"
-#include "osd.h"
 #include "video.h"
 
-// --- console: text reaches the log and the console's output; nothing is drawn ------------
-int32_t OSD_Printf(const char *format, ...)
-{
-    char    text[8192];
-    va_list ap;
-    va_start(ap, format);
-    const int32_t n = vsnprintf(text, sizeof text, format, ap);
-    va_end(ap);
-    logMessagesAppend(text);
-    OSD_Puts(text, 0);
-    return n;
-}
-
-void OSD_ResizeDisplay(int32_t, int32_t) {}
+// --- console drawing: the console is not drawn over the frame yet ------------------------
 void OSD_Draw(void) {}
 
 // --- mouse grab: no devices yet, so nothing is ever grabbed -------------------------------
@@ -64,6 +46,3 @@ void videoFadePalette(uint8_t r, uint8_t g, uint8_t b, uint8_t amount)
 
 // --- screenshots: nothing is written -----------------------------------------------------
 int32_t screenshotSavePng(const char *) { return -1; }
-
-// --- tile cache: no cache yet, so there are no locks to age ------------------------------
-void tileCacheAgeLocks(void) {}

@@ -1,0 +1,28 @@
+// grp.h: group containers (GRP and SSI layouts). Up to eight are mounted, a group may lie
+// inside a group mounted earlier; their members are opened and read through vfs.h.
+#pragma once
+#include <cstdint>
+
+#include "vfs.h"
+
+// One directory entry as it is read from a GRP file: 12 name bytes and the size. After the
+// size is taken its first byte becomes the name's terminator.
+struct GroupDirEntry {
+    char    name[12];
+    uint8_t size[4];
+};
+static_assert(sizeof(GroupDirEntry) == 16);
+
+extern int32_t numGroupFiles;
+
+int32_t     vfsAddGroupFile(const char *name);   // group index 0..7, 8 for a zip container, or -1
+void        vfsCloseGroupFiles(void);
+const char *vfsGetGroupName(int32_t handle);
+int32_t     vfsRenameGroupEntry(int32_t group, int32_t entry, const char *name);
+
+// What the handle operations and the file lister need of a mounted group.
+int32_t     vfsGroupEntryCount(int32_t group);                   // -1 when unmounted
+const char *vfsGroupEntryName(int32_t group, int32_t entry);     // null when out of range
+int32_t     vfsGroupFindEntry(int32_t group, const char *name);  // newest entry first, -1 when absent
+int32_t     vfsGroupEntryLength(int32_t group, int32_t entry);   // -1 when out of range
+int32_t     vfsGroupReadSlot(VfsHandleTable *table, int32_t slot, void *buffer, int32_t count);

@@ -1,0 +1,72 @@
+// vfs.h: the game filesystem. Every data file is opened by name from the disk, the search
+// folders, the zip containers or the group files, and read through one small integer handle.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+enum { VFS_MAXOPENFILES = 64, VFS_MAXGROUPFILES = 8, VFS_ZIPNAMELEN = 260 };
+
+// Handle kinds: a group index 0..7, or one of these.
+enum : uint8_t { VFS_KIND_ZIP = 254, VFS_KIND_DISK = 255 };
+
+// Three parallel arrays, one slot per index: kind, value (-1 = free slot; a descriptor,
+// the zip reader's file handle or a group entry index) and position.
+struct VfsHandleTable {
+    uint8_t *kinds;
+    int32_t *values;
+    int32_t *positions;
+    int32_t  size;
+};
+
+extern VfsHandleTable openFiles;    // handles 0..63
+extern VfsHandleTable groupFiles;   // the group files themselves, 0..7
+
+// Name comparison: upper-cases letters; from the first group file added on, '\\' folds to '/'.
+extern std::array<uint8_t, 256> fileNameFold;
+
+// Settings the game shell sets (plain globals, owned by the shell once it exists):
+// pathSearchMode non-zero while the shell reads its configuration (names are tried exactly
+// as given first and the lister reads only the given folder); gameModDir the mod folder,
+// "/" when there is none.
+extern int32_t     pathSearchMode;
+extern const char *gameModDir;
+
+struct SearchPath {
+    SearchPath *next;
+    char       *path;     // ends in '/'
+    int32_t     length;   // length of the folder text as given, plus one
+    int32_t     user;
+};
+extern SearchPath *searchPaths;   // newest first
+extern int32_t     searchPathMaxLength;
+
+// --- opening and the handle operations ---------------------------------------------
+int32_t vfsOpen(const char *name, int32_t searchMode);            // handle 0..63 or -1
+int32_t vfsOpenInGameDir(const char *name, int32_t searchMode);
+int32_t vfsOpenInGroups(const char *name, int32_t searchMode, int32_t allowZip, int32_t slot,
+                        VfsHandleTable *table);
+int32_t vfsRead(int32_t handle, void *buffer, int32_t count);
+int32_t vfsReadAlias(int32_t handle, void *buffer, int32_t count);
+int32_t vfsSeek(int32_t handle, int32_t offset, int32_t whence);
+int32_t vfsTell(int32_t handle);
+int32_t vfsLength(int32_t handle);
+int32_t vfsClose(int32_t handle);
+int32_t vfsIsZipHandle(int32_t handle);
+
+int32_t vfsReadSlot(VfsHandleTable *table, int32_t slot, void *buffer, int32_t count);
+int32_t vfsSeekSlot(VfsHandleTable *table, int32_t slot, int32_t offset, int32_t whence);
+int32_t vfsTellSlot(VfsHandleTable *table, int32_t slot);
+int32_t vfsLengthSlot(VfsHandleTable *table, int32_t slot);
+void    vfsCloseSlot(int32_t slot, uint8_t *kinds, int32_t *values);
+void    vfsCloseInTable(int32_t handle, uint8_t *kinds, int32_t *values);
+
+// --- the disk ------------------------------------------------------------------------
+int32_t vfsFindFromPath(const char *name, char **outPath);       // 0 and a path to free, or -1
+int32_t vfsOpenFromPath(const char *name, int32_t flags, int32_t mode);
+FILE   *vfsFopenFromPath(const char *name, const char *modeText);
+
+int32_t     vfsAddSearchPath(const char *folder, int32_t userTag);   // 0, -1 not a folder, -2 absent
+int32_t     vfsRemoveSearchPath(const char *folder);
+void        vfsRemoveSearchPathsByUser(int32_t mask);
+const char *vfsNextSearchPath(int32_t restart);

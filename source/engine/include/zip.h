@@ -1,0 +1,37 @@
+// zip.h: the zip reader. One hashed directory of every ZIP (and GRP) container added to it,
+// one open member at a time, stored members read directly and deflated ones inflated as a
+// stream, and wildcard enumeration across disk folders and containers.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+enum { ZIP_WINDOW = 32768, ZIP_STEP = 16384, ZIP_INPUT = 131072, ZIP_MAXNAME = 273, ZIP_MAXJOINED = 305 };
+
+// The directory's per-member record, stored in the directory buffer followed by its name.
+// Records refer to each other by byte offset within that buffer.
+struct ZipDirEntry {
+    int32_t nextInBucket;     // -1 ends
+    int32_t previousMember;   // -1 ends
+    int32_t containerName;    // offset of the container's path record
+    int32_t dataOffset;       // local header (ZIP) or data (GRP)
+    int32_t length;           // GRP members; 0 for ZIP members
+    uint8_t kind;             // 1 ZIP member, 0 GRP member
+};
+enum { ZIP_DIRENTRY_SIZE = 21 };   // the fields above as stored, before the name
+
+int32_t zipAddContainer(const char *path);   // 0, or -1 (not opened: remembered as a folder; damaged)
+FILE   *zipOpen(const char *name);           // "|name" is a member; else a plain file, then a member
+FILE   *zipOpenMember(const char *name);
+int32_t zipRead(void *buffer, int32_t count);   // bytes delivered, 0 at the end, -1 on damaged data
+int32_t zipSeek(int32_t offset, int32_t whence);   // clamped to 0..length, -1 with no open member
+int32_t zipLength(void);                     // the open member's length, 0 with none
+FILE   *zipReaderFile(void);                 // the reader's open file, null with none
+void    zipClose(void);                      // closes the reader's file
+void    zipReaderAttach(FILE *stream);
+void    zipForgetContainers(void);
+
+// Enumeration: disk names as "folder/name" ('/' appended for folders), members as "|name".
+// Names that do not fit outSize are passed over.
+void    zipFindStart(const char *pattern);
+int32_t zipFindNext(char *outName, int32_t outSize);   // 1 and a name, or 0 at the end
+int32_t zipWildcardMatch(const char *text, const char *pattern);

@@ -1,0 +1,279 @@
+// grp.cpp: mounting GRP and SSI group containers and reading their members. A group may lie
+// inside a group mounted earlier; members are read through the chain of holding groups with
+// one cached descriptor position per group file on disk.
+#include "grp.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "log.h"
+#include "zip.h"
+
+static GroupDirEntry *groupDirs[VFS_MAXGROUPFILES];
+static int32_t       *groupOffsets[VFS_MAXGROUPFILES];   // n + 1 starts; the last is the data's end
+static int32_t        groupEntryCounts[VFS_MAXGROUPFILES];
+static char          *groupNames[VFS_MAXGROUPFILES];
+int32_t               numGroupFiles;
+
+static const char grpMagic[12] = {'Q', 'u', 'e', 'n', 'n', 'a', 'd', 'r', 'o', 'v', 'i', 'x'};
+
+enum { SSI_HEADER_V1 = 254, SSI_HEADER_V2 = 267, SSI_ENTRY = 121 };
+
+static int32_t le32(const uint8_t *p)
+{
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+static bool groupMounted(int32_t g)
+{
+    return g >= 0 && g < VFS_MAXGROUPFILES && groupFiles.values[g] >= 0 && groupOffsets[g];
+}
+
+static bool readExact(int32_t slot, void *buf, int32_t count)
+{
+    return vfsReadSlot(&groupFiles, slot, buf, count) == count;
+}
+
+static void forgetGroup(int32_t g)
+{
+    free(groupDirs[g]);
+    free(groupOffsets[g]);
+    free(groupNames[g]);
+    groupDirs[g] = nullptr;
+    groupOffsets[g] = nullptr;
+    groupNames[g] = nullptr;
+    groupEntryCounts[g] = 0;
+}
+
+// Releases a half-mounted group; with a name, says why (a damaged directory).
+static int32_t refuseGroup(int32_t g, const char *name)
+{
+    if (name) logPrintf("Group file \"%s\" is damaged: its directory does not fit the file.\n", name);
+    forgetGroup(g);
+    vfsCloseSlot(g, groupFiles.kinds, groupFiles.values);
+    return -1;
+}
+
+// Offsets from the sizes, refusing any that would leave the group file.
+static bool placeEntry(int32_t g, int32_t i, int32_t size, int64_t *running, int64_t length)
+{
+    if (size < 0 || *running + size > length) return false;
+    groupOffsets[g][i] = int32_t(*running);
+    *running += size;
+    return true;
+}
+
+static int32_t mountGrp(int32_t g, const char *name, int32_t n, int64_t length)
+{
+    if (n < 0 || 16 * (int64_t(n) + 1) > length) return refuseGroup(g, name);
+    groupDirs[g] = static_cast<GroupDirEntry *>(xmalloc(sizeof(GroupDirEntry) * size_t(n)));
+    groupOffsets[g] = static_cast<int32_t *>(xmalloc(sizeof(int32_t) * (size_t(n) + 1)));
+    if (!readExact(g, groupDirs[g], 16 * n)) return refuseGroup(g, name);
+    int64_t running = 16 * (int64_t(n) + 1);
+    for (int32_t i = 0; i < n; i++) {
+        GroupDirEntry &e = groupDirs[g][i];
+        int32_t size = le32(e.size);
+        e.size[0] = 0;
+        if (!placeEntry(g, i, size, &running, length)) return refuseGroup(g, name);
+    }
+    groupOffsets[g][n] = int32_t(running);
+    groupEntryCounts[g] = n;
+    return g;
+}
+
+// The SSI checks: any failure means this is not an SSI file (refused without a message).
+// A text field is a length of at most maxLength, then the field's bytes; *clean is cleared
+// when a byte after the length is not zero.
+static bool ssiTextField(int32_t g, int32_t fieldBytes, int32_t maxLength, bool *clean)
+{
+    uint8_t len, text[70];
+    if (!readExact(g, &len, 1) || len > maxLength || !readExact(g, text, fieldBytes)) return false;
+    for (int32_t i = len; i < fieldBytes; i++)
+        if (text[i]) *clean = false;
+    return true;
+}
+
+static int32_t mountSsi(int32_t g, const char *name, int64_t length)
+{
+    vfsSeekSlot(&groupFiles, g, 0, SEEK_SET);
+    uint8_t head[8];
+    if (!readExact(g, head, 8)) return refuseGroup(g, nullptr);
+    const int32_t version = le32(head), n = le32(head + 4);
+    if (version != 1 && version != 2) return refuseGroup(g, nullptr);
+
+    bool clean = true;
+    if (!ssiTextField(g, 32, 31, &clean) || !clean) return refuseGroup(g, nullptr);
+    if (version == 2 && (!ssiTextField(g, 12, 11, &clean) || !clean)) return refuseGroup(g, nullptr);
+    for (int32_t k = 0; k < 3; k++)
+        if (!ssiTextField(g, 70, 70, &clean)) return refuseGroup(g, nullptr);
+    if (!clean) return refuseGroup(g, nullptr);
+
+    const int64_t header = version == 1 ? SSI_HEADER_V1 : SSI_HEADER_V2;
+    if (n < 0 || header + int64_t(SSI_ENTRY) * n > length) return refuseGroup(g, name);
+    groupDirs[g] = static_cast<GroupDirEntry *>(xcalloc(size_t(n) ? size_t(n) : 1, sizeof(GroupDirEntry)));
+    groupOffsets[g] = static_cast<int32_t *>(xmalloc(sizeof(int32_t) * (size_t(n) + 1)));
+    int64_t running = header + int64_t(SSI_ENTRY) * n;
+    for (int32_t i = 0; i < n; i++) {
+        uint8_t rec[SSI_ENTRY];
+        if (!readExact(g, rec, SSI_ENTRY)) return refuseGroup(g, name);
+        int32_t nameLen = rec[0] > 12 ? 12 : rec[0];
+        GroupDirEntry &e = groupDirs[g][i];
+        memset(&e, 0, sizeof e);
+        memcpy(e.name, rec + 1, size_t(nameLen));
+        if (!placeEntry(g, i, le32(rec + 13), &running, length)) return refuseGroup(g, name);
+    }
+    groupOffsets[g][n] = int32_t(running);
+    groupEntryCounts[g] = n;
+    return g;
+}
+
+int32_t vfsAddGroupFile(const char *name)
+{
+    fileNameFold['\\'] = '/';
+    if (!name || numGroupFiles >= VFS_MAXGROUPFILES) return -1;
+    const int32_t g = numGroupFiles;
+
+    char *path = nullptr;
+    bool  onDisk = false;
+    if (vfsFindFromPath(name, &path) == 0) {
+        int fd = open(path, O_RDONLY);
+        if (fd >= 0) {
+            groupFiles.kinds[g] = VFS_KIND_DISK;
+            groupFiles.values[g] = fd;
+            groupFiles.positions[g] = 0;
+            onDisk = true;
+        }
+    }
+    if (!onDisk) {
+        free(path);
+        if (vfsOpenInGroups(name, 0, 0, g, &groupFiles) < 0) return -1;
+    } else {
+        uint8_t sig[4];
+        bool    isZip = readExact(g, sig, 4) && sig[0] == 'P' && sig[1] == 'K' && sig[2] == 3 && sig[3] == 4;
+        if (isZip) {
+            vfsCloseSlot(g, groupFiles.kinds, groupFiles.values);
+            zipAddContainer(path);
+            free(path);
+            return VFS_MAXGROUPFILES;
+        }
+        free(path);
+        vfsSeekSlot(&groupFiles, g, 0, SEEK_SET);
+    }
+
+    const int64_t length = vfsLengthSlot(&groupFiles, g);
+    uint8_t       head[16];
+    int32_t       r;
+    if (readExact(g, head, 16) && memcmp(head, grpMagic, 12) == 0)
+        r = mountGrp(g, name, le32(head + 12), length);
+    else
+        r = mountSsi(g, name, length);
+    if (r < 0) return -1;
+
+    groupNames[g] = xstrdup(name);
+    numGroupFiles++;
+    return g;
+}
+
+void vfsCloseGroupFiles(void)
+{
+    for (int32_t g = VFS_MAXGROUPFILES - 1; g >= 0; g--) {
+        if (groupFiles.values[g] < 0) continue;
+        forgetGroup(g);
+        vfsCloseSlot(g, groupFiles.kinds, groupFiles.values);
+    }
+    numGroupFiles = 0;
+    for (int32_t h = 0; h < openFiles.size; h++)
+        if (openFiles.kinds[h] < VFS_MAXGROUPFILES) openFiles.values[h] = -1;
+}
+
+const char *vfsGetGroupName(int32_t handle)
+{
+    if (handle < 0 || handle >= openFiles.size || openFiles.values[handle] < 0) return nullptr;
+    const uint8_t g = openFiles.kinds[handle];
+    return groupMounted(g) ? groupNames[g] : nullptr;
+}
+
+int32_t vfsRenameGroupEntry(int32_t group, int32_t entry, const char *name)
+{
+    if (!groupMounted(group) || entry < 0 || entry >= groupEntryCounts[group] || !name) return -1;
+    // A bounded copy: zero padded, no terminator of its own at 12 characters (the byte after
+    // the name field always holds one).
+    const size_t n = strnlen(name, 12);
+    memcpy(groupDirs[group][entry].name, name, n);
+    memset(groupDirs[group][entry].name + n, 0, 12 - n);
+    return 0;
+}
+
+int32_t vfsGroupEntryCount(int32_t group) { return groupMounted(group) ? groupEntryCounts[group] : -1; }
+
+const char *vfsGroupEntryName(int32_t group, int32_t entry)
+{
+    if (!groupMounted(group) || entry < 0 || entry >= groupEntryCounts[group]) return nullptr;
+    return groupDirs[group][entry].name;
+}
+
+// Names match through the fold, at most 12 characters, ending where the entry's name ends.
+static bool groupNameMatches(const char *entry, const char *name)
+{
+    for (int32_t i = 0; i < 12; i++) {
+        if (fileNameFold[uint8_t(name[i])] != fileNameFold[uint8_t(entry[i])]) return false;
+        if (!name[i]) return true;
+    }
+    return name[12] == 0;
+}
+
+int32_t vfsGroupFindEntry(int32_t group, const char *name)
+{
+    if (!groupMounted(group) || !name) return -1;
+    for (int32_t e = groupEntryCounts[group] - 1; e >= 0; e--)
+        if (groupNameMatches(groupDirs[group][e].name, name)) return e;
+    return -1;
+}
+
+int32_t vfsGroupEntryLength(int32_t group, int32_t entry)
+{
+    if (!groupMounted(group) || entry < 0 || entry >= groupEntryCounts[group]) return -1;
+    return groupOffsets[group][entry + 1] - groupOffsets[group][entry];
+}
+
+int32_t vfsGroupReadSlot(VfsHandleTable *table, int32_t slot, void *buffer, int32_t count)
+{
+    const int32_t g = table->kinds[slot], e = table->values[slot], p = table->positions[slot];
+    if (!groupMounted(g) || e < 0 || e >= groupEntryCounts[g]) return 0;
+
+    // Up the chain of holding groups to the one on disk.
+    int64_t base = 0;
+    int32_t root = g;
+    while (groupFiles.kinds[root] != VFS_KIND_DISK) {
+        const int32_t holder = groupFiles.kinds[root], he = groupFiles.values[root];
+        if (holder >= root || !groupMounted(holder) || he < 0 || he >= groupEntryCounts[holder]) return 0;
+        base += groupOffsets[holder][he];
+        root = holder;
+    }
+    if (groupFiles.values[root] < 0) return 0;
+
+    // A position before the member's start (seeks are not clamped) reads nothing.
+    const int64_t left = int64_t(groupOffsets[g][e + 1]) - groupOffsets[g][e] - p;
+    if (p < 0 || count <= 0 || left <= 0) return 0;
+    const int32_t want = count < left ? count : int32_t(left);
+
+    const int64_t at = base + groupOffsets[g][e] + p;
+    const int     fd = groupFiles.values[root];
+    if (at != groupFiles.positions[root]) {
+        if (lseek(fd, off_t(at), SEEK_SET) != off_t(at)) {
+            groupFiles.positions[root] = -1;
+            return -1;
+        }
+        groupFiles.positions[root] = int32_t(at);
+    }
+    const ssize_t got = read(fd, buffer, size_t(want));
+    if (got < 0) {
+        groupFiles.positions[root] = -1;
+        return -1;
+    }
+    table->positions[slot] += int32_t(got);
+    groupFiles.positions[root] += int32_t(got);
+    return int32_t(got);
+}

@@ -1,0 +1,46 @@
+// osd_file.cpp: the console's reach into the outside world: reading the files that exec and
+// fileinfo name (through the game filesystem) and the clock
+// that times fileinfo.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "log.h"
+#include "osd_local.h"
+#include "vfs.h"
+
+struct OsdFile {
+    int32_t handle;
+};
+
+// Scripts and fileinfo go through the game filesystem, disk first.
+OsdFile *osdFileOpen(const char *path)
+{
+    int32_t handle = vfsOpen(path, 0);
+    if (handle < 0) return nullptr;
+    OsdFile *file = static_cast<OsdFile *>(xmalloc(sizeof(OsdFile)));
+    file->handle = handle;
+    return file;
+}
+
+int32_t osdFileLength(OsdFile *file) { return vfsLength(file->handle); }
+
+int32_t osdFileRead(OsdFile *file, void *buf, int32_t len)
+{
+    if (len <= 0) return 0;
+    return vfsRead(file->handle, buf, len);
+}
+
+int32_t osdFileRewind(OsdFile *file) { return vfsSeek(file->handle, 0, SEEK_SET) < 0 ? -1 : 0; }
+
+void osdFileClose(OsdFile *file)
+{
+    vfsClose(file->handle);
+    free(file);
+}
+
+double osdGetMillisecondsF(void)
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}

@@ -1,0 +1,44 @@
+// osd_local.h: what the console's source files share and nobody else sees: the lookup
+// tables, the display values of the drawing side, the output lock and the file access.
+#pragma once
+#include <cstdint>
+
+#include "hash.h"
+#include "osd.h"
+
+// Name -> index in osd->symbols (each symbol under its name and its lower-cased name),
+// and cvar name -> index in osd->cvars.
+extern HashTable osdSymbolTable;
+extern HashTable osdCvarTable;
+
+// How a screen size becomes text columns and rows; the drawing side may replace them.
+struct OsdCallbacks {
+    int32_t (*getColumnWidth)(int32_t width);
+    int32_t (*getRowHeight)(int32_t height);
+};
+extern OsdCallbacks osdCallbacks;
+
+extern int32_t osdShownRows;          // rows on screen, -1 when closed
+extern int32_t osdMaxRows;            // set by every resize, 400 before the first
+extern int32_t osdRowsSetting;        // cvar osdrows
+extern int16_t osdDefaultDrawColour;  // -1 until the drawing side finds it again
+
+const char *osdNonNull(const char *text);  // "" for a missing prefix
+int32_t     osdDisplayRows(void);
+void        osdRegisterBuiltins(void);     // the console's own cvars and commands
+void        osdFreeHistory(void);
+void        osdResetOutput(void);          // forgets the log file and the error count
+
+void osdLockOutput(void);
+void osdUnlockOutput(void);
+
+// Reading files for exec and fileinfo. Straight from disk for now; this is the one place
+// that changes when scripts come through the game filesystem.
+struct OsdFile;
+OsdFile *osdFileOpen(const char *path);           // null when missing
+int32_t  osdFileLength(OsdFile *file);
+int32_t  osdFileRead(OsdFile *file, void *buf, int32_t len);   // bytes read
+int32_t  osdFileRewind(OsdFile *file);
+void     osdFileClose(OsdFile *file);
+
+double   osdGetMillisecondsF(void);               // a steady clock for fileinfo's timings

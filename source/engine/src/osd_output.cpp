@@ -1,0 +1,294 @@
+// osd_output.cpp: everything printed reaches the console here: the scrolling text buffer
+// with a colour per character, the log file and standard output (both without colour
+// codes), the error-line cut-off, and the display size with its replay of the message log.
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include <SDL_timer.h>
+
+#include "log.h"
+#include "osd.h"
+#include "osd_local.h"
+
+static int32_t defaultColumnWidth(int32_t width) { return width / 8 - 1; }
+static int32_t defaultRowHeight(int32_t height) { return height / 8; }
+
+OsdCallbacks osdCallbacks = {defaultColumnWidth, defaultRowHeight};
+
+int32_t osdShownRows = -1;
+int32_t osdMaxRows = 400;
+int32_t osdRowsSetting;
+int16_t osdDefaultDrawColour = -1;
+
+static int32_t     errorCount;  // error lines seen, for osdlogcutoff
+static FILE       *logFile;
+static const char *logFileName;
+static char        printBuffer[8192];  // OSD_Printf is for the main thread only
+
+static const char cutoffNotice[] = "\nError count exceeded \"osdlogcutoff\"!\n";
+
+// The lock word is SDL's spin lock; it is taken inline so that race checkers see it.
+void osdLockOutput(void)
+{
+    while (__atomic_exchange_n(&osd->outputLock, 1, __ATOMIC_ACQUIRE)) {
+        while (__atomic_load_n(&osd->outputLock, __ATOMIC_RELAXED)) SDL_Delay(0);
+    }
+}
+void osdUnlockOutput(void) { __atomic_store_n(&osd->outputLock, 0, __ATOMIC_RELEASE); }
+
+static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+char *OSD_StripColors(char *dst, const char *src)
+{
+    char *out = dst;
+    while (*src) {
+        if (*src == '^') {
+            if (isDigit(src[1])) {
+                src += 2;
+                if (isDigit(*src)) src++;
+                continue;
+            }
+            if (src[1] == 'o' || src[1] == 'O') {
+                src += 2;
+                continue;
+            }
+            if ((src[1] == 's' || src[1] == 'S') && isDigit(src[2])) {
+                src += 3;
+                continue;
+            }
+        }
+        *out++ = *src++;
+    }
+    *out = 0;
+    return dst;
+}
+
+static void fillLine0(void)
+{
+    memset(osd->text, ' ', size_t(osd->cols));
+    memset(osd->fmt, uint8_t(osd->textPal), size_t(osd->cols));
+}
+
+static void scrollOneLine(void)
+{
+    size_t keep = size_t(osd->maxlines - 1) * size_t(osd->cols);
+    memmove(osd->text + osd->cols, osd->text, keep);
+    memmove(osd->fmt + osd->cols, osd->fmt, keep);
+    fillLine0();
+    if (osd->lines < osd->maxlines) osd->lines++;
+}
+
+static void clearTextBufferLocked(void)
+{
+    memset(osd->text, ' ', OSD_BUFFERSIZE);
+    memset(osd->fmt, uint8_t(osd->textShade * 32 + osd->textPal), OSD_BUFFERSIZE);
+    osd->lines = 1;
+}
+
+static void writeLog(const char *text)
+{
+    size_t len = strlen(text) + 1;
+    char *stripped = static_cast<char *>(xmalloc(len));
+    OSD_StripColors(stripped, text);
+    if (logFile) fputs(stripped, logFile);
+    fputs(stripped, stdout);
+    free(stripped);
+}
+
+// Writes one text with the output lock held. The error lines are counted in *count: the
+// running count for new output, a count of its own for a replay, so that a resize rebuilds
+// the screen as it was without using up the cut-off again.
+static void putsLocked(const char *text, int32_t nolog, int32_t *count)
+{
+    int32_t pal = osd->textPal;
+    int32_t shade = osd->textShade;
+
+    if (osd->errorPrefix && osd->errorPrefixLength >= 0 &&
+        !strncmp(text, osd->errorPrefix, size_t(osd->errorPrefixLength))) {
+        ++*count;
+        // Unsigned, so that a cut-off of -1 never cuts.
+        uint32_t cutoff = uint32_t(osd->logCutoff);
+        if (uint32_t(*count) > cutoff) {
+            if (uint32_t(*count) == cutoff + 1) {
+                text = cutoffNotice;
+                nolog = 1;
+            } else {
+                *count = int32_t(cutoff + 2);
+                return;
+            }
+        }
+    }
+
+    if (!nolog && uint32_t(*count) < uint32_t(osd->logCutoff)) writeLog(text);
+
+    for (const char *p = text; *p;) {
+        char c = *p;
+        if (c == '\n') {
+            osd->pos = 0;
+            scrollOneLine();
+            p++;
+            continue;
+        }
+        if (c == '\r') {
+            osd->pos = 0;
+            p++;
+            continue;
+        }
+        if (c == '^') {
+            if (isDigit(p[1])) {
+                if (isDigit(p[2])) {
+                    pal = (p[1] - '0') * 10 + (p[2] - '0');
+                    p += 3;
+                } else {
+                    pal = p[1] - '0';
+                    p += 2;
+                }
+                continue;
+            }
+            if (p[1] == 's' || p[1] == 'S') {
+                if (!p[2]) break;
+                if (isDigit(p[2])) shade = p[2] - '0';
+                p += 3;
+                continue;
+            }
+            if (p[1] == 'o' || p[1] == 'O') {
+                pal = osd->textPal;
+                shade = osd->textShade;
+                p += 2;
+                continue;
+            }
+        }
+        osd->text[osd->pos] = c;
+        osd->fmt[osd->pos] = uint8_t(shade * 32 + pal);
+        p++;
+        if (++osd->pos >= osd->cols) {
+            osd->pos = 0;
+            scrollOneLine();
+        }
+    }
+}
+
+void OSD_Puts(const char *text, int32_t nolog)
+{
+    if (!osd || !text) return;
+    osdLockOutput();
+    putsLocked(text, nolog, &errorCount);
+    osdUnlockOutput();
+}
+
+void OSD_PutsNonEmpty(const char *text, int32_t nolog)
+{
+    if (text && text[0]) OSD_Puts(text, nolog);
+}
+
+int32_t OSD_Printf(const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    int32_t len = vsnprintf(printBuffer, sizeof printBuffer, format, ap);
+    va_end(ap);
+
+    logMessagesAppend(printBuffer);
+    if (printBuffer[0]) OSD_Puts(printBuffer, 0);
+    return len;
+}
+
+void OSD_SetLogFile(const char *path)
+{
+    if (!osd) OSD_Init();
+
+    osdLockOutput();
+    if (logFile) fclose(logFile);
+    logFile = nullptr;
+    logFileName = nullptr;
+    if (path) {
+        logFile = fopen(path, "w");
+        if (logFile) {
+            setvbuf(logFile, nullptr, _IOLBF, 1024);
+            logFileName = path;
+        }
+    }
+    osdUnlockOutput();
+}
+
+void osdResetOutput(void)
+{
+    if (logFile) fclose(logFile);
+    logFile = nullptr;
+    logFileName = nullptr;
+    errorCount = 0;
+    osdShownRows = -1;
+    osdMaxRows = 400;
+    osdDefaultDrawColour = -1;
+}
+
+void OSD_SetParameters(int32_t promptShade, int32_t promptPal, int32_t editShade, int32_t editPal,
+                       int32_t textShade, int32_t textPal, const char *errorPrefix, const char *highlightPrefix,
+                       uint32_t flags)
+{
+    osdLockOutput();
+    osd->promptShade = promptShade;
+    osd->promptPal = promptPal;
+    osd->editShade = editShade;
+    osd->editPal = editPal;
+    osd->textShade = textShade;
+    osd->textPal = textPal;
+    osd->errorPrefix = errorPrefix;
+    osd->highlightPrefix = highlightPrefix;
+    osd->errorPrefixLength = errorPrefix ? int32_t(strlen(errorPrefix)) : -1;
+    osd->flags |= flags;
+    osdUnlockOutput();
+}
+
+void OSD_ClearTextBuffer(void)
+{
+    if (!osd) return;
+    osdLockOutput();
+    clearTextBufferLocked();
+    osdUnlockOutput();
+}
+
+int32_t osdDisplayRows(void)
+{
+    if (osdRowsSetting == 0) return osdMaxRows >= 0 ? osdMaxRows / 2 : -((1 - osdMaxRows) / 2);
+    if (osdRowsSetting <= 1) return 1;
+    return osdRowsSetting < osdMaxRows ? osdRowsSetting : osdMaxRows;
+}
+
+void OSD_ResizeDisplay(int32_t width, int32_t height)
+{
+    if (!osd) return;
+
+    // The message log before the output lock, as everywhere.
+    logMessagesLock();
+    osdLockOutput();
+
+    // At least one column (a tiny window would divide by zero), and at least one whole line.
+    int32_t cols = osdCallbacks.getColumnWidth(width);
+    if (cols < 1) cols = 1;
+    if (cols > OSD_BUFFERSIZE) cols = OSD_BUFFERSIZE;
+    osd->cols = cols;
+    osd->maxlines = OSD_BUFFERSIZE / cols;
+
+    osdMaxRows = osdCallbacks.getRowHeight(height) - 2;
+    osd->rows = osdDisplayRows();
+    if (osdShownRows != -1) osdShownRows = osd->rows;
+
+    osd->pos = 0;
+    osd->scroll = 0;
+    osd->editStart = 0;
+    osd->editEnd = int16_t(cols - 4);
+    osdDefaultDrawColour = -1;
+    clearTextBufferLocked();
+
+    int32_t replayCount = 0;
+    int32_t n = logMessagesCount();
+    for (int32_t i = 0; i < n; i++) {
+        const char *text = logMessagesAt(i);
+        if (text && text[0]) putsLocked(text, 1, &replayCount);
+    }
+
+    osdUnlockOutput();
+    logMessagesUnlock();
+}

@@ -1,0 +1,467 @@
+// vfs.cpp: the game filesystem's handles, search folders and opening. A name is looked up on
+// disk, then in the zip containers, then in the group files; whatever holds it, the handle is
+// read, positioned, measured and closed through the same operations.
+#include "vfs.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "grp.h"
+#include "log.h"
+#include "util.h"
+#include "zip.h"
+
+template <size_t N>
+static constexpr std::array<int32_t, N> freeValues()
+{
+    std::array<int32_t, N> a{};
+    for (auto &v : a) v = -1;
+    return a;
+}
+
+static uint8_t                                   openKinds[VFS_MAXOPENFILES];
+static std::array<int32_t, VFS_MAXOPENFILES>     openValues = freeValues<VFS_MAXOPENFILES>();
+static int32_t                                   openPositions[VFS_MAXOPENFILES];
+static uint8_t                                   groupKinds[VFS_MAXGROUPFILES];
+static std::array<int32_t, VFS_MAXGROUPFILES>    groupValues = freeValues<VFS_MAXGROUPFILES>();
+static int32_t                                   groupPositions[VFS_MAXGROUPFILES];
+
+VfsHandleTable openFiles = {openKinds, openValues.data(), openPositions, VFS_MAXOPENFILES};
+VfsHandleTable groupFiles = {groupKinds, groupValues.data(), groupPositions, VFS_MAXGROUPFILES};
+
+// The name each zip-member handle was opened under, to reopen it when it regains the reader.
+static char    zipMemberNames[VFS_MAXOPENFILES][VFS_ZIPNAMELEN];
+static int32_t zipReaderOwner = -1;
+
+static constexpr std::array<uint8_t, 256> makeFold()
+{
+    std::array<uint8_t, 256> f{};
+    for (int32_t i = 0; i < 256; i++) f[i] = uint8_t(i >= 'a' && i <= 'z' ? i - 'a' + 'A' : i);
+    return f;
+}
+std::array<uint8_t, 256> fileNameFold = makeFold();
+
+int32_t     pathSearchMode;
+const char *gameModDir = "/";
+
+SearchPath *searchPaths;
+int32_t     searchPathMaxLength;
+static SearchPath *searchPathCursor;
+static bool        searchPathIterating;
+
+static bool isFolded(uint8_t c, uint8_t want) { return fileNameFold[c] == want; }
+
+static bool slotInTable(const VfsHandleTable *table, int32_t slot)
+{
+    return table && slot >= 0 && slot < table->size;
+}
+
+// --- the shared zip reader -------------------------------------------------------------
+
+// Saves the owner's place and closes the reader's file so another handle can use it.
+static void zipReleaseReader(void)
+{
+    if (!zipReaderFile()) {
+        zipReaderOwner = -1;
+        return;
+    }
+    if (zipReaderOwner >= 0 && zipReaderOwner < VFS_MAXOPENFILES) {
+        int32_t pos = zipSeek(0, SEEK_CUR);
+        if (pos >= 0) openFiles.positions[zipReaderOwner] = pos;
+    }
+    zipClose();
+    zipReaderOwner = -1;
+}
+
+static FILE *zipOpenByName(const char *name)
+{
+    char key[VFS_ZIPNAMELEN + 1];
+    snprintf(key, sizeof key, "|%s", name);
+    return zipOpen(key);
+}
+
+// Gives the reader to a zip-member handle, reopening its member where it left off.
+static void zipTakeReader(int32_t handle)
+{
+    if (zipReaderOwner == handle) return;
+    zipReleaseReader();
+    zipReaderOwner = handle;
+    if (zipOpenByName(zipMemberNames[handle])) zipSeek(openFiles.positions[handle], SEEK_SET);
+}
+
+// --- opening ---------------------------------------------------------------------------
+
+int32_t vfsOpenInGroups(const char *name, int32_t searchMode, int32_t allowZip, int32_t slot,
+                        VfsHandleTable *table)
+{
+    if (!name || !slotInTable(table, slot)) return -1;
+    while (*name && isFolded(uint8_t(*name), '/')) name++;
+    const uint8_t mode = uint8_t(searchMode);
+
+    if (allowZip && table == &openFiles) {
+        if (zipReaderFile() && zipReaderOwner != slot) zipReleaseReader();
+        // The handle's name buffer holds 259 characters; longer names are never zip members.
+        if (mode != 1 && strlen(name) < VFS_ZIPNAMELEN) {
+            FILE *f = zipOpenByName(name);
+            if (f) {
+                zipReaderOwner = slot;
+                table->kinds[slot] = VFS_KIND_ZIP;
+                table->values[slot] = fileno(f);
+                table->positions[slot] = 0;
+                strcpy(zipMemberNames[slot], name);
+                return slot;
+            }
+        }
+    }
+
+    int32_t first = mode == 1 ? 0 : numGroupFiles - 1;
+    int32_t last = 0;
+    if (first < 0) return -1;
+    for (int32_t g = first; g >= last; g--) {
+        if (groupFiles.values[g] < 0) continue;
+        int32_t e = vfsGroupFindEntry(g, name);
+        if (e >= 0) {
+            table->kinds[slot] = uint8_t(g);
+            table->values[slot] = e;
+            table->positions[slot] = 0;
+            return slot;
+        }
+    }
+    return -1;
+}
+
+int32_t vfsOpen(const char *name, int32_t searchMode)
+{
+    if (!name) return -1;
+    int32_t slot = VFS_MAXOPENFILES - 1;
+    while (slot >= 0 && openFiles.values[slot] != -1) slot--;
+    if (slot < 0) {
+        logPrintf("TOO MANY FILES OPEN IN FILE GROUPING SYSTEM!\n");
+        return -1;
+    }
+
+    if (uint8_t(searchMode) == 0) {
+        char *path = nullptr;
+        if (vfsFindFromPath(name, &path) == 0) {
+            int fd = open(path, O_RDONLY);
+            free(path);
+            if (fd >= 0) {
+                openFiles.kinds[slot] = VFS_KIND_DISK;
+                openFiles.values[slot] = fd;
+                openFiles.positions[slot] = 0;
+                return slot;
+            }
+        }
+    }
+    return vfsOpenInGroups(name, searchMode, 1, slot, &openFiles);
+}
+
+int32_t vfsOpenInGameDir(const char *name, int32_t searchMode)
+{
+    if (gameModDir && strcmp(gameModDir, "/") != 0 && name) {
+        char buf[256];
+        snprintf(buf, sizeof buf, "%s/%s", gameModDir, name);
+        int32_t h = vfsOpen(buf, searchMode);
+        if (h >= 0) return h;
+    }
+    return vfsOpen(name, searchMode);
+}
+
+// --- the handle operations -------------------------------------------------------------
+
+int32_t vfsReadSlot(VfsHandleTable *table, int32_t slot, void *buffer, int32_t count)
+{
+    if (!slotInTable(table, slot)) return -1;
+    const uint8_t kind = table->kinds[slot];
+    if (kind == VFS_KIND_DISK) {
+        ssize_t n = read(table->values[slot], buffer, size_t(count));
+        // The position entry tracks the descriptor, which is what the group reads rely on.
+        if (n > 0) table->positions[slot] += int32_t(n);
+        return int32_t(n);
+    }
+    if (kind == VFS_KIND_ZIP) {
+        if (table != &openFiles || table->values[slot] < 0) return -1;
+        zipTakeReader(slot);
+        return zipRead(buffer, count);
+    }
+    return vfsGroupReadSlot(table, slot, buffer, count);
+}
+
+int32_t vfsSeekSlot(VfsHandleTable *table, int32_t slot, int32_t offset, int32_t whence)
+{
+    if (!slotInTable(table, slot)) return -1;
+    const uint8_t kind = table->kinds[slot];
+    if (kind == VFS_KIND_DISK) {
+        off_t r = lseek(table->values[slot], offset, whence);
+        if (r >= 0) table->positions[slot] = int32_t(r);
+        return int32_t(r);
+    }
+    if (kind == VFS_KIND_ZIP) {
+        if (table != &openFiles || table->values[slot] < 0) return -1;
+        zipTakeReader(slot);
+        return zipSeek(offset, whence);
+    }
+    if (kind >= VFS_MAXGROUPFILES || table->values[slot] < 0 || groupFiles.values[kind] < 0) return -1;
+    int32_t &pos = table->positions[slot];
+    switch (whence) {
+    case SEEK_SET: pos = offset; break;
+    case SEEK_CUR: pos += offset; break;
+    case SEEK_END: pos = vfsGroupEntryLength(kind, table->values[slot]) + offset; break;
+    default: break;
+    }
+    return pos;
+}
+
+int32_t vfsTellSlot(VfsHandleTable *table, int32_t slot)
+{
+    if (!slotInTable(table, slot)) return -1;
+    const uint8_t kind = table->kinds[slot];
+    if (kind == VFS_KIND_DISK) return int32_t(lseek(table->values[slot], 0, SEEK_CUR));
+    if (kind == VFS_KIND_ZIP) {
+        if (table != &openFiles || table->values[slot] < 0) return -1;
+        zipTakeReader(slot);
+        return zipReaderFile() ? zipSeek(0, SEEK_CUR) : -1;
+    }
+    if (kind >= VFS_MAXGROUPFILES || table->values[slot] < 0 || groupFiles.values[kind] < 0) return -1;
+    return table->positions[slot];
+}
+
+int32_t vfsLengthSlot(VfsHandleTable *table, int32_t slot)
+{
+    if (!slotInTable(table, slot)) return -1;
+    const uint8_t kind = table->kinds[slot];
+    if (kind == VFS_KIND_DISK) {
+        struct stat st;
+        if (fstat(table->values[slot], &st) != 0) return -1;
+        return int32_t(st.st_size);
+    }
+    if (kind == VFS_KIND_ZIP) {
+        if (table != &openFiles || table->values[slot] < 0) return -1;
+        zipTakeReader(slot);
+        return zipLength();
+    }
+    if (table->values[slot] < 0) return -1;
+    return vfsGroupEntryLength(kind, table->values[slot]);
+}
+
+void vfsCloseSlot(int32_t slot, uint8_t *kinds, int32_t *values)
+{
+    if (values[slot] == -1) return;
+    if (kinds[slot] == VFS_KIND_DISK) {
+        close(values[slot]);
+    } else if (kinds[slot] == VFS_KIND_ZIP && kinds == openFiles.kinds && zipReaderOwner == slot) {
+        zipClose();
+        zipReaderOwner = -1;
+    }
+    values[slot] = -1;
+}
+
+void vfsCloseInTable(int32_t handle, uint8_t *kinds, int32_t *values)
+{
+    if (handle < 0) return;
+    vfsCloseSlot(handle, kinds, values);
+}
+
+int32_t vfsRead(int32_t handle, void *buffer, int32_t count)
+{
+    return vfsReadSlot(&openFiles, handle, buffer, count);
+}
+int32_t vfsReadAlias(int32_t handle, void *buffer, int32_t count) { return vfsRead(handle, buffer, count); }
+int32_t vfsSeek(int32_t handle, int32_t offset, int32_t whence)
+{
+    return vfsSeekSlot(&openFiles, handle, offset, whence);
+}
+int32_t vfsTell(int32_t handle) { return vfsTellSlot(&openFiles, handle); }
+int32_t vfsLength(int32_t handle) { return vfsLengthSlot(&openFiles, handle); }
+
+int32_t vfsClose(int32_t handle)
+{
+    if (handle < 0) return handle;
+    if (handle >= VFS_MAXOPENFILES) return -1;
+    vfsCloseSlot(handle, openFiles.kinds, openFiles.values);
+    return 0;
+}
+
+int32_t vfsIsZipHandle(int32_t handle)
+{
+    return slotInTable(&openFiles, handle) && openFiles.kinds[handle] == VFS_KIND_ZIP;
+}
+
+// --- the disk --------------------------------------------------------------------------
+
+static bool pathExists(const char *path) { return access(path, F_OK) == 0; }
+
+int32_t vfsFindFromPath(const char *name, char **outPath)
+{
+    if (!name || !outPath) return -1;
+    const size_t nameLen = strlen(name);
+
+    if (pathSearchMode) {
+        char *tryName = xstrdup(name);
+        if (pathExists(tryName)) {
+            *outPath = tryName;
+            return 0;
+        }
+        if (pathExists(utilStrLower(tryName)) || pathExists(utilStrUpper(tryName))) {
+            *outPath = tryName;
+            return 0;
+        }
+        free(tryName);
+    }
+
+    while (*name && isFolded(uint8_t(*name), '/')) name++;
+    char *clean = xstrdup(name);
+    // A name that cannot be made canonical keeps its ".." parts, which could climb out of
+    // the search folders: such a name is not found.
+    if (utilCanonicalizePath(clean, strlen(clean) + 1, 0) != 0) {
+        free(clean);
+        return -1;
+    }
+
+    const size_t room = nameLen + size_t(searchPathMaxLength > 2 ? searchPathMaxLength : 2) + 1;
+    char *buf = static_cast<char *>(xmalloc(room));
+    snprintf(buf, room, "./%s", clean);
+    bool found = pathExists(buf);
+
+    if (!found) {
+        char *lower = utilStrLower(xstrdup(clean));
+        char *upper = utilStrUpper(xstrdup(clean));
+        for (SearchPath *sp = searchPaths; sp && !found; sp = sp->next) {
+            const char *tries[3] = {clean, lower, upper};
+            for (const char *t : tries) {
+                snprintf(buf, room, "%s%s", sp->path, t);
+                if ((found = pathExists(buf))) break;
+            }
+        }
+        free(lower);
+        free(upper);
+    }
+    free(clean);
+    if (!found) {
+        free(buf);
+        return -1;
+    }
+    *outPath = buf;
+    return 0;
+}
+
+int32_t vfsOpenFromPath(const char *name, int32_t flags, int32_t mode)
+{
+    char *path = nullptr;
+    if (vfsFindFromPath(name, &path) != 0) return -1;
+    int fd = open(path, flags, mode);
+    free(path);
+    return fd;
+}
+
+FILE *vfsFopenFromPath(const char *name, const char *modeText)
+{
+    if (!modeText) return nullptr;
+    int32_t flags = 0;
+    bool    plus = strchr(modeText, '+') != nullptr;
+    switch (modeText[0]) {
+    case 'r': flags = plus ? O_RDWR : O_RDONLY; break;
+    case 'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT; break;
+    default: return nullptr;
+    }
+    int fd = vfsOpenFromPath(name, flags, 0600);
+    if (fd < 0) return nullptr;
+    FILE *f = fdopen(fd, modeText);
+    if (!f) close(fd);
+    return f;
+}
+
+// Drops one trailing '\\', appends '/' when missing and canonicalises.
+static char *normaliseFolder(const char *folder, int32_t *storedLength)
+{
+    size_t len = strlen(folder);
+    char  *text = static_cast<char *>(xmalloc(len + 2));
+    memcpy(text, folder, len + 1);
+    if (len > 0 && text[len - 1] == '\\') text[--len] = 0;
+    if (storedLength) *storedLength = int32_t(len + 1);
+    if (len == 0 || !isFolded(uint8_t(text[len - 1]), '/')) {
+        text[len] = '/';
+        text[len + 1] = 0;
+    }
+    utilCanonicalizePath(text, len + 2, 0);
+    return text;
+}
+
+int32_t vfsAddSearchPath(const char *folder, int32_t userTag)
+{
+    if (!folder) return -1;
+    char *copy = xstrdup(folder);
+    size_t len = strlen(copy);
+    if (len > 0 && copy[len - 1] == '\\') copy[len - 1] = 0;
+    struct stat st;
+    if (stat(copy, &st) != 0) {
+        int32_t r = errno == ENOENT ? -2 : -1;
+        free(copy);
+        return r;
+    }
+    free(copy);
+    if (!S_ISDIR(st.st_mode)) return -1;
+
+    SearchPath *sp = static_cast<SearchPath *>(xmalloc(sizeof(SearchPath)));
+    sp->path = normaliseFolder(folder, &sp->length);
+    if (sp->length > searchPathMaxLength) searchPathMaxLength = sp->length;
+    sp->user = userTag;
+    sp->next = searchPaths;
+    searchPaths = sp;
+    logPrintf("Using %s for game data\n", sp->path);
+    return 0;
+}
+
+int32_t vfsRemoveSearchPath(const char *folder)
+{
+    if (!folder) return 0;
+    char *want = normaliseFolder(folder, nullptr);
+    for (SearchPath **link = &searchPaths; *link; link = &(*link)->next) {
+        SearchPath *sp = *link;
+        if (strncmp(sp->path, want, size_t(sp->length)) == 0) {
+            *link = sp->next;
+            if (searchPathCursor == sp) searchPathCursor = sp->next;
+            free(sp->path);
+            free(sp);
+            break;
+        }
+    }
+    free(want);
+    return 0;
+}
+
+void vfsRemoveSearchPathsByUser(int32_t mask)
+{
+    for (SearchPath **link = &searchPaths; *link;) {
+        SearchPath *sp = *link;
+        if (sp->user & mask) {
+            *link = sp->next;
+            if (searchPathCursor == sp) searchPathCursor = sp->next;
+            free(sp->path);
+            free(sp);
+        } else {
+            link = &sp->next;
+        }
+    }
+}
+
+const char *vfsNextSearchPath(int32_t restart)
+{
+    if (restart) {
+        searchPathCursor = searchPaths;
+        searchPathIterating = true;
+    }
+    if (!searchPathIterating || !searchPathCursor) {
+        searchPathIterating = false;
+        return nullptr;
+    }
+    const char *path = searchPathCursor->path;
+    searchPathCursor = searchPathCursor->next;
+    return path;
+}

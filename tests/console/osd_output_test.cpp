@@ -1,0 +1,246 @@
+// Console output: wrapping, colour codes on screen and stripped in the log and on standard
+// output, the error cut-off, resizing with replay, and printing from a second thread.
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <sstream>
+#include <thread>
+
+#include "console_fixture.h"
+#include "log.h"
+#include "tempdir.h"
+
+using testing::HasSubstr;
+
+namespace {
+
+class Output : public ConsoleTest {
+protected:
+    std::string logPath() { return dir.file("console.log"); }
+    void openLog() { OSD_SetLogFile(logPath().c_str()); }
+    std::string logText()
+    {
+        OSD_SetLogFile(nullptr);  // closes and flushes
+        return readFileText(logPath());
+    }
+    void useGamePrefixes() { OSD_SetParameters(0, 0, 0, 0, 0, 0, "^00^S0", "^00", 0); }
+    static int32_t countOnScreen(const std::string &text)
+    {
+        int32_t n = 0;
+        for (int32_t k = 0; k < osd->lines; k++) n += screenLine(k) == text;
+        return n;
+    }
+    TempDir dir;
+};
+
+const char kNotice[] = "Error count exceeded \"osdlogcutoff\"!";
+
+// "audio N" or "main N": a whole line of the threaded test.
+bool wholeLine(const std::string &line)
+{
+    size_t digits = line.rfind(' ') + 1;
+    std::string word = line.substr(0, digits);
+    if ((word != "audio " && word != "main ") || digits == line.size()) return false;
+    return line.find_first_not_of("0123456789", digits) == std::string::npos;
+}
+
+}  // namespace
+
+TEST_F(Output, WrapsAtTheColumnCount)
+{
+    printed([] { OSD_Printf("%s", std::string(61, 'x').c_str()); });
+    EXPECT_EQ(screenLine(1), std::string(60, 'x'));
+    EXPECT_EQ(screenLine(0), "x");
+    EXPECT_EQ(osd->pos, 1);
+
+    printed([] { OSD_Printf("\n%s\nnext", std::string(60, 'y').c_str()); });
+    EXPECT_EQ(screenLine(0), "next");
+    EXPECT_EQ(screenLine(1), "");  // the full line wrapped, then the line feed
+    EXPECT_EQ(screenLine(2), std::string(60, 'y'));
+    EXPECT_EQ(osd->lines, 5);
+
+    printed([] { OSD_Printf("ab\rX"); });
+    EXPECT_EQ(screenLine(0), "Xextab");
+}
+
+TEST_F(Output, ColourCodesColourTheScreenAndAreStrippedElsewhere)
+{
+    openLog();
+    OSD_SetParameters(0, 0, 0, 0, 1, 3, nullptr, nullptr, 0);  // text shade 1, palette 3
+    std::string out = printed([] { OSD_Printf("^12red^Ogreen\n"); });
+    EXPECT_EQ(out, "redgreen\n");
+    EXPECT_EQ(logText(), "redgreen\n");
+    EXPECT_EQ(screenLine(1), "redgreen");
+    EXPECT_EQ(colourAt(1, 0), 1 * 32 + 12);
+    EXPECT_EQ(colourAt(1, 2), 1 * 32 + 12);
+    EXPECT_EQ(colourAt(1, 3), 1 * 32 + 3);
+
+    struct Case {
+        const char *text, *screen, *logged;
+        int32_t colour;  // of the first character on screen
+    };
+    const Case cases[] = {
+        {"^123", "3", "3", 32 + 12},
+        {"^5x", "x", "x", 32 + 5},
+        {"^S3a", "a", "a", 3 * 32 + 3},
+        {"^s9b", "b", "b", 9 * 32 + 3},  // a shade past 7 spills over the top
+        {"^Sxc", "c", "^Sxc", 32 + 3},   // a non-digit shade: consumed on screen, kept in the log
+        {"^99d", "d", "d", 32 + 99},     // a palette past 31 spills into the shade bits
+        {"^7^oe", "e", "e", 32 + 3},
+        {"^Qf", "^Qf", "^Qf", 32 + 3},
+        {"g^S", "g", "g^S", 32 + 3},     // ends right after the caret and S
+        {"^", "^", "^", 32 + 3},
+    };
+    for (const Case &c : cases) {
+        OSD_ClearTextBuffer();
+        osd->pos = 0;
+        std::string got = printed([&] { OSD_Puts(c.text, 0); });
+        EXPECT_EQ(got, c.logged) << c.text;
+        EXPECT_EQ(screenLine(0), c.screen) << c.text;
+        EXPECT_EQ(colourAt(0, 0), uint8_t(c.colour)) << c.text;
+    }
+
+    char stripped[32];
+    EXPECT_STREQ(OSD_StripColors(stripped, "^1^23^Os^S5t^Sx"), "st^Sx");
+}
+
+TEST_F(Output, ErrorLinesStopAtTheCutoff)
+{
+    useGamePrefixes();
+    run("osdlogcutoff 2");
+    openLog();
+    std::string out = printed([] {
+        OSD_Printf("^00^S0e1\n");
+        OSD_Printf("plain1\n");
+        OSD_Printf("^00^S0e2\n");
+        OSD_Printf("plain2\n");
+        OSD_Printf("^00^S0e3\n");
+        OSD_Printf("^00^S0e4\n");
+        OSD_Printf("plain3\n");
+    });
+    EXPECT_EQ(out, "e1\nplain1\n");
+    EXPECT_EQ(logText(), "e1\nplain1\n");
+
+    const char *screen[] = {"", "plain3", kNotice, "", "plain2", "e2", "plain1", "e1"};
+    for (int32_t k = 0; k < 8; k++) EXPECT_EQ(screenLine(k), screen[k]) << k;
+
+    // A resize rebuilds the same screen.
+    for (int32_t i = 0; i < 3; i++) OSD_ResizeDisplay(488, 480);
+    for (int32_t k = 0; k < 8; k++) EXPECT_EQ(screenLine(k), screen[k]) << k;
+    EXPECT_EQ(countOnScreen(kNotice), 1);
+}
+
+TEST_F(Output, ResizesDoNotUseUpTheCutoff)
+{
+    useGamePrefixes();
+    run("osdlogcutoff 4");
+    printed([] {
+        OSD_Printf("^00^S0first\n");
+        OSD_Printf("^00^S0second\n");
+    });
+    for (int32_t i = 0; i < 5; i++) OSD_ResizeDisplay(i & 1 ? 648 : 488, 480);
+
+    std::string out = printed([] {
+        OSD_Printf("^00^S0third\n");
+        OSD_Printf("plain\n");
+    });
+    EXPECT_EQ(out, "third\nplain\n");
+    EXPECT_EQ(countOnScreen(kNotice), 0);
+}
+
+TEST_F(Output, NegativeCutoffNeverCuts)
+{
+    useGamePrefixes();
+    run("osdlogcutoff -1");
+    std::string out = printed([] {
+        for (int32_t i = 0; i < 5000; i++) OSD_Puts("^00^S0e\n", 0);
+    });
+    EXPECT_EQ(out.size(), 5000u * 2);
+    EXPECT_EQ(countOnScreen(kNotice), 0);
+}
+
+TEST_F(Output, TextBeforeTheConsoleAppearsAtItsFirstResize)
+{
+    OSD_Cleanup();
+    std::string out = printed([] {
+        OSD_Printf("early\n");
+        logPrintf("from the log\n");
+        OSD_Init();
+    });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(screenLine(0), "");
+    EXPECT_EQ(screenLine(1), "");
+
+    out = printed([] { OSD_ResizeDisplay(488, 480); });
+    EXPECT_EQ(out, "");  // replayed, not logged again
+    EXPECT_EQ(screenLine(1), "from the log");
+    EXPECT_EQ(screenLine(2), "early");
+}
+
+TEST_F(Output, NarrowerDisplayRewrapsEarlierText)
+{
+    printed([] { OSD_Printf("%s\n", std::string(50, 'w').c_str()); });
+    OSD_ResizeDisplay(248, 480);  // 30 columns
+    EXPECT_EQ(osd->cols, 30);
+    EXPECT_EQ(osd->maxlines, 32768 / 30);
+    EXPECT_EQ(screenLine(2), std::string(30, 'w'));
+    EXPECT_EQ(screenLine(1), std::string(20, 'w'));
+    EXPECT_EQ(screenLine(0), "");
+
+    OSD_ResizeDisplay(4, 4);  // no room for a column: one column, not a division by zero
+    EXPECT_EQ(osd->cols, 1);
+    EXPECT_EQ(screenLine(2), "w");
+    EXPECT_EQ(screenLine(1), "");
+}
+
+TEST_F(Output, ScrollingDropsTheOldestLine)
+{
+    OSD_ResizeDisplay(2056, 480);  // 256 columns, 128 lines
+    ASSERT_EQ(osd->maxlines, 128);
+    printed([] {
+        for (int32_t i = 0; i < 200; i++) OSD_Printf("line %d\n", i);
+    });
+    EXPECT_EQ(osd->lines, 128);
+    EXPECT_EQ(screenLine(1), "line 199");
+    EXPECT_EQ(screenLine(127), "line 73");
+}
+
+TEST_F(Output, ASecondThreadPrintsWhileTheMainThreadPrintsAndResizes)
+{
+    constexpr int32_t kEach = 1000;
+    std::string out = printed([] {
+        std::thread audio([] {
+            for (int32_t i = 0; i < kEach; i++) logPrintf("audio %d\n", i);
+        });
+        for (int32_t i = 0; i < kEach; i++) {
+            OSD_Printf("main %d\n", i);
+            if (i % 100 == 0) OSD_ResizeDisplay(i % 200 ? 488 : 328, 480);
+            if (i % 250 == 0) OSD_ClearTextBuffer();
+        }
+        audio.join();
+    });
+
+    // Every text went to standard output once, whole.
+    std::istringstream lines(out);
+    std::string line;
+    int32_t audioLines = 0, mainLines = 0;
+    while (std::getline(lines, line)) {
+        ASSERT_TRUE(wholeLine(line)) << line;
+        (line[0] == 'a' ? audioLines : mainLines)++;
+    }
+    EXPECT_EQ(audioLines, kEach);
+    EXPECT_EQ(mainLines, kEach);
+
+    // The live screen holds whole lines only.
+    for (int32_t k = 1; k < osd->lines; k++) EXPECT_TRUE(wholeLine(screenLine(k))) << screenLine(k);
+
+    // The message log kept every text; a resize shows its newest ones in order.
+    OSD_ResizeDisplay(488, 480);
+    logMessagesLock();
+    int32_t n = logMessagesCount();
+    std::vector<std::string> newest;
+    for (int32_t k = 1; k < osd->lines; k++) newest.push_back(logMessagesAt(n - k));
+    logMessagesUnlock();
+    EXPECT_EQ(n, 2 * kEach);
+    for (int32_t k = 1; k < osd->lines; k++) EXPECT_EQ(screenLine(k) + "\n", newest[size_t(k - 1)]) << k;
+}

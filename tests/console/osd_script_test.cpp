@@ -1,0 +1,194 @@
+// Scripts and the cvar file: exec with nesting, the writers and their round trip, fileinfo.
+#include <gmock/gmock.h>
+
+#include <xxhash.h>
+#include <zlib.h>
+
+#include "console_fixture.h"
+#include "crc32.h"
+#include "tempdir.h"
+
+#include <unistd.h>
+
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+char    savedText[128];
+int32_t savedInt;
+float   savedFloat;
+double  savedDouble;
+uint32_t savedUint;
+int32_t unsavedInt;
+
+OsdCvar fileCvars[] = {
+    {"stext", "saved text", savedText, CVAR_STRING, 0, sizeof savedText},
+    {"sint", "saved int", &savedInt, CVAR_INT, -100, 100},
+    {"sfloat", "saved float", &savedFloat, CVAR_FLOAT, -100, 100},
+    {"sdouble", "saved double", &savedDouble, CVAR_DOUBLE, -100, 100},
+    {"suint", "saved unsigned", &savedUint, CVAR_UINT, 0, 0x7FFFFFFF},
+    {"snosave", "never saved", &unsavedInt, CVAR_INT | CVAR_NOSAVE, 0, 100},
+};
+
+class Scripts : public ConsoleTest {
+protected:
+    void SetUp() override
+    {
+        ConsoleTest::SetUp();
+        savedText[0] = 0;
+        savedInt = 0;
+        savedFloat = 0;
+        savedDouble = 0;
+        savedUint = 0;
+        unsavedInt = 0;
+        for (OsdCvar &c : fileCvars) {
+            c.flags &= ~CVAR_MODIFIED;
+            OSD_RegisterCvar(&c, nullptr);
+        }
+    }
+    std::string writeCvarFile(const std::string &name)
+    {
+        std::string path = rel(dir.file(name));
+        FILE *fp = fopen(path.c_str(), "w");
+        OSD_WriteAliases(fp);
+        OSD_WriteCvars(fp);
+        fclose(fp);
+        return path;
+    }
+    // Scripts are found through the game filesystem, which looks on disk relative to the
+    // current folder: the tests work inside their own folder and name files relative to it.
+    void TearDown() override
+    {
+        if (chdir(oldCwd.c_str()) != 0) ADD_FAILURE() << "cannot return to " << oldCwd;
+        ConsoleTest::TearDown();
+    }
+    std::string rel(const std::string &path) const { return path.substr(dir.path().size() + 1); }
+    TempDir dir;
+    std::string oldCwd = [] {
+        char buf[4096];
+        return std::string(getcwd(buf, sizeof buf) ? buf : ".");
+    }();
+    bool entered = chdir(dir.path().c_str()) == 0;
+};
+
+}  // namespace
+
+TEST_F(Scripts, CvarFileRoundTripsAwkwardValues)
+{
+    const char *text = "say \"hi\" C:\\dir\\ \\n\nsecond line\r;echo injected";
+    strcpy(savedText, text);
+    run("sint -42");
+    run("sfloat 2.5");
+    run("sdouble -0.125");
+    run("suint 0x7FFFFFFF");
+    run("snosave 9");
+    run("alias greet \"echo \\\"a\\\\b\\\"; echo \\\"x\\ny\\\"\"");
+    std::string aliasText = OSD_FindSymbol("greet")->help;
+    ASSERT_EQ(aliasText, "echo \"a\\b\"; echo \"x\ny\"");
+
+    std::string path = writeCvarFile("settings.cfg");
+    std::string file = readFileText(path);
+    EXPECT_THAT(file, HasSubstr("alias \"greet\" \"echo \\\"a\\\\b\\\"; echo \\\"x\\ny\\\"\"\n"));
+    EXPECT_THAT(file, HasSubstr("sint \"-42\"\n"));
+    EXPECT_THAT(file, HasSubstr("sfloat \"2.500000\"\n"));
+    EXPECT_THAT(file, HasSubstr("suint \"2147483647\"\n"));
+    EXPECT_THAT(file, Not(HasSubstr("snosave")));
+    EXPECT_THAT(file, Not(HasSubstr("osdrows")));  // unchanged console cvars stay out
+
+    savedText[0] = 0;
+    savedInt = 0;
+    savedFloat = 0;
+    savedDouble = 0;
+    savedUint = 0;
+    run("unalias greet");
+
+    std::string out = printed([&] { EXPECT_EQ(OSD_Exec(path.c_str()), 0); });
+    EXPECT_EQ(out, "Executing \"" + path + "\"\n");  // quiet: no echo, no unknown command
+    EXPECT_STREQ(savedText, text);
+    EXPECT_EQ(savedInt, -42);
+    EXPECT_EQ(savedFloat, 2.5f);
+    EXPECT_EQ(savedDouble, -0.125);
+    EXPECT_EQ(savedUint, 0x7FFFFFFFu);
+    ASSERT_NE(OSD_FindSymbol("greet"), nullptr);
+    EXPECT_EQ(OSD_FindSymbol("greet")->func, OSD_ALIAS);
+    EXPECT_EQ(OSD_FindSymbol("greet")->help, aliasText);
+}
+
+TEST_F(Scripts, WritersSkipUnchangedEmptyAndRemoved)
+{
+    run("alias gone \"echo x\"");
+    run("unalias gone");
+    std::string file = readFileText(writeCvarFile("empty.cfg"));
+    EXPECT_EQ(file, "");  // an empty string is not written, nor defaults, nor removed aliases
+
+    run("sint 0");  // set to its default by the console: written
+    savedDouble = 3;  // changed by its owner: written while it differs
+    file = readFileText(writeCvarFile("some.cfg"));
+    EXPECT_EQ(file, "sint \"0\"\nsdouble \"3.000000\"\n");
+}
+
+TEST_F(Scripts, ExecRunsNestedScriptsLineByLine)
+{
+    std::string inner = rel(dir.write("inner.cfg", "echo inner\r\n\r\nsint 5\n"));
+    std::string outer = rel(dir.write("outer.cfg", "echo one\nexec " + inner + "\n\n// a comment\necho two"));
+    std::string out = run("exec " + outer);
+    EXPECT_EQ(out, "Executing \"" + outer + "\"\none\nExecuting \"" + inner + "\"\ninner\ntwo\n");
+    EXPECT_EQ(savedInt, 5);
+    EXPECT_EQ(osd->execDepth, 0);
+}
+
+TEST_F(Scripts, ExecStopsASelfIncludingScript)
+{
+    std::string path = rel(dir.file("self.cfg"));
+    dir.write("self.cfg", "sint 1\nexec " + path + "\necho back");
+    int32_t r = -2;
+    std::string out = printed([&] { r = OSD_Exec(path.c_str()); });
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(osd->execDepth, 0);
+
+    size_t executing = 0, back = 0;
+    for (size_t at = 0; (at = out.find("Executing", at)) != std::string::npos; at++) executing++;
+    for (size_t at = 0; (at = out.find("back\n", at)) != std::string::npos; at++) back++;
+    EXPECT_EQ(executing, size_t(OSD_MAXEXECDEPTH));
+    EXPECT_EQ(back, size_t(OSD_MAXEXECDEPTH));  // each level goes on with its next line
+    EXPECT_THAT(out, HasSubstr("exec: \"" + path + "\" not executed: more than 32 scripts nested.\n"));
+    EXPECT_THAT(out, Not(HasSubstr("not found")));
+}
+
+TEST_F(Scripts, ExecReportsMissingAndEmptyFiles)
+{
+    std::string missing = rel(dir.file("missing.cfg"));
+    std::string empty = rel(dir.write("empty.cfg", ""));
+    EXPECT_EQ(OSD_Exec(missing.c_str()), 1);
+    EXPECT_EQ(OSD_Exec(empty.c_str()), 1);
+    EXPECT_EQ(OSD_Exec("."), 1);  // a folder is not a script
+
+    OSD_SetParameters(0, 0, 0, 0, 0, 0, "^00^S0", "^00", 0);
+    EXPECT_EQ(run("exec " + missing), "exec: file \"" + missing + "\" not found.\n");
+    EXPECT_EQ(run("exec " + empty), "exec: file \"" + empty + "\" not found.\n");
+}
+
+TEST_F(Scripts, FileinfoPrintsSizeAndChecksums)
+{
+    crc32Init();  // done once at engine start-up
+    std::vector<uint8_t> bytes(200000);
+    for (size_t i = 0; i < bytes.size(); i++) bytes[i] = uint8_t(i * 7 + (i >> 9));
+    std::string path = rel(dir.write("data.bin", bytes));
+    uint32_t crc = uint32_t(crc32(0, bytes.data(), uInt(bytes.size())));
+    uint32_t xxh = XXH32(bytes.data(), bytes.size(), 0x1337);
+
+    std::string out = run("fileinfo " + path);
+    char want[256];
+    snprintf(want, sizeof want, "fileinfo: %s\n  File size: 200000 bytes\n  CRC-32:    %08X (", path.c_str(), crc);
+    EXPECT_EQ(out.rfind(want, 0), 0u) << out;
+    snprintf(want, sizeof want, "ms)\n  xxHash:    %08X (", xxh);
+    EXPECT_THAT(out, HasSubstr(want));
+    EXPECT_THAT(out, testing::MatchesRegex(".*\\([0-9]+\\.[0-9]ms\\)\n"));
+
+    std::string nine = rel(dir.write("nine.txt", "123456789"));
+    EXPECT_THAT(run("fileinfo " + nine), HasSubstr("CRC-32:    CBF43926 ("));
+
+    EXPECT_EQ(run("fileinfo " + rel(dir.file("none"))), "fileinfo: File \"" + rel(dir.file("none")) + "\" not found.\n");
+    EXPECT_EQ(run("fileinfo"), "fileinfo <file>: gets a file's information\n");
+}

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utility>
+
+#include "filelist.h"
+#include "files_fixture.h"
+
+using FileLists = FilesTest;
+using Listed = std::vector<std::pair<std::string, int32_t>>;
+
+static Listed entries(FileListEntry *list)
+{
+    Listed out;
+    for (FileListEntry *e = list; e; e = e->next) {
+        out.emplace_back(e->name, e->source);
+        if (e->next) {
+            EXPECT_EQ(e->next->prev, e);
+        }
+    }
+    vfsListFree(list);
+    return out;
+}
+
+static constexpr int32_t ZIPSRC = FILELIST_SOURCE_ZIP, GRPSRC = FILELIST_SOURCE_GROUP;
+
+TEST_F(FileLists, SourcesMergeAndTheLowestWins)
+{
+    put("same.dat", "cwd");
+    put("data/same.dat", "data");
+    put("data/both.dat", "data");
+    put("data/sp.dat", "data");
+    put("more/both.dat", "more");
+    put("data/skip.txt", "not matched");
+    put("pack.zip", ZipWriter().stored("tiles000.dat", bytesOf("z")).stored("sp.dat", bytesOf("z")).stored("zip.dat", bytesOf("z")).finish());
+    put("a.grp", grpFile({{"SAME.DAT", bytesOf("g")}, {"TILES000.DAT", bytesOf("g")}, {"GRP.DAT", bytesOf("g")}}));
+    put("b.grp", grpFile({{"GRP.DAT", bytesOf("g")}}));
+    ASSERT_EQ(vfsAddSearchPath("data", 1), 0);
+    ASSERT_EQ(vfsAddSearchPath("more", 1), 0);   // newest: source 2
+    ASSERT_EQ(vfsAddGroupFile("pack.zip"), 8);
+    ASSERT_EQ(vfsAddGroupFile("a.grp"), 0);
+    ASSERT_EQ(vfsAddGroupFile("b.grp"), 1);
+
+    EXPECT_EQ(entries(vfsListPath("", "*.dat", FILELIST_FILE)),
+              (Listed{{"both.dat", 2}, {"GRP.DAT", GRPSRC}, {"same.dat", 1}, {"sp.dat", 3},
+                      {"tiles000.dat", ZIPSRC}, {"zip.dat", ZIPSRC}}));
+    EXPECT_EQ(entries(vfsListPath(".", "*.dat", FILELIST_FILE | FILELIST_NODISK)),
+              (Listed{{"GRP.DAT", GRPSRC}, {"SAME.DAT", GRPSRC}, {"sp.dat", ZIPSRC}, {"tiles000.dat", ZIPSRC},
+                      {"zip.dat", ZIPSRC}}));
+    EXPECT_EQ(entries(vfsListPath("/", "*.dat", FILELIST_FILE | FILELIST_NOZIPDISK)),
+              (Listed{{"GRP.DAT", GRPSRC}, {"SAME.DAT", GRPSRC}, {"TILES000.DAT", GRPSRC}}));
+}
+
+TEST_F(FileLists, FoldersOfASubFolderStartWithTheParent)
+{
+    for (const char *d : {"sub", "sub/dir", "sub/dir/Beta", "sub/dir/alpha", "sub/dir/Gamma"})
+        ASSERT_EQ(mkdir(full(d).c_str(), 0700), 0);
+    put("sub/dir/file.txt", "f");
+    put("pack.zip", ZipWriter()
+                        .folder("sub/dir/delta")
+                        .stored("SUB/DIR/zz.txt", bytesOf("z"))
+                        .stored("sub/dir/deeper/x.txt", bytesOf("x"))
+                        .stored("sub/dirt.txt", bytesOf("x"))
+                        .finish());
+    put("a.grp", grpFile({{"FILE2.TXT", bytesOf("g")}}));
+    ASSERT_EQ(vfsAddGroupFile("pack.zip"), 8);
+    ASSERT_EQ(vfsAddGroupFile("a.grp"), 0);
+
+    const Listed folders{{"..", 1}, {"alpha", 1}, {"Beta", 1}, {"delta", ZIPSRC}, {"Gamma", 1}};
+    EXPECT_EQ(entries(vfsListPath("sub/dir", "*", FILELIST_FOLDER)), folders);
+    EXPECT_EQ(entries(vfsListPath("./sub/dir/", "*", FILELIST_FOLDER)), folders);
+    // Groups have no folders: their names only show at the top.
+    EXPECT_EQ(entries(vfsListPath("sub/dir", "*", FILELIST_FILE)), (Listed{{"file.txt", 1}, {"zz.txt", ZIPSRC}}));
+
+    FileList list{};
+    EXPECT_EQ(fileListFill(&list, "sub/dir", "*.txt", 0, 0), 0);
+    EXPECT_EQ(list.numFolders, 5);
+    EXPECT_EQ(list.numFiles, 2);
+    EXPECT_STREQ(list.folders->name, "..");
+    fileListFill(&list, "sub/dir", "*.txt", -1, 0);
+    EXPECT_EQ(list.folders, nullptr);
+    EXPECT_EQ(list.numFiles, 2);
+    fileListClear(&list);
+    EXPECT_EQ(list.files, nullptr);
+    EXPECT_EQ(list.numFiles, 0);
+}
+
+TEST_F(FileLists, PathSearchModeReadsOnlyTheFolderAsGiven)
+{
+    put("cfg/a.cfg", "a");
+    put("data/cfg/d.cfg", "d");
+    put("pack.zip", ZipWriter().stored("cfg/b.cfg", bytesOf("b")).stored("top.cfg", bytesOf("t")).finish());
+    put("a.grp", grpFile({{"C.CFG", bytesOf("c")}}));
+    ASSERT_EQ(vfsAddSearchPath("data", 1), 0);
+    ASSERT_EQ(vfsAddGroupFile("pack.zip"), 8);
+    ASSERT_EQ(vfsAddGroupFile("a.grp"), 0);
+
+    EXPECT_EQ(entries(vfsListPath("cfg", "*.cfg", FILELIST_FILE)), (Listed{{"a.cfg", 1}, {"b.cfg", ZIPSRC}, {"d.cfg", 2}}));
+    pathSearchMode = 1;
+    EXPECT_EQ(entries(vfsListPath("cfg", "*.cfg", FILELIST_FILE)), (Listed{{"a.cfg", 1}}));
+    EXPECT_EQ(entries(vfsListPath(full("cfg").c_str(), "*.cfg", FILELIST_FILE)), (Listed{{"a.cfg", 1}}));
+    EXPECT_EQ(entries(vfsListPath("", "*.cfg", FILELIST_FILE)), (Listed{}));
+}
+
+TEST_F(FileLists, AddEntrySortsWithoutCaseAndKeepsTheLowestSource)
+{
+    FileListEntry *list = nullptr;
+    EXPECT_EQ(vfsListAddEntry(&list, "b", 1, 5), 0);
+    EXPECT_EQ(vfsListAddEntry(&list, "C", 1, 5), 0);
+    EXPECT_EQ(vfsListAddEntry(&list, "a", 1, 5), 0);
+    EXPECT_EQ(vfsListAddEntry(&list, "B", 2, 5), 1);   // same source: kept
+    EXPECT_EQ(vfsListAddEntry(&list, "B", 2, 9), 1);
+    EXPECT_EQ(vfsListAddEntry(&list, "B", 2, 3), 0);   // lower source takes over
+    EXPECT_EQ(list->next->type, 2);
+    EXPECT_EQ(vfsListAddEntry(&list, "0", 4, 1), 0);   // appended, unsorted
+    EXPECT_EQ(entries(list), (Listed{{"a", 5}, {"b", 3}, {"C", 5}, {"0", 1}}));
+}
+
+TEST_F(FileLists, CheckExistsLooksOnDiskAndInContainers)
+{
+    put("real.def", "x");
+    put("pack.zip", ZipWriter().stored("textures/zip.png", bytesOf("z")).finish());
+    ASSERT_EQ(vfsAddGroupFile("pack.zip"), 8);
+    EXPECT_EQ(fileCheckExists("real.def"), 0);
+    EXPECT_EQ(fileCheckExists("textures/zip.png"), 0);
+    std::string out = captureLog([] { EXPECT_EQ(fileCheckExists("textures/none.png"), 1); });
+    EXPECT_EQ(out, "Error: file \"textures/none.png\" does not exist\n");
+    EXPECT_EQ(pathSearchMode, 0);
+    EXPECT_EQ(fileTestOpen("textures/zip.png", 0), 1);
+    EXPECT_EQ(fileTestOpen("textures/none.png", 0), 0);
+}

@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "files_fixture.h"
+
+using Vfs = FilesTest;
+
+TEST_F(Vfs, HandlesComeFromTheTopAndANullNameTakesNone)
+{
+    put("a.dat", "x");
+    EXPECT_EQ(vfsOpen(nullptr, 0), -1);
+    EXPECT_EQ(vfsOpen("a.dat", 0), 63);
+    EXPECT_EQ(vfsOpen("a.dat", 0), 62);
+    EXPECT_EQ(vfsOpen("missing.dat", 0), -1);
+    EXPECT_EQ(vfsOpen("a.dat", 0), 61);
+}
+
+TEST_F(Vfs, RunningOutOfHandlesFailsTheOpenAndLogs)
+{
+    put("a.dat", "x");
+    for (int32_t i = 0; i < VFS_MAXOPENFILES; i++) ASSERT_GE(vfsOpen("a.dat", 0), 0);
+    int32_t h = 0;
+    std::string out = captureLog([&] { h = vfsOpen("a.dat", 0); });
+    EXPECT_EQ(h, -1);
+    EXPECT_NE(out.find("TOO MANY FILES OPEN IN FILE GROUPING SYSTEM!"), std::string::npos);
+    vfsClose(40);
+    EXPECT_EQ(vfsOpen("a.dat", 0), 40);
+}
+
+// One name on disk (in a search folder) and in two groups; a second name only in the second.
+class SearchOrder : public FilesTest {
+protected:
+    void SetUp() override
+    {
+        FilesTest::SetUp();
+        put("data/same.dat", "disk");
+        put("one.grp", grpFile({{"SAME.DAT", bytesOf("group one")}}));
+        put("two.grp", grpFile({{"SAME.DAT", bytesOf("group two")}, {"ONLY2.DAT", bytesOf("only two")}}));
+        ASSERT_EQ(vfsAddSearchPath("data", 1), 0);
+        ASSERT_EQ(vfsAddGroupFile("one.grp"), 0);
+        ASSERT_EQ(vfsAddGroupFile("two.grp"), 1);
+    }
+};
+
+TEST_F(SearchOrder, EachSearchModeLooksWhereItShould)
+{
+    struct Case { const char *name; int32_t mode; const char *want; };
+    const Case cases[] = {
+        {"same.dat", 0, "disk"},          // disk first
+        {"same.dat", 2, "group two"},     // any other mode skips the disk; last group wins
+        {"same.dat", 0x102, "group two"}, // the mode is taken as a byte
+        {"same.dat", 1, "group one"},     // only the first group
+        {"only2.dat", 1, "<none>"},
+        {"only2.dat", 0, "only two"},
+        {"only2.dat", 7, "only two"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(openText(c.name, c.mode), c.want) << c.name << " mode " << c.mode;
+}
+
+TEST_F(SearchOrder, TheGroupAddedLastWins)
+{
+    vfsRemoveSearchPath("data");
+    EXPECT_EQ(openText("same.dat"), "group two");
+    int32_t h = vfsOpen("same.dat", 0);
+    ASSERT_GE(h, 0);
+    EXPECT_STREQ(vfsGetGroupName(h), "two.grp");
+    vfsClose(h);
+}
+
+TEST_F(Vfs, GroupNamesFoldCaseSeparatorsAndStopAtTwelve)
+{
+    put("a.grp", grpFile({{"TILES000.ART", bytesOf("tiles")},
+                          {"SUB\\NAME.DAT", bytesOf("sub")},
+                          {"ABCDEFGHIJKL", bytesOf("twelve")}}));
+    ASSERT_EQ(vfsAddGroupFile("a.grp"), 0);
+    struct Case { const char *name; const char *want; };
+    const Case cases[] = {
+        {"tiles000.art", "tiles"},     {"TiLeS000.aRt", "tiles"},     {"/TILES000.ART", "tiles"},
+        {"\\\\tiles000.art", "tiles"}, {"sub/name.dat", "sub"},       {"sub\\name.dat", "sub"},
+        {"abcdefghijkl", "twelve"},    {"ABCDEFGHIJKLM", "<none>"},   {"ABCDEFGHIJK", "<none>"},
+        {"tiles000.ar", "<none>"},     {"tiles000.art2", "<none>"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(openText(c.name, 2), c.want) << c.name;
+}
+
+TEST_F(Vfs, DiskNamesAreTriedAsGivenThenLowerThenUpperCase)
+{
+    put("lower/maps/e1.map", "lower");
+    put("upper/MAPS/E1.MAP", "upper");
+    ASSERT_EQ(vfsAddSearchPath("upper", 1), 0);
+    EXPECT_EQ(openText("Maps/E1.MAP"), "upper");
+    ASSERT_EQ(vfsAddSearchPath("lower", 1), 0);   // newest folder first
+    EXPECT_EQ(openText("Maps/E1.MAP"), "lower");
+    put("Maps/E1.MAP", "current");                // ./ before every search folder
+    EXPECT_EQ(openText("Maps/E1.MAP"), "current");
+    EXPECT_EQ(openText("//lower/./maps/../maps/e1.map"), "lower");
+}
+
+TEST_F(Vfs, NamesNeverClimbOutOfTheSearchFolders)
+{
+    put("secret.txt", "secret");
+    put("data/readme.txt", "readme");
+    ASSERT_EQ(vfsAddSearchPath(full("data").c_str(), 1), 0);
+    ASSERT_EQ(chdir(full("data").c_str()), 0);
+    EXPECT_EQ(openText("../secret.txt"), "<none>");
+    EXPECT_EQ(openText("../../readme.txt"), "readme");
+    char *path = nullptr;
+    EXPECT_EQ(vfsFindFromPath("../secret.txt", &path), -1);
+    EXPECT_EQ(path, nullptr);
+    // Too many parts to make canonical: refused rather than passed on with its ".." parts.
+    std::string deep66, deep68, climb;
+    for (int i = 0; i < 66; i++) deep66 += "a/";
+    deep68 = deep66 + "a/a/";
+    for (int i = 0; i < 69; i++) climb += "../";
+    put("data/" + deep66 + "x.txt", "deep");
+    put("data/" + deep68 + "y.txt", "deeper");
+    EXPECT_EQ(openText(deep66 + "x.txt"), "deep");
+    EXPECT_EQ(openText(deep68 + climb + "secret.txt"), "<none>");
+    pathSearchMode = 1;   // the shell's own paths go through as given
+    EXPECT_EQ(openText("../secret.txt"), "secret");
+}
+
+TEST_F(Vfs, SearchPathsAreCheckedNormalisedAndRemoved)
+{
+    put("file.txt", "x");
+    put("data/a.txt", "a");
+    put("more/b.txt", "b");
+    EXPECT_EQ(vfsAddSearchPath("nowhere", 1), -2);
+    EXPECT_EQ(vfsAddSearchPath("file.txt", 1), -1);
+    std::string out = captureLog([] { EXPECT_EQ(vfsAddSearchPath("data\\", 1), 0); });
+    EXPECT_EQ(out, "Using data/ for game data\n");
+    ASSERT_EQ(vfsAddSearchPath("./more/./", 2), 0);
+    EXPECT_STREQ(vfsNextSearchPath(1), "more/");
+    EXPECT_STREQ(vfsNextSearchPath(0), "data/");
+    EXPECT_EQ(vfsNextSearchPath(0), nullptr);
+    EXPECT_EQ(openText("a.txt"), "a");
+
+    vfsRemoveSearchPath("data");
+    EXPECT_EQ(openText("a.txt"), "<none>");
+    EXPECT_EQ(openText("b.txt"), "b");
+    vfsRemoveSearchPathsByUser(2);
+    EXPECT_EQ(openText("b.txt"), "<none>");
+    EXPECT_EQ(vfsNextSearchPath(1), nullptr);
+}
+
+TEST_F(Vfs, GameDirIsTriedFirstUnlessItIsRoot)
+{
+    put("mods/x/pal.dat", "mod");
+    put("pal.dat", "base");
+    put("only.dat", "base only");
+    auto openInGameDir = [](const char *name) {
+        int32_t h = vfsOpenInGameDir(name, 0);
+        std::string t = h >= 0 ? readText(h) : "<none>";
+        vfsClose(h);
+        return t;
+    };
+    EXPECT_EQ(openInGameDir("pal.dat"), "base");
+    gameModDir = "mods/x";
+    EXPECT_EQ(openInGameDir("pal.dat"), "mod");
+    EXPECT_EQ(openInGameDir("only.dat"), "base only");
+}
+
+TEST_F(Vfs, NestedGroupReadsThroughTwoLevelsWithHandlesInTurn)
+{
+    const Bytes a = noiseBytes(5000, 1), b = noiseBytes(7000, 2);
+    const Bytes inner = grpFile({{"A.DAT", a}, {"B.DAT", b}});
+    put("outer.grp", grpFile({{"FIRST.DAT", noiseBytes(333, 3)}, {"INNER.GRP", inner}, {"LAST.DAT", bytesOf("end")}}));
+    ASSERT_EQ(vfsAddGroupFile("outer.grp"), 0);
+    ASSERT_EQ(vfsAddGroupFile("inner.grp"), 1);
+
+    const int32_t ha = vfsOpen("a.dat", 0), hb = vfsOpen("b.dat", 0);
+    ASSERT_GE(ha, 0);
+    ASSERT_GE(hb, 0);
+    EXPECT_EQ(vfsLength(ha), 5000);
+    EXPECT_EQ(vfsLength(hb), 7000);
+    EXPECT_STREQ(vfsGetGroupName(ha), "inner.grp");
+    Bytes ra, rb;
+    uint8_t buf[128];
+    for (int32_t n; (n = vfsRead(ha, buf, sizeof buf)) > 0;) {
+        ra.insert(ra.end(), buf, buf + n);
+        int32_t m = vfsRead(hb, buf, 113);
+        ASSERT_GE(m, 0);
+        rb.insert(rb.end(), buf, buf + m);
+    }
+    Bytes rest = readAll(hb);
+    rb.insert(rb.end(), rest.begin(), rest.end());
+    EXPECT_EQ(ra, a);
+    EXPECT_EQ(rb, b);
+    EXPECT_EQ(openText("last.dat"), "end");
+}
+
+TEST_F(Vfs, GroupMemberSeeksAndReadsStayInsideTheMember)
+{
+    put("a.grp", grpFile({{"BEFORE.DAT", bytesOf("BEFORE")}, {"M.DAT", bytesOf("0123456789")}, {"AFTER.DAT", bytesOf("AFTER")}}));
+    ASSERT_EQ(vfsAddGroupFile("a.grp"), 0);
+    const int32_t h = vfsOpen("m.dat", 0);
+    ASSERT_GE(h, 0);
+    char buf[32] = {};
+    EXPECT_EQ(vfsSeek(h, -4, SEEK_END), 6);
+    EXPECT_EQ(vfsRead(h, buf, 32), 4);
+    EXPECT_EQ(std::string(buf, 4), "6789");
+    EXPECT_EQ(vfsRead(h, buf, 32), 0);
+    EXPECT_EQ(vfsSeek(h, 3, 7), 10);           // unknown whence: unchanged
+    EXPECT_EQ(vfsSeek(h, -13, SEEK_CUR), -3);  // not clamped...
+    EXPECT_EQ(vfsRead(h, buf, 32), 0);         // ...but nothing before the member is read
+    EXPECT_EQ(vfsSeek(h, 20, SEEK_SET), 20);
+    EXPECT_EQ(vfsRead(h, buf, 32), 0);
+    EXPECT_EQ(vfsSeek(h, 2, SEEK_SET), 2);
+    EXPECT_EQ(vfsTell(h), 2);
+    EXPECT_EQ(vfsRead(h, buf, 3), 3);
+    EXPECT_EQ(std::string(buf, 3), "234");
+}
+
+TEST_F(Vfs, ClosingTheGroupsFreesTheirHandles)
+{
+    put("a.grp", grpFile({{"M.DAT", bytesOf("member")}}));
+    put("disk.dat", "disk");
+    ASSERT_EQ(vfsAddGroupFile("a.grp"), 0);
+    const int32_t hd = vfsOpen("disk.dat", 0), hm = vfsOpen("m.dat", 0);
+    ASSERT_EQ(hd, 63);
+    ASSERT_EQ(hm, 62);
+    vfsCloseGroupFiles();
+    EXPECT_EQ(numGroupFiles, 0);
+    char buf[8];
+    EXPECT_EQ(vfsRead(hm, buf, 8), 0);
+    EXPECT_EQ(vfsTell(hm), -1);
+    EXPECT_EQ(vfsSeek(hm, 0, SEEK_SET), -1);
+    EXPECT_EQ(vfsGetGroupName(hm), nullptr);
+    EXPECT_EQ(readText(hd), "disk");
+    EXPECT_EQ(vfsOpen("disk.dat", 0), 62);      // the member's slot is free again
+    EXPECT_EQ(vfsOpen("m.dat", 0), -1);
+}
+
+TEST_F(Vfs, ZipMemberHandlesKeepTheirOwnPositions)
+{
+    const Bytes a = textBytes(150000, 1), b = noiseBytes(140000, 2);
+    put("pack.zip", ZipWriter().deflated("dir/a.txt", a).deflated("B.BIN", b).stored("c.txt", bytesOf("plain")).finish());
+    const int32_t before = numGroupFiles;
+    EXPECT_EQ(vfsAddGroupFile("pack.zip"), 8);
+    EXPECT_EQ(numGroupFiles, before);
+
+    const int32_t ha = vfsOpen("dir/a.txt", 0), hb = vfsOpen("b.bin", 0), hc = vfsOpen("C.TXT", 0);
+    ASSERT_GE(ha, 0);
+    ASSERT_GE(hb, 0);
+    ASSERT_GE(hc, 0);
+    EXPECT_TRUE(vfsIsZipHandle(ha));
+    EXPECT_EQ(vfsGetGroupName(ha), nullptr);
+    EXPECT_EQ(vfsLength(ha), 150000);
+    EXPECT_EQ(vfsLength(hb), 140000);
+    EXPECT_EQ(readText(hc), "plain");
+    vfsClose(hc);
+
+    Bytes ra, rb;
+    std::vector<uint8_t> buf(20000);
+    while (ra.size() < a.size() || rb.size() < b.size()) {
+        int32_t n = vfsRead(ha, buf.data(), 7001);
+        ASSERT_GE(n, 0);
+        ra.insert(ra.end(), buf.begin(), buf.begin() + n);
+        int32_t m = vfsRead(hb, buf.data(), 13003);
+        ASSERT_GE(m, 0);
+        rb.insert(rb.end(), buf.begin(), buf.begin() + m);
+        ASSERT_TRUE(n > 0 || m > 0);
+    }
+    EXPECT_EQ(ra, a);
+    EXPECT_EQ(rb, b);
+
+    // Closing the handle that owns the reader leaves the other where it was.
+    EXPECT_EQ(vfsSeek(hb, 2000, SEEK_SET), 2000);
+    EXPECT_EQ(vfsSeek(ha, 1000, SEEK_SET), 1000);
+    vfsClose(ha);
+    EXPECT_EQ(vfsTell(hb), 2000);
+    ASSERT_EQ(vfsRead(hb, buf.data(), 10), 10);
+    EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + 10, b.begin() + 2000));
+}
+
+TEST_F(Vfs, StreamsFromPathTranslateTheirModes)
+{
+    put("data/log.txt", "one\n");
+    ASSERT_EQ(vfsAddSearchPath("data", 1), 0);
+    EXPECT_EQ(vfsFopenFromPath("missing.txt", "r"), nullptr);
+    EXPECT_EQ(vfsFopenFromPath("log.txt", "x"), nullptr);
+    FILE *f = vfsFopenFromPath("log.txt", "ab");
+    ASSERT_NE(f, nullptr);
+    fputs("two\n", f);
+    fclose(f);
+    f = vfsFopenFromPath("LOG.TXT", "r");   // the lower-case try finds it
+    ASSERT_NE(f, nullptr);
+    char buf[16] = {};
+    EXPECT_EQ(fread(buf, 1, sizeof buf - 1, f), 8u);
+    EXPECT_STREQ(buf, "one\ntwo\n");
+    fclose(f);
+    f = vfsFopenFromPath("log.txt", "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_EQ(readFileText(full("data/log.txt")), "");
+}
