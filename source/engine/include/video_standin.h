@@ -14,13 +14,13 @@ extern uint8_t mouseGrabbed;      // window grab and relative mouse mode are on
 extern uint8_t mouseGrabWanted;   // the grab state the game asked for
 void           mouseGrabInput(uint8_t grab);
 
-// --- engine cvars ------------------------------------------------------------------------
-extern int32_t r_borderless;          // 0 never, 1 always, 2 when the size equals the desktop
-extern int32_t r_displayindex;
-extern int32_t r_windowpositioning;
-extern int32_t r_usenewaspect;
-extern int32_t r_screenaspect;        // XXYY, 0 = unknown
-extern float   vid_gamma, vid_contrast, vid_brightness;
+// --- engine cvars (framelimit.h) --------------------------------------------------------
+extern int32_t  r_borderless;   // 0 never, 1 always, 2 when the size equals the desktop
+extern int32_t  r_displayindex;
+extern int32_t  r_windowpositioning;
+extern int32_t  r_usenewaspect;
+extern uint32_t r_screenaspect;   // XXYY, 0 = unknown
+extern float    vid_gamma, vid_contrast, vid_brightness;
 
 // --- palette output (palette_output.h, palette.h) ----------------------------------------
 struct PalEntry {

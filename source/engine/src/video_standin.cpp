@@ -13,12 +13,12 @@ uint8_t mouseGrabWanted = 1;
 void    mouseGrabInput(uint8_t) {}
 
 // --- engine cvars at their defaults ------------------------------------------------------
-int32_t r_borderless = 2;
-int32_t r_displayindex;
-int32_t r_windowpositioning;
-int32_t r_usenewaspect = 1;
-int32_t r_screenaspect;
-float   vid_gamma = 1.0f, vid_contrast = 1.0f, vid_brightness;
+int32_t  r_borderless = 2;
+int32_t  r_displayindex;
+int32_t  r_windowpositioning;
+int32_t  r_usenewaspect = 1;
+uint32_t r_screenaspect;
+float    vid_gamma = 1.0f, vid_contrast = 1.0f, vid_brightness;
 
 // --- palette output: whatever is in curPaletteFaded is shown -----------------------------
 PalEntry curPaletteFaded[256];
