@@ -252,7 +252,10 @@ int32_t videoSetMode(int32_t width, int32_t height, int32_t depth, int32_t full)
         videoDestroyWindow();
         return -1;
     }
-    if (full) SDL_SetWindowFullscreen(sdlWindow, matchesDesktop ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN);
+    if (full) {
+        SDL_SetWindowFullscreen(sdlWindow, matchesDesktop ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN);
+        windowSurface = SDL_GetWindowSurface(sdlWindow);   // the switch may have replaced it
+    }
 
     videoPostSetMode(width, height, depth, full, regrab);
     return 0;
