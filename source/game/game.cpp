@@ -4,11 +4,11 @@
 #include "divide.h"
 #include "log.h"
 #include "osd.h"
+#include "palette_output.h"
 #include "render_screen.h"
 #include "render_text.h"
 #include "sdlayer.h"
 #include "video.h"
-#include "video_standin.h"
 
 #include <cstdlib>
 
@@ -24,6 +24,7 @@ static void setTextPalette(void)
     };
     for (int32_t i = 0; i < 16; i++) curPaletteFaded[i] = {kTextColours[i][0], kTextColours[i][1], kTextColours[i][2], 0};
     videoUpdatePalette();
+    lastPaletteHash = 0;   // uploaded here, so the next palette selection is sent again
 }
 
 int32_t app_main(int32_t argc, char **argv)

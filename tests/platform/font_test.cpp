@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "palette.h"
 #include "render_text.h"
 #include "render_view.h"
 #include "softsurface.h"
 #include "video.h"
-#include "video_standin.h"
 #include "videofake.h"
 
 namespace {

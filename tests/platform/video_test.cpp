@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "framelimit.h"
 #include "gamehooks.h"
+#include "palette_output.h"
 #include "render_state.h"
 #include "render_view.h"
 #include "sdlayer.h"
 #include "softsurface.h"
 #include "video.h"
-#include "video_standin.h"
 #include "videofake.h"
 
 namespace {
@@ -421,9 +422,15 @@ TEST_F(Video, GammaRefusedByTheDisplayPutsTheDesktopRampBack)
     ASSERT_EQ(videoSetGameMode(0, 640, 480, 8, 1), 0);
     EXPECT_EQ(gammaInHardware, 0);
     EXPECT_NE(messagesSince(mark).find("videoSetGamma(): "), std::string::npos);
-    ASSERT_EQ(fakeDisplay.rampsSet.size(), 2u);
+    // Every refused ramp is followed by the desktop's own (the palette code tries again too).
+    const size_t sets = fakeDisplay.rampsSet.size();
+    ASSERT_GE(sets, 2u);
+    EXPECT_EQ(sets % 2, 0u);
+    EXPECT_EQ(fakeDisplay.rampsSet[0][17], 17 * 256);
     EXPECT_EQ(fakeDisplay.rampsSet[1][17], fakeDisplay.desktopRamp);
     EXPECT_EQ(videoSetGamma(), -1);   // not remembered as applied: tried again
+    ASSERT_EQ(fakeDisplay.rampsSet.size(), sets + 2);
+    EXPECT_EQ(fakeDisplay.rampsSet.back()[17], fakeDisplay.desktopRamp);
 
     videoDestroyWindow();
     EXPECT_EQ(videoSetGamma(), INT32_MIN);

@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "framelimit.h"
+#include "palette_output.h"
 #include "render_screen.h"
 #include "render_state.h"
 #include "render_view.h"
 #include "softsurface.h"
 #include "video.h"
-#include "video_standin.h"
 #include "videofake.h"
 
 namespace {

@@ -4,13 +4,13 @@
 #include <cstdlib>
 
 #include "divide.h"
+#include "framelimit.h"
 #include "gamehooks.h"
 #include "log.h"
 #include "render_state.h"
 #include "sdlayer.h"
 #include "softsurface.h"
 #include "video.h"
-#include "video_standin.h"
 
 FakeDisplay fakeDisplay;
 

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "gamehooks.h"
+#include "palette.h"
 #include "render_view.h"
 #include "video.h"
-#include "video_standin.h"
 
 static bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 

@@ -7,12 +7,12 @@
 #include <complex>
 #include <cstdlib>
 
+#include "framelimit.h"
 #include "log.h"
 #include "render_state.h"
 #include "softsurface.h"
 #include "util.h"
 #include "video.h"
-#include "video_standin.h"
 
 int32_t viewWindowX1, viewWindowY1, viewWindowX2, viewWindowY2;
 int32_t lineClipLeft, lineClipTop, lineClipRight, lineClipBottom;

@@ -10,15 +10,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "framelimit.h"
 #include "gamehooks.h"
+#include "input.h"
 #include "log.h"
 #include "osd.h"
+#include "palette_output.h"
 #include "render_state.h"
 #include "render_text.h"
 #include "render_view.h"
 #include "sdlayer.h"
 #include "softsurface.h"
-#include "video_standin.h"
 
 VideoMode validModes[MAXVALIDMODES];
 int32_t   validModeCount;
