@@ -46,9 +46,10 @@ static void BM_BlitReferenceLoop(benchmark::State &state)
     const uint8_t        *frame = softsurfaceGetBuffer();
     std::vector<uint32_t> dest(size_t(kDestW) * kDestH);
     for (auto _ : state) {
-        for (int32_t y = 0; y < kDestH; y++)
-            for (int32_t x = 0; x < kDestW; x++)
-                dest[size_t(y) * kDestW + size_t(x)] = surfaceLut[frame[(y * kFrameH / kDestH) * kFrameW + x * kFrameW / kDestW]];
+        for (int32_t y = 0; y < kDestH; y++) {
+            const uint8_t *row = frame + (y * kFrameH / kDestH) * kFrameW;
+            for (int32_t x = 0; x < kDestW; x++) dest[size_t(y) * kDestW + size_t(x)] = surfaceLut[row[x * kFrameW / kDestW]];
+        }
         benchmark::DoNotOptimize(dest.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dest.size() * 4));
