@@ -7,7 +7,7 @@
 #include "palette.h"
 #include "palette_output.h"
 #include "palette_test_util.h"
-#include "video_palette.h"
+#include "video.h"
 
 namespace {
 

@@ -15,10 +15,12 @@
 #include "palette.h"
 #include "palette_files.h"
 #include "render_state.h"
+#include "render_view.h"
 #include "sdlayer.h"
 #include "sky.h"
 #include "tempdir.h"
 #include "timer.h"
+#include "video.h"
 #include "voxel.h"
 #include "world.h"
 
@@ -61,6 +63,8 @@ TEST(EngineStartup, InitPreInitialisesFirstAndResetsTheRendererState)
     EXPECT_EQ(voxelLocks[3][1], 0);
     EXPECT_EQ(voxelFlagBits[0], 0);
     EXPECT_EQ(enginePreInitDone, 1);
+    EXPECT_EQ(modeListBuilt, 1);        // the dummy video driver lists its modes
+    EXPECT_GT(validModeCount, 0);
     EXPECT_EQ(engineTablesBuilt, 1);
     EXPECT_NE(sectors, nullptr);
     EXPECT_NE(walls, nullptr);

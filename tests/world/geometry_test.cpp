@@ -134,20 +134,20 @@ TEST_F(Geometry, PointDistanceAddsOneInTheGamesMode)
 TEST_F(Geometry, MirroredCamera)
 {
     buildSquareRoom();
-    drawRedirectMirror = 0;
+    renderMirrorPass = 0;
     int32_t x = 0, y = 0, a = 0;
     renderPrepareMirror(30, 40, 0, 512 << 16, 0, 0, &x, &y, &a);   // wall along y = 0
     EXPECT_EQ(x, 30);
     EXPECT_EQ(y, -40);
     EXPECT_EQ(a, 1536 << 16);
-    EXPECT_EQ(drawRedirectMirror, 1);
+    EXPECT_EQ(renderMirrorPass, 1);
 
-    drawRedirectMirror = 0;
+    renderMirrorPass = 0;
     walls[1].x = walls[2].x;   // wall 1 now has no length
     walls[1].y = walls[2].y;
     x = y = a = 123;
     renderPrepareMirror(30, 40, 0, 0, 0, 1, &x, &y, &a);
     EXPECT_EQ(x, 123);
     EXPECT_EQ(a, 123);
-    EXPECT_EQ(drawRedirectMirror, 0);
+    EXPECT_EQ(renderMirrorPass, 0);
 }

@@ -10,10 +10,12 @@
 #include "log.h"
 #include "palette.h"
 #include "render_state.h"
+#include "render_view.h"
 #include "sdlayer.h"
 #include "sky.h"
 #include "tiles.h"
 #include "timer.h"
+#include "video.h"
 #include "voxel.h"
 #include "world.h"
 
@@ -28,7 +30,8 @@ int32_t enginePreInit(void)
     tableDivideInit();
     if (initsystem()) fatal_exit("Failure in initsystem()!\n", "source/engine/src/engine");
     worldPointArrays();
-    // NOT YET LINKED: the display-mode count = 0 and videoGetModes() join here with the video module.
+    validModeCount = 0;
+    videoGetModes();
     crc32Init();
     // NOT YET LINKED: clipMapReset() joins here with the clip maps.
     enginePreInitDone = 1;

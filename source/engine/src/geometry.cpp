@@ -120,7 +120,7 @@ void renderPrepareMirror(int32_t x, int32_t y, int32_t z, int32_t angle16, int32
     *outX = 2 * w.x + int32_t(tableDivide64(int64_t(dx) * i, j)) - x;
     *outY = 2 * w.y + int32_t(tableDivide64(int64_t(dy) * i, j)) - y;
     *outAngle16 = ((mathGetAngle(dx, dy) << 17) - angle16) & 0x7FFFFFF;
-    drawRedirectMirror = 1;
+    renderMirrorPass = 1;
 }
 
 int32_t mathDistance2D(int32_t dx, int32_t dy)

@@ -1,5 +1,5 @@
-// render_state.cpp: the renderer's shared state: drawing state set by the palette code and
-// the map loader, and the state that engine start-up and shutdown reset.
+// render_state.cpp: the renderer's state shared with the platform layer, the palette code, the
+// map loader, engine start-up and the passes.
 #include "render_state.h"
 
 #include <cstdlib>
@@ -11,16 +11,20 @@ int32_t  drawBlendReverse;
 int32_t  curBlendTable;
 uint8_t  map2dTileColors[30720];
 
+RenderPoint pickPoint = {-1, -1};
+uint8_t     renderTargetIsTile;
+uint8_t     renderMirrorPass;
+int32_t     tablesXYAspect = -1, tablesViewWidth = -1, tablesViewingRange = -1;
+int32_t     loopBytesPerLine;
+int32_t     screenTileYXAspect = 65536, screenTileYOffset;
+int32_t     map2dAreaHeight, map2dHalfWidth, map2dHalfHeight;
+
 int16_t pickRequest;
 int16_t pickKind;
-int32_t screenTileYXAspect;
-int32_t screenTileYOffset;
-int32_t viewXYAspect;
 uint8_t showInvisibleSprites;
 int32_t sceneVisibility;
 int32_t parallaxVisibility;
 int32_t maxViewSprites;
-uint8_t drawRedirectMirror;
 
 LookupCacheSlot lookupCacheSlots[3];
 
