@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "render_loops.h"
-#include "render_standin.h"
+#include "render_state.h"
 
 namespace {
 

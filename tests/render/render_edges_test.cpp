@@ -74,10 +74,9 @@ TEST_F(EdgesTest, FlatEdgesFollowTheFloatProjection)
 
 TEST_F(EdgesTest, SlopedPlaneAlongItsReferenceWallIsFlat)
 {
-    for (int32_t i = 0; i < 2048; ++i) reciprocalTable[i] = int32_t((int64_t(1) << 41) / (2048 + i));
     int16_t const s = addSector({{{0, 0}, {1024, 0}, {1024, 1024}, {0, 1024}}}, -30, 30);
     viewPosX = 512, viewPosY = 900, viewPosZ = 0;
-    setAngle(1536);   // looking north at wall 0
+    classicSetViewAngle(1536 << 16);   // looking north at wall 0
     std::vector<int16_t> flat(static_cast<size_t>(viewWidth)), sloped(static_cast<size_t>(viewWidth));
     scanWall[0] = 0;
     setScan(0, 20, 900, 140, 900);
@@ -105,7 +104,6 @@ TEST_F(EdgesTest, SlopedPlaneAlongItsReferenceWallIsFlat)
 
 TEST_F(EdgesTest, TableReciprocal)
 {
-    for (int32_t i = 0; i < 2048; ++i) reciprocalTable[i] = int32_t((int64_t(1) << 41) / (2048 + i));
     EXPECT_EQ(classicTableReciprocal(1), 1 << 30);
     for (int32_t v : {2, 3, 100, 1000, 12345, 1 << 20}) {
         double const want = std::ldexp(1.0, 30) / v;

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "engine.h"
 #include "render_loops.h"
 #include "render_support.h"
 

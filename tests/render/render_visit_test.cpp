@@ -4,6 +4,7 @@
 #include <random>
 
 #include "render_fixture.h"
+#include "sprite.h"
 
 namespace {
 
@@ -120,28 +121,34 @@ TEST_F(VisitTest, ViewSpritesAreCopiedWithTheirOwner)
         {800, 0x00, 0, false},      // no width
         {100, 0x30, 32, true},      // sloped: becomes a floor sprite, not tested for facing
     };
-    int16_t prev = -1;
-    for (int i = 4; i >= 0; --i) {
-        sprites[i] = SpriteRecord{};
-        sprites[i].x = cases[i].x, sprites[i].y = 500;
-        sprites[i].flags = cases[i].flags;
-        sprites[i].xscale = cases[i].xscale, sprites[i].yscale = 32;
-        sprites[i].clipdist = 99;
-        sectorSpriteNext[i] = prev;
-        prev = int16_t(i);
+    int16_t number[5];
+    for (int i = 0; i < 5; ++i) {
+        number[i] = spriteInsert(0, 0);
+        ASSERT_GE(number[i], 0);
+        SpriteRecord &spr = sprites[number[i]];
+        spr.x = cases[i].x, spr.y = 500;
+        spr.flags = cases[i].flags;
+        spr.xscale = cases[i].xscale, spr.yscale = 32;
+        spr.clipdist = 99;
     }
-    sectorSpriteHead[0] = 0;
+    auto listed = [](int16_t owner) -> const SpriteRecord * {
+        for (int32_t k = 0; k < viewSpriteCount; ++k)
+            if (viewSprites[k].owner == owner) return &viewSprites[k];
+        return nullptr;
+    };
     renderDrawSectors(500, 500, 0, 0, 100 << 16, 0);
     ASSERT_EQ(viewSpriteCount, 2);
-    EXPECT_EQ(viewSprites[0].owner, 0);
-    EXPECT_EQ(viewSprites[0].clipdist, 0);
-    EXPECT_EQ(viewSprites[1].owner, 4);
-    EXPECT_EQ(viewSprites[1].flags & 0x30, 0x20);
-    EXPECT_EQ(viewSprites[1].clipdist, 0x10);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(listed(number[i]) != nullptr, cases[i].listed) << i;
+    ASSERT_NE(listed(number[0]), nullptr);
+    EXPECT_EQ(listed(number[0])->clipdist, 0);
+    EXPECT_EQ(listed(number[0])->x, 800);
+    ASSERT_NE(listed(number[4]), nullptr);
+    EXPECT_EQ(listed(number[4])->flags & 0x30, 0x20);
+    EXPECT_EQ(listed(number[4])->clipdist, 0x10);
     showInvisibleSprites = 1;
     renderDrawSectors(500, 500, 0, 0, 100 << 16, 0);
     EXPECT_EQ(viewSpriteCount, 3);
-    showInvisibleSprites = 0;
+    EXPECT_NE(listed(number[2]), nullptr);
 }
 
 TEST_F(VisitTest, NearPortalVisitsTheSectorBehindAtOnce)

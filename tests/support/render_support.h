@@ -1,9 +1,11 @@
 // render_support.h: small synthetic palettes and tiles for the renderer tests.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "render_standin.h"
+#include "palette.h"
+#include "render_state.h"
 
 // Installs palettes 0 and 1 with four shade rows each (row r maps colour c to
 // (c * (2r + 1) + r) & 255, palette 1 adds 1) and a blend table whose two operands

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 // --- loop state ---------------------------------------------------------------------
-// Bytes from one frame row to the next is loopBytesPerLine (render_state.h); the blend
-// table and its operand order are the palette's drawBlendTable and drawBlendReverse,
-// which paletteSelectBlendTable keeps current.
+// Bytes from one frame row to the next is loopBytesPerLine; the blend table and its
+// operand order are drawBlendTable and drawBlendReverse (all in render_state.h), which
+// paletteSelectBlendTable keeps current.
 extern const uint8_t *loopShadeTable;    // tile columns, voxel slab, masked spans, pair column 1
 extern const uint8_t *loopShadeTable2;   // pair column 2
 extern int32_t        loopHeightShift;   // row shift of columns (0: exact height), log2 height of

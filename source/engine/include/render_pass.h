@@ -28,8 +28,6 @@ extern int32_t rotatedTileCursor;         // highest tile still free for a rotat
 
 // Counts of the bunch drawing that every pass starts from zero.
 extern int32_t maskedWallCount, spriteClipCount, spriteClipUsed;
-// 0 once a 3D scene is drawn in the frame.
-extern int32_t renderNoSceneThisFrame;
 // Column and row range of a mirror pass.
 extern int32_t mirrorColumnFirst, mirrorColumnLast, mirrorRowFirst, mirrorRowEnd;
 

@@ -3,8 +3,9 @@
 // sectors behind portals, so the 3D pass runs end to end before textured drawing exists.
 #include "render_edges.h"
 #include "render_pass.h"
-#include "render_standin.h"
+#include "render_view.h"
 #include "render_visit.h"
+#include "world.h"
 
 namespace {
 

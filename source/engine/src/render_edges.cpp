@@ -6,9 +6,12 @@
 #include <cstring>
 
 #include "buffer.h"
+#include "engine.h"
+#include "geometry.h"
 #include "render_pass.h"
-#include "render_standin.h"
+#include "render_view.h"
 #include "render_visit.h"
+#include "world.h"
 
 int32_t classicTableReciprocal(int32_t v)
 {

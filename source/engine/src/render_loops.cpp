@@ -5,7 +5,9 @@
 
 #include <cstring>
 
-#include "render_standin.h"
+#include "engine.h"
+#include "palette.h"
+#include "render_state.h"
 
 const uint8_t *loopShadeTable;
 const uint8_t *loopShadeTable2;

@@ -6,9 +6,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine.h"
 #include "log.h"
-#include "render_standin.h"
+#include "render_screen.h"
+#include "render_state.h"
+#include "render_view.h"
 #include "render_visit.h"
+#include "sector.h"
+#include "tiles.h"
+#include "timer.h"
+#include "video.h"
+#include "world.h"
 
 int32_t viewPosX, viewPosY, viewPosZ;
 float   viewPosXFloat, viewPosYFloat, viewPosZFloat;
@@ -31,7 +39,6 @@ int32_t  lookupCacheStamp;
 int32_t rotatedTileCursor = 30703;
 
 int32_t maskedWallCount, spriteClipCount, spriteClipUsed;
-int32_t renderNoSceneThisFrame = 1;
 int32_t mirrorColumnFirst, mirrorColumnLast, mirrorRowFirst, mirrorRowEnd;
 
 void (*renderBunchDrawer)(int32_t bunch) = classicDrawBunchFlat;
@@ -205,26 +212,19 @@ int32_t classicNearestBunch(void)
     memset(bunchTested, 0, size_t(bunchCount));
     bunchTested[0] = 1;
     int32_t c = 0;
-    for (int32_t i = 1; i < bunchCount; ++i) {
+    // Compares bunch i with the candidate; true when i is nearer and took its place.
+    auto nearer = [&c](int32_t i) {
         int32_t const r = compareBunches(i, c);
-        if (r < 0) continue;
+        if (r < 0) return false;
         bunchTested[i] = 1;
-        if (r == 0) {
-            bunchTested[c] = 1;
-            c = i;
-        }
-    }
-    for (int32_t i = 1; i < bunchCount; ++i) {
-        if (bunchTested[i]) continue;
-        int32_t const r = compareBunches(i, c);
-        if (r < 0) continue;
-        bunchTested[i] = 1;
-        if (r == 0) {
-            bunchTested[c] = 1;
-            c = i;
-            i = 0;   // start the second pass again
-        }
-    }
+        if (r != 0) return false;
+        bunchTested[c] = 1;
+        c = i;
+        return true;
+    };
+    for (int32_t i = 1; i < bunchCount; ++i) nearer(i);
+    for (int32_t i = 1; i < bunchCount; ++i)
+        if (!bunchTested[i] && nearer(i)) i = 0;   // start the second pass again
     return c;
 }
 
@@ -279,6 +279,10 @@ uint8_t renderDrawSectors(int32_t x, int32_t y, int32_t z, int32_t angleQ16, int
     viewSector = int16_t(start);
 
     videoBeginDrawing();
+    if (!frameBuffer) {   // no frame to draw into (no mode set yet)
+        videoEndDrawing();
+        return 0;
+    }
     viewWindowOrigin = frameBuffer + intptr_t(viewWindowY1) * bytesPerLine + viewWindowX1;
     openColumnCount = int16_t(viewWidth);
     numscans = 0;

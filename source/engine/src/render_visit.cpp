@@ -5,9 +5,14 @@
 
 #include <cstring>
 
+#include "engine.h"
 #include "osd.h"
 #include "render_pass.h"
-#include "render_standin.h"
+#include "render_state.h"
+#include "render_view.h"
+#include "ror.h"
+#include "sprite.h"
+#include "world.h"
 
 int16_t scanWall[kMaxWallScans];
 int16_t scanSector[kMaxWallScans];
