@@ -255,7 +255,9 @@ int32_t utilGetPageSize(void)
 
 MemPair utilMapAnonymous(void *hint, size_t size)
 {
-    void *p = mmap(hint, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Reserved, not committed: pages are backed only once they are touched, and the large
+    // tile cache must not count against the system's commit limit up front.
+    void *p = mmap(hint, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     return {p == MAP_FAILED ? nullptr : p, size};
 }
 

@@ -1,0 +1,47 @@
+// cache1d.h: the tile cache, one big memory area handing blocks to owners' pointers. Nothing
+// is freed explicitly: when space runs out the cheapest unlocked blocks are evicted by writing
+// null into their owners' pointers, and owners reload when they find their pointer null.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Lock bytes: 0 free, 1..199 evictable (dearer as they rise), 200..254 never evicted,
+// 255 never evicted and never aged.
+enum : uint8_t {
+    CACHE_LOCK_FREE = 0,
+    CACHE_LOCK_RELEASED = 1,
+    CACHE_LOCK_ONDEMAND = 199,
+    CACHE_LOCK_PERMANENT = 255,
+};
+
+struct CacheIndexEntry {
+    uint8_t *lock;     // the owner's lock byte; a static zero byte for free space
+    void   **owner;    // the owner's pointer; null for free space
+    int64_t  length;   // bytes, a multiple of the alignment
+    int64_t  slack;    // length minus the bytes asked for
+};
+
+class Cache1d {
+public:
+    CacheIndexEntry *index = nullptr;
+    uintptr_t        base = 0;       // start of the area, rounded up to 16
+    int64_t          size = 0;       // usable bytes, a multiple of 16
+    int32_t          alignment = 0;  // block lengths are multiples of this
+    int32_t          capacity = 0;   // entries the index can hold
+    int32_t          count = 0;      // entries in use; together they tile the whole area
+
+    void    init(void *area, int64_t areaSize, int32_t align);
+    void    resetIndex(void);
+    // Stores the block's address into *owner; the owner sets *lock before the call.
+    void    allocateBlock(void **owner, int64_t bytes, uint8_t *lock);
+    void    ageLocks(void);
+    // The eviction cost of the cheapest place for bytes, INT32_MAX when nothing fits.
+    int64_t findBestFit(int64_t bytes, int64_t *offset, int32_t *entry);
+    void    tryHarder(int64_t bytes, int64_t *offset, int32_t *entry);
+    void    growIndex(void);
+    void    report(void);
+    // The block length a request of bytes takes.
+    int64_t roundUp(int64_t bytes) const { return (bytes + alignment - 1) / alignment * alignment; }
+};
+
+extern Cache1d tileCache;

@@ -1,0 +1,109 @@
+// KVX voxel levels in the cache, removing voxels, and the parallax sky records.
+#include <cstring>
+
+#include "sky.h"
+#include "tile_fixture.h"
+#include "voxel.h"
+
+namespace {
+
+class VoxelTest : public TileFixture {
+protected:
+    void SetUp() override
+    {
+        TileFixture::SetUp();
+        load();
+    }
+    static std::vector<uint8_t> bytes(size_t n, uint8_t seed)
+    {
+        std::vector<uint8_t> v(n);
+        for (size_t i = 0; i < n; i++) v[i] = uint8_t(seed + i);
+        return v;
+    }
+};
+
+TEST_F(VoxelTest, LoadsTheLevelsTheFileHolds)
+{
+    dir.write("two.kvx", writeKvxFile({bytes(100, 1), bytes(50, 2)}));
+    ASSERT_EQ(voxelLoadKvx(3, "two.kvx"), 0);
+    ASSERT_NE(voxelData[3][0], nullptr);
+    ASSERT_NE(voxelData[3][1], nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(voxelData[3][0], voxelData[3][0] + 100), bytes(100, 1));
+    EXPECT_EQ(std::vector<uint8_t>(voxelData[3][1], voxelData[3][1] + 50), bytes(50, 2));
+    EXPECT_EQ(voxelLocks[3][0], 255);
+    for (int32_t level = 2; level < MAXVOXMIPS; level++) EXPECT_EQ(voxelData[3][level], nullptr) << level;
+
+    std::vector<std::vector<uint8_t>> six(6, bytes(10, 3));
+    dir.write("six.kvx", writeKvxFile(six));
+    ASSERT_EQ(voxelLoadKvx(3, "six.kvx"), 0);
+    for (int32_t level = 0; level < MAXVOXMIPS; level++) EXPECT_NE(voxelData[3][level], nullptr) << level;
+}
+
+TEST_F(VoxelTest, RefusesBadSlotsMissingFilesAndLevelsPastTheEnd)
+{
+    dir.write("two.kvx", writeKvxFile({bytes(100, 1), bytes(50, 2)}));
+    EXPECT_EQ(voxelLoadKvx(1024, "two.kvx"), -1);
+    EXPECT_EQ(voxelLoadKvx(-1, "two.kvx"), -1);
+    EXPECT_EQ(voxelLoadKvx(3, "none.kvx"), -1);
+
+    struct Case {
+        const char *what;
+        int32_t     secondCount;
+    };
+    const Case cases[] = {{"count past the bytes left", 51}, {"count past the file", 100000}, {"negative count", -8}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> file = writeKvxFile({bytes(100, 1), bytes(50, 2)});
+        memcpy(&file[104], &c.secondCount, 4);
+        dir.write("bad.kvx", file);
+        EXPECT_EQ(voxelLoadKvx(3, "bad.kvx"), -1);
+        for (int32_t level = 0; level < MAXVOXMIPS; level++) EXPECT_EQ(voxelData[3][level], nullptr) << level;
+        EXPECT_EQ(voxelLocks[3][0], 1);  // the level read before the bad one is released
+    }
+    dir.write("tiny.kvx", std::vector<uint8_t>(770, 0));
+    EXPECT_EQ(voxelLoadKvx(3, "tiny.kvx"), -1);
+}
+
+TEST_F(VoxelTest, UndefineReleasesTheLevelsAndResetsTheSlot)
+{
+    dir.write("two.kvx", writeKvxFile({bytes(100, 1), bytes(50, 2)}));
+    ASSERT_EQ(voxelLoadKvx(3, "two.kvx"), 0);
+    tileVoxels[40] = 3;
+    voxelScales[3] = 1234;
+    voxelFlagBits[0] = 0xFF;
+    voxelUndefine(40);
+    EXPECT_EQ(tileVoxels[40], -1);
+    EXPECT_EQ(voxelScales[3], 65536);
+    EXPECT_EQ(voxelFlagBits[0], 0xF7);
+    for (int32_t level = 0; level < MAXVOXMIPS; level++) {
+        EXPECT_EQ(voxelData[3][level], nullptr);
+        EXPECT_EQ(voxelLocks[3][level], 1);
+    }
+
+    voxelFlagBits[0] = 0xFF;
+    voxelScales[3] = 1234;
+    voxelUndefine(41);  // no voxel: nothing changes
+    EXPECT_EQ(voxelFlagBits[0], 0xFF);
+    EXPECT_EQ(voxelScales[3], 1234);
+    voxelScales[3] = 65536;
+    voxelFlagBits[0] = 0;
+}
+
+TEST(Sky, RecordsAreMadeOnceWithUnitScale)
+{
+    ParallaxSky *a = skyGetParallax(100);
+    a->horizfrac = 7;
+    ParallaxSky *other = skyGetParallax(-1);
+    EXPECT_EQ(other->yscale, 65536);
+    ParallaxSky blank;
+    memset(&blank, 0, sizeof blank);
+    blank.yscale = 65536;
+    EXPECT_EQ(memcmp(other, &blank, sizeof blank), 0);
+    ParallaxSky *again = skyGetParallax(100);  // the first record may have moved
+    EXPECT_EQ(again->horizfrac, 7);
+    int32_t count = parallaxSkyCount;
+    skyGetParallax(-1);
+    EXPECT_EQ(parallaxSkyCount, count);
+}
+
+}  // namespace
