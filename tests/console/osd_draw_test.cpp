@@ -9,7 +9,10 @@
 
 #include "console_fixture.h"
 #include "divide.h"
+#include "input.h"
 #include "osd_standins.h"
+#include "palette.h"
+#include "timer.h"
 #include "video.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console_fixture.h"
-#include "osd_standins.h"
+#include "input.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "control.h"
 #include "osd.h"
-#include "osd_standins.h"
+#include "input.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <initializer_list>
 #include <strings.h>
 
+#include "events.h"
 #include "input.h"
 #include "log.h"
 #include "osd.h"
-#include "osd_standins.h"
 
 // --- state ---------------------------------------------------------------------------------
 

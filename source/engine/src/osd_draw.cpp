@@ -6,10 +6,15 @@
 #include <cstring>
 
 #include "divide.h"
+#include "input.h"
 #include "log.h"
 #include "osd.h"
 #include "osd_local.h"
 #include "osd_standins.h"
+#include "palette.h"
+#include "palette_output.h"
+#include "render_text.h"
+#include "timer.h"
 #include "video.h"
 
 uint32_t (*osdGetMilliseconds)(void) = timerGetMilliseconds;

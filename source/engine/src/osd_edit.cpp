@@ -7,7 +7,7 @@
 
 #include "osd.h"
 #include "osd_local.h"
-#include "osd_standins.h"
+#include "input.h"
 
 enum : int32_t { EDIT_MAX = OSD_EDITLENGTH - 1 };
 
