@@ -1,5 +1,5 @@
-// render_state.h: the software renderer's state that the platform layer, the palette code and
-// the map loader read or set, and the renderer's passes share.
+// render_state.h: the software renderer's state that the platform layer, the palette code,
+// the map loader and engine start-up read or set, and the renderer's passes share.
 #pragma once
 #include <cstdint>
 
@@ -35,3 +35,22 @@ extern int32_t screenTileYXAspect, screenTileYOffset;
 
 // The 2D map view's area above its 26-line status bar, and its centre.
 extern int32_t map2dAreaHeight, map2dHalfWidth, map2dHalfHeight;
+
+// Reset by engine start-up.
+extern int16_t pickRequest;            // 0 idle; the search for the object under pickPoint
+extern int16_t pickKind;               // kind of the object found, -1 nothing
+extern uint8_t showInvisibleSprites;   // also draw sprites with flag 0x8000
+extern int32_t sceneVisibility;        // depth shading of sectors
+extern int32_t parallaxVisibility;     // depth shading of parallax skies
+extern int32_t maxViewSprites;         // capacity of the view-sprite list
+
+// The renderer's cache of per-view tables; engine shutdown frees it.
+struct LookupCacheSlot {
+    void   *buffer;
+    int32_t key;
+    int32_t lastUse;
+};
+extern LookupCacheSlot lookupCacheSlots[3];
+
+// Frees the three cached buffers and zeroes the slots.
+void renderFreeLookupCache(void);
