@@ -10,7 +10,7 @@
 #include "console_fixture.h"
 #include "divide.h"
 #include "input.h"
-#include "osd_standins.h"
+#include "engine.h"
 #include "palette.h"
 #include "timer.h"
 #include "video.h"

@@ -10,7 +10,7 @@
 #include "log.h"
 #include "osd.h"
 #include "osd_local.h"
-#include "osd_standins.h"
+#include "engine.h"
 #include "palette.h"
 #include "palette_output.h"
 #include "render_text.h"
