@@ -12,8 +12,12 @@
 #include "input.h"
 #include "engine.h"
 #include "palette.h"
+#include "palette_output.h"
+#include "render_text.h"
+#include "softsurface.h"
 #include "timer.h"
 #include "video.h"
+#include "videofake.h"
 
 namespace {
 
@@ -439,4 +443,125 @@ TEST_F(Draw, FillBackgroundBlacksOutTheRowsTheConsoleCovers)
     bytesPerLine = savedPitch;
     ydim = savedHeight;
     colorBlack = savedBlack;
+}
+
+// --- the default callbacks: the built-in 8x8 font in a frame of its own ---------------------
+
+namespace {
+
+constexpr uint8_t kPaper = 0x55;
+
+class Glyphs : public ConsoleTest {
+protected:
+    void SetUp() override
+    {
+        static bool divisionReady = (tableDivideInit(), true);
+        (void)divisionReady;
+        ConsoleTest::SetUp();
+        startVideoForTests();
+        resetVideo();
+        bpp = 8;
+        xdim = 200;
+        ydim = 64;
+        ASSERT_EQ(softsurfaceInit(xdim, ydim, xdim, ydim), 1);
+        memset(softsurfaceGetBuffer(), kPaper, size_t(xdim) * size_t(ydim));
+        memcpy(savedPalette, curPalette, sizeof savedPalette);
+        memset(curPalette, 0, sizeof curPalette);
+        savedLookup = palookup[0];
+        savedClock = osdGetMilliseconds;
+        osdGetMilliseconds = testClock;
+        OSD_ResizeDisplay(xdim, ydim);   // 24 columns, 3 rows
+        memset(keyStatus, 0, sizeof keyStatus);
+    }
+    void TearDown() override
+    {
+        osdGetMilliseconds = savedClock;
+        palookup[0] = savedLookup;
+        memcpy(curPalette, savedPalette, sizeof savedPalette);
+        resetVideo();
+        ConsoleTest::TearDown();
+    }
+    static void open()
+    {
+        clockMs = 1000;
+        OSD_HandleScanCode(osd->toggleKey, 1);
+        OSD_Draw();
+        clockMs = 2000;
+        OSD_Draw();
+    }
+    static uint8_t at(int32_t x, int32_t y) { return softsurfaceGetBuffer()[y * xdim + x]; }
+    // Whether the 8x8 glyph of code is in the frame at (x, y) in colour (clear bits untouched).
+    static bool glyphAt(uint8_t code, int32_t x, int32_t y, uint8_t colour)
+    {
+        for (int32_t row = 0; row < 8; row++)
+            for (int32_t k = 0; k < 8; k++)
+                if ((textFont8x8.glyph[code][row] & (1 << (7 - k))) && at(x + k, y + row) != colour) return false;
+        return true;
+    }
+    static bool frameHas(uint8_t colour)
+    {
+        for (int32_t i = 0; i < xdim * ydim; i++)
+            if (softsurfaceGetBuffer()[i] == colour) return true;
+        return false;
+    }
+
+    PalEntry savedPalette[256];
+    uint8_t *savedLookup;
+    uint32_t (*savedClock)(void);
+};
+
+}  // namespace
+
+TEST_F(Glyphs, TheCursorFindsTheTextColourFirstThenEverythingIsDrawnInIt)
+{
+    curPalette[3] = {188, 220, 240, 0};   // distance 12
+    curPalette[6] = {180, 224, 252, 0};   // distance 12 too: the first one wins
+    curPalette[9] = {100, 100, 100, 0};
+    uint8_t lookup[256 * 2];
+    for (int32_t i = 0; i < 256; i++) lookup[i] = uint8_t(i);
+    lookup[3] = 77;                       // palette 0 shows the text colour as 77
+    palookup[0] = lookup;
+
+    printed([] { OSD_Printf("hi\n"); });
+    clockMs = 1000;
+    OSD_HandleScanCode(osd->toggleKey, 1);
+    OSD_Draw();
+    // The first frame's cursor only looked for the colour; until then all is drawn in -1.
+    EXPECT_FALSE(frameHas(3));
+    EXPECT_TRUE(glyphAt('>', 8 * 2 + 4, 8 * 1 + 4, 0xFF));
+    clockMs = 2000;
+    OSD_Draw();
+    const int32_t S = osd->rows;
+    ASSERT_EQ(S, 3);
+
+    memset(softsurfaceGetBuffer(), kPaper, size_t(xdim) * size_t(ydim));
+    clockMs = 3000;
+    OSD_HandleChar('x');
+    OSD_Draw();
+    EXPECT_TRUE(glyphAt('>', 8 * 2 + 4, 8 * S + 4, 3));     // prompt: the colour itself
+    EXPECT_TRUE(glyphAt('x', 8 * 3 + 4, 8 * S + 4, 3));     // edit text
+    EXPECT_TRUE(glyphAt('_', 8 * 4 + 4, 8 * S + 6, 3));     // cursor, two pixels lower
+    EXPECT_TRUE(glyphAt('h', 4, 8 * (S - 2) + 4, 77));      // buffer text through the shade table
+
+    OSD_HandleScanCode(0xD2, 1);  // overtype
+    memset(softsurfaceGetBuffer(), kPaper, size_t(xdim) * size_t(ydim));
+    OSD_Draw();
+    EXPECT_TRUE(glyphAt('#', 8 * 4 + 4, 8 * S + 6, 3));
+
+    // A palette without a shade table shows the colour as it is.
+    palookup[0] = nullptr;
+    memset(softsurfaceGetBuffer(), kPaper, size_t(xdim) * size_t(ydim));
+    OSD_Draw();
+    EXPECT_TRUE(glyphAt('h', 4, 8 * (S - 2) + 4, 3));
+}
+
+TEST_F(Glyphs, NoColourWithinReachLeavesTheColourUnknown)
+{
+    curPalette[4] = {0, 0, 0, 0};   // every entry at distance 660
+    open();
+    memset(softsurfaceGetBuffer(), kPaper, size_t(xdim) * size_t(ydim));
+    clockMs = 3000;
+    OSD_Draw();
+    EXPECT_TRUE(glyphAt('_', 8 * 3 + 4, 8 * osd->rows + 6, kPaper));   // no cursor while it keeps looking
+    EXPECT_TRUE(glyphAt('>', 8 * 2 + 4, 8 * osd->rows + 4, 0xFF));    // drawn in the unknown colour -1
 }
