@@ -145,13 +145,12 @@ static void countJoystick(void)
 }
 
 // The maps start out empty rather than naming function 0 everywhere.
-static const bool mapsCleared = (CONTROL_ClearAssignments(), true);
+[[maybe_unused]] static const bool mapsCleared = (CONTROL_ClearAssignments(), true);
 
 // --- start-up --------------------------------------------------------------------------------
 
 int32_t CONTROL_Startup(int32_t, ControlTimeFunc timeFunc, int32_t ticsPerSecond)
 {
-    (void)mapsCleared;
     if (CONTROL_Started) return 0;
 
     timeFunction = timeFunc ? timeFunc : defaultTime;
