@@ -265,8 +265,9 @@ uint8_t renderDrawSectors(int32_t x, int32_t y, int32_t z, int32_t angleQ16, int
 
     makeRotatedWallTiles();
 
-    // The start sector: 4096 + s is taken as it is, anything else is checked against the
-    // camera; a sector outside the map draws nothing.
+    // The start sector: 4096 + s is taken as it is; anything else becomes the sector that
+    // holds the camera, searched from it, and stays when none does. A sector outside the
+    // map draws nothing.
     int32_t start = sector;
     if (start >= kMaxSectors) {
         start -= kMaxSectors;
