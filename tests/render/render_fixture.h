@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "map.h"
 #include "render_bunch.h"
 #include "render_edges.h"
 #include "render_loops.h"
@@ -19,7 +20,6 @@
 #include "worldmap.h"
 
 constexpr uint8_t kSentinel = 0xEE;
-extern int32_t loadedMapVersion;   // the map loader's
 
 struct RenderFixture : ::testing::Test {
     static constexpr int32_t kGuard = 16;

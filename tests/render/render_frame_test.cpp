@@ -8,6 +8,7 @@
 #include <random>
 
 #include "crc32.h"
+#include "map.h"
 #include "render_fixture.h"
 #include "render_planes.h"
 #include "render_texture.h"

@@ -4,15 +4,13 @@
 // the texture to one of two heights.
 #include "render_walltex.h"
 
+#include "map.h"
 #include "palette.h"
 #include "render_loops.h"
 #include "render_pass.h"
 #include "render_texture.h"
 #include "tiles.h"
 
-// The map loader owns the map version; until it is linked in, no map counts as loaded.
-// Maps before version 10 wrap non-power-of-two tile heights at the next power of two.
-__attribute__((weak)) int32_t loadedMapVersion = -1;
 
 void classicSetupWallTexture(const WallRecord *wall, int32_t tile)
 {
