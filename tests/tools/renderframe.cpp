@@ -1,14 +1,56 @@
 // renderframe: draws one frame of a map and writes it as a paletted PNG, to look at frames.
 //   renderframe MAP X Y Z ANGLE HORIZON WIDTH HEIGHT OUT.png
-// MAP names one of the test kit's synthetic maps: box, maze, tworooms. ANGLE is in
-// 2048ths of a turn, HORIZON 100 looks level, Z grows downward (the box's floor is 0).
+// MAP is a map file (a path ending in ".map") or one of the test kit's synthetic maps:
+// box, maze, tworooms. X, Y, Z and ANGLE may each be "-" to take the map's start
+// (the synthetic maps start at 0). ANGLE is in 2048ths of a turn, HORIZON 100 looks
+// level, Z grows downward (the box's floor is 0). The kit's tiles are 1..6.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "map.h"
 #include "render_pass.h"
 #include "renderkit.h"
 #include "world.h"
+#include "worldmap.h"
+
+namespace {
+
+bool endsWith(const std::string &s, const char *tail)
+{
+    size_t const n = strlen(tail);
+    return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
+}
+
+// Reads a map file of any version the loaders know; false (reported) when it cannot.
+bool loadMapFile(const char *path, Vec3 *pos, int16_t *ang, int16_t *sect)
+{
+    FILE *f = fopen(path, "rb");
+    if (!f) {
+        fprintf(stderr, "cannot open %s\n", path);
+        return false;
+    }
+    std::vector<uint8_t> data;
+    uint8_t              chunk[65536];
+    size_t               got;
+    while ((got = fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + got);
+    fclose(f);
+    worldTestReset();   // engine tables
+    int32_t const length = int32_t(data.size());
+    int32_t       r = mapLoadBuffer(data.data(), length, nullptr, MAPLOAD_NOSCRIPT, pos, ang, sect);
+    if (r == -2) r = mapLoadOldBuffer(data.data(), length, pos, ang, sect);
+    if (r < 0) {
+        fprintf(stderr, "cannot load %s (%d)\n", path, r);
+        return false;
+    }
+    return true;
+}
+
+int32_t argOr(const char *arg, int32_t fallback) { return strcmp(arg, "-") == 0 ? fallback : atoi(arg); }
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -20,12 +62,16 @@ int main(int argc, char **argv)
     RenderKitPalette palette;
     RenderTestTiles tiles;
     renderKitAddTiles(tiles);
-    if (!renderKitBuildMap(argv[1])) {
-        fprintf(stderr, "unknown map \"%s\" (box, maze, tworooms)\n", argv[1]);
+    Vec3    start{0, 0, 0};
+    int16_t startAngle = 0, startSector = -1;
+    if (endsWith(argv[1], ".map")) {
+        if (!loadMapFile(argv[1], &start, &startAngle, &startSector)) return 1;
+    } else if (!renderKitBuildMap(argv[1])) {
+        fprintf(stderr, "unknown map \"%s\" (a .map file, box, maze, tworooms)\n", argv[1]);
         return 2;
     }
-    int32_t const x = atoi(argv[2]), y = atoi(argv[3]), z = atoi(argv[4]);
-    int32_t const angle = atoi(argv[5]), horizon = atoi(argv[6]);
+    int32_t const x = argOr(argv[2], start.x), y = argOr(argv[3], start.y), z = argOr(argv[4], start.z);
+    int32_t const angle = argOr(argv[5], startAngle), horizon = atoi(argv[6]);
     int32_t const w = atoi(argv[7]), h = atoi(argv[8]);
     if (w < 8 || h < 8 || w > 4096 || h > 4096) {
         fprintf(stderr, "size out of range\n");
@@ -34,7 +80,9 @@ int main(int argc, char **argv)
     sceneVisibility = parallaxVisibility = 512;
     RenderKitFrame frame;
     frame.make(w, h);
-    renderDrawSectors(x, y, z, angle << 16, horizon << 16, -1);
+    // The map's start sector only goes with the map's start position.
+    bool const atStart = strcmp(argv[2], "-") == 0 && strcmp(argv[3], "-") == 0;
+    renderDrawSectors(x, y, z, angle << 16, horizon << 16, atStart ? startSector : int16_t(-1));
     frame.release();
     if (renderKitWritePng(argv[9], frame.pixels.data(), w, h, w, palette.rgb) != 0) {
         fprintf(stderr, "could not write %s\n", argv[9]);
