@@ -1,5 +1,5 @@
 // Whole frames from the textured bunch drawer: every view pixel written from random cameras
-// in closed maps, agreement with a floating-point ray caster, texture coordinates on walls
+// in closed maps, agreement with a floating-point ray caster (surfaces, and floor texels), texture coordinates on walls
 // (column order, flip, panning, pinning), the four-column grouping, and golden frames as change detectors.
 #include <algorithm>
 #include <cmath>
@@ -178,6 +178,69 @@ TEST_F(RayCastTest, SolidColouredSurfacesAgreeWithARayCasterExceptAtEdges)
     printf("ray caster: %d of %d pixels differ, %d of them away from an edge\n", mismatches, total, interior);
     EXPECT_LE(mismatches, total * 3 / 100);
     EXPECT_LE(interior, total / 1000);
+}
+
+// A floor whose texel encodes its own column and row (low four bits of each) against the
+// ray-plane intersection. World alignment puts 16 units on a texel, x along the tile's
+// columns and -y along its rows; 0x08 halves that, 0x04 swaps the two before 0x10 and 0x20
+// mirror them, and the pannings move them by pan x size / 256 texels.
+TEST_F(RayCastTest, FloorTexelsFollowTheRayPlaneIntersection)
+{
+    sceneVisibility = 0;
+    renderKitBoxRoom();
+    tiles.add(1, 16, 16, kRenderTestTileColour);
+    tiles.add(3, 16, 16, kRenderTestTileColour);
+    uint8_t *p = tiles.add(2, 64, 64);
+    for (int32_t c = 0; c < 64; ++c)
+        for (int32_t r = 0; r < 64; ++r) p[c * 64 + r] = uint8_t((c & 15) | (r & 15) << 4);
+    struct Case { uint16_t flags; uint8_t xpan, ypan; };
+    static const Case kCases[] = {{0, 0, 0}, {0x08, 0, 0}, {0x04, 0, 0}, {0x10, 0, 0}, {0x20, 0, 0},
+                                  {0x34, 0, 0}, {0, 40, 0}, {0, 0, 200}, {0x14, 12, 100}};
+    struct Camera { int32_t x, y, z, angle, horizon; };
+    static const Camera kCameras[] = {{2048, 2048, -4000, 0, 40}, {1000, 3000, -6000, 700, 60}, {3100, 900, -2500, 1500, 80}};
+    for (const Case &k : kCases) {
+        sectors[0].floorflags = k.flags;
+        sectors[0].floorxpan = k.xpan, sectors[0].floorypan = k.ypan;
+        int32_t checked = 0, wrong = 0;
+        for (const Camera &cam : kCameras) {
+            renderDrawSectors(cam.x, cam.y, cam.z, cam.angle << 16, cam.horizon << 16, 0);
+            double const a = cam.angle * M_PI / 1024, half = viewWidth / 2.0;
+            // Where the ray through (px, py) meets the floor; false above the horizon or off the floor.
+            auto hit = [&](double px, double py, double *fx, double *fy) {
+                double const lateral = (px - half) / half, vertical = (py - viewHorizon) / half * kV;
+                if (vertical <= 0) return false;
+                double const t = (0 - cam.z) / (16 * vertical);
+                *fx = cam.x + t * (std::cos(a) - kL * lateral * std::sin(a));
+                *fy = cam.y + t * (std::sin(a) + kL * lateral * std::cos(a));
+                return *fx > 32 && *fx < 4096 - 32 && *fy > 32 && *fy < 4096 - 32;
+            };
+            for (int32_t py = 0; py < viewHeight; ++py)
+                for (int32_t px = 0; px < viewWidth; ++px) {
+                    double fx, fy, ax, ay, bx, by;
+                    if (!hit(px + 0.5, py + 0.5, &fx, &fy) || !hit(px + 1.5, py + 0.5, &ax, &ay) ||
+                        !hit(px + 0.5, py + 1.5, &bx, &by))
+                        continue;
+                    double const texel = (k.flags & 0x08) ? 8 : 16;
+                    // Only where a pixel covers less than a texel does "within one texel" mean anything.
+                    if (std::hypot(ax - fx, ay - fy) > texel || std::hypot(bx - fx, by - fy) > texel) continue;
+                    double cu = fx / texel, cv = -fy / texel;
+                    if (k.flags & 0x04) std::swap(cu, cv);
+                    if (k.flags & 0x10) cu = -cu;
+                    if (k.flags & 0x20) cv = -cv;
+                    cu += k.xpan * 64 / 256.0, cv += k.ypan * 64 / 256.0;
+                    int32_t const got = at(viewWindowX1 + px, viewWindowY1 + py);
+                    auto near = [](int32_t drawn, double want) {
+                        int32_t const d = (drawn - int32_t(std::floor(want))) & 15;
+                        return d <= 1 || d == 15;
+                    };
+                    ++checked;
+                    wrong += !(near(got & 15, cu) && near(got >> 4, cv));
+                }
+        }
+        EXPECT_GT(checked, 10000) << "flags " << k.flags;
+        EXPECT_EQ(wrong, 0) << "flags " << k.flags << " pan " << int(k.xpan) << "," << int(k.ypan) << ": " << wrong
+                            << " of " << checked << " pixels off by more than a texel";
+    }
 }
 
 // Walls with a tile whose texel is its column index.
