@@ -8,7 +8,7 @@
 #include "containers.h"
 #include "osd.h"
 #include "tile_fixture.h"
-#include "tiles_standin.h"
+#include "palette.h"
 #include "voxel.h"
 
 namespace {

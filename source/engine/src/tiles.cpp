@@ -15,7 +15,7 @@
 #include "crc32.h"
 #include "gamehooks.h"
 #include "log.h"
-#include "tiles_standin.h"
+#include "palette.h"
 #include "util.h"
 #include "vfs.h"
 #include "voxel.h"

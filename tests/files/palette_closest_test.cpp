@@ -1,0 +1,154 @@
+// Closest-colour matching: the grid search and its fallback against a plain scan over
+// random palettes, and the cache of recent answers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+
+#include "palette_closest.h"
+#include "palette_test_util.h"
+
+namespace {
+
+class PaletteClosest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        paletteSetClosestColorWeights(30, 59, 11);
+        paletteInitClosestColorCells();
+    }
+    void use(const std::vector<uint8_t> &pal) { paletteFillClosestColorGrid(pal.data()); }
+};
+
+std::vector<uint8_t> randomPalette(std::mt19937 &rng, int spread)
+{
+    // Clustered colours make many queries fall through to the full scan, spread ones few.
+    std::vector<uint8_t> p(768);
+    const int centre = int(rng() % 256);
+    for (auto &v : p) v = uint8_t(std::clamp(centre + int(rng() % (2 * spread + 1)) - spread, 0, 255));
+    return p;
+}
+
+// The grid may settle a tie on another index than the plain scan, so the answer must be
+// eligible and exactly as near; with a single nearest colour it must be that colour.
+void expectNearest(const std::vector<uint8_t> &pal, int r, int g, int b, int last, const uint8_t *ex, int got)
+{
+    const int want = bruteClosest(pal.data(), r, g, b, last, ex);
+    ASSERT_EQ(got < 0, want < 0) << r << "," << g << "," << b;
+    if (want < 0) return;
+    ASSERT_LE(got, last);
+    if (ex) {
+        ASSERT_FALSE(ex[got >> 3] & (1 << (got & 7))) << got;
+    }
+    ASSERT_EQ(weightedDistance(pal.data(), got, r, g, b), weightedDistance(pal.data(), want, r, g, b))
+        << r << "," << g << "," << b << " got " << got << " want " << want;
+}
+
+TEST_F(PaletteClosest, MatchesAPlainScanOverRandomPalettes)
+{
+    std::mt19937 rng(20240611);
+    for (int round = 0; round < 24; round++) {
+        std::vector<uint8_t> pal = randomPalette(rng, round % 3 == 0 ? 12 : 128);
+        use(pal);
+        uint8_t exclude[32];
+        for (auto &e : exclude) e = uint8_t(rng() & rng());   // about a quarter excluded
+        const int lasts[] = {255, 254, 100, 0};
+        for (int q = 0; q < 400; q++) {
+            int r = int(rng() % 256), g = int(rng() % 256), b = int(rng() % 256);
+            if (q % 4 == 0) {   // exactly a palette colour
+                int m = int(rng() % 256);
+                r = pal[size_t(m * 3)], g = pal[size_t(m * 3 + 1)], b = pal[size_t(m * 3 + 2)];
+            }
+            const int      last = lasts[q % 4];
+            const uint8_t *ex = (q & 1) ? exclude : nullptr;
+            expectNearest(pal, r, g, b, last, ex, paletteFindClosestColor(r, g, b, last, ex));
+        }
+        // The cache: the same queries asked twice, with the same limits, give the same answers.
+        paletteFlushClosestColor();
+        std::vector<std::array<int, 4>> asked;
+        for (int q = 0; q < 5000; q++) {
+            int r = int(rng() % 16) * 17, g = int(rng() % 16) * 17, b = int(rng() % 8) * 36;
+            int got = paletteGetClosestColor(r, g, b, 254, nullptr);
+            asked.push_back({r, g, b, got});
+            expectNearest(pal, r, g, b, 254, nullptr, got);
+        }
+        for (const auto &a : asked)
+            ASSERT_EQ(paletteGetClosestColor(a[0], a[1], a[2], 254, nullptr), a[3]);
+    }
+}
+
+TEST_F(PaletteClosest, EdgeCases)
+{
+    std::vector<uint8_t> pal(768, 0);
+    for (int i = 0; i < 256; i++) pal[size_t(i * 3)] = uint8_t(i);   // (i, 0, 0)
+    pal[10 * 3] = 200;   // index 10 repeats the colour of index 200
+    const uint8_t white[3] = {255, 255, 255};
+    memcpy(&pal[255 * 3], white, 3);
+    use(pal);
+
+    // A palette colour finds its lowest index.
+    EXPECT_EQ(paletteFindClosestColor(200, 0, 0, 255, nullptr), 10);
+    // Last index 254 never gives 255, even for its exact colour.
+    EXPECT_EQ(paletteFindClosestColor(255, 255, 255, 255, nullptr), 255);
+    EXPECT_NE(paletteFindClosestColor(255, 255, 255, 254, nullptr), 255);
+    // Excluded indices are never returned.
+    uint8_t ex[32] = {};
+    ex[10 >> 3] |= 1 << (10 & 7);
+    EXPECT_EQ(paletteFindClosestColor(200, 0, 0, 255, ex), 200);
+    // A negative last index gives -1.
+    EXPECT_EQ(paletteFindClosestColor(3, 3, 3, -1, nullptr), -1);
+
+    // (4, 4, 4) lies mid-cell: the grid accepts only distances below 177, so a nearest colour
+    // at distance 30*16 + 59*16 + 11*16 = 1600 is found by the full scan.
+    std::vector<uint8_t> far(768, 0);
+    for (int i = 0; i < 256; i++) far[size_t(i * 3)] = far[size_t(i * 3 + 1)] = far[size_t(i * 3 + 2)] = 200;
+    far[77 * 3] = far[77 * 3 + 1] = far[77 * 3 + 2] = 8;
+    use(far);
+    EXPECT_EQ(paletteFindClosestColor(4, 4, 4, 255, nullptr), 77);
+    // Two colours at distance 206, above that limit: the full scan decides, so the lower
+    // index wins although the grid would have met the other one first, in the query's cell.
+    const uint8_t below[3] = {3, 4, 8}, inCell[3] = {3, 4, 0};
+    memcpy(&far[1 * 3], below, 3);
+    memcpy(&far[2 * 3], inCell, 3);
+    use(far);
+    EXPECT_EQ(paletteFindClosestColor(4, 4, 4, 255, nullptr), 1);
+}
+
+TEST_F(PaletteClosest, CacheRespectsLimitsAndFlushes)
+{
+    std::vector<uint8_t> pal(768, 0);
+    for (int i = 0; i < 256; i++) pal[size_t(i * 3 + 1)] = uint8_t(i);   // (0, i, 0)
+    use(pal);
+
+    // Found for last index 255 as 255: not reused for last index 254.
+    EXPECT_EQ(paletteGetClosestColor(0, 255, 0, 255, nullptr), 255);
+    EXPECT_EQ(paletteGetClosestColor(0, 255, 0, 254, nullptr), 254);
+    // Both are now cached; the first entry found (the newest) decides when it fits.
+    EXPECT_EQ(paletteGetClosestColor(0, 255, 0, 255, nullptr), 254);
+    // An excluded cached index is searched again.
+    uint8_t ex[32] = {};
+    ex[254 >> 3] |= 1 << (254 & 7);
+    EXPECT_EQ(paletteGetClosestColor(0, 255, 0, 254, ex), 253);
+
+    // After a refill or a flush no earlier answer is returned.
+    std::vector<uint8_t> moved = pal;
+    moved[40 * 3 + 1] = 0;
+    moved[40 * 3] = 255;
+    EXPECT_EQ(paletteGetClosestColor(255, 0, 0, 255, nullptr), bruteClosest(pal.data(), 255, 0, 0, 255, nullptr));
+    use(moved);
+    EXPECT_EQ(paletteGetClosestColor(255, 0, 0, 255, nullptr), 40);
+    paletteFlushClosestColor();
+    EXPECT_EQ(paletteGetClosestColor(0, 255, 0, 255, nullptr), 255);
+
+    // The ring holds 4096 answers. An answer found under last index 0 is reused while it is
+    // held, and forgotten once 4096 newer answers overwrote it.
+    paletteFlushClosestColor();
+    EXPECT_EQ(paletteGetClosestColor(0, 200, 0, 0, nullptr), 0);
+    for (int i = 1; i < 4096; i++) paletteGetClosestColor(i & 255, 0, 1 + (i >> 8), 255, nullptr);
+    EXPECT_EQ(paletteGetClosestColor(0, 200, 0, 255, nullptr), 0);
+    paletteGetClosestColor(9, 9, 9, 255, nullptr);
+    EXPECT_EQ(paletteGetClosestColor(0, 200, 0, 255, nullptr), 200);
+}
+
+} // namespace
