@@ -9,6 +9,7 @@
 
 #include "artfile.h"
 #include "containers.h"
+#include "palette_files.h"
 
 namespace fs = std::filesystem;
 
@@ -120,6 +121,28 @@ static void console()
     putWith("osd", "comments.cfg", 1, bytesOf("// a comment\n# another\nfint 1 // trailing\nclear\n"));
 }
 
+static void palettes()
+{
+    // The blend tables make these files large: one of each layout, the new one with the tag.
+    PaletteDatSpec more = makePaletteDatSpec(4, 2);
+    more.moreBlendTab = true;
+    putWith("palette", "new.dat", 0, writePaletteDat(more).bytes);
+    putWith("palette", "old.dat", 0, writePaletteDat(makeOldPaletteDatSpec(4)).bytes);
+    std::vector<uint8_t> remap(256);
+    for (int32_t i = 0; i < 256; i++) remap[size_t(i)] = uint8_t(255 - i);
+    putWith("palette", "lookup.dat", 1, writeLookupFile({{10, remap}, {11, std::vector<uint8_t>(256, 3)}}));
+    putWith("palette", "lookup_reserved.dat", 1, writeLookupFile({{0, remap}}));
+}
+
+static void controllers()
+{
+    put("input", "mapping.txt",
+        bytesOf("# a comment\n"
+                "03000000341200007856000000000000,Fuzz Pad,a:b0,b:b1,x:b2,y:b3,back:b4,start:b6,leftx:a0,lefty:a1,"
+                "rightx:a3,righty:a4,lefttrigger:a2,righttrigger:a5,dpup:h0.1,dpdown:h0.4,platform:Linux,\n"
+                "xinput,XInput Controller,a:b0,b:b1,platform:Linux,\n"));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -132,5 +155,7 @@ int main(int argc, char **argv)
     voxels();
     ini();
     console();
+    palettes();
+    controllers();
     return 0;
 }

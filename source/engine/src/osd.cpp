@@ -206,11 +206,23 @@ char *OSD_NextToken(char *text, char **cursor, int32_t *endOfCommand)
     return token;
 }
 
+// Aliases that run other aliases twice or more grow exponentially with the nesting, so the
+// runs one outermost alias may cause are bounded as well as the depth.
+static constexpr int32_t kMaxAliasRuns = 4096;
+static int32_t           osdAliasRuns;
+
 static void runAlias(OsdSymbol *sym)
 {
     if (osdAliasDepth >= OSD_MAXALIASDEPTH) {
         OSD_Printf("%sAlias \"%s\" not run: more than %d aliases nested.\n", osdNonNull(osd->errorPrefix),
                    sym->name, int32_t(OSD_MAXALIASDEPTH));
+        return;
+    }
+    if (osdAliasDepth == 0) osdAliasRuns = 0;
+    if (++osdAliasRuns > kMaxAliasRuns) {
+        if (osdAliasRuns == kMaxAliasRuns + 1)
+            OSD_Printf("%sAlias \"%s\" not run: more than %d aliases run from one.\n", osdNonNull(osd->errorPrefix),
+                       sym->name, kMaxAliasRuns);
         return;
     }
     // The alias may redefine itself while it runs, so run a copy of its text.
