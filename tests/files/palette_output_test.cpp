@@ -2,11 +2,12 @@
 // the shown palette really changed (counted through the window seam).
 #include <gtest/gtest.h>
 
-#include "brightness_standin.h"
+#include "crc32.h"
+#include "engine.h"
 #include "palette.h"
 #include "palette_output.h"
 #include "palette_test_util.h"
-#include "video_palette.h"
+#include "video.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ protected:
     void SetUp() override
     {
         resetPaletteState();
-        paletteInitBrightnessTable();
+        crc32Init();
+        engineBuildTables();
         savedUpload = videoUpdatePalette;
         savedGamma = videoTrySetGamma;
         videoUpdatePalette = countUpload;

@@ -4,11 +4,13 @@
 
 #include <random>
 
+#include "divide.h"
 #include "palette.h"
 #include "palette_files.h"
 #include "palette_test_util.h"
 #include "render_state.h"
-#include "video_palette.h"
+#include "softsurface.h"
+#include "video.h"
 
 namespace {
 
@@ -402,17 +404,19 @@ TEST_F(PaletteTables, ShadeFactorEdgeCases)
 
 TEST_F(PaletteTables, DimScreenThroughTheTranslucencyTable)
 {
-    uint8_t frame[6] = {0, 1, 2, 200, 255, 7};
-    frameBuffer = frame;
+    const uint8_t was[6] = {0, 1, 2, 200, 255, 7};
+    tableDivideInit();
     xdim = 3;
     ydim = 2;
+    ASSERT_EQ(softsurfaceInit(3, 2, 3, 2), 1);   // the frame behind the draw lock
+    uint8_t *frame = softsurfaceGetBuffer();
+    memcpy(frame, was, 6);
     paletteDimScreen(0);
-    const uint8_t was[6] = {0, 1, 2, 200, 255, 7};
     for (int i = 0; i < 6; i++) EXPECT_EQ(frame[i], blend[was[i]]);
     memcpy(frame, was, 6);
     paletteDimScreen(1);
     for (int i = 0; i < 6; i++) EXPECT_EQ(frame[i], blend[size_t(was[i] * 256)]);
-    frameBuffer = nullptr;
+    softsurfaceDestroy();
     xdim = ydim = 0;
 }
 

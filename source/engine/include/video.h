@@ -1,16 +1,87 @@
-// video.h: the window and the 8-bit frame that is drawn under the draw lock.
+// video.h: the video modes and the window, the game mode that turns a window size and an
+// upscale factor into the 8-bit frame, the draw lock through which everything writes that
+// frame, its presentation, the palette upload and the display gamma ramp.
 #pragma once
+#include <SDL_video.h>
 #include <cstdint>
 
-struct SDL_Window;
+// --- modes ---------------------------------------------------------------------------------
+struct VideoMode {
+    int32_t width, height;
+    uint8_t bpp;          // always 8
+    uint8_t fullscreen;   // 1 full screen, 0 windowed
+};
 
-extern SDL_Window *sdlWindow;       // none until a mode is set
-extern char        windowTitle[256];
+enum { MAXVALIDMODES = 256 };
+extern VideoMode validModes[MAXVALIDMODES];
+extern int32_t   validModeCount;
+extern uint8_t   modeListBuilt;
+extern uint8_t   modeResetPending;   // set the next mode even when nothing changed
 
-// The draw lock: the frame while the lock is held, else none.
+// The current mode: window size (-1 before the first mode), depth, full screen, display
+// pages (1 at 8 bits per pixel, 2 above), the measured refresh rate.
+extern int32_t      xres, yres, bpp, fullscreen, screenPageCount;
+extern double       refreshRate;
+extern SDL_Window  *sdlWindow;       // none until a mode is set
+extern SDL_Surface *windowSurface;
+extern char         windowTitle[256];
+
+// The game mode: the 8-bit frame's size, window pixels per frame pixel, and 200 while the
+// game's mode is set (the 2D map view stores its packed size width * 65536 + height).
+extern int32_t xdim, ydim, upscaleFactor, videoModeKind;
+
+// What the video layer asks of SDL's displays and gamma ramps; tests put in their own.
+struct VideoSystemApi {
+    int (*numDisplays)(void);
+    int (*numDisplayModes)(int display);
+    int (*displayMode)(int display, int index, SDL_DisplayMode *mode);
+    int (*desktopDisplayMode)(int display, SDL_DisplayMode *mode);
+    int (*currentDisplayMode)(int display, SDL_DisplayMode *mode);
+    SDL_DisplayMode *(*closestDisplayMode)(int display, const SDL_DisplayMode *want, SDL_DisplayMode *closest);
+    int (*setWindowGammaRamp)(SDL_Window *window, const uint16_t *red, const uint16_t *green, const uint16_t *blue);
+    int (*getWindowGammaRamp)(SDL_Window *window, uint16_t *red, uint16_t *green, uint16_t *blue);
+};
+// Installs api (none: SDL's own); returns the one in force before.
+VideoSystemApi videoSetSystemApi(const VideoSystemApi *api);
+
+void    videoGetModes(void);
+// Index of the matching entry of validModes, 0x7FFFFFFF for a windowed size accepted as a
+// custom size, -1 when nothing fits. Width and height are clamped and rewritten.
+int32_t videoFindMode(int32_t *width, int32_t *height, int32_t bpp, int32_t fullscreen, int32_t strict);
+int32_t videoModeCompare(const VideoMode *a, const VideoMode *b);   // the order of validModes
+int32_t videoSetMode(int32_t width, int32_t height, int32_t bpp, int32_t fullscreen);   // 0 or -1
+// 0 when nothing changes, -1 when the mode is refused, 1 when the old state is torn down.
+int32_t videoPrepareModeChange(int32_t *width, int32_t *height, int32_t bpp, int32_t fullscreen, int32_t *regrab);
+void    videoPostSetMode(int32_t width, int32_t height, int32_t bpp, int32_t fullscreen, int32_t regrab);
+void    videoDestroyWindow(void);
+void    videoGetRefreshRate(void);
+void    videoSetWindowTitle(const char *title);   // at most 255 characters; kept over mode changes
+// 0, or -1 when the mode cannot be set.
+int32_t videoSetGameMode(char fullscreen, int32_t width, int32_t height, int32_t bpp, int32_t upscale);
+void    videoForceModeReset(void);
+int32_t videoSetVsync(int32_t value);
+void    videoApplyVsync(void);
+void    videoSet2DMode(int32_t width, int32_t height);
+
+// --- the draw lock ---------------------------------------------------------------------------
+// frameBuffer points at the frame only while the lock is held; rows are bytesPerLine apart.
 extern uint8_t *frameBuffer;
 extern int32_t  bytesPerLine;
 extern int32_t  drawLockCount;
+extern uint8_t  frameRowOffsetsDirty;   // the next screen lock remakes the frame-row table
 
-// Keeps the title (at most 255 characters) and shows it on the window when there is one.
-void videoSetWindowTitle(const char *title);
+void videoBeginDrawing(void);   // nests
+void videoEndDrawing(void);
+// Presents the frame; a lock still held is reported and released first.
+void showframe(int32_t unused);
+
+// --- palette and gamma -------------------------------------------------------------------------
+extern int32_t gammaInHardware;   // 1 while the display applies the gamma ramp
+
+void videoUpdateSurfacePalette(void);
+// Sends curPaletteFaded to the window surface (at 8 bits per pixel); returns 0. Reached
+// through pointers so that the palette code's tests can watch what it asks of the window.
+extern int32_t (*videoUpdatePalette)(void);
+// 0 when nothing changed, SDL's result on success, negative on failure (INT32_MIN: no window).
+int32_t videoSetGamma(void);
+extern int32_t (*videoTrySetGamma)(void);   // 0 when non-interactive, else videoSetGamma

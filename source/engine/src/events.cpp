@@ -8,7 +8,7 @@
 
 #include "framelimit.h"
 #include "input.h"
-#include "input_standins.h"
+#include "gamehooks.h"
 #include "osd.h"
 #include "sdlayer.h"
 #include "timer.h"

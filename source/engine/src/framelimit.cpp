@@ -7,10 +7,10 @@
 
 #include "events.h"
 #include "input.h"
-#include "input_standins.h"
 #include "palette_output.h"
 #include "osd.h"
 #include "timer.h"
+#include "video.h"
 
 int32_t  lz4compressionlevel = 5;
 int32_t  r_borderless = 2;

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "input_standins.h"
 #include "log.h"
 #include "osd.h"
+#include "render_state.h"
 #include "sdlayer.h"
 #include "vfs.h"
 #include "video.h"

@@ -10,7 +10,7 @@
 #include "log.h"
 #include "palette_closest.h"
 #include "render_state.h"
-#include "video_palette.h"
+#include "video.h"
 #include "vfs.h"
 
 static uint8_t basePalette0[768];

@@ -7,7 +7,7 @@
 #include <xxhash.h>
 
 #include "palette.h"
-#include "video_palette.h"
+#include "video.h"
 
 int32_t  curBrightness;
 PalEntry curPalette[256];

@@ -1,0 +1,69 @@
+// Frame presentation: a 426x240 frame into a 1280x720 32-bit surface through the column table
+// and row copies, beside a plain reference loop that divides for every pixel, and a memcpy of
+// the whole destination as the floor.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "divide.h"
+#include "softsurface.h"
+
+namespace {
+
+constexpr int32_t kFrameW = 426, kFrameH = 240, kDestW = 1280, kDestH = 720;
+
+void makeSurface()
+{
+    tableDivideInit();
+    softsurfaceInit(kFrameW, kFrameH, kDestW, kDestH);
+    uint8_t *frame = softsurfaceGetBuffer();
+    for (int32_t i = 0; i < kFrameW * kFrameH; i++) frame[i] = uint8_t(i * 7);
+    std::vector<uint8_t> pal(1024);
+    for (int32_t i = 0; i < 1024; i++) pal[size_t(i)] = uint8_t(i);
+    softsurfaceSetPalette(pal.data(), 0xFF0000, 0xFF00, 0xFF);
+}
+
+}  // namespace
+
+static void BM_BlitOurs(benchmark::State &state)
+{
+    makeSurface();
+    std::vector<uint32_t> dest(size_t(kDestW) * kDestH);
+    for (auto _ : state) {
+        softsurfaceBlit(dest.data(), 32, kDestW * 4, kDestW, kDestH);
+        benchmark::DoNotOptimize(dest.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dest.size() * 4));
+    softsurfaceDestroy();
+}
+BENCHMARK(BM_BlitOurs);
+
+static void BM_BlitReferenceLoop(benchmark::State &state)
+{
+    makeSurface();
+    const uint8_t        *frame = softsurfaceGetBuffer();
+    std::vector<uint32_t> dest(size_t(kDestW) * kDestH);
+    for (auto _ : state) {
+        for (int32_t y = 0; y < kDestH; y++) {
+            const uint8_t *row = frame + (y * kFrameH / kDestH) * kFrameW;
+            for (int32_t x = 0; x < kDestW; x++) dest[size_t(y) * kDestW + size_t(x)] = surfaceLut[row[x * kFrameW / kDestW]];
+        }
+        benchmark::DoNotOptimize(dest.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dest.size() * 4));
+    softsurfaceDestroy();
+}
+BENCHMARK(BM_BlitReferenceLoop);
+
+static void BM_MemcpyDestination(benchmark::State &state)
+{
+    std::vector<uint32_t> src(size_t(kDestW) * kDestH, 0x123456), dest(src.size());
+    for (auto _ : state) {
+        memcpy(dest.data(), src.data(), dest.size() * 4);
+        benchmark::DoNotOptimize(dest.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dest.size() * 4));
+}
+BENCHMARK(BM_MemcpyDestination);
