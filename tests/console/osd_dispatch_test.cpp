@@ -215,7 +215,7 @@ TEST_F(Dispatch, AliasesThatDoubleStopAtTheRunBound)
     std::string out = run("a20");
     EXPECT_LT(calls.size(), size_t(4096));
     EXPECT_GT(calls.size(), size_t(1000));
-    EXPECT_THAT(out, HasSubstr("aliases run from one"));
+    EXPECT_THAT(out, HasSubstr("Alias \"a0\" not run: more than 4096 run from one command."));
 
     calls.clear();
     EXPECT_EQ(run("a3"), "");
