@@ -157,7 +157,6 @@ int32_t OSD_GetCols(void);
 int32_t OSD_GetExecDepth(void);
 int32_t OSD_GetShownRows(void);
 int32_t OSD_IsSliding(void);
-void    OSD_SetTextMode(int32_t mode);
 
 // --- output -----------------------------------------------------------------------
 int32_t OSD_Printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -175,3 +174,45 @@ void    OSD_ResizeDisplay(int32_t width, int32_t height);
 int32_t OSD_ConsoleCvarCallback(const OsdFuncParm *parm);
 void    OSD_WriteCvars(FILE *fp);
 void    OSD_WriteAliases(FILE *fp);
+
+// --- drawing and line editing ----------------------------------------------------------------
+// The console draws through a set of callbacks that the game may replace; positions are in
+// text columns and rows. Shade and palette come from the console's colours.
+typedef void (*OsdDrawCharFunc)(int32_t column, int32_t row, int32_t ch, int32_t shade, int32_t pal);
+typedef void (*OsdDrawStringFunc)(int32_t column, int32_t row, const char *text, int32_t length, int32_t shade,
+                                  int32_t pal);
+typedef void (*OsdShowCursorFunc)(int32_t column, int32_t row, int32_t overtype, int32_t lastKeyTime);
+typedef int32_t (*OsdColumnsFunc)(int32_t width);    // screen width -> text columns
+typedef int32_t (*OsdRowsFunc)(int32_t height);      // screen height -> text rows
+typedef void (*OsdClearBackgroundFunc)(int32_t columns, int32_t rows);
+typedef int32_t (*OsdGetTimeFunc)(void);
+typedef void (*OsdOnShowFunc)(int32_t shown);
+
+// Null arguments take the defaults (the built-in 8x8 font, width / 8 - 1 columns, height / 8
+// rows, no background, a clock at 0, nothing on show). Creates the console if needed.
+void OSD_SetFunctions(OsdDrawCharFunc drawChar, OsdDrawStringFunc drawString, OsdShowCursorFunc showCursor,
+                      OsdColumnsFunc columns, OsdRowsFunc rows, OsdClearBackgroundFunc clearBackground,
+                      OsdGetTimeFunc getTime, OsdOnShowFunc onShow);
+// Mode 1: the built-in glyphs; 0: the game's own five drawing callbacks.
+void OSD_SetTextMode(int32_t mode);
+void OSD_SetVersion(const char *text, int32_t shade, int32_t pal);
+
+void OSD_Draw(void);                      // slides and draws; once per presented frame
+void OSD_CaptureInput(int32_t capture);
+void OSD_ShowDisplay(int32_t show);
+// 1 no console, -1 the toggle key (pressed or released), 2 the key is the game's, 0 taken.
+int32_t OSD_HandleScanCode(int32_t scanCode, int32_t pressed);
+// The character when the console does not take it, 0 when it does.
+int32_t OSD_HandleChar(int32_t ch);
+void    OSD_HandleWheel(void);
+
+void       OSD_HistoryPrev(void);
+void       OSD_HistoryNext(void);
+void       OSD_FixEditLine(void);
+OsdSymbol *OSD_FindSymbolByPrefix(const char *prefix, OsdSymbol *start);
+
+// For a game's clear-background callback: blacks out the rows the console covers.
+void OSD_FillBackground(int32_t columns, int32_t rows);
+
+// The clock the slide runs on, in milliseconds (the engine's); tests put in their own.
+extern uint32_t (*osdGetMilliseconds)(void);

@@ -14,13 +14,9 @@
 #include "timer.h"
 #include "video.h"
 
-// Until the console edits lines and scrolls itself, it takes no keys: every key and
-// character is the game's.
-static int32_t noConsoleScanCode(int32_t, int32_t) { return 1; }
-static int32_t noConsoleChar(int32_t ch) { return ch; }
-static void    noConsoleWheel(void) {}
-
-static const ConsoleKeyHandlers defaultConsoleHandlers = {noConsoleScanCode, noConsoleChar, noConsoleWheel};
+// Keys, characters and wheel steps go to the console first; before it exists they are all
+// the game's.
+static const ConsoleKeyHandlers defaultConsoleHandlers = {OSD_HandleScanCode, OSD_HandleChar, OSD_HandleWheel};
 static ConsoleKeyHandlers       console = defaultConsoleHandlers;
 
 ConsoleKeyHandlers eventSetConsoleHandlers(const ConsoleKeyHandlers *handlers)

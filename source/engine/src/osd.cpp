@@ -517,8 +517,3 @@ int32_t OSD_GetExecDepth(void) { return osd ? osd->execDepth : 0; }
 int32_t OSD_GetShownRows(void) { return osdShownRows; }
 int32_t OSD_IsSliding(void) { return osd && osdShownRows != -1 && osdShownRows != osd->rows; }
 
-// The drawing side exchanges its glyph callbacks here and redraws at the new size.
-void OSD_SetTextMode(int32_t mode)
-{
-    if (osd) osd->textMode = mode != 0;
-}

@@ -417,6 +417,7 @@ void OSD_Cleanup(void)
     free(osd->versionText);
 
     osdResetOutput();
+    osdResetDrawing();
     logMessagesFree();
 
     free(osd);

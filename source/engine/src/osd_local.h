@@ -11,10 +11,17 @@
 extern HashTable osdSymbolTable;
 extern HashTable osdCvarTable;
 
-// How a screen size becomes text columns and rows; the drawing side may replace them.
+// The console's callbacks (osd_draw.cpp). The five drawing ones may be exchanged with an
+// alternate set by the text mode.
 struct OsdCallbacks {
-    int32_t (*getColumnWidth)(int32_t width);
-    int32_t (*getRowHeight)(int32_t height);
+    OsdDrawCharFunc        drawChar;
+    OsdDrawStringFunc      drawString;
+    OsdShowCursorFunc      showCursor;
+    OsdColumnsFunc         getColumnWidth;
+    OsdRowsFunc            getRowHeight;
+    OsdClearBackgroundFunc clearBackground;
+    OsdGetTimeFunc         getTime;
+    OsdOnShowFunc          onShow;
 };
 extern OsdCallbacks osdCallbacks;
 
@@ -22,6 +29,13 @@ extern int32_t osdShownRows;          // rows on screen, -1 when closed
 extern int32_t osdMaxRows;            // set by every resize, 400 before the first
 extern int32_t osdRowsSetting;        // cvar osdrows
 extern int16_t osdDefaultDrawColour;  // -1 until the drawing side finds it again
+extern int32_t osdLastSlideTime;      // milliseconds of the last slide step or toggle
+extern int32_t osdLastKeyTime;        // the get-time callback at the last key press
+extern OsdSymbol *osdLastCompletion;  // what Tab inserted last; none starts afresh
+
+void osdResetDrawing(void);           // callbacks back to the defaults, edit side forgotten
+void osdToggleSlide(void);            // the toggle key's press: open, close or reverse
+void osdCloseSlide(void);             // Escape: start closing
 
 const char *osdNonNull(const char *text);  // "" for a missing prefix
 int32_t     osdDisplayRows(void);

@@ -11,11 +11,6 @@
 #include "osd.h"
 #include "osd_local.h"
 
-static int32_t defaultColumnWidth(int32_t width) { return width / 8 - 1; }
-static int32_t defaultRowHeight(int32_t height) { return height / 8; }
-
-OsdCallbacks osdCallbacks = {defaultColumnWidth, defaultRowHeight};
-
 int32_t osdShownRows = -1;
 int32_t osdMaxRows = 400;
 int32_t osdRowsSetting;

@@ -4,6 +4,7 @@
 
 #include "cache1d.h"
 #include "gamehooks.h"
+#include "osd.h"
 #include "video.h"
 #include "video_standin.h"
 
