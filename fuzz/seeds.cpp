@@ -9,7 +9,9 @@
 
 #include "artfile.h"
 #include "containers.h"
+#include "mapfile.h"
 #include "palette_files.h"
+#include "worldmap.h"
 
 namespace fs = std::filesystem;
 
@@ -143,6 +145,22 @@ static void controllers()
                 "xinput,XInput Controller,a:b0,b:b1,platform:Linux,\n"));
 }
 
+static void maps()
+{
+    buildTwoRooms();
+    MapWorld world = mapWorldFromArrays();
+    world.pos = {50, 50, -100};
+    world.sprites = {mapTestSprite(20, 50, 0), mapTestSprite(150, 40, 1)};
+    for (int32_t version : {7, 8, 9}) putWith("map", "two_rooms_v" + std::to_string(version) + ".map", 0, writeMapFile(world, version));
+    for (int32_t version : {5, 6}) putWith("map", "two_rooms_v" + std::to_string(version) + ".map", 1, writeMapFile(world, version));
+    buildRoomWithPillar();
+    putWith("map", "pillar_v9.map", 0, writeMapFile(mapWorldFromArrays(), 9));
+    worldTestReset();
+    putWith("map", "hack.mhk", 2,
+            bytesOf("sprite 0 pitch 100 roll -20\nsprite 1 angoff 512 mdxoff 4 mdyoff -4 mdzoff 8\n"
+                    "sprite 2 notmd\nsprite 3 nomdanim\nsprite 4 pitch 1 // comment\nsprite 99999 roll 5\n"));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -157,5 +175,6 @@ int main(int argc, char **argv)
     console();
     palettes();
     controllers();
+    maps();
     return 0;
 }
