@@ -43,6 +43,7 @@ extern uint8_t showInvisibleSprites;   // also draw sprites with flag 0x8000
 extern int32_t sceneVisibility;        // depth shading of sectors
 extern int32_t parallaxVisibility;     // depth shading of parallax skies
 extern int32_t maxViewSprites;         // capacity of the view-sprite list
+extern int32_t screenTileStamp;        // copied into each screen-tile queue entry; 0 on map load
 
 // The renderer's cache of per-view tables; engine shutdown frees it.
 struct LookupCacheSlot {

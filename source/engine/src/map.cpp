@@ -24,7 +24,6 @@
 
 // The screen-tile queue's stamp belongs to the renderer (a weak stand-in keeps the
 // engine linking until the renderer defines it).
-extern int32_t screenTileStamp;
 
 int32_t     mapVersion = 7;
 int32_t     loadedMapVersion = -1;

@@ -25,6 +25,7 @@ uint8_t showInvisibleSprites;
 int32_t sceneVisibility;
 int32_t parallaxVisibility;
 int32_t maxViewSprites;
+int32_t screenTileStamp;
 
 LookupCacheSlot lookupCacheSlots[3];
 
