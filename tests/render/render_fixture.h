@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "map.h"
+#include "render_bunch.h"
 #include "render_edges.h"
 #include "render_loops.h"
 #include "render_pass.h"
@@ -14,19 +16,26 @@
 #include "render_visit.h"
 #include "timer.h"
 #include "video.h"
+#include "render_support.h"
 #include "worldmap.h"
 
 constexpr uint8_t kSentinel = 0xEE;
 
 struct RenderFixture : ::testing::Test {
     static constexpr int32_t kGuard = 16;
+    // Shade tables, and tile 0 (every surface's tile unless a test says otherwise) in one
+    // colour that no shade row turns into 0 or the sentinel.
+    RenderTestPalette palette;
+    RenderTestTiles tiles;
     int32_t frameW = 0, frameH = 0, pitch = 0;
     std::vector<uint8_t> frame;
 
     void SetUp() override
     {
         worldTestReset();
-        renderBunchDrawer = classicDrawBunchFlat;
+        renderBunchDrawer = classicDrawBunch;
+        tiles.add(0, 64, 64, kRenderTestTileColour);
+        loadedMapVersion = 10;
         renderMirrorPass = 0;
         automapEnabled = 0;
         // What engine start-up sets.
@@ -41,6 +50,7 @@ struct RenderFixture : ::testing::Test {
 
     void TearDown() override
     {
+        tiles.clear();
         renderTargetIsTile = 0;
         frameBuffer = nullptr;
         bytesPerLine = 0;

@@ -107,7 +107,7 @@ TEST_F(PassTest, BrokenWallsOfTheStartSectorDrawNothingFromThem)
     walls[1].nextsector = 77;     // a portal to no sector
     renderDrawSectors(500, 500, 0, 0, 100 << 16, 4096);
     for (int32_t z = 0; z < numscans; ++z) EXPECT_NE(scanWall[z], 2);
-    EXPECT_EQ(at(100, 50), kFlatWallColour);
+    EXPECT_NE(at(100, 50), kSentinel);   // the solid walls left are drawn
 }
 
 TEST_F(PassTest, HorizonAndClipFactors)

@@ -2,32 +2,31 @@
 #include "render_support.h"
 
 #include <random>
+#include <utility>
 
 RenderTestPalette::RenderTestPalette()
 {
+    savedShades_ = numShades;
+    savedBlend_ = drawBlendTable;
+    numShades = 4;
+    // Through the palette module, so that it knows how many rows each table holds.
     for (int32_t p = 0; p < 2; ++p) {
-        tables_[p].resize(4 * 256);
+        paletteFreeLookup(p);
+        maybe_alloc_palookup(p);
         for (int32_t r = 0; r < 4; ++r)
-            for (int32_t c = 0; c < 256; ++c) tables_[p][size_t(r * 256 + c)] = uint8_t(c * (2 * r + 1) + r + p);
+            for (int32_t c = 0; c < 256; ++c) palookup[p][r * 256 + c] = uint8_t(c * (2 * r + 1) + r + p);
     }
     identity_.resize(256);
     for (int32_t c = 0; c < 256; ++c) identity_[size_t(c)] = uint8_t(c);
     blend_.resize(65536);
     for (int32_t i = 0; i < 65536; ++i) blend_[size_t(i)] = uint8_t((i >> 8) * 3 + (i & 255) * 7 + (i >> 11));
-    savedLookup_[0] = palookup[0];
-    savedLookup_[1] = palookup[1];
-    savedShades_ = numShades;
-    savedBlend_ = drawBlendTable;
-    palookup[0] = tables_[0].data();
-    palookup[1] = tables_[1].data();
-    numShades = 4;
     drawBlendTable = blend_.data();
 }
 
 RenderTestPalette::~RenderTestPalette()
 {
-    palookup[0] = savedLookup_[0];
-    palookup[1] = savedLookup_[1];
+    paletteFreeLookup(1);
+    paletteFreeLookup(0);
     numShades = savedShades_;
     drawBlendTable = savedBlend_;
 }
@@ -40,4 +39,43 @@ RenderTestTile::RenderTestTile(int32_t w, int32_t h, uint32_t seed, bool holes) 
         uint32_t const r = rng();
         p = holes && r % 5 == 0 ? 255 : uint8_t(r % 255);
     }
+}
+
+RenderTestTiles::~RenderTestTiles() { clear(); }
+
+uint8_t *RenderTestTiles::add(int32_t tile, int32_t w, int32_t h, uint8_t colour)
+{
+    tiles_.emplace_back(tile, std::vector<uint8_t>(size_t(w) * size_t(h), colour));
+    tileSizes[tile] = {int16_t(w), int16_t(h)};
+    tileUpdatePicSize(tile);
+    tileData[tile] = tiles_.back().second.data();
+    tileLocks[tile] = 200;
+    tileAnims[tile] = TileAnim{};
+    tileLink[tile] = {-1, -1};
+    return tileData[tile];
+}
+
+void RenderTestTiles::addColumns(int32_t tile, int32_t w, int32_t h)
+{
+    uint8_t *p = add(tile, w, h);
+    for (int32_t c = 0; c < w; ++c)
+        for (int32_t r = 0; r < h; ++r) p[c * h + r] = uint8_t(c);
+}
+
+void RenderTestTiles::addRows(int32_t tile, int32_t w, int32_t h)
+{
+    uint8_t *p = add(tile, w, h);
+    for (int32_t c = 0; c < w; ++c)
+        for (int32_t r = 0; r < h; ++r) p[c * h + r] = uint8_t(r);
+}
+
+void RenderTestTiles::clear()
+{
+    for (auto &t : tiles_) {
+        tileData[t.first] = nullptr;
+        tileSizes[t.first] = {0, 0};
+        tileUpdatePicSize(t.first);
+        tileLocks[t.first] = 0;
+    }
+    tiles_.clear();
 }

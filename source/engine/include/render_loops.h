@@ -36,9 +36,13 @@ extern int32_t (*renderShadeHook)(int32_t depth, int32_t shade);
 // Shade row for a scaled depth and a surface shade: (depth >> 8) + shade, clamped to
 // 0..numShades - 1, or the hook's answer.
 int32_t classicShadeRow(int32_t depth, int32_t shade);
+// The same within the first rows rows of a table.
+int32_t classicShadeRowLimited(int32_t depth, int32_t shade, int32_t rows);
 // The shade tables of a palette; a palette without tables uses palette 0's.
 const uint8_t *classicPaletteShades(int32_t palette);
-// palette's shade tables at the row of classicShadeRow.
+// Rows of those tables a reader may use: numShades, or fewer when the table holds fewer.
+int32_t classicPaletteShadeRows(int32_t palette);
+// palette's shade tables at the row of the shade rule, kept within the table's rows.
 const uint8_t *classicShadeTable(int32_t palette, int32_t depth, int32_t shade);
 
 // --- setters ------------------------------------------------------------------------

@@ -31,11 +31,8 @@ extern int32_t maskedWallCount, spriteClipCount, spriteClipUsed;
 // Column and row range of a mirror pass.
 extern int32_t mirrorColumnFirst, mirrorColumnLast, mirrorRowFirst, mirrorRowEnd;
 
-// Draws one bunch. Until the full bunch drawer is in, classicDrawBunchFlat fills it.
+// Draws one bunch: classicDrawBunch; tests put their own drawers here.
 extern void (*renderBunchDrawer)(int32_t bunch);
-void classicDrawBunchFlat(int32_t bunch);
-// The flat fill's colours.
-constexpr uint8_t kFlatCeilingColour = 16, kFlatFloorColour = 32, kFlatWallColour = 48;
 
 // Draws the opaque world seen from (x, y, z); the result is renderMirrorPass at the end.
 uint8_t renderDrawSectors(int32_t x, int32_t y, int32_t z, int32_t angleQ16, int32_t horizonQ16, int16_t sector);

@@ -33,7 +33,7 @@ extern int32_t viewCosRange, viewSinRange;   // scaled by viewingRange
 extern int32_t *frameRowOffsets;    // entry i = i * bytes per line, for rows 0..height
 extern int32_t  frameRowCapacity;   // entries allocated
 
-// --- per-resolution buffers (xdim columns, ydim rows; contents undefined until filled) ------------
+// --- per-resolution buffers (xdim columns, ydim rows; zero-filled when allocated) ----------------
 extern int16_t *spriteClipBuffer;   // xdim * 128 entries
 extern int16_t *columnCeilingLimit, *columnFloorLimit;
 extern int16_t *viewColumnTop, *viewColumnBottom;   // per frame column; top > bottom is closed

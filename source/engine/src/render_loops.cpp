@@ -32,14 +32,16 @@ int32_t (*renderShadeHook)(int32_t depth, int32_t shade);
 
 // --- shade rule ---------------------------------------------------------------------
 
-int32_t classicShadeRow(int32_t depth, int32_t shade)
+int32_t classicShadeRowLimited(int32_t depth, int32_t shade, int32_t rows)
 {
     if (renderShadeHook) return renderShadeHook(depth, shade);
     int32_t row = (depth >> 8) + shade;
-    if (row > numShades - 1) row = numShades - 1;
+    if (row > rows - 1) row = rows - 1;
     if (row < 0) row = 0;
     return row;
 }
+
+int32_t classicShadeRow(int32_t depth, int32_t shade) { return classicShadeRowLimited(depth, shade, numShades); }
 
 const uint8_t *classicPaletteShades(int32_t palette)
 {
@@ -47,9 +49,17 @@ const uint8_t *classicPaletteShades(int32_t palette)
     return tables ? tables : palookup[0];
 }
 
+int32_t classicPaletteShadeRows(int32_t palette)
+{
+    if (uint32_t(palette) >= 256u || !palookup[palette]) palette = 0;
+    int32_t const held = paletteGetLookupShades(palette);
+    return held < numShades ? held : numShades;
+}
+
 const uint8_t *classicShadeTable(int32_t palette, int32_t depth, int32_t shade)
 {
-    return classicPaletteShades(palette) + intptr_t(classicShadeRow(depth, shade)) * 256;
+    return classicPaletteShades(palette) +
+           intptr_t(classicShadeRowLimited(depth, shade, classicPaletteShadeRows(palette))) * 256;
 }
 
 // --- setters ----------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "engine.h"
 #include "log.h"
+#include "render_bunch.h"
 #include "render_screen.h"
 #include "render_state.h"
 #include "render_view.h"
@@ -41,7 +42,7 @@ int32_t rotatedTileCursor = 30703;
 int32_t maskedWallCount, spriteClipCount, spriteClipUsed;
 int32_t mirrorColumnFirst, mirrorColumnLast, mirrorRowFirst, mirrorRowEnd;
 
-void (*renderBunchDrawer)(int32_t bunch) = classicDrawBunchFlat;
+void (*renderBunchDrawer)(int32_t bunch) = classicDrawBunch;
 
 int32_t classicAnimatedTile(int32_t tile, int32_t key)
 {

@@ -6,6 +6,7 @@
 
 #include <complex>
 #include <cstdlib>
+#include <cstring>
 
 #include "framelimit.h"
 #include "log.h"
@@ -57,6 +58,8 @@ static void *allocatePageAligned(size_t size)
 {
     void *p = nullptr;
     if (posix_memalign(&p, size_t(utilGetPageSize()), size ? size : 1)) utilOutOfMemory();
+    // Zero-filled: a pass never reads an entry nobody wrote as whatever memory held.
+    memset(p, 0, size ? size : 1);
     return p;
 }
 

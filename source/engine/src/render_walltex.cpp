@@ -1,0 +1,67 @@
+// render_walltex.cpp: the texture state of a wall part. The tile comes from the wall after
+// its range check, animation and link; the vertical mapping chooses between the
+// power-of-two column path (a shift) and the exact-height path (a multiply), and pins
+// the texture to one of two heights.
+#include "render_walltex.h"
+
+#include "map.h"
+#include "palette.h"
+#include "render_loops.h"
+#include "render_pass.h"
+#include "render_texture.h"
+#include "tiles.h"
+
+
+void classicSetupWallTexture(const WallRecord *wall, int32_t tile)
+{
+    drawStat = wall->flags;
+    if (uint32_t(tile) >= uint32_t(MAXTILES)) tile = 0;
+    drawTile = int16_t(tile);
+    if (tileAnims[tile].speedType & 0xC0) drawTile = int16_t(classicAnimatedTile(tile, 16384));
+    if ((drawStat & 0x1000) && tileLink[drawTile].replacement != -1) drawTile = tileLink[drawTile].replacement;
+    drawPanX = wall->xpan;
+    drawPanY = wall->ypan;
+    drawShade = wall->shade;
+    drawPalette = palookup[wall->pal] ? wall->pal : 0;
+}
+
+void classicSetupWallSteps(const WallRecord *wall, int32_t visibility, int32_t firstZ, int32_t secondZ)
+{
+    int32_t const h = tileSizes[drawTile].height;
+    if (h <= 0) {
+        drawHeightShift = -1;
+        return;
+    }
+    drawVisibility = visibility == 0 ? passVisibility
+                                     : int32_t((int64_t((visibility + 16) & 255) * passVisibility) >> 4);
+
+    int32_t const e = tilePicSizes[drawTile] >> 4;
+    int32_t period = e;
+    bool exact;
+    if (loadedMapVersion < 10 && !(tileAnims[drawTile].extra & 2)) {
+        if (h != (1 << e)) period = e + 1;
+        // The rounded period would read texel rows past the tile's column (and past the
+        // tile itself at its last column): such tiles wrap at their own height instead.
+        exact = h > 511 || (1 << period) != h;
+    } else {
+        exact = h != (1 << e) || h > 511;
+    }
+
+    int32_t const yscale = wall->yscale;
+    if (exact) {
+        loopTexHeight = uint32_t(h);
+        drawStepV = int32_t((int64_t(yscale) << 13) / h);
+        drawHeightShift = 0;
+    } else {
+        drawHeightShift = int16_t(32 - period);
+        drawStepV = (yscale << 13) >> period;
+    }
+
+    int32_t const zref = (drawStat & 0x04) ? secondZ : firstZ;
+    int64_t const t = int64_t(viewPosZ - zref) * drawStepV;
+    drawOffsetV = int64_t(drawPanY) * (int64_t(1) << 24) + t * 256;
+    if (drawStat & 0x100) {
+        drawStepV = -drawStepV;
+        drawOffsetV = -drawOffsetV;
+    }
+}

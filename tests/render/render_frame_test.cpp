@@ -1,0 +1,299 @@
+// Whole frames from the textured bunch drawer: every view pixel written from random cameras
+// in closed maps, agreement with a floating-point ray caster, texture coordinates on walls
+// (column order, flip, panning, pinning), the four-column grouping, and golden frames as change detectors.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <random>
+
+#include "crc32.h"
+#include "map.h"
+#include "render_fixture.h"
+#include "render_planes.h"
+#include "render_texture.h"
+#include "render_walls.h"
+#include "render_walltex.h"
+#include "renderkit.h"
+#include "sector.h"
+
+namespace {
+
+struct FrameTest : RenderFixture {
+    // Pixels of the window that a draw did not write: drawn over two sentinels, a pixel
+    // is unwritten only when it kept both. Returns the count; writes outside the window
+    // count too.
+    int32_t unwritten(const std::function<void()> &draw, int32_t *outside)
+    {
+        std::vector<uint8_t> first;
+        int32_t holes = 0;
+        *outside = 0;
+        for (uint8_t fill : {uint8_t(0xEE), uint8_t(0x11)}) {
+            std::fill(frame.begin(), frame.end(), fill);
+            draw();
+            if (first.empty()) {
+                first = frame;
+                continue;
+            }
+            for (int32_t y = -kGuard; y < frameH + kGuard; ++y)
+                for (int32_t x = -kGuard; x < frameW + kGuard; ++x) {
+                    size_t const i = size_t((y + kGuard) * pitch + x + kGuard);
+                    bool const kept = first[i] == 0xEE && frame[i] == 0x11;
+                    if (inWindow(x, y)) holes += kept;
+                    else *outside += !kept;
+                }
+        }
+        return holes;
+    }
+};
+
+TEST_F(FrameTest, EveryViewPixelIsWrittenFromRandomCamerasInClosedMaps)
+{
+    std::mt19937 rng(12);
+    renderKitAddTiles(tiles);
+    for (int32_t map = 0; map < 3; ++map) {
+        if (map == 0) renderKitMaze(6, 5, 3);
+        if (map == 1) renderKitMaze(20, 10, 1);
+        if (map == 2) buildRoomWithPillar();
+        if (map == 2)
+            for (int32_t i = 0; i < wallCount; ++i) walls[i].x *= 20, walls[i].y *= 20, walls[i].xscale = 8, walls[i].yscale = 8;
+        for (int32_t round = 0; round < 60; ++round) {
+            int32_t x, y;
+            int16_t s;
+            do {
+                x = int32_t(rng() % 20480), y = int32_t(rng() % 10240);
+                s = -1;
+                sectorUpdate(x, y, &s);
+            } while (s < 0);
+            int32_t const cz = sectors[s].ceilingz, fz = sectors[s].floorz;
+            int32_t const z = cz + 64 + int32_t(rng() % uint32_t(fz - cz - 128));
+            int32_t const angle = int32_t(rng() % 2048), horizon = 40 + int32_t(rng() % 120);
+            int32_t outside = 0;
+            int32_t const holes =
+                unwritten([&] { renderDrawSectors(x, y, z, angle << 16, horizon << 16, s); }, &outside);
+            ASSERT_EQ(holes, 0) << "map " << map << " camera " << x << "," << y << "," << z << " angle " << angle
+                                << " horizon " << horizon;
+            ASSERT_EQ(outside, 0);
+        }
+    }
+}
+
+// Solid colours per surface against a floating-point ray caster through convex sectors.
+struct RayCastTest : FrameTest {
+    // Rows of the view: at the y/x aspect of 1.0 a row is 4/5 of a column's angle.
+    static constexpr double kV = 1.25, kL = 1;
+    // Surface colours: wall w -> 40 + w, ceiling of s -> 100 + s, floor of s -> 120 + s.
+    void paint()
+    {
+        for (int32_t w = 0; w < wallCount; ++w) {
+            tiles.add(200 + w, 16, 16, uint8_t(40 + w));
+            walls[w].picnum = int16_t(200 + w);
+            walls[w].xscale = walls[w].yscale = 8;
+        }
+        for (int32_t s = 0; s < sectorCount; ++s) {
+            tiles.add(300 + s, 16, 16, uint8_t(100 + s));
+            tiles.add(320 + s, 16, 16, uint8_t(120 + s));
+            sectors[s].ceilingpicnum = int16_t(300 + s);
+            sectors[s].floorpicnum = int16_t(320 + s);
+        }
+    }
+
+    // The colour the eye sees through window pixel (px, py).
+    uint8_t cast(double ex, double ey, double ez, double angle, int32_t px, int32_t py, int32_t sector)
+    {
+        double const half = viewWidth / 2.0;
+        double const lateral = (px + 0.5 - half) / half;
+        double const vertical = (py + 0.5 - viewHorizon) / half * kV;   // square pixels
+        double const a = angle * M_PI / 1024;
+        double const dx = std::cos(a) - kL * lateral * std::sin(a), dy = std::sin(a) + kL * lateral * std::cos(a);
+        int32_t s = sector, from = -1;
+        for (int32_t guard = 0; guard < 64; ++guard) {
+            const SectorRecord &sec = sectors[s];
+            double best = 1e30;
+            int32_t hit = -1;
+            for (int32_t w = sec.firstwall; w < sec.firstwall + sec.wallcount; ++w) {
+                if (w == from) continue;
+                const WallRecord &p = walls[w], &q = walls[p.nextpoint];
+                double const wx = q.x - p.x, wy = q.y - p.y;
+                double const den = dx * wy - dy * wx;
+                if (std::fabs(den) < 1e-12) continue;
+                double const t = ((p.x - ex) * wy - (p.y - ey) * wx) / den;
+                double const k = ((p.x - ex) * dy - (p.y - ey) * dx) / den;
+                if (t > 1e-9 && k >= 0 && k <= 1 && t < best) best = t, hit = w;
+            }
+            if (hit < 0) return 0;
+            double const z = ez + best * vertical * 16;   // z grows downward, 16 z units per unit
+            if (z < sec.ceilingz) return uint8_t(100 + s);
+            if (z > sec.floorz) return uint8_t(120 + s);
+            const WallRecord &w = walls[hit];
+            if (w.nextsector < 0) return uint8_t(40 + hit);
+            const SectorRecord &n = sectors[w.nextsector];
+            if (z < n.ceilingz || z > n.floorz) return uint8_t(40 + hit);
+            from = w.nextwall;
+            s = w.nextsector;
+        }
+        return 0;
+    }
+};
+
+TEST_F(RayCastTest, SolidColouredSurfacesAgreeWithARayCasterExceptAtEdges)
+{
+    sceneVisibility = 0;   // no depth shading: every surface shows its own colour
+    worldTestReset();
+    addSector({{{0, 0}, {4096, 0}, {4096, 4096}, {0, 4096}}}, -16384, 0);
+    addSector({{{4096, 0}, {8192, 0}, {8192, 4096}, {4096, 4096}}}, -12288, -2048);
+    addSector({{{4096, 4096}, {8192, 4096}, {8192, 8192}, {4096, 8192}}}, -20000, 1024);
+    linkPortals();
+    paint();
+    for (int32_t w = 0; w < wallCount; ++w) walls[w].shade = 0;
+    struct Camera { int32_t x, y, z, angle, horizon; };
+    const Camera cameras[] = {{1000, 2000, -8000, 0, 100}, {2000, 1000, -4000, 200, 100}, {6000, 2000, -6000, 600, 80},
+                              {3000, 3500, -10000, 1900, 130}, {6000, 1500, -7000, 400, 100}};
+    int32_t mismatches = 0, interior = 0, total = 0;
+    for (const Camera &c : cameras) {
+        int16_t s = -1;
+        sectorUpdate(c.x, c.y, &s);
+        renderDrawSectors(c.x, c.y, c.z, c.angle << 16, c.horizon << 16, s);
+        std::vector<uint8_t> want(size_t(viewWidth * viewHeight));
+        for (int32_t py = 0; py < viewHeight; ++py)
+            for (int32_t px = 0; px < viewWidth; ++px)
+                want[size_t(py * viewWidth + px)] = cast(c.x, c.y, c.z, c.angle, px, py, s);
+        for (int32_t py = 0; py < viewHeight; ++py)
+            for (int32_t px = 0; px < viewWidth; ++px) {
+                ++total;
+                uint8_t const got = at(viewWindowX1 + px, viewWindowY1 + py);
+                uint8_t const expect = want[size_t(py * viewWidth + px)];
+                if (got == expect) continue;
+                ++mismatches;
+                bool edge = false;
+                for (int32_t dy = -1; dy <= 1; ++dy)
+                    for (int32_t dx = -1; dx <= 1; ++dx) {
+                        int32_t const nx = px + dx, ny = py + dy;
+                        if (nx < 0 || ny < 0 || nx >= viewWidth || ny >= viewHeight) continue;
+                        edge |= want[size_t(ny * viewWidth + nx)] != expect;
+                    }
+                interior += !edge;
+            }
+    }
+    printf("ray caster: %d of %d pixels differ, %d of them away from an edge\n", mismatches, total, interior);
+    EXPECT_LE(mismatches, total * 3 / 100);
+    EXPECT_LE(interior, total / 1000);
+}
+
+// Walls with a tile whose texel is its column index.
+struct CoordinateTest : FrameTest {
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        sceneVisibility = 0;
+        renderKitBoxRoom(16384, 4096);   // the north wall fills the view: one repetition across it
+        renderKitAddTiles(tiles);
+        tiles.addColumns(1, 64, 64);
+    }
+    // Texels along the window's middle row.
+    std::vector<int32_t> middleRow()
+    {
+        std::vector<int32_t> row;
+        int32_t const y = viewWindowY1 + viewHeight / 2;
+        for (int32_t x = viewWindowX1; x <= viewWindowX2; ++x) row.push_back(at(x, y));
+        return row;
+    }
+    void look() { renderDrawSectors(8192, 3900, -8000, 1536 << 16, 100 << 16, 0); }   // north wall, straight on
+};
+
+TEST_F(CoordinateTest, ColumnsAreMonotoneAndFlipAndPanningMoveThem)
+{
+    look();
+    std::vector<int32_t> const plain = middleRow();
+    for (size_t i = 1; i < plain.size(); ++i) ASSERT_GE(plain[i], plain[i - 1]) << i;
+    EXPECT_GT(plain.back() - plain.front(), 20);
+
+    for (int32_t w = 0; w < wallCount; ++w) walls[w].flags |= 0x8;
+    look();
+    std::vector<int32_t> const flipped = middleRow();
+    for (size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(flipped[i], 63 - plain[i]) << i;
+
+    for (int32_t w = 0; w < wallCount; ++w) walls[w].flags &= ~0x8, walls[w].xpan = 5;
+    look();
+    std::vector<int32_t> const panned = middleRow();
+    for (size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(panned[i], (plain[i] + 5) & 63) << i;
+}
+
+TEST_F(CoordinateTest, TexturePinnedToTheFloorIgnoresTheCeilingHeight)
+{
+    tiles.addRows(1, 64, 64);
+    auto column = [&] {
+        look();
+        std::vector<int32_t> c;
+        for (int32_t y = viewWindowY1; y <= viewWindowY2; ++y) c.push_back(at(viewWindowX1 + viewWidth / 2, y));
+        return c;
+    };
+    // Pinned to the ceiling: moving the floor leaves the rows near the ceiling alone.
+    std::vector<int32_t> const a = column();
+    sectors[0].floorz = 4096;
+    std::vector<int32_t> const b = column();
+    for (int32_t i = 0; i < 15; ++i) EXPECT_EQ(a[size_t(viewHeight / 2 - 10 + i)], b[size_t(viewHeight / 2 - 10 + i)]);
+    // Pinned to the floor: the rows near the floor follow the floor, not the ceiling.
+    for (int32_t w = 0; w < wallCount; ++w) walls[w].flags |= 0x04;
+    sectors[0].floorz = 0;
+    std::vector<int32_t> const c = column();
+    sectors[0].ceilingz = -20000;
+    std::vector<int32_t> const d = column();
+    for (int32_t i = 0; i < 15; ++i) EXPECT_EQ(c[size_t(viewHeight / 2 + i)], d[size_t(viewHeight / 2 + i)]) << i;
+}
+
+TEST_F(CoordinateTest, MovingTheWindowByOneToThreePixelsShiftsThePictureExactly)
+{
+    sceneVisibility = 512;   // shading on: the quad's shared shade rows must agree too
+    renderKitMaze(6, 5, 3);
+    renderKitAddTiles(tiles);
+    auto grab = [&](int32_t dx) {
+        setWindow(20 + dx, 10, 179 + dx, 109);
+        renderDrawSectors(1500, 1500, -4000, 300 << 16, 100 << 16, -1);
+        std::vector<uint8_t> pic;
+        for (int32_t y = viewWindowY1; y <= viewWindowY2; ++y)
+            for (int32_t x = viewWindowX1; x <= viewWindowX2; ++x) pic.push_back(at(x, y));
+        return pic;
+    };
+    std::vector<uint8_t> const base = grab(0);
+    for (int32_t dx = 1; dx <= 3; ++dx) EXPECT_EQ(grab(dx), base) << "shift " << dx;
+}
+
+// Golden frames: change detectors only. On a mismatch the frame is written as a PNG next
+// to the test output, and the paired coverage check tells whether it is merely different
+// or broken.
+struct GoldenTest : ::testing::Test {};
+
+TEST_F(GoldenTest, FramesOfTheBoxAndTheMaze)
+{
+    RenderKitPalette pal;
+    RenderTestTiles tiles;
+    renderKitAddTiles(tiles);
+    sceneVisibility = parallaxVisibility = 512;
+    loadedMapVersion = 10;
+    struct Golden { const char *name; int32_t w, h; bool maze; int32_t x, y, z, angle; uint32_t crc; };
+    const Golden goldens[] = {
+        {"box320", 320, 200, false, 1000, 2000, -8000, 100, 1105038986u},
+        {"maze640", 640, 480, true, 500, 500, -4000, 300, 2345670202u},
+    };
+    for (const Golden &g : goldens) {
+        if (g.maze) renderKitMaze(20, 10, 1);
+        else renderKitBoxRoom();
+        RenderKitFrame frame;
+        frame.make(g.w, g.h);
+        std::fill(frame.pixels.begin(), frame.pixels.end(), uint8_t(0xEE));
+        renderDrawSectors(g.x, g.y, g.z, g.angle << 16, 100 << 16, -1);
+        frame.release();
+        EXPECT_EQ(openColumnCount, 0) << g.name;   // the invariant: the view is full
+        EXPECT_EQ(std::count(frame.pixels.begin(), frame.pixels.end(), uint8_t(0xEE)), 0) << g.name;
+        uint32_t const crc = crc32Update(frame.pixels.data(), frame.pixels.size(), 0);
+        EXPECT_EQ(crc, g.crc) << g.name;
+        if (crc != g.crc) {
+            std::string const path = std::string("render_golden_") + g.name + ".png";
+            renderKitWritePng(path, frame.pixels.data(), g.w, g.h, g.w, pal.rgb);
+            printf("frame written to %s\n", path.c_str());
+        }
+    }
+}
+
+}  // namespace

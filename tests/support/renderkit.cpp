@@ -1,0 +1,215 @@
+// renderkit.cpp: a frame, palette, tiles and maps to draw with, and a PNG writer.
+#include "renderkit.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <random>
+
+#include "palette.h"
+#include "render_pass.h"
+#include "render_state.h"
+#include "render_view.h"
+#include "video.h"
+#include "worldmap.h"
+
+void RenderKitFrame::make(int32_t w, int32_t h)
+{
+    width = w, height = h;
+    xdim = xres = w, ydim = yres = h;
+    bpp = 8;
+    renderAllocateBuffers();
+    tablesXYAspect = tablesViewWidth = tablesViewingRange = -1;
+    pixels.assign(size_t(w) * size_t(h), 0);
+    bytesPerLine = w;
+    renderMakeRowOffsets(w, h);
+    renderTargetIsTile = 1;
+    frameBuffer = pixels.data();
+    renderSetViewWindow(0, 0, w - 1, h - 1);
+    renderSetViewAspect(65536, 65536);
+}
+
+void RenderKitFrame::release()
+{
+    renderTargetIsTile = 0;
+    frameBuffer = nullptr;
+}
+
+RenderKitPalette::RenderKitPalette()
+{
+    for (int32_t i = 0; i < 256; ++i) {
+        int32_t const ramp = i >> 5, level = (i & 31) * 255 / 31;
+        static const int32_t tint[8][3] = {{1, 1, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
+                                           {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {2, 1, 0}};
+        for (int32_t k = 0; k < 3; ++k) rgb[i][k] = uint8_t(tint[ramp][k] == 2 ? level : tint[ramp][k] * level);
+    }
+    numShades = 32;
+    paletteFreeLookup(0);
+    maybe_alloc_palookup(0);
+    // Row r keeps a colour's ramp and scales its level by (32 - r) / 32.
+    for (int32_t r = 0; r < 32; ++r)
+        for (int32_t c = 0; c < 256; ++c) palookup[0][r * 256 + c] = uint8_t((c & ~31) | ((c & 31) * (32 - r) / 32));
+}
+
+RenderKitPalette::~RenderKitPalette() { paletteFreeLookup(0); }
+
+void renderKitAddTiles(RenderTestTiles &tiles)
+{
+    for (int32_t t = 1; t <= 6; ++t) {
+        uint8_t *p = tiles.add(t, 64, 64);
+        for (int32_t c = 0; c < 64; ++c)
+            for (int32_t r = 0; r < 64; ++r) {
+                uint8_t v = 0;
+                switch (t) {
+                case 1: v = ((r % 16 == 0) || ((c + (r / 16 % 2) * 16) % 32 == 0)) ? 8 : uint8_t(32 + 20 + (c * 7 + r * 3) % 8); break;
+                case 2: v = ((c / 8 + r / 8) & 1) ? 31 : 10; break;
+                case 3: v = uint8_t(96 + 12 + (c / 4 % 2) * 12); break;
+                case 4: v = (c % 16 == 0 || r % 16 == 0) ? 4 : uint8_t(128 + 24); break;
+                case 5: v = (c % 8 == 0 || r % 8 == 0) ? uint8_t(64 + 30) : uint8_t(64 + 8); break;
+                default: v = uint8_t(160 + r / 2); break;
+                }
+                p[c * 64 + r] = v;
+            }
+    }
+}
+
+int16_t renderKitBoxRoom(int32_t w, int32_t h)
+{
+    worldTestReset();
+    int16_t const s = addSector({{{0, 0}, {w, 0}, {w, h}, {0, h}}}, -16384, 0);
+    for (int32_t i = sectors[s].firstwall; i < wallCount; ++i) walls[i].picnum = 1, walls[i].xscale = walls[i].yscale = 8;
+    sectors[s].floorpicnum = 2;
+    sectors[s].ceilingpicnum = 3;
+    return s;
+}
+
+namespace {
+
+void linkWalls(int16_t a, int16_t b)
+{
+    for (int16_t w = sectors[a].firstwall; w < sectors[a].firstwall + sectors[a].wallcount; ++w)
+        for (int16_t v = sectors[b].firstwall; v < sectors[b].firstwall + sectors[b].wallcount; ++v) {
+            const WallRecord &p = walls[w], &pe = walls[p.nextpoint], &q = walls[v], &qe = walls[q.nextpoint];
+            if (p.x == qe.x && p.y == qe.y && pe.x == q.x && pe.y == q.y) {
+                walls[w].nextwall = v, walls[w].nextsector = b;
+                walls[v].nextwall = w, walls[v].nextsector = a;
+            }
+        }
+}
+
+}  // namespace
+
+void renderKitMaze(int32_t cols, int32_t rows, uint32_t seed)
+{
+    worldTestReset();
+    std::mt19937 rng(seed);
+    constexpr int32_t kCell = 1024;
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < cols; ++c) {
+            int32_t const x = c * kCell, y = r * kCell;
+            int32_t const ceiling = -12288 - int32_t(rng() % 8) * 1024;
+            int32_t const floor = int32_t(rng() % 6) * 512 - 1024;
+            int16_t const s = addSector({{{x, y}, {x + kCell, y}, {x + kCell, y + kCell}, {x, y + kCell}}}, ceiling, floor);
+            sectors[s].floorpicnum = int16_t(rng() % 2 ? 2 : 5);
+            sectors[s].ceilingpicnum = int16_t(rng() % 2 ? 3 : 6);
+            sectors[s].floorshade = int8_t(rng() % 4);
+            for (int32_t i = sectors[s].firstwall; i < wallCount; ++i) {
+                walls[i].picnum = int16_t(rng() % 2 ? 1 : 4);
+                walls[i].xscale = walls[i].yscale = 8;
+            }
+        }
+    // Random depth-first spanning tree, then one extra opening in ten.
+    std::vector<uint8_t> seen(size_t(cols * rows), 0);
+    std::vector<int32_t> stack = {0};
+    seen[0] = 1;
+    while (!stack.empty()) {
+        int32_t const cell = stack.back();
+        int32_t const c = cell % cols, r = cell / cols;
+        int32_t next[4], n = 0;
+        if (c > 0 && !seen[size_t(cell - 1)]) next[n++] = cell - 1;
+        if (c < cols - 1 && !seen[size_t(cell + 1)]) next[n++] = cell + 1;
+        if (r > 0 && !seen[size_t(cell - cols)]) next[n++] = cell - cols;
+        if (r < rows - 1 && !seen[size_t(cell + cols)]) next[n++] = cell + cols;
+        if (n == 0) {
+            stack.pop_back();
+            continue;
+        }
+        int32_t const to = next[rng() % uint32_t(n)];
+        seen[size_t(to)] = 1;
+        linkWalls(int16_t(cell), int16_t(to));
+        stack.push_back(to);
+    }
+    for (int32_t cell = 0; cell < cols * rows; ++cell) {
+        if (cell % cols < cols - 1 && rng() % 10 == 0) linkWalls(int16_t(cell), int16_t(cell + 1));
+        if (cell / cols < rows - 1 && rng() % 10 == 0) linkWalls(int16_t(cell), int16_t(cell + cols));
+    }
+}
+
+bool renderKitBuildMap(const std::string &name)
+{
+    if (name == "box") {
+        renderKitBoxRoom();
+        return true;
+    }
+    if (name == "maze") {
+        renderKitMaze(20, 10, 1);
+        return true;
+    }
+    if (name == "tworooms") {
+        worldTestReset();
+        addSector({{{0, 0}, {4096, 0}, {4096, 4096}, {0, 4096}}}, -16384, 0);
+        addSector({{{4096, 0}, {8192, 0}, {8192, 4096}, {4096, 4096}}}, -12288, -2048);
+        linkPortals();
+        for (int32_t i = 0; i < wallCount; ++i) walls[i].picnum = 1, walls[i].xscale = walls[i].yscale = 8;
+        for (int32_t s = 0; s < 2; ++s) sectors[s].floorpicnum = 2, sectors[s].ceilingpicnum = 3;
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+void putChunk(FILE *f, const char *type, const std::vector<uint8_t> &data)
+{
+    uint8_t head[8] = {uint8_t(data.size() >> 24), uint8_t(data.size() >> 16), uint8_t(data.size() >> 8),
+                       uint8_t(data.size()), uint8_t(type[0]), uint8_t(type[1]), uint8_t(type[2]), uint8_t(type[3])};
+    uLong crc = crc32(0, head + 4, 4);
+    if (!data.empty()) crc = crc32(crc, data.data(), uInt(data.size()));
+    uint8_t tail[4] = {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)};
+    fwrite(head, 1, 8, f);
+    if (!data.empty()) fwrite(data.data(), 1, data.size(), f);
+    fwrite(tail, 1, 4, f);
+}
+
+}  // namespace
+
+int32_t renderKitWritePng(const std::string &path, const uint8_t *pixels, int32_t w, int32_t h, int32_t pitch,
+                          const uint8_t (*rgb)[3])
+{
+    std::vector<uint8_t> raw;
+    raw.reserve(size_t(h) * size_t(w + 1));
+    for (int32_t y = 0; y < h; ++y) {
+        raw.push_back(0);   // no filter
+        raw.insert(raw.end(), pixels + size_t(y) * size_t(pitch), pixels + size_t(y) * size_t(pitch) + size_t(w));
+    }
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 9) != Z_OK) return -1;
+    packed.resize(packedSize);
+
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f) return -1;
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    fwrite(signature, 1, 8, f);
+    std::vector<uint8_t> header = {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w),
+                                   uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8), uint8_t(h),
+                                   8, 3, 0, 0, 0};
+    putChunk(f, "IHDR", header);
+    std::vector<uint8_t> plte(768);
+    for (int32_t i = 0; i < 256; ++i)
+        for (int32_t k = 0; k < 3; ++k) plte[size_t(i * 3 + k)] = rgb[i][k];
+    putChunk(f, "PLTE", plte);
+    putChunk(f, "IDAT", packed);
+    putChunk(f, "IEND", {});
+    return fclose(f) == 0 ? 0 : -1;
+}

@@ -1,0 +1,39 @@
+// renderkit.h: what it takes to draw a frame outside the game: an 8-bit frame in memory
+// with the renderer's buffers for it, a synthetic palette with shade tables, patterned
+// tiles, closed maps (a box room and a maze of rooms), and a paletted PNG writer.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "render_support.h"
+
+// A frame of w x h that the renderer draws into as into a render-target tile.
+struct RenderKitFrame {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    void make(int32_t w, int32_t h);   // buffers, row table, full-frame window, 90 degrees
+    void release();                    // points the renderer away from the pixels
+};
+
+// 256 colours (a grey ramp and colour ramps) and 32 shade rows darkening towards black.
+struct RenderKitPalette {
+    uint8_t rgb[256][3];
+    RenderKitPalette();
+    ~RenderKitPalette();
+};
+
+// Tiles 1..6: bricks, a checkerboard, stripes, tiles, a grid and a gradient, 64 x 64.
+void renderKitAddTiles(RenderTestTiles &tiles);
+
+// A closed w x h box (units) with one sector; tiles 1 (walls), 2 (floor), 3 (ceiling).
+int16_t renderKitBoxRoom(int32_t w = 4096, int32_t h = 4096);
+// A cols x rows grid of 1024-unit rooms joined along a random spanning tree (plus a few
+// extra openings), with varied ceiling and floor heights; every room is a sector.
+void    renderKitMaze(int32_t cols, int32_t rows, uint32_t seed);
+// A synthetic map by name ("box", "maze" = 20 x 10, "tworooms"); false for other names.
+bool    renderKitBuildMap(const std::string &name);
+
+// Writes pixels (w x h, row pitch) as an 8-bit paletted PNG; 0 on success, -1 on failure.
+int32_t renderKitWritePng(const std::string &path, const uint8_t *pixels, int32_t w, int32_t h, int32_t pitch,
+                          const uint8_t (*rgb)[3]);
