@@ -156,6 +156,25 @@ TEST_F(Scripts, ExecStopsASelfIncludingScript)
     EXPECT_THAT(out, Not(HasSubstr("not found")));
 }
 
+// A script that runs itself twice would run 2^32 scripts before the depth bound stops it;
+// the scripts one outermost exec may run are bounded, and the next exec starts afresh.
+TEST_F(Scripts, ExecStopsAScriptThatRunsItselfTwice)
+{
+    std::string path = rel(dir.file("twice.cfg"));
+    dir.write("twice.cfg", "exec " + path + "\nexec " + path + "\n");
+    int32_t r = -2;
+    std::string out = printed([&] { r = OSD_Exec(path.c_str()); });
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(osd->execDepth, 0);
+    size_t executing = 0;
+    for (size_t at = 0; (at = out.find("Executing", at)) != std::string::npos; at++) executing++;
+    EXPECT_EQ(executing, size_t(64));
+    EXPECT_THAT(out, HasSubstr("Script \"" + path + "\" not run: more than 64 run from one command.\n"));
+
+    dir.write("twice.cfg", "echo once\n");
+    EXPECT_EQ(printed([&] { OSD_Exec(path.c_str()); }), "Executing \"" + path + "\"\nonce\n");
+}
+
 TEST_F(Scripts, ExecReportsMissingAndEmptyFiles)
 {
     std::string missing = rel(dir.file("missing.cfg"));

@@ -1,5 +1,6 @@
 // ART files and the tile tables: headers, pixels across tiles and files, in-memory tiles,
 // per-map ART with its restore, animation, and the tile operations.
+#include <gmock/gmock.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -121,6 +122,32 @@ TEST_F(TileTest, ArtInAZipIsKeptCompressedAndLoadedWithoutTheContainer)
     ASSERT_EQ(tileLoad(2), 1);
     EXPECT_EQ(resident(2), artPixels(8, 4, 2));
     EXPECT_EQ(tileLoad(1), 0);
+}
+
+// A tile whose pixels run past the end of an ART file in a container is left empty rather
+// than allocated and packed at its stated size; the tiles before it keep theirs.
+TEST_F(TileTest, ArtInAZipCutShortLeavesTheCutTileEmpty)
+{
+    std::vector<uint8_t> art = writeArtFile(artOf(0, {artTile(8, 4, 1), artTile(16, 16, 2)}));
+    art.resize(art.size() - 1);
+    // The second tile claims 32767x32767 pixels in a file a few hundred bytes long.
+    std::vector<uint8_t> huge = writeArtFile(artOf(0, {artTile(8, 4, 1), artTile(2, 2, 2)}));
+    huge[16 + 2] = huge[16 + 6] = 0xFF, huge[16 + 3] = huge[16 + 7] = 0x7F;
+    for (const auto &[name, bytes] : {std::pair{"cut", art}, std::pair{"huge", huge}}) {
+        std::string zip = dir.write("tiles.zip", ZipWriter().stored("tiles000.art", bytes).finish());
+        ASSERT_EQ(zipAddContainer(zip.c_str()), 0);
+        EXPECT_THAT(load(), testing::HasSubstr("tile 1 of \"tiles000.art\" is cut short")) << name;
+        EXPECT_TRUE(tileIsInMemory(0)) << name;
+        EXPECT_FALSE(tileIsInMemory(1)) << name;
+        EXPECT_EQ(tileGetSize(1), 0) << name;
+        ASSERT_EQ(tileLoad(0), 1) << name;
+        EXPECT_EQ(resident(0), artPixels(8, 4, 1)) << name;
+        EXPECT_EQ(tileLoad(1), 0) << name;
+        zipClose();
+        zipForgetContainers();
+        std::remove(zip.c_str());
+        for (int32_t t = 0; t < 2; t++) tileDelete(t);
+    }
 }
 
 TEST_F(TileTest, CacheinfoReportsTheTileCache)

@@ -39,6 +39,26 @@ TEST_F(VoxelTest, LoadsTheLevelsTheFileHolds)
     for (int32_t level = 0; level < MAXVOXMIPS; level++) EXPECT_NE(voxelData[3][level], nullptr) << level;
 }
 
+// A voxel released and loaded again into the same slot, over and over: the released blocks
+// must not come back locked with the new ones and fill the cache.
+TEST_F(VoxelTest, ReloadingASlotDoesNotLockUpTheCache)
+{
+    load(1 << 16);   // sixteen pages
+    dir.write("five.kvx", writeKvxFile({bytes(30, 1), bytes(20, 2), bytes(10, 3), bytes(5, 4), bytes(1, 5)}));
+    for (int32_t round = 0; round < 40; round++) {
+        ASSERT_EQ(voxelLoadKvx(7, "five.kvx"), 0) << round;
+        tileVoxels[100] = 7;
+        voxelUndefine(100);
+    }
+    ASSERT_EQ(voxelLoadKvx(7, "five.kvx"), 0);
+    EXPECT_EQ(std::vector<uint8_t>(voxelData[7][4], voxelData[7][4] + 1), bytes(1, 5));
+    // Tiles deleted and made again are the same case.
+    for (int32_t round = 0; round < 40; round++) {
+        ASSERT_NE(tileCreate(5, 64, 64), nullptr) << round;
+        tileDelete(5);
+    }
+}
+
 TEST_F(VoxelTest, RefusesBadSlotsMissingFilesAndLevelsPastTheEnd)
 {
     dir.write("two.kvx", writeKvxFile({bytes(100, 1), bytes(50, 2)}));

@@ -453,6 +453,8 @@ TEST_F(MapTest, MalformedMapsAreRefusedOrRepaired)
     const Malformed cases[] = {
         {"first wall negative", [](MapWorld &w) { w.sectors[1].firstwall = -1; }, true, "sector #1 with illegal walls"},
         {"walls past the end", [](MapWorld &w) { w.sectors[1].wallcount = 5; }, true, "sector #1 with illegal walls"},
+        {"walls starting past the end", [](MapWorld &w) { w.sectors[1].firstwall = 27000; }, true,
+         "sector #1 with illegal walls"},
         {"no walls", [](MapWorld &w) { w.sectors[0].wallcount = 0; }, true, "sector #0 with illegal walls"},
         {"next point in another sector", [](MapWorld &w) { w.walls[2].nextpoint = 5; }, true,
          "wall #2 of sector #0 with illegal nextpoint (5)"},

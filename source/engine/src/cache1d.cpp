@@ -134,6 +134,11 @@ void Cache1d::allocateBlock(void **owner, int64_t bytes, uint8_t *lock)
         fatal_exit("BUFFER TOO BIG TO FIT IN CACHE!", kCachePath);
     }
 
+    // An owner holds one block. Blocks it gave up by nulling its pointer are free space now:
+    // left in place, they would share its lock byte with the new block and be locked with it.
+    for (int32_t i = 0; i < count; i++)
+        if (index[i].owner == owner) index[i] = {&cacheFreeLock, nullptr, index[i].length, 0};
+
     int64_t offset = 0;
     int32_t first = -1;
     if (findBestFit(n, &offset, &first) >= INT32_MAX) tryHarder(n, &offset, &first);

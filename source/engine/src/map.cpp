@@ -115,6 +115,7 @@ void findWallOwners(int16_t *owner)
     for (int32_t s = 0; s < sectorCount; s++) {
         int32_t first = std::max<int32_t>(sectors[s].firstwall, 0);
         int32_t end = std::min<int32_t>(sectors[s].firstwall + sectors[s].wallcount, wallCount);
+        if (first >= end) continue;   // a range starting past the walls read holds none
         for (int32_t w = nextFree(first); w < end; w = nextFree(w)) {
             owner[w] = int16_t(s);
             skip[w] = w + 1;

@@ -206,6 +206,22 @@ char *OSD_NextToken(char *text, char **cursor, int32_t *endOfCommand)
     return token;
 }
 
+// Aliases and scripts that run others twice or more grow exponentially with the nesting, so
+// besides the depth, the aliases and the scripts one outermost command may run are bounded.
+enum { OSD_MAXALIASRUNS = 4096, OSD_MAXSCRIPTRUNS = 64 };
+static int32_t osdAliasRuns, osdScriptRuns;
+
+static bool takeNestedRun(int32_t *runs, int32_t limit, const char *what, const char *name)
+{
+    if (osdAliasDepth == 0 && osd->execDepth == 0) osdAliasRuns = osdScriptRuns = 0;
+    if (++*runs <= limit) return true;
+    if (*runs == limit + 1)
+        OSD_Printf("%s%s \"%s\" not run: more than %d run from one command.\n", osdNonNull(osd->errorPrefix), what,
+                   name, limit);
+    *runs = limit + 2;
+    return false;
+}
+
 static void runAlias(OsdSymbol *sym)
 {
     if (osdAliasDepth >= OSD_MAXALIASDEPTH) {
@@ -213,6 +229,7 @@ static void runAlias(OsdSymbol *sym)
                    sym->name, int32_t(OSD_MAXALIASDEPTH));
         return;
     }
+    if (!takeNestedRun(&osdAliasRuns, OSD_MAXALIASRUNS, "Alias", sym->name)) return;
     // The alias may redefine itself while it runs, so run a copy of its text.
     char *text = xstrdup(sym->help);
     osdAliasDepth++;
@@ -340,6 +357,7 @@ int32_t OSD_Exec(const char *path)
                    path, int32_t(OSD_MAXEXECDEPTH));
         return -1;
     }
+    if (!takeNestedRun(&osdScriptRuns, OSD_MAXSCRIPTRUNS, "Script", path)) return -1;
 
     OsdFile *file = osdFileOpen(path);
     if (!file) return 1;

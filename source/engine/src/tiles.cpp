@@ -282,12 +282,20 @@ void artReadTileInfo(int32_t handle, const ArtHeader *header)
 void artReadTilePixels(int32_t handle, const ArtHeader *header, int32_t fileNum)
 {
     std::vector<uint8_t> pixels;
+    // A tile whose pixels are not all in the file is left empty: its size alone must not
+    // make the reader allocate and pack what is not there.
+    int64_t left = int64_t(vfsLength(handle)) - vfsTell(handle);
     for (int32_t tile = header->firstTile; tile <= header->lastTile; tile++) {
         int32_t size = int32_t(tileSizes[tile].width) * tileSizes[tile].height;
         if (fileNum >= MAXARTFILES) tileFileNums[tile] = uint8_t(fileNum);  // so a restore finds it
+        if (size > left) {
+            logPrintf("loadpics: tile %d of \"%s\" is cut short\n", tile, artFileName(fileNum));
+            size = 0;
+        }
         if (size > 0) {
             pixels.assign(size_t(size), 0);
             vfsRead(handle, pixels.data(), size);
+            left -= size;
             tileSetData(tile, size, pixels.data());
         } else if (fileNum < MAXARTFILES) {
             tileDelete(tile);
