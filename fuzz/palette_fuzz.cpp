@@ -7,6 +7,7 @@
 #include "fuzz_common.h"
 #include "palette.h"
 #include "palette_closest.h"
+#include "palette_state.h"
 #include "render_state.h"
 #include "vfs.h"
 
@@ -26,25 +27,6 @@ static std::vector<uint8_t> basePaletteDat()
     return b;
 }
 
-static void resetPalette()
-{
-    paletteShutdown();
-    paletteFreeBasePal(0);
-    numShades = 0;
-    numAlphaTables = 0;
-    colorBlack = colorWhite = colorRed = 0;
-    shadeFactor = 0;
-    shadeFactorFloat = 0;
-    memset(paletteFullbrightBits, 0, sizeof paletteFullbrightBits);
-    memset(paletteNoFloorPal, 0, sizeof paletteNoFloorPal);
-    memset(color2dPinned, 0, sizeof color2dPinned);
-    memset(color2dIndex, 0, sizeof color2dIndex);
-    paletteLoadHook = nullptr;
-    curBlendTable = 0;
-    drawBlendTable = nullptr;
-    drawBlendReverse = 0;
-    drawShadeTable[0] = drawShadeTable[1] = nullptr;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -70,6 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         paletteMakeFogLookups();
     }
     for (int32_t pal = 0; pal < MAXPALOOKUPS; pal++) paletteGetLookupShades(pal);
-    resetPalette();
+    paletteResetState();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "log.h"
 #include "palette.h"
 #include "palette_closest.h"
+#include "palette_state.h"
 #include "render_state.h"
 #include "tempdir.h"
 #include "vfs.h"
@@ -28,22 +29,7 @@ inline std::string capturePaletteLog(const std::function<void()> &fn)
 
 inline void resetPaletteState()
 {
-    paletteShutdown();
-    paletteFreeBasePal(0);
-    numShades = 0;
-    numAlphaTables = 0;
-    colorBlack = colorWhite = colorRed = 0;
-    shadeFactor = 0;
-    shadeFactorFloat = 0;
-    memset(paletteFullbrightBits, 0, sizeof paletteFullbrightBits);
-    memset(paletteNoFloorPal, 0, sizeof paletteNoFloorPal);
-    memset(color2dPinned, 0, sizeof color2dPinned);
-    memset(color2dIndex, 0, sizeof color2dIndex);
-    paletteLoadHook = nullptr;
-    curBlendTable = 0;
-    drawBlendTable = nullptr;
-    drawBlendReverse = 0;
-    drawShadeTable[0] = drawShadeTable[1] = nullptr;
+    paletteResetState();
     paletteSetClosestColorWeights(30, 59, 11);
     paletteInitClosestColorCells();
     paletteFillClosestColorGrid(basePalettes[0]);
