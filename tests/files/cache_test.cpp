@@ -1,6 +1,8 @@
 // The tile cache: placement, eviction by cost, ageing, the statistics report and the fatal ends.
 #include <gtest/gtest.h>
 
+#include "capture.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,15 +16,6 @@
 
 namespace {
 
-std::string cacheLogText;
-std::string captureCacheLog(const std::function<void()> &fn)
-{
-    cacheLogText.clear();
-    LogOutput previous = logSetOutput([](const char *text, int32_t) { cacheLogText += text; });
-    fn();
-    logSetOutput(previous);
-    return cacheLogText;
-}
 
 // Inside a death test: the log goes to standard error, where the test reads it.
 void logToStderr()
@@ -44,7 +37,7 @@ protected:
     void make(int64_t size, int32_t alignment)
     {
         area.reset(static_cast<uint8_t *>(aligned_alloc(4096, size_t(size))));
-        captureCacheLog([&] { cache.init(area.get(), size, alignment); });
+        captureLogText([&] { cache.init(area.get(), size, alignment); });
     }
     uint8_t *at(int64_t offset) const { return area.get() + offset; }
 
@@ -70,7 +63,7 @@ protected:
 TEST_F(CacheTest, FirstRequestsArePlacedFromTheStartWithPageAlignment)
 {
     area.reset(static_cast<uint8_t *>(aligned_alloc(4096, 1 << 20)));
-    std::string out = captureCacheLog([&] { cache.init(area.get(), 1 << 20, 4096); });
+    std::string out = captureLogText([&] { cache.init(area.get(), 1 << 20, 4096); });
     EXPECT_EQ(out, "Initialized 1.0M cache\n");
     ASSERT_EQ(cache.count, 1);
     EXPECT_EQ(cache.index[0].length, 1 << 20);
@@ -189,7 +182,7 @@ TEST_F(CacheTest, ReportListsBlocksTheirTilesAndTotals)
     tileLocks[7] = 199;
     cache.allocateBlock(reinterpret_cast<void **>(&tileData[7]), 5000, &tileLocks[7]);
     cache.allocateBlock(&b, 4096, &lockB);
-    std::string out = captureCacheLog([&] { cache.report(); });
+    std::string out = captureLogText([&] { cache.report(); });
     tileData[7] = nullptr;
     EXPECT_EQ(out, "CAC:0 OFS:0x00000000 SIZ:8192 LCK:199 PIC:7 OVH:3192\n"
                    "CAC:1 OFS:0x00002000 SIZ:4096 LCK:255 OVH:0\n"

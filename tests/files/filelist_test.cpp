@@ -123,7 +123,7 @@ TEST_F(FileLists, CheckExistsLooksOnDiskAndInContainers)
     ASSERT_EQ(vfsAddGroupFile("pack.zip"), 8);
     EXPECT_EQ(fileCheckExists("real.def"), 0);
     EXPECT_EQ(fileCheckExists("textures/zip.png"), 0);
-    std::string out = captureLog([] { EXPECT_EQ(fileCheckExists("textures/none.png"), 1); });
+    std::string out = captureLogText([] { EXPECT_EQ(fileCheckExists("textures/none.png"), 1); });
     EXPECT_EQ(out, "Error: file \"textures/none.png\" does not exist\n");
     EXPECT_EQ(pathSearchMode, 0);
     EXPECT_EQ(fileTestOpen("textures/zip.png", 0), 1);

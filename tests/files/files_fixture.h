@@ -3,6 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "capture.h"
+
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -15,16 +17,6 @@
 #include "vfs.h"
 #include "zip.h"
 
-// What a call prints through the logger.
-inline std::string filesLogText;
-inline std::string captureLog(const std::function<void()> &fn)
-{
-    filesLogText.clear();
-    LogOutput prev = logSetOutput([](const char *text, int32_t) { filesLogText += text; });
-    fn();
-    logSetOutput(prev);
-    return filesLogText;
-}
 
 class FilesTest : public ::testing::Test {
 protected:

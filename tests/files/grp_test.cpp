@@ -78,7 +78,7 @@ TEST_F(Groups, ANestedGroupMustFitItsEntryNotTheWholeFile)
     put("outer.grp", grpFile({{"INNER.GRP", truncated(inner, inner.size() - 10)}, {"NEXT.DAT", noiseBytes(500, 2)}}));
     ASSERT_EQ(vfsAddGroupFile("outer.grp"), 0);
     int32_t r = 0;
-    std::string out = captureLog([&] { r = vfsAddGroupFile("inner.grp"); });
+    std::string out = captureLogText([&] { r = vfsAddGroupFile("inner.grp"); });
     EXPECT_EQ(r, -1);
     EXPECT_NE(out.find("\"inner.grp\" is damaged"), std::string::npos);
     EXPECT_EQ(numGroupFiles, 1);

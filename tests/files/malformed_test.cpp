@@ -80,7 +80,7 @@ TEST_F(Malformed, EveryDamagedContainerIsRefused)
         zipForgetContainers();
         put("bad.dat", c.file);
         int32_t r = 0;
-        std::string out = captureLog([&] { r = c.mount == GROUP ? vfsAddGroupFile("bad.dat") : zipAddContainer("bad.dat"); });
+        std::string out = captureLogText([&] { r = c.mount == GROUP ? vfsAddGroupFile("bad.dat") : zipAddContainer("bad.dat"); });
         EXPECT_EQ(r, -1);
         EXPECT_EQ(numGroupFiles, 0);
         EXPECT_EQ(out.find("\"bad.dat\" is damaged") != std::string::npos, c.logged) << out;
@@ -111,7 +111,7 @@ TEST_F(Malformed, ADamagedZipMemberDoesNotOpen)
         put("bad.zip", c.file);
         ASSERT_EQ(zipAddContainer("bad.zip"), 0);
         FILE *f = reinterpret_cast<FILE *>(1);
-        std::string out = captureLog([&] { f = zipOpen("|m.dat"); });
+        std::string out = captureLogText([&] { f = zipOpen("|m.dat"); });
         EXPECT_EQ(f, nullptr);
         EXPECT_EQ(zipReaderFile(), nullptr);
         EXPECT_EQ(out.find("is damaged") != std::string::npos, c.logged) << out;

@@ -112,7 +112,7 @@ TEST_F(PaletteFile, LayoutsWarningsAndStopPoints)
             ASSERT_EQ(bytes.size(), 41600u);
         }
 
-        std::string out = capturePaletteLog([&] { loadPaletteDat(bytes); });
+        std::string out = captureLogText([&] { loadPaletteDat(bytes); });
         EXPECT_EQ(out, c.message);
         EXPECT_EQ(paletteLoadedFlags, c.flags);
         EXPECT_EQ(numShades, c.shades);
@@ -163,7 +163,7 @@ TEST_F(PaletteFile, OldLayoutMirrorsTheTriangle)
 
 TEST_F(PaletteFile, MissingFileLoadsNothingQuietly)
 {
-    std::string out = capturePaletteLog([] { loadPaletteDat({}, false); });
+    std::string out = captureLogText([] { loadPaletteDat({}, false); });
     EXPECT_EQ(out, "");
     EXPECT_EQ(paletteLoadedFlags, 0);
 }

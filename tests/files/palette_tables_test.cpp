@@ -257,7 +257,7 @@ TEST_F(PaletteTables, LookupFiles)
         int32_t handle = openFileWith(dir, c.bytes);
         ASSERT_GE(handle, 0);
         int32_t result = 0;
-        EXPECT_EQ(capturePaletteLog([&] { result = paletteLoadLookupFile(handle); }), c.message);
+        EXPECT_EQ(captureLogText([&] { result = paletteLoadLookupFile(handle); }), c.message);
         vfsClose(handle);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(palookup[10] != nullptr, c.first);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "log.h"
 #include "palette.h"
 #include "palette_closest.h"
@@ -16,16 +17,6 @@
 #include "tempdir.h"
 #include "vfs.h"
 
-// What a call prints through the logger.
-inline std::string paletteLogText;
-inline std::string capturePaletteLog(const std::function<void()> &fn)
-{
-    paletteLogText.clear();
-    LogOutput prev = logSetOutput([](const char *text, int32_t) { paletteLogText += text; });
-    fn();
-    logSetOutput(prev);
-    return paletteLogText;
-}
 
 inline void resetPaletteState()
 {

@@ -2,6 +2,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "capture.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,16 +16,6 @@
 #include "vfs.h"
 #include "zip.h"
 
-// What a call prints through the logger.
-inline std::string tilesLogText;
-inline std::string captureTileLog(const std::function<void()> &fn)
-{
-    tilesLogText.clear();
-    LogOutput previous = logSetOutput([](const char *text, int32_t) { tilesLogText += text; });
-    fn();
-    logSetOutput(previous);
-    return tilesLogText;
-}
 
 constexpr int32_t kTileTestPaths = 0x4000;  // user tag of the test's search folder
 
@@ -34,7 +26,7 @@ protected:
     void SetUp() override
     {
         crc32Init();
-        captureTileLog([&] { vfsAddSearchPath(dir.path().c_str(), kTileTestPaths); });
+        captureLogText([&] { vfsAddSearchPath(dir.path().c_str(), kTileTestPaths); });
         for (int32_t t = 0; t < MAXTILES; t++) tileDelete(t);
     }
     void TearDown() override
@@ -48,7 +40,7 @@ protected:
     // Loads the numbered files tiles000.art... of the folder; returns what was printed.
     std::string load(int64_t cacheSize = 1 << 20)
     {
-        return captureTileLog([&] { loadpics("tiles%03i.art", cacheSize); });
+        return captureLogText([&] { loadpics("tiles%03i.art", cacheSize); });
     }
     std::vector<uint8_t> resident(int32_t tile) const
     {

@@ -155,7 +155,7 @@ TEST_F(TileTest, CacheinfoReportsTheTileCache)
     writeArt("tiles000.art", artOf(0, {artTile(64, 64, 1)}));
     load(65536);
     tileLoad(0);
-    std::string out = captureTileLog([] { OSD_Dispatch("cacheinfo"); });
+    std::string out = captureLogText([] { OSD_Dispatch("cacheinfo"); });
     EXPECT_NE(out.find("CAC:0 OFS:0x00000000 SIZ:4096 LCK:199 PIC:0 OVH:0\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Cache size:  64 KB\nUsed:        4 KB\n"), std::string::npos) << out;
 }
@@ -165,7 +165,7 @@ TEST_F(TileTest, AMissingArtFileAtReadTimeIsReported)
     writeArt("tiles000.art", artOf(0, {artTile(4, 4, 1)}));
     load();
     std::remove(dir.file("tiles000.art").c_str());
-    std::string out = captureTileLog([] { tileLoad(0); });
+    std::string out = captureLogText([] { tileLoad(0); });
     EXPECT_EQ(out, "Failed opening ART file \"tiles000.art\"!\n");
 }
 
@@ -174,12 +174,12 @@ TEST_F(TileTest, ATileLargerThanTheCacheIsRefusedNotFatal)
     writeArt("tiles000.art", artOf(0, {artTile(300, 300, 1)}));
     load(65536);
     int32_t     loaded = -1;
-    std::string out = captureTileLog([&] { loaded = tileLoad(0); });
+    std::string out = captureLogText([&] { loaded = tileLoad(0); });
     EXPECT_EQ(loaded, 0);
     EXPECT_EQ(tileData[0], nullptr);
     EXPECT_EQ(out, "Tile 0 (300x300) does not fit in the tile cache\n");
 
-    uint8_t *created = captureTileLog([&] { loaded = tileCreate(1, 300, 300) != nullptr; }).empty() ? nullptr : tileData[1];
+    uint8_t *created = captureLogText([&] { loaded = tileCreate(1, 300, 300) != nullptr; }).empty() ? nullptr : tileData[1];
     EXPECT_EQ(loaded, 0);
     EXPECT_EQ(created, nullptr);
     EXPECT_EQ(tileSizes[1].width, 0);
@@ -361,7 +361,7 @@ TEST_F(PerMapTest, AFileCoveringADefinedTileIsRefusedAndEverythingRestored)
         SCOPED_TRACE(c.what);
         c.prepare();
         TileTables  before = TileTables::take();
-        std::string out = captureTileLog([] { artLoadPerMapArt("lev5.map"); });
+        std::string out = captureLogText([] { artLoadPerMapArt("lev5.map"); });
         EXPECT_EQ(out, c.message);
         EXPECT_TRUE(TileTables::take() == before);
         tileDelete(5);
@@ -394,7 +394,7 @@ TEST_F(PerMapTest, ABadHeaderInALaterFileRestoresEverything)
     bad.version = 7;
     writeArt("lev5_01.art", bad);
     TileTables  before = TileTables::take();
-    std::string out = captureTileLog([] { artLoadPerMapArt("lev5.map"); });
+    std::string out = captureLogText([] { artLoadPerMapArt("lev5.map"); });
     EXPECT_EQ(out, "loadpics: Invalid art file version in lev5_01.art\n");
     EXPECT_TRUE(TileTables::take() == before);
 }

@@ -21,7 +21,7 @@ TEST_F(Vfs, RunningOutOfHandlesFailsTheOpenAndLogs)
     put("a.dat", "x");
     for (int32_t i = 0; i < VFS_MAXOPENFILES; i++) ASSERT_GE(vfsOpen("a.dat", 0), 0);
     int32_t h = 0;
-    std::string out = captureLog([&] { h = vfsOpen("a.dat", 0); });
+    std::string out = captureLogText([&] { h = vfsOpen("a.dat", 0); });
     EXPECT_EQ(h, -1);
     EXPECT_NE(out.find("TOO MANY FILES OPEN IN FILE GROUPING SYSTEM!"), std::string::npos);
     vfsClose(40);
@@ -128,7 +128,7 @@ TEST_F(Vfs, SearchPathsAreCheckedNormalisedAndRemoved)
     put("more/b.txt", "b");
     EXPECT_EQ(vfsAddSearchPath("nowhere", 1), -2);
     EXPECT_EQ(vfsAddSearchPath("file.txt", 1), -1);
-    std::string out = captureLog([] { EXPECT_EQ(vfsAddSearchPath("data\\", 1), 0); });
+    std::string out = captureLogText([] { EXPECT_EQ(vfsAddSearchPath("data\\", 1), 0); });
     EXPECT_EQ(out, "Using data/ for game data\n");
     ASSERT_EQ(vfsAddSearchPath("./more/./", 2), 0);
     EXPECT_STREQ(vfsNextSearchPath(1), "more/");

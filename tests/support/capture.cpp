@@ -6,6 +6,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "log.h"
+
 static std::string captureFd(FILE *stream, int fd, const std::function<void()> &fn)
 {
     fflush(stream);
@@ -28,3 +30,14 @@ static std::string captureFd(FILE *stream, int fd, const std::function<void()> &
 
 std::string captureStdout(const std::function<void()> &fn) { return captureFd(stdout, STDOUT_FILENO, fn); }
 std::string captureStderr(const std::function<void()> &fn) { return captureFd(stderr, STDERR_FILENO, fn); }
+
+static std::string loggedText;
+
+std::string captureLogText(const std::function<void()> &fn)
+{
+    loggedText.clear();
+    LogOutput previous = logSetOutput([](const char *text, int32_t) { loggedText += text; });
+    fn();
+    logSetOutput(previous);
+    return loggedText;
+}

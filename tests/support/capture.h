@@ -6,3 +6,6 @@
 
 std::string captureStdout(const std::function<void()> &fn);
 std::string captureStderr(const std::function<void()> &fn);
+
+// What a call prints through the logger (logPrintf and the small printers).
+std::string captureLogText(const std::function<void()> &fn);
