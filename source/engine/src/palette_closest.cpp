@@ -75,6 +75,21 @@ int32_t paletteFillClosestColorGrid(const uint8_t *palette)
     return 0;
 }
 
+// Whether entry m lies nearer than *best (weighted), which it then becomes; the weights
+// are added greenest first so most entries are rejected after one term.
+static inline bool nearerThan(int32_t m, int32_t r, int32_t g, int32_t b, int32_t *best)
+{
+    const uint8_t *col = &gridPalette[m * 3];
+    int32_t t = wGreen(col[1] - g);
+    if (t >= *best) return false;
+    t += wRed(col[0] - r);
+    if (t >= *best) return false;
+    t += wBlue(col[2] - b);
+    if (t >= *best) return false;
+    *best = t;
+    return true;
+}
+
 int32_t paletteFindClosestColor(int32_t r, int32_t g, int32_t b, int32_t lastIndex, const uint8_t *exclude)
 {
     // Anything nearer than the query's distance to its cell's nearest face lies in the 27 cells.
@@ -87,16 +102,8 @@ int32_t paletteFindClosestColor(int32_t r, int32_t g, int32_t b, int32_t lastInd
         int32_t k = c + neighbourOffsets[p];
         if (!occupied(k)) continue;
         for (int32_t m = cellHead[k]; m >= 0; m = cellNext[m]) {
-            const uint8_t *col = &gridPalette[m * 3];
-            int32_t t = wGreen(col[1] - g);
-            if (t >= best) continue;
             if (m > lastIndex || excluded(exclude, m)) continue;
-            t += wRed(col[0] - r);
-            if (t >= best) continue;
-            t += wBlue(col[2] - b);
-            if (t >= best) continue;
-            best = t;
-            result = m;
+            if (nearerThan(m, r, g, b, &best)) result = m;
         }
     }
     if (result >= 0) return result;
@@ -106,15 +113,7 @@ int32_t paletteFindClosestColor(int32_t r, int32_t g, int32_t b, int32_t lastInd
     const int32_t last = std::min(lastIndex, 255);
     for (int32_t m = 0; m <= last; m++) {
         if (excluded(exclude, m)) continue;
-        const uint8_t *col = &gridPalette[m * 3];
-        int32_t t = wGreen(col[1] - g);
-        if (t >= best) continue;
-        t += wRed(col[0] - r);
-        if (t >= best) continue;
-        t += wBlue(col[2] - b);
-        if (t >= best) continue;
-        best = t;
-        result = m;
+        if (nearerThan(m, r, g, b, &best)) result = m;
     }
     return result;
 }
