@@ -67,12 +67,13 @@ struct Placement {
     int32_t   left, top, width;
 };
 
-void putRow(const Placement &p, int32_t y, const uint8_t *indices)
+// The first `length` pixels of a row (all of it, but for the last one of damaged data).
+void putRow(const Placement &p, int32_t y, const uint8_t *indices, int32_t length)
 {
     const int32_t row = p.top + y;
     if (row >= p.destHeight || p.left >= p.destWidth) return;
     int32_t count = p.destWidth - p.left;
-    if (count > p.width) count = p.width;
+    if (count > length) count = length;
     uint32_t *out = imageRow(p.destination, p.pitch, row) + p.left;
     for (int32_t x = 0; x < count; x++) out[x] = imagePalette[indices[x]];
 }
@@ -84,10 +85,10 @@ void readColourTable(const uint8_t *b, int32_t entries)
                                       : 0xFF000000u;
 }
 
-void decodeLzw(BitReader &in, int32_t minCodeSize, const Placement &place, RowOrder &rows)
+void decodeLzw(BitReader &in, int32_t minCodeSize, const Placement &place, RowOrder &rows, int32_t &x)
 {
     const int32_t clear = 1 << minCodeSize, end = clear + 1;
-    int32_t next = clear + 2, codeSize = minCodeSize + 1, previous = -1, x = 0;
+    int32_t next = clear + 2, codeSize = minCodeSize + 1, previous = -1;
     for (int32_t i = 0; i < clear; i++) {
         codeSuffix[i] = codeFirst[i] = uint8_t(i);
         codePrefix[i] = 0;
@@ -125,7 +126,7 @@ void decodeLzw(BitReader &in, int32_t minCodeSize, const Placement &place, RowOr
             s += take;
             length -= take;
             if (x == place.width) {
-                putRow(place, rows.y, rowIndices);
+                putRow(place, rows.y, rowIndices, place.width);
                 rows.advance();
                 x = 0;
             }
@@ -185,6 +186,8 @@ int32_t imageDecodeGif(const uint8_t *b, int32_t size, uint32_t *destination, in
     if (minCodeSize < 2 || minCodeSize > 8) return -1;
     if (place.width == 0 || rows.height == 0) return 0;
     BitReader in{b, size, at, 0, 0, 0};
-    decodeLzw(in, minCodeSize, place, rows);
+    int32_t x = 0;
+    decodeLzw(in, minCodeSize, place, rows, x);
+    if (x && rows.rowsDone < rows.height) putRow(place, rows.y, rowIndices, x);   // the data ended inside a row
     return 0;
 }

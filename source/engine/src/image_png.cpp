@@ -145,6 +145,7 @@ void pngFinishRow(void)
 {
     const uint8_t filter = currentRow[0];
     uint8_t *data = currentRow + 1;
+    png.filled = 0;
     if (filter > 4) {   // a damaged stream: nothing after it can be trusted
         png.done = true;
         return;
