@@ -30,7 +30,7 @@ Bytes pngChunk(const char *type, const Bytes &data)
     ByteWriter w;
     w.be32(uint32_t(data.size())).bytes(type, 4).bytes(data.data(), data.size());
     uLong crc = crc32(0, reinterpret_cast<const Bytef *>(type), 4);
-    crc = crc32(crc, data.data(), uInt(data.size()));
+    if (!data.empty()) crc = crc32(crc, data.data(), uInt(data.size()));   // a null buffer would restart the sum
     w.be32(uint32_t(crc));
     return w.data;
 }

@@ -1,0 +1,216 @@
+// Picture decoding against real tools: files written by ImageMagick in every format, decoded
+// here and by ImageMagick itself; PNG files decoded by libpng as well.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "image.h"
+#include "image_test_util.h"
+#include "imagefiles.h"
+#include "libpng_reader.h"
+#include "tempdir.h"
+
+namespace {
+
+// Debian's ImageMagick (scripts/deps.sh installs it); named in full, since another program of
+// the same name may come first on the path.
+const char *const kConvert = "/usr/bin/convert";
+
+struct Source {
+    int32_t               width = 61, height = 43;
+    std::vector<uint32_t> argb;   // at most 40 colours, so palette formats keep them exactly
+};
+
+Source makeSource(bool alpha)
+{
+    Source s;
+    const std::vector<Rgb> colours = randomPalette(40, 1234);
+    Noise r(77);
+    for (int32_t y = 0; y < s.height; y++)
+        for (int32_t x = 0; x < s.width; x++) {
+            const Rgb &c = colours[(x / 5 + y / 4 * 3 + (r.below(6) == 0 ? r.below(40) : 0)) % 40];
+            const uint32_t a = !alpha ? 255 : (x + y) % 7 == 0 ? 0 : (x * y) % 5 == 0 ? 128 : 255;
+            s.argb.push_back(argb(a, c[0], c[1], c[2]));
+        }
+    return s;
+}
+
+Bytes sourceFile(const Source &s, bool alpha)
+{
+    const std::string head = alpha ? "P7\nWIDTH " + std::to_string(s.width) + "\nHEIGHT " + std::to_string(s.height) +
+                                         "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n"
+                                   : "P6\n" + std::to_string(s.width) + " " + std::to_string(s.height) + "\n255\n";
+    Bytes out(head.begin(), head.end());
+    for (uint32_t p : s.argb) {
+        out.push_back(uint8_t(p >> 16));
+        out.push_back(uint8_t(p >> 8));
+        out.push_back(uint8_t(p));
+        if (alpha) out.push_back(uint8_t(p >> 24));
+    }
+    return out;
+}
+
+struct MagickCase {
+    std::string from, options, name;
+    int32_t     slack;        // see close()
+    bool        opaqueOnly;   // the file's alpha is not read
+};
+
+class ImageReference : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(access(kConvert, X_OK), 0) << kConvert << " is missing: run scripts/deps.sh";
+        writeBytesFile(dir_.file("opaque.ppm"), sourceFile(makeSource(false), false));
+        writeBytesFile(dir_.file("alpha.pam"), sourceFile(makeSource(true), true));
+    }
+
+    bool run(const std::string &arguments)
+    {
+        const std::string command = "cd '" + dir_.path() + "' && " + kConvert + " " + arguments + " 2>/dev/null";
+        return system(command.c_str()) == 0;
+    }
+
+    // ImageMagick's own reading of a file, as 0xAARRGGBB pixels.
+    std::vector<uint32_t> magickPixels(const std::string &name, int32_t count)
+    {
+        EXPECT_TRUE(run("'" + name + "[0]' -auto-orient -depth 8 rgba:decoded.raw")) << name;
+        const Bytes raw = readBytesFile(dir_.file("decoded.raw"));
+        std::vector<uint32_t> out;
+        for (size_t i = 0; i + 3 < raw.size() && int32_t(out.size()) < count; i += 4)
+            out.push_back(argb(raw[i + 3], raw[i], raw[i + 1], raw[i + 2]));
+        return out;
+    }
+
+    void compareCases(const std::vector<MagickCase> &cases);
+
+    TempDir dir_;
+};
+
+// How far a channel may be from the reference: 0, or the loss of a 5- or 6-bit channel
+// widened by moving it to the top of its byte where the reference scales it.
+bool close(uint32_t mine, uint32_t ref, int32_t slack)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int32_t d = int32_t(mine >> shift & 0xFF) - int32_t(ref >> shift & 0xFF);
+        if (d < -slack || d > slack) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Converts the source with each case's options and compares the decoding with ImageMagick's
+// own reading of the file (and with libpng's for PNG files).
+void ImageReference::compareCases(const std::vector<MagickCase> &cases)
+{
+    for (const MagickCase &c : cases) {
+        ASSERT_TRUE(run(c.from + " " + c.options + " " + c.name)) << c.name;
+        const std::string file = c.name.substr(c.name.find(':') + 1);
+        const Bytes bytes = readBytesFile(dir_.file(file));
+        int32_t w = 0, h = 0;
+        imageGetDimensions(bytes.data(), int32_t(bytes.size()), &w, &h);
+        ASSERT_EQ(w, 61) << file;
+        ASSERT_EQ(h, 43) << file;
+        const Decoded mine = decodeInto(bytes, w, h);
+        ASSERT_EQ(mine.result, 0) << file;
+        const std::vector<uint32_t> ref = magickPixels(file, w * h);
+        ASSERT_EQ(int32_t(ref.size()), w * h) << file;
+        int32_t wrong = 0;
+        for (int32_t i = 0; i < w * h; i++) {
+            const uint32_t want = c.opaqueOnly ? ref[size_t(i)] | 0xFF000000u : ref[size_t(i)];
+            if (!close(mine.pixels[size_t(i)], want, c.slack) && wrong++ < 3)
+                ADD_FAILURE() << file << " pixel " << i % w << "," << i / w << ": " << std::hex << mine.pixels[size_t(i)]
+                              << " against " << want;
+        }
+        EXPECT_EQ(wrong, 0) << file;
+        // Where a format widens 5 bits, the result is the stored bits at the top of the byte.
+        if (c.slack) {
+            for (int32_t i = 0; i < w * h; i++) ASSERT_EQ(mine.pixels[size_t(i)] & 0x070307, 0u) << file;
+        }
+
+        if (file.ends_with(".png")) {
+            const LibpngPicture lib = libpngRead(bytes, true);
+            ASSERT_TRUE(lib.ok) << file << ": " << lib.error;
+            EXPECT_EQ(lib.argb, std::vector<uint32_t>(mine.pixels.begin(), mine.pixels.begin() + w * h)) << file;
+        }
+    }
+}
+
+TEST_F(ImageReference, PngFilesFromImageMagick)
+{
+    compareCases({
+        {"opaque.ppm", "", "PNG24:rgb.png", 0, false},
+        {"opaque.ppm", "-interlace PNG", "PNG24:rgb-interlaced.png", 0, false},
+        {"opaque.ppm", "", "PNG8:indexed.png", 0, false},
+        {"opaque.ppm", "-interlace PNG", "PNG8:indexed-interlaced.png", 0, false},
+        {"opaque.ppm", "-colorspace Gray -depth 8", "PNG:grey.png", 0, false},
+        {"opaque.ppm", "-colorspace Gray -depth 4", "PNG:grey4.png", 0, false},
+        {"alpha.pam", "", "PNG32:rgba.png", 0, false},
+    });
+}
+
+TEST_F(ImageReference, GifAndBmpFilesFromImageMagick)
+{
+    compareCases({
+        {"opaque.ppm", "", "GIF:plain.gif", 0, false},
+        {"opaque.ppm", "-interlace GIF", "GIF:interlaced.gif", 0, false},
+        {"opaque.ppm", "", "BMP3:rgb.bmp", 0, false},
+        {"opaque.ppm", "-type Palette -compress None", "BMP3:indexed.bmp", 0, false},
+        {"opaque.ppm", "-type Palette -colors 16 -compress None", "BMP3:indexed4.bmp", 0, false},
+        {"opaque.ppm", "-define bmp:subtype=RGB565", "BMP:rgb565.bmp", 7, false},
+        {"opaque.ppm", "-define bmp:subtype=RGB555", "BMP:rgb555.bmp", 7, false},
+        {"alpha.pam", "", "BMP:rgba.bmp", 0, true},   // the alpha channel is not read: opaque
+    });
+}
+
+TEST_F(ImageReference, PcxAndTgaFilesFromImageMagick)
+{
+    compareCases({
+        {"opaque.ppm", "", "PCX:rgb.pcx", 0, false},
+        {"opaque.ppm", "-type Palette", "PCX:indexed.pcx", 0, false},
+        // ImageMagick stores TGA rows in the order it holds them and names that order by the
+        // orientation: flipped and "bottom-left" makes a bottom-up file.
+        {"opaque.ppm", "-orient TopLeft", "TGA:rgb.tga", 0, false},
+        {"opaque.ppm", "-flip -orient BottomLeft -compress RLE", "TGA:rgb-rle.tga", 0, false},
+        {"opaque.ppm", "-flip -orient BottomLeft -type Palette", "TGA:indexed.tga", 0, false},
+        {"opaque.ppm", "-orient TopLeft -type Palette -compress RLE", "TGA:indexed-rle.tga", 0, false},
+        {"alpha.pam", "-flip -orient BottomLeft -compress RLE", "TGA:rgba-rle.tga", 0, false},
+        {"opaque.ppm", "-orient TopLeft -colorspace Gray", "TGA:grey.tga", 0, false},
+    });
+}
+
+TEST(ImageLibpng, TheKitsPngFilesReadTheSameInLibpng)
+{
+    // libpng checks what the test kit writes (CRCs, filters, Adam7) and decodes it its own way.
+    struct Case { int32_t colourType, depth; Bytes transparency; };
+    const std::vector<Case> cases = {{0, 1, {}},        {0, 2, {0, 2}},   {0, 8, {0, 77}}, {2, 8, {}},
+                                     {3, 1, {}},        {3, 4, {0, 9, 200}}, {3, 8, {}},    {4, 8, {}},
+                                     {6, 8, {}}};
+    uint32_t seed = 1;
+    for (const Case &c : cases) {
+        for (bool interlaced : {false, true}) {
+            PngSpec s;
+            s.width = 29;
+            s.height = 17;
+            s.depth = c.depth;
+            s.colourType = c.colourType;
+            s.interlaced = interlaced;
+            s.firstFilter = int32_t(seed % 5);
+            Noise r(seed++);
+            for (int32_t i = 0; i < s.width * s.height * pngChannels(c.colourType); i++)
+                s.samples.push_back(r.below(1u << c.depth));
+            if (c.colourType == 3) s.palette = randomPalette(size_t(1) << c.depth, seed);
+            s.transparency = c.transparency;
+            const Bytes file = writePng(s);
+            const LibpngPicture lib = libpngRead(file, true);
+            ASSERT_TRUE(lib.ok) << c.colourType << "/" << c.depth << ": " << lib.error;
+            const Decoded mine = decodeInto(file, s.width, s.height);
+            ASSERT_EQ(mine.result, 0);
+            EXPECT_EQ(lib.argb, std::vector<uint32_t>(mine.pixels.begin(), mine.pixels.end() - 1))
+                << "type " << c.colourType << " depth " << c.depth << (interlaced ? " interlaced" : "");
+        }
+    }
+}
