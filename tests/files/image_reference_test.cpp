@@ -23,18 +23,33 @@ struct Source {
     std::vector<uint32_t> argb;   // at most 40 colours, so palette formats keep them exactly
 };
 
-Source makeSource(bool alpha)
+Source makeSource(bool alpha, uint32_t colourCount = 40, Bytes *indices = nullptr)
 {
     Source s;
-    const std::vector<Rgb> colours = randomPalette(40, 1234);
+    const std::vector<Rgb> colours = randomPalette(colourCount, 1234);
     Noise r(77);
     for (int32_t y = 0; y < s.height; y++)
         for (int32_t x = 0; x < s.width; x++) {
-            const Rgb &c = colours[(x / 5 + y / 4 * 3 + (r.below(6) == 0 ? r.below(40) : 0)) % 40];
+            const uint32_t index = (x / 5 + y / 4 * 3 + (r.below(6) == 0 ? r.below(colourCount) : 0)) % colourCount;
+            const Rgb &c = colours[index];
             const uint32_t a = !alpha ? 255 : (x + y) % 7 == 0 ? 0 : (x * y) % 5 == 0 ? 128 : 255;
             s.argb.push_back(argb(a, c[0], c[1], c[2]));
+            if (indices) indices->push_back(uint8_t(index));
         }
     return s;
+}
+
+// The same picture as an indexed PNG: ImageMagick keeps a picture's own colour map when it
+// writes palette formats, where quantizing a true-colour one takes it seconds.
+Bytes indexedSourceFile(uint32_t colourCount)
+{
+    PngSpec spec;
+    const Source s = makeSource(false, colourCount, &spec.samples);
+    spec.width = s.width;
+    spec.height = s.height;
+    spec.colourType = 3;
+    spec.palette = randomPalette(colourCount, 1234);
+    return writePng(spec);
 }
 
 Bytes sourceFile(const Source &s, bool alpha)
@@ -56,6 +71,7 @@ struct MagickCase {
     std::string from, options, name;
     int32_t     slack;        // see close()
     bool        opaqueOnly;   // the file's alpha is not read
+    int32_t     kindAt = -1, kind = 0;   // the byte that shows the file is of the kind meant
 };
 
 class ImageReference : public testing::Test {
@@ -65,11 +81,13 @@ protected:
         ASSERT_EQ(access(kConvert, X_OK), 0) << kConvert << " is missing: run scripts/deps.sh";
         writeBytesFile(dir_.file("opaque.ppm"), sourceFile(makeSource(false), false));
         writeBytesFile(dir_.file("alpha.pam"), sourceFile(makeSource(true), true));
+        writeBytesFile(dir_.file("indexed.png"), indexedSourceFile(40));
+        writeBytesFile(dir_.file("indexed16.png"), indexedSourceFile(16));
     }
 
     bool run(const std::string &arguments)
     {
-        const std::string command = "cd '" + dir_.path() + "' && " + kConvert + " " + arguments + " 2>/dev/null";
+        const std::string command = "cd '" + dir_.path() + "' && MAGICK_THREAD_LIMIT=1 " + kConvert + " " + arguments + " 2>/dev/null";
         return system(command.c_str()) == 0;
     }
 
@@ -110,6 +128,9 @@ void ImageReference::compareCases(const std::vector<MagickCase> &cases)
         ASSERT_TRUE(run(c.from + " " + c.options + " " + c.name)) << c.name;
         const std::string file = c.name.substr(c.name.find(':') + 1);
         const Bytes bytes = readBytesFile(dir_.file(file));
+        if (c.kindAt >= 0) {
+            ASSERT_EQ(bytes.at(size_t(c.kindAt)), c.kind) << file << " is not of the kind meant";
+        }
         int32_t w = 0, h = 0;
         imageGetDimensions(bytes.data(), int32_t(bytes.size()), &w, &h);
         ASSERT_EQ(w, 61) << file;
@@ -143,11 +164,11 @@ TEST_F(ImageReference, PngFilesFromImageMagick)
 {
     compareCases({
         {"opaque.ppm", "", "PNG24:rgb.png", 0, false},
-        {"opaque.ppm", "-interlace PNG", "PNG24:rgb-interlaced.png", 0, false},
-        {"opaque.ppm", "", "PNG8:indexed.png", 0, false},
-        {"opaque.ppm", "-interlace PNG", "PNG8:indexed-interlaced.png", 0, false},
+        {"opaque.ppm", "-interlace PNG", "PNG24:rgb-interlaced.png", 0, false, 28, 1},
+        {"indexed.png", "", "PNG8:indexed8.png", 0, false, 25, 3},
+        {"indexed.png", "-interlace PNG", "PNG8:indexed-interlaced.png", 0, false},
         {"opaque.ppm", "-colorspace Gray -depth 8", "PNG:grey.png", 0, false},
-        {"opaque.ppm", "-colorspace Gray -depth 4", "PNG:grey4.png", 0, false},
+        {"opaque.ppm", "-colorspace Gray -depth 4", "PNG:grey4.png", 0, false, 24, 4},
         {"alpha.pam", "", "PNG32:rgba.png", 0, false},
     });
 }
@@ -155,12 +176,12 @@ TEST_F(ImageReference, PngFilesFromImageMagick)
 TEST_F(ImageReference, GifAndBmpFilesFromImageMagick)
 {
     compareCases({
-        {"opaque.ppm", "", "GIF:plain.gif", 0, false},
-        {"opaque.ppm", "-interlace GIF", "GIF:interlaced.gif", 0, false},
+        {"indexed.png", "", "GIF:plain.gif", 0, false},
+        {"indexed.png", "-interlace GIF", "GIF:interlaced.gif", 0, false},
         {"opaque.ppm", "", "BMP3:rgb.bmp", 0, false},
-        {"opaque.ppm", "-type Palette -compress None", "BMP3:indexed.bmp", 0, false},
-        {"opaque.ppm", "-type Palette -colors 16 -compress None", "BMP3:indexed4.bmp", 0, false},
-        {"opaque.ppm", "-define bmp:subtype=RGB565", "BMP:rgb565.bmp", 7, false},
+        {"indexed.png", "-type Palette -compress None", "BMP3:indexed.bmp", 0, false},
+        {"indexed16.png", "-type Palette -compress None", "BMP3:indexed4.bmp", 0, false, 28, 4},
+        {"opaque.ppm", "-define bmp:subtype=RGB565", "BMP:rgb565.bmp", 7, false, 30, 3},
         {"opaque.ppm", "-define bmp:subtype=RGB555", "BMP:rgb555.bmp", 7, false},
         {"alpha.pam", "", "BMP:rgba.bmp", 0, true},   // the alpha channel is not read: opaque
     });
@@ -169,16 +190,16 @@ TEST_F(ImageReference, GifAndBmpFilesFromImageMagick)
 TEST_F(ImageReference, PcxAndTgaFilesFromImageMagick)
 {
     compareCases({
-        {"opaque.ppm", "", "PCX:rgb.pcx", 0, false},
-        {"opaque.ppm", "-type Palette", "PCX:indexed.pcx", 0, false},
+        {"opaque.ppm", "", "PCX:rgb.pcx", 0, false, 65, 3},
+        {"indexed.png", "-type Palette", "PCX:indexed.pcx", 0, false, 65, 1},
         // ImageMagick stores TGA rows in the order it holds them and names that order by the
         // orientation: flipped and "bottom-left" makes a bottom-up file.
         {"opaque.ppm", "-orient TopLeft", "TGA:rgb.tga", 0, false},
-        {"opaque.ppm", "-flip -orient BottomLeft -compress RLE", "TGA:rgb-rle.tga", 0, false},
-        {"opaque.ppm", "-flip -orient BottomLeft -type Palette", "TGA:indexed.tga", 0, false},
-        {"opaque.ppm", "-orient TopLeft -type Palette -compress RLE", "TGA:indexed-rle.tga", 0, false},
+        {"opaque.ppm", "-flip -orient BottomLeft -compress RLE", "TGA:rgb-rle.tga", 0, false, 2, 10},
+        {"indexed.png", "-flip -orient BottomLeft -type Palette", "TGA:indexed.tga", 0, false, 2, 1},
+        {"indexed.png", "-orient TopLeft -type Palette -compress RLE", "TGA:indexed-rle.tga", 0, false, 2, 9},
         {"alpha.pam", "-flip -orient BottomLeft -compress RLE", "TGA:rgba-rle.tga", 0, false},
-        {"opaque.ppm", "-orient TopLeft -colorspace Gray", "TGA:grey.tga", 0, false},
+        {"opaque.ppm", "-orient TopLeft -colorspace Gray", "TGA:grey.tga", 0, false, 2, 3},
     });
 }
 
