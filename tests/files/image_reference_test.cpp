@@ -235,3 +235,37 @@ TEST(ImageLibpng, TheKitsPngFilesReadTheSameInLibpng)
         }
     }
 }
+
+TEST(ImageLibpng, FilesWrittenByLibpngDecodeAsLibpngReadsThem)
+{
+    struct Case { int colourType, depth; bool interlaced; std::vector<uint8_t> transparency; };
+    const std::vector<Case> cases = {
+        {PNG_COLOR_TYPE_RGB, 8, false, {}},          {PNG_COLOR_TYPE_RGB, 8, true, {40, 50, 60}},
+        {PNG_COLOR_TYPE_PALETTE, 8, false, {0, 77}}, {PNG_COLOR_TYPE_PALETTE, 2, true, {}},
+        {PNG_COLOR_TYPE_GRAY, 1, false, {}},         {PNG_COLOR_TYPE_GRAY, 4, true, {5}},
+        {PNG_COLOR_TYPE_GRAY_ALPHA, 8, true, {}},    {PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {}},
+    };
+    const uint32_t width = 45, height = 31;
+    uint32_t seed = 600;
+    for (const Case &c : cases) {
+        const int channels = c.colourType == PNG_COLOR_TYPE_RGB ? 3 : c.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                             : c.colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 1;
+        Noise r(seed++);
+        std::vector<std::vector<uint8_t>> rows(height, std::vector<uint8_t>((width * channels * c.depth + 7) / 8));
+        for (std::vector<uint8_t> &row : rows)
+            for (size_t i = 0; i < row.size(); i++) row[i] = r.below(8) ? uint8_t(i / 7 * 13) : r.below(256);
+        for (std::vector<uint8_t> &row : rows)   // some pixels carry the key colour
+            if (!c.transparency.empty() && channels == 3) std::copy(c.transparency.begin(), c.transparency.end(), row.begin());
+        std::vector<png_color> palette;   // every index of the depth has an entry
+        for (int i = 0; c.colourType == PNG_COLOR_TYPE_PALETTE && i < (1 << c.depth); i++)
+            palette.push_back({uint8_t(i * 3), uint8_t(255 - i), uint8_t(i * 7)});
+        const Bytes file = libpngWrite(width, height, c.depth, c.colourType, c.interlaced, rows, palette, c.transparency);
+        ASSERT_FALSE(file.empty());
+        const LibpngPicture lib = libpngRead(file, true);
+        ASSERT_TRUE(lib.ok) << lib.error;
+        const Decoded mine = decodeInto(file, int32_t(width), int32_t(height));
+        ASSERT_EQ(mine.result, 0);
+        EXPECT_EQ(lib.argb, std::vector<uint32_t>(mine.pixels.begin(), mine.pixels.end() - 1))
+            << "type " << c.colourType << " depth " << c.depth << (c.interlaced ? " interlaced" : "");
+    }
+}

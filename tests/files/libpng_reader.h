@@ -1,5 +1,5 @@
-// libpng_reader.h: reading PNG files with libpng, the reference the picture decoder and the
-// screenshot writer are checked against (linked into the tests only).
+// libpng_reader.h: reading and writing PNG files with libpng, the reference the picture
+// decoder and the screenshot writer are checked against (linked into the tests only).
 #pragma once
 #include <png.h>
 
@@ -36,6 +36,12 @@ inline void readFromMemory(png_structp png, png_bytep out, png_size_t n)
 }
 
 inline void quiet(png_structp, png_const_charp) {}
+inline void append(png_structp png, png_bytep data, png_size_t n)
+{
+    auto *out = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
+}
+inline void flushNothing(png_structp) {}
 inline void fail(png_structp png, png_const_charp message)
 {
     std::string *error = static_cast<std::string *>(png_get_error_ptr(png));
@@ -99,4 +105,40 @@ inline LibpngPicture libpngRead(const std::vector<uint8_t> &file, bool expand)
     }
     pic.ok = true;
     return pic;
+}
+
+// libpng's own writing of a picture: rows of packed samples as PNG stores them (depths below
+// 8 most significant bits first), with an optional palette and tRNS data.
+inline std::vector<uint8_t> libpngWrite(uint32_t width, uint32_t height, int depth, int colourType, bool interlaced,
+                                        const std::vector<std::vector<uint8_t>> &rows,
+                                        const std::vector<png_color> &palette, const std::vector<uint8_t> &transparency)
+{
+    std::vector<uint8_t> file;
+    std::vector<png_bytep> rowPointers;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, libpngdetail::fail, libpngdetail::quiet);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &file, libpngdetail::append, libpngdetail::flushNothing);
+    png_set_IHDR(png, info, width, height, depth, colourType, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    png_color_16 key{};
+    if (!transparency.empty()) {
+        if (colourType == PNG_COLOR_TYPE_PALETTE) {
+            png_set_tRNS(png, info, transparency.data(), int(transparency.size()), nullptr);
+        } else {
+            key.gray = transparency[0];
+            if (transparency.size() >= 3) key.red = transparency[0], key.green = transparency[1], key.blue = transparency[2];
+            png_set_tRNS(png, info, nullptr, 0, &key);
+        }
+    }
+    png_write_info(png, info);
+    for (const std::vector<uint8_t> &row : rows) rowPointers.push_back(const_cast<png_bytep>(row.data()));
+    png_write_image(png, rowPointers.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return file;
 }
