@@ -757,6 +757,25 @@ TEST_F(ImageLoad, DecodesTheFileIntoANewArray)
     EXPECT_EQ(h, 0);
 }
 
+TEST_F(ImageLoad, AShortReadGivesTheBytesThatArrived)
+{
+    // A zip member whose deflated data ends early: the member claims the whole picture, the
+    // reader delivers less, and the size is what really arrived.
+    PngSpec spec = pngPicture(6, 8, false, false, 78);
+    spec.width = spec.height = 200;   // noise: a file of about 160 KiB
+    spec.samples = noiseBytes(200 * 200 * 4, 79);
+    const Bytes png = writePng(spec);
+    const Bytes packed = rawDeflate(png, 0);   // stored blocks: a cut ends the data at a known point
+    const Bytes cut(packed.begin(), packed.begin() + long(packed.size() / 2));
+    put("pictures.zip", ZipWriter().raw("short.png", 8, cut, uint32_t(png.size())).finish());
+    ASSERT_EQ(zipAddContainer("pictures.zip"), 0);
+    const int32_t size = imageLoadWholeFile("short.png");
+    EXPECT_GT(size, 0);
+    EXPECT_LT(size, int32_t(png.size()));
+    EXPECT_EQ(0, memcmp(imageFileBuffer, png.data(), size_t(size)));
+    EXPECT_EQ(imageFileBuffer[size], 0);
+}
+
 TEST_F(ImageLoad, HeaderSizesBeyondTheLimitsAllocateNothing)
 {
     struct Case { uint32_t width, height; bool allowed; };
