@@ -66,6 +66,35 @@ TEST_F(FileBuf, ReadsFromTheCurrentPositionAndHonoursTheLimit)
     fileBufferFree(&b);
 }
 
+// A size the file itself claims (a tile's pixels, a voxel level) is read the same way.
+TEST_F(FileBuf, PartsReadTheirCountOrWhatArrives)
+{
+    const Bytes disk = noiseBytes(5000, 8);
+    put("disk.bin", disk);
+    const int32_t h = vfsOpen("disk.bin", 0);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(vfsSeek(h, 1000, SEEK_SET), 1000);
+    struct Case { int32_t count, want, status; size_t from; };
+    const Case cases[] = {
+        {300, 300, FILEBUF_OK, 1000},        // exactly the count, from the position
+        {0, 0, FILEBUF_OK, 1300},
+        {0x7FFFFFFF, 3700, FILEBUF_SHORT, 1300},   // a claim past the end: what arrives
+        {-1, 0, FILEBUF_SHORT, 5000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.count);
+        FileBuffer b;
+        EXPECT_EQ(fileReadPart(h, c.count, &b, 2), c.status);
+        ASSERT_EQ(b.length, c.want);
+        EXPECT_EQ(bytesIn(b), Bytes(disk.begin() + long(c.from), disk.begin() + long(c.from) + c.want));
+        if (b.data) {
+            EXPECT_EQ(b.data[b.length] | b.data[b.length + 1], 0);
+        }
+        fileBufferFree(&b);
+    }
+    vfsClose(h);
+}
+
 // A member that claims more than its container holds reads short, and the bytes that did
 // arrive are kept for a caller that can use them.
 TEST_F(FileBuf, AShortMemberKeepsWhatArrived)
