@@ -9,6 +9,7 @@
 
 #include "artfile.h"
 #include "containers.h"
+#include "jpegkit.h"
 #include "mapfile.h"
 #include "palette_files.h"
 #include "worldmap.h"
@@ -161,6 +162,26 @@ static void maps()
                     "sprite 2 notmd\nsprite 3 nomdanim\nsprite 4 pitch 1 // comment\nsprite 99999 roll 5\n"));
 }
 
+// JPEG pictures through the system's JPEG tools; the leading byte picks a 64x48 destination.
+static void jpegs()
+{
+    const RgbPicture pic = jpegKitPicture(40, 24, 21);
+    const struct {
+        const char *name, *options;
+        bool        grey;
+    } kinds[] = {
+        {"420.jpg", "-quality 70 -sample 2x2", false},
+        {"444.jpg", "-quality 90 -sample 1x1", false},
+        {"grey.jpg", "-quality 60", true},
+        {"progressive.jpg", "-quality 70 -progressive -sample 2x1", false},
+        {"restart.jpg", "-quality 70 -restart 1B", false},
+    };
+    for (const auto &k : kinds) {
+        const Bytes jpeg = jpegKitEncode(pic, k.options, k.grey);
+        if (!jpeg.empty()) putWith("jpeg", k.name, 0x57, jpeg);
+    }
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -176,5 +197,6 @@ int main(int argc, char **argv)
     palettes();
     controllers();
     maps();
+    jpegs();
     return 0;
 }

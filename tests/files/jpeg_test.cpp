@@ -8,6 +8,7 @@
 
 #include "jpeg.h"
 #include "jpegkit.h"
+#include "tempdir.h"
 
 namespace {
 
@@ -115,6 +116,18 @@ TEST_F(JpegTest, CodingVariantsGiveIdenticalPixels)
     ASSERT_FALSE(baseline.empty());
     const Decoded want = decode(baseline, 57, 35);
     ASSERT_EQ(want.result, 0);
+    // One component per scan (sequential, not interleaved): gathered over all three scans.
+    TempDir           dir;
+    const std::string scans = dir.write("scans.txt", std::string("0;\n1;\n2;\n"));
+    const std::vector<uint8_t> separate = jpegKitEncode(pic, "-quality 85 -sample 2x2 -scans " + scans);
+    ASSERT_FALSE(separate.empty());
+    const Decoded apart = decode(separate, 57, 35);
+    ASSERT_EQ(apart.result, 0);
+    EXPECT_EQ(apart.pixels, want.pixels);
+    const Diff d = compare(apart, jpegKitReference(separate));
+    EXPECT_LE(d.maximum, 3);
+    EXPECT_LT(d.mean, 0.5);
+
     for (const char *options : {"-progressive", "-restart 1", "-restart 1B", "-progressive -restart 2B", "-optimize"}) {
         const std::vector<uint8_t> variant = jpegKitTransform(baseline, options);
         ASSERT_FALSE(variant.empty()) << options;

@@ -151,6 +151,9 @@ struct Decoder {
     bool        progressive = false;   // the coefficient buffer exists
     bool        frameSeen = false;
 
+    // For each output column, the sample column of luminance and of the two chroma planes.
+    int32_t *columnMap = nullptr;
+
     // The scan.
     Component *scan[4]{};
     int32_t    scanCount = 0, ss = 0, se = 0, ah = 0, al = 0, eobRun = 0;
@@ -160,6 +163,8 @@ struct Decoder {
 
     void release()
     {
+        free(columnMap);
+        columnMap = nullptr;
         for (Component &c : comps) {
             free(c.coefs);
             free(c.plane);
@@ -255,26 +260,41 @@ struct Decoder {
         return symbol;
     }
 
-    // One block of a sequential scan, in zig-zag order. False for a refused magnitude.
-    bool decodeBlock(Component &c, int32_t *coef)
+    static int32_t dequantise(int32_t value, int32_t q)
+    {
+        const int64_t d = int64_t(value) * q;
+        return int32_t(d > kCoefLimit ? kCoefLimit : d < -kCoefLimit ? -kCoefLimit : d);
+    }
+
+    // One block of a sequential scan into coef (natural order, zeroed by the caller). With q
+    // the coefficients are dequantised for the transform and rowMask collects their rows.
+    // False for a refused magnitude.
+    bool decodeBlock(Component &c, int32_t *coef, const int32_t *q = nullptr, uint32_t *rowMask = nullptr)
     {
         const Tables &tb = tables();
         const int32_t t = decodeSymbol(huff[c.dcTable]);
         if (t > 15) return false;
         c.predictor = int16_t(c.predictor + Bits::extend(bits.receive(t), t));
-        coef[0] = c.predictor;
+        uint32_t mask = 0;
+        if (c.predictor) {
+            coef[0] = q ? dequantise(c.predictor, q[0]) : c.predictor;
+            mask = 1;
+        }
         const JpegHuffman &ac = huff[4 + c.acTable];
         for (int32_t k = 1; k < 64;) {
             const int32_t rs = decodeSymbol(ac), r = rs >> 4, s = rs & 15;
             if (s) {
                 k += r;
                 if (k > 63) break;   // a run past the block's end stops there
-                coef[tb.zigzag[k]] = Bits::extend(bits.receive(s), s);
+                const int32_t nat = tb.zigzag[k], value = Bits::extend(bits.receive(s), s);
+                coef[nat] = q ? dequantise(value, q[nat]) : value;
+                mask |= tb.rowBit[k];
                 k++;
             } else if (r == 15) {
                 k += 16;
             } else break;
         }
+        if (rowMask) *rowMask = mask;
         return true;
     }
 
@@ -359,31 +379,25 @@ struct Decoder {
 
     // --- output ------------------------------------------------------------------------------
 
-    void transformInto(Component &c, const int32_t *coefNatural, uint32_t rowMask, int32_t blockX, int32_t blockRow)
+    void transformInto(Component &c, int32_t *block, uint32_t rowMask, int32_t blockX, int32_t blockRow)
     {
-        int32_t block[64];
-        memcpy(block, coefNatural, sizeof block);
         jpegIdct8x8(block, rowMask);
         uint8_t *out = c.plane + blockRow * 8 * c.planeWidth + blockX * 8;
         for (int32_t y = 0; y < 8; y++)
             for (int32_t x = 0; x < 8; x++) out[y * c.planeWidth + x] = uint8_t(block[y * 8 + x]);
     }
 
-    // Dequantises one block (coefficients in natural order) and transforms it into the plane.
-    template <typename Coef>
-    void outputBlock(Component &c, const Coef *coef, bool zigzagOrder, int32_t blockX, int32_t blockRow)
+    // Dequantises one block of the coefficient buffer (zig-zag order) and transforms it.
+    void outputBlock(Component &c, const int16_t *coef, int32_t blockX, int32_t blockRow)
     {
-        const Tables &tb = tables();
+        const Tables  &tb = tables();
         const int32_t *q = quant[c.quant];
         int32_t        block[64] = {};
         uint32_t       mask = 0;
         for (int32_t z = 0; z < 64; z++) {
+            if (!coef[z]) continue;
             const int32_t nat = tb.zigzag[z];
-            const int32_t value = zigzagOrder ? int32_t(coef[z]) : int32_t(coef[nat]);
-            if (!value) continue;
-            int64_t d = int64_t(value) * q[nat];
-            d = d > kCoefLimit ? kCoefLimit : d < -kCoefLimit ? -kCoefLimit : d;
-            block[nat] = int32_t(d);
+            block[nat] = dequantise(coef[z], q[nat]);
             mask |= tb.rowBit[z];
         }
         transformInto(c, block, mask, blockX, blockRow);
@@ -391,6 +405,15 @@ struct Decoder {
 
     bool allocatePlanes()
     {
+        const int32_t width = std::min(outW, imageW);
+        free(columnMap);
+        columnMap = static_cast<int32_t *>(malloc(size_t(width) * 3 * sizeof(int32_t)));
+        if (!columnMap) return false;
+        for (int32_t x = 0; x < width; x++)
+            for (int32_t k = 0; k < 3; k++) {
+                const Component &c = comps[k < componentCount ? k : 0];
+                columnMap[x * 3 + k] = x * c.h / hMax;
+            }
         for (int32_t i = 0; i < componentCount; i++) {
             Component &c = comps[i];
             free(c.plane);
@@ -435,8 +458,9 @@ struct Decoder {
                     for (int32_t by = 0; by < c.v; by++)
                         for (int32_t bx = 0; bx < c.h; bx++) {
                             memset(coef, 0, sizeof coef);
-                            if (!decodeBlock(c, coef)) return -1;
-                            outputBlock(c, coef, false, mx * c.h + bx, by);
+                            uint32_t mask;
+                            if (!decodeBlock(c, coef, quant[c.quant], &mask)) return -1;
+                            transformInto(c, coef, mask, mx * c.h + bx, by);
                         }
                 }
                 restartCheck(untilRestart, nextMarker);
@@ -520,7 +544,7 @@ struct Decoder {
                 Component &c = comps[i];
                 for (int32_t by = 0; by < c.v; by++)
                     for (int32_t bx = 0; bx < c.blocksX; bx++)
-                        outputBlock(c, c.coefs + (int64_t(my * c.v + by) * c.blocksX + bx) * 64, true, bx, by);
+                        outputBlock(c, c.coefs + (int64_t(my * c.v + by) * c.blocksX + bx) * 64, bx, by);
             }
             outputMcuRow(my);
         }
@@ -629,21 +653,27 @@ Decoder *current;   // the decode the output step writes for
 
 void outputRow(int32_t firstColumn, int32_t firstRow, const uint8_t *const *planes)
 {
-    const Decoder &d = *current;
-    const Tables  &tb = tables();
-    const int32_t  width = std::min(d.outW, d.imageW), height = std::min(d.outH, d.imageH);
+    const Decoder   &d = *current;
+    const Tables    &tb = tables();
+    const int32_t    width = std::min(d.outW, d.imageW), height = std::min(d.outH, d.imageH);
     const Component &y = d.comps[0];
     const bool       colour = d.componentCount >= 3;
     const Component &cb = d.comps[colour ? 1 : 0], &cr = d.comps[colour ? 2 : 0];
+    const int32_t   *map = d.columnMap;
     for (int32_t py = 0; py < 8 * d.vMax && firstRow + py < height; py++) {
-        auto          *out = reinterpret_cast<uint32_t *>(reinterpret_cast<uint8_t *>(d.dest) + int64_t(firstRow + py) * d.pitch);
+        auto *out = reinterpret_cast<uint32_t *>(reinterpret_cast<uint8_t *>(d.dest) + int64_t(firstRow + py) * d.pitch);
         const uint8_t *yRow = planes[0] + (py * y.v / d.vMax) * y.planeWidth;
-        const uint8_t *cbRow = colour ? planes[1] + (py * cb.v / d.vMax) * cb.planeWidth : tb.neutral;
-        const uint8_t *crRow = colour ? planes[2] + (py * cr.v / d.vMax) * cr.planeWidth : tb.neutral;
+        if (!colour) {
+            for (int32_t x = firstColumn; x < width; x++) {
+                const int32_t lum = yRow[map[x * 3]];
+                out[x] = tb.redOut[lum] | tb.greenOut[lum] | tb.blueOut[lum];
+            }
+            continue;
+        }
+        const uint8_t *cbRow = planes[1] + (py * cb.v / d.vMax) * cb.planeWidth;
+        const uint8_t *crRow = planes[2] + (py * cr.v / d.vMax) * cr.planeWidth;
         for (int32_t x = firstColumn; x < width; x++) {
-            const int32_t lum = yRow[x * y.h / d.hMax];
-            const int32_t b = colour ? cbRow[x * cb.h / d.hMax] : 128;
-            const int32_t r = colour ? crRow[x * cr.h / d.hMax] : 128;
+            const int32_t lum = yRow[map[x * 3]], b = cbRow[map[x * 3 + 1]], r = crRow[map[x * 3 + 2]];
             const int32_t red = clampByte(lum + ((tb.crRed[r] + (1 << 19)) >> 20));
             const int32_t green = clampByte(lum + ((tb.cbGreen[b] + tb.crGreen[r] + (1 << 19)) >> 20));
             const int32_t blue = clampByte(lum + ((tb.cbBlue[b] + (1 << 19)) >> 20));
