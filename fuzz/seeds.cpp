@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "artfile.h"
+#include "anmfile.h"
+#include "blockfile.h"
 #include "containers.h"
 #include "jpegkit.h"
 #include "mapfile.h"
@@ -182,6 +184,35 @@ static void jpegs()
     }
 }
 
+static void blockFiles()
+{
+    // Records written by the writers themselves: selector bit 0 picks LZW, bits 1-3 the element
+    // size (24 bytes), bits 4-7 the count (1 + 3 x 37 = 112).
+    Bytes records(24 * 112);
+    for (size_t i = 0; i < records.size(); i++) records[i] = uint8_t(i < 24 ? i * 5 : records[i - 24] + (i % 7 == 0));
+    for (int32_t lzw = 0; lzw < 2; lzw++) {
+        const std::string path = (root / "blocks.tmp").string();
+        FILE             *f = fopen(path.c_str(), "wb");
+        if (lzw) vfsWriteLzwBlock(records.data(), 24, 112, f);
+        else vfsWriteLz4Block(records.data(), 24, 112, f);
+        fclose(f);
+        std::ifstream in(path, std::ios::binary);
+        const Bytes   bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        fs::remove(path);
+        putWith("blockfile", lzw ? "records.lzw" : "records.lz4", uint8_t(lzw | 4 << 1 | 3 << 4), bytes);
+    }
+}
+
+static void animations()
+{
+    uint8_t rgb[768];
+    for (int32_t i = 0; i < 768; i++) rgb[i] = uint8_t(i);
+    std::vector<AnmPage> pages(2);
+    pages[0].records = {{{0x00, 8, 1, 0x03, 1, 2, 3, 0x80, 0, 0}}, {{0x84, 0x80, 0x10, 0x00, 0x01, 9}, {1, 2, 3}}};
+    pages[1].records = {{{0x80, 0x05, 0xC0, 4, 0x80, 0x03, 0x80, 1, 2, 3}}};
+    put("anm", "two_pages.anm", anmFile(pages, rgb));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -198,5 +229,7 @@ int main(int argc, char **argv)
     controllers();
     maps();
     jpegs();
+    blockFiles();
+    animations();
     return 0;
 }
