@@ -13,7 +13,7 @@ namespace {
 constexpr int32_t kFastBits = 10;
 constexpr int32_t kFracBits = 2;   // fractional bits of the coefficients entering the transform
 constexpr int32_t kCoefLimit = 1 << 19;   // far beyond any real coefficient; keeps the transform in 32 bits
-constexpr int64_t kMaxCoefBytes = int64_t(1) << 30;
+constexpr int64_t kMaxCoefBytes = int64_t(1) << 29;   // a 2^26-pixel picture at full chroma needs 384 MiB
 
 // s(k) = sqrt(2) cos(k pi / 16), s(0) = 1, in 24-bit fixed point.
 constexpr int32_t kAanScale[8] = {16777216, 23270667, 21920489, 19727919, 16777216, 13181774, 9079764, 4628823};
@@ -122,17 +122,18 @@ struct Bits {
     }
     static int32_t extend(int32_t v, int32_t n) { return n && v < (1 << (n - 1)) ? v - (1 << n) + 1 : v; }
 
-    // At a restart: drop the bits of the interval and step over the expected marker.
+    // At a restart: drop the bits of the interval and step over the expected marker. Without
+    // a restart marker ahead the scan's data is over.
     void restart(int32_t expected)
     {
         buffer = 0;
         count = 0;
         fakeBits = 0;
-        overrun = false;
         atMarker = false;
         // Padding bits of the interval may still be ahead of the marker.
         while (p < end && !(p[0] == 0xFF && p + 1 < end && p[1] != 0x00 && p[1] != 0xFF)) p += (p[0] == 0xFF && p + 1 < end) ? 2 : 1;
         if (p + 1 < end && p[1] == 0xD0 + expected) p += 2;
+        else overrun = true;
     }
 };
 
