@@ -9,8 +9,11 @@
 
 #include "artfile.h"
 #include "bytes.h"
+#include "anmfile.h"
+#include "blockfile.h"
 #include "containers.h"
 #include "imagefiles.h"
+#include "jpegkit.h"
 #include "mapfile.h"
 #include "palette_files.h"
 #include "worldmap.h"
@@ -294,6 +297,55 @@ static void pictures()
     }
 }
 
+// JPEG pictures through the system's JPEG tools; the leading byte picks a 64x48 destination.
+static void jpegs()
+{
+    const RgbPicture pic = jpegKitPicture(40, 24, 21);
+    const struct {
+        const char *name, *options;
+        bool        grey;
+    } kinds[] = {
+        {"420.jpg", "-quality 70 -sample 2x2", false},
+        {"444.jpg", "-quality 90 -sample 1x1", false},
+        {"grey.jpg", "-quality 60", true},
+        {"progressive.jpg", "-quality 70 -progressive -sample 2x1", false},
+        {"restart.jpg", "-quality 70 -restart 1B", false},
+    };
+    for (const auto &k : kinds) {
+        const Bytes jpeg = jpegKitEncode(pic, k.options, k.grey);
+        if (!jpeg.empty()) putWith("jpeg", k.name, 0x57, jpeg);
+    }
+}
+
+static void blockFiles()
+{
+    // Records written by the writers themselves: selector bit 0 picks LZW, bits 1-3 the element
+    // size (24 bytes), bits 4-7 the count (1 + 3 x 37 = 112).
+    Bytes records(24 * 112);
+    for (size_t i = 0; i < records.size(); i++) records[i] = uint8_t(i < 24 ? i * 5 : records[i - 24] + (i % 7 == 0));
+    for (int32_t lzw = 0; lzw < 2; lzw++) {
+        const std::string path = (root / "blocks.tmp").string();
+        FILE             *f = fopen(path.c_str(), "wb");
+        if (lzw) vfsWriteLzwBlock(records.data(), 24, 112, f);
+        else vfsWriteLz4Block(records.data(), 24, 112, f);
+        fclose(f);
+        std::ifstream in(path, std::ios::binary);
+        const Bytes   bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        fs::remove(path);
+        putWith("blockfile", lzw ? "records.lzw" : "records.lz4", uint8_t(lzw | 4 << 1 | 3 << 4), bytes);
+    }
+}
+
+static void animations()
+{
+    uint8_t rgb[768];
+    for (int32_t i = 0; i < 768; i++) rgb[i] = uint8_t(i);
+    std::vector<AnmPage> pages(2);
+    pages[0].records = {{{0x00, 8, 1, 0x03, 1, 2, 3, 0x80, 0, 0}}, {{0x84, 0x80, 0x10, 0x00, 0x01, 9}, {1, 2, 3}}};
+    pages[1].records = {{{0x80, 0x05, 0xC0, 4, 0x80, 0x03, 0x80, 1, 2, 3}}};
+    put("anm", "two_pages.anm", anmFile(pages, rgb));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -310,5 +362,8 @@ int main(int argc, char **argv)
     controllers();
     maps();
     pictures();
+    jpegs();
+    blockFiles();
+    animations();
     return 0;
 }
