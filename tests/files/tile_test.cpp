@@ -233,8 +233,10 @@ TEST_F(TileTest, ResidentTilesKeepSpareBytesRepeatingTheirStart)
         return tileData[t] + tileSizes[t].width * tileSizes[t].height + tileOverrunBytes(tileSizes[t].width, tileSizes[t].height);
     };
     for (int32_t a = 0; a < 5; a++)
-        for (int32_t b = 0; b < 5; b++)
-            if (a != b) EXPECT_TRUE(tileData[b] >= end(a) || end(b) <= tileData[a]) << a << " and " << b;
+        for (int32_t b = 0; b < 5; b++) {
+            if (a == b) continue;
+            EXPECT_TRUE(tileData[b] >= end(a) || end(b) <= tileData[a]) << a << " and " << b;
+        }
 }
 
 TEST_F(TileTest, SizeExponents)
