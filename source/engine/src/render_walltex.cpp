@@ -39,8 +39,9 @@ void classicSetupWallSteps(const WallRecord *wall, int32_t visibility, int32_t f
     int32_t period = e;
     bool exact;
     if (loadedMapVersion < 10 && !(tileAnims[drawTile].extra & 2)) {
-        // Old maps repeat such a tile at the next power of two: the rows past its height
-        // come from the next column (the tile storage keeps spare bytes after the last).
+        // Old maps repeat a tile whose height is not a power of two at the next power of
+        // two: the rows past its height come from the next column (the tile storage keeps
+        // spare bytes after the last).
         if (h != (1 << e)) period = e + 1;
         exact = h > 511;
     } else {
