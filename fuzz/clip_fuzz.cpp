@@ -1,18 +1,23 @@
-// clip_fuzz.cpp: the collision queries on maps from the input. The first byte picks the
-// compatibility mode (bit 0) and seeds the moves; the rest is a map file of version 7 to
-// 9 read by the map loader. Moves and pushes then start from the map's start and from its
-// sprites, with sizes given to the tiles so that every sprite kind has a shape.
+// clip_fuzz.cpp: the collision and geometry queries on maps from the input. The first
+// byte picks the compatibility mode (bit 0) and seeds the queries; the rest is a map file
+// of version 7 to 9 read by the map loader. Moves, pushes, hitscans, z ranges, lines of
+// sight and near tags then start from the map's start and from its sprites, with sizes
+// given to the tiles so that every sprite kind has a shape.
 #include <vector>
 
 #include "clip.h"
 #include "engine.h"
 #include "fuzz_common.h"
+#include "hitscan.h"
+#include "los.h"
 #include "map.h"
+#include "neartag.h"
 #include "pushmove.h"
 #include "sprite.h"
 #include "tiles.h"
 #include "vfs.h"
 #include "worldmap.h"
+#include "zrange.h"
 
 namespace {
 
@@ -27,8 +32,15 @@ struct Rng {
 
 constexpr int32_t kShapedTiles = 64;
 
+// The first tiles get sizes and offsets; one of them pixels with see-through columns,
+// looked up by hitscan.
+uint8_t maskedPixels[16 * 24];
+
 void shapeTiles(bool on)
 {
+    for (int32_t i = 0; i < 16 * 24; i++) maskedPixels[i] = (i / 24) % 3 == 0 ? 255 : 7;
+    tileData[7] = on ? maskedPixels : nullptr;
+    tileAnims[7].speedType = on ? 0x20 : 0;
     for (int32_t t = 0; t < kShapedTiles; t++) {
         tileSizes[t] = on ? TileSize{int16_t(8 + (t % 7) * 8), int16_t(16 + (t % 5) * 8)} : TileSize{0, 0};
         tileAnims[t].xOffset = on ? int8_t(t % 9 - 4) : 0;
@@ -50,6 +62,19 @@ void moveFrom(Vec3 pos, int16_t sect, Rng &rng)
         clipMoveNoSlide(&p, &s, vy, vx, walldist, ceildist, flordist, mask, uint8_t(i & 1));
         s = sect, p = pos;
         clipPushMove(&p, &s, walldist, ceildist, flordist, mask, uint8_t(i != 3));
+
+        HitInfo hit{};
+        int32_t const vz = int32_t(rng.next()) >> (rng.next() % 32);
+        clipHitscan(&pos, sect, vx, vy, vz, &hit, mask);
+        int32_t c, ch, f, fh;
+        clipGetZRange(&pos, sect, &c, &ch, &f, &fh, walldist, mask);
+        int16_t ns, nw, np;
+        int32_t nd;
+        mapNearTag(pos.x, pos.y, pos.z, sect, int16_t(rng.next()), &ns, &nw, &np, &nd, int32_t(rng.next() % 8192),
+                   rng.next() & 7, nullptr);
+        int16_t const other = int16_t(rng.next() % uint32_t(sectorCount + 2)) - 1;
+        sectorCanSee(pos.x, pos.y, pos.z, sect, p.x + int32_t(rng.next() % 4096) - 2048, p.y, p.z - 100, other);
+        sectorCanSeeOld(pos.x, pos.y, pos.z, sect, p.x, p.y + 77, p.z, other);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "clip.h"
 #include "clipkit.h"
@@ -181,6 +182,31 @@ TEST_F(ClipShapes, OneSidedSpritesHeightsAndTheMoveBoxDecideWhetherASpriteBlocks
         pos = {4000, behind ? 4600 : 3400, c.bodyz};
         EXPECT_EQ(clipMove(&pos, &sect, 0, (behind ? -1200 : 1200) << 14, 100, 100, 100, kBlockSprites), 0) << c.name;
         spriteDelete(i);
+    }
+}
+
+// A sloped sprite of slope 0 gives exactly the lines of the floor sprite.
+TEST_F(ClipShapes, ASlopedSpriteOfSlopeZeroIsAFloorSprite)
+{
+    for (int32_t ang : {0, 300, 1111}) {
+        std::vector<ClipLine> lines[2];
+        for (int32_t k = 0; k < 2; k++) {
+            int16_t const i = clipKitSprite(0, 4000, 4000, 0, uint16_t((k ? kSpriteSloped : kSpriteFloor) | 1), kTile, ang);
+            Vec3 pos{3000, 3300, -50};
+            int16_t sect = 0;
+            clipMove(&pos, &sect, 400 << 14, 300 << 14, 100, 100, 100, kBlockSprites);
+            for (int32_t l = 0; l < clipLineCount; l++)
+                if (clipLineObjects[l] == int16_t(kHitSprite | i)) lines[k].push_back(clipLines[l]);
+            spriteDelete(i);
+        }
+        ASSERT_EQ(lines[0].size(), lines[1].size()) << ang;
+        EXPECT_FALSE(lines[0].empty());
+        for (size_t l = 0; l < lines[0].size(); l++) {
+            EXPECT_EQ(lines[0][l].x1, lines[1][l].x1);
+            EXPECT_EQ(lines[0][l].y1, lines[1][l].y1);
+            EXPECT_EQ(lines[0][l].x2, lines[1][l].x2);
+            EXPECT_EQ(lines[0][l].y2, lines[1][l].y2);
+        }
     }
 }
 
