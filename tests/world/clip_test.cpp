@@ -449,6 +449,8 @@ TEST(ClipSectorList, HasRoomForEverySectorOfTheMap)
 }
 
 // Walls far apart enough for the 32-bit side tests to wrap: moves and pushes still end.
+// A wall 2^31 long wraps its direction to -2^31, for which no point ever tests as in
+// front: stepping onto its front would never end.
 TEST(ClipHostile, HugeCoordinatesEndEveryMove)
 {
     std::mt19937 rng(3);
@@ -456,10 +458,14 @@ TEST(ClipHostile, HugeCoordinatesEndEveryMove)
         for (int32_t map = 0; map < 20; map++) {
             worldTestReset();
             CompatMode m(mode);
-            int32_t const big = (1 << 30) - int32_t(rng() % 1000);
-            addSector({{{-big, -big}, {big, -int32_t(rng() % 7)}, {big, big}, {int32_t(rng() % 5), big}}}, -16384, 0);
+            int32_t const big = map % 2 ? 1 << 30 : (1 << 30) - int32_t(rng() % 1000);
+            if (map % 2)
+                addSector({{{-big, 0}, {big, 0}, {big, big}, {-big, big}}}, -16384, 0);
+            else
+                addSector({{{-big, -big}, {big, -int32_t(rng() % 7)}, {big, big}, {int32_t(rng() % 5), big}}}, -16384, 0);
             for (int32_t i = 0; i < 50; i++) {
                 Vec3 pos{int32_t(rng()) >> 2, int32_t(rng()) >> 2, -100};
+                if (map % 2) pos = {int32_t(rng() % 2000) - 1000, int32_t(rng() % 300), -100};
                 int16_t s = 0;
                 int32_t const vx = int32_t(rng()), vy = int32_t(rng());
                 clipMove(&pos, &s, vx, vy, int32_t(rng() % 512), 4, 4, kBlockAll);

@@ -31,9 +31,11 @@ int32_t  clipTraceCount = kClipMaxTraces;
 
 namespace {
 
-// Stepping a point onto the front of a line takes a handful of unit steps; the wrapping
-// side test can make it look endless on absurd coordinates, so it gives up after this.
-constexpr int32_t kMaxFrontSteps = 1024;
+// Stepping a point onto the front of a line takes about twice its distance behind the
+// line in unit steps (a few, or up to four times walldist when pushing out); the wrapping
+// side test can make it run for some 2^32 steps on absurd coordinates, so it gives up
+// after this many.
+constexpr int32_t kMaxFrontSteps = 1 << 20;
 
 int32_t sign(int32_t v) { return (v > 0) - (v < 0); }
 int64_t absolute(int64_t v) { return v < 0 ? -v : v; }
