@@ -261,3 +261,47 @@ TEST_P(HitscanRoom, CyclicRoomOverRoomLinksEnd)
 }
 
 }  // namespace
+
+namespace {
+
+// An upper room whose floor opens onto the ceiling of the room under it (same plan).
+void buildTwoLevels()
+{
+    worldTestReset();
+    addSector({{{0, 0}, {1024, 0}, {1024, 1024}, {0, 1024}}}, -16384, 0);
+    addSector({{{0, 0}, {1024, 0}, {1024, 1024}, {0, 1024}}}, 0, 8000);
+    sectors[0].floorflags |= kPlaneRorGroup, sectors[0].floorxpan = 0;
+    sectors[1].ceilingflags |= kPlaneRorGroup, sectors[1].ceilingxpan = 0;
+    rorUpdate(0);
+}
+
+TEST(HitscanLevels, TheRayFallsThroughALinkedFloorUnlessItBlocks)
+{
+    for (int32_t mode : {kCompatGame, kCompatCurrent}) {
+        buildTwoLevels();
+        CompatMode m(mode);
+        Vec3 const pos{200, 500, -8000};
+        HitInfo hit{};
+        // Down a slope of 16 z units per unit: the upper floor at x = 700, the lower at x = 1200,
+        // beyond the east wall: so the lower room's east wall at z = 5312.
+        clipHitscan(&pos, 0, 1000, 0, 16000, &hit, 0x01000040);
+        EXPECT_EQ(hit.sector, 1) << mode;
+        EXPECT_EQ(hit.wall, sectors[1].firstwall + 1) << mode;
+        EXPECT_NEAR(hit.x, 1024, 1);
+        EXPECT_NEAR(hit.z, 5184, 32);
+        // Steeper: the lower floor itself.
+        clipHitscan(&pos, 0, 1000, 0, 40000, &hit, 0x01000040);
+        EXPECT_EQ(hit.sector, 1);
+        EXPECT_EQ(hit.wall, -1);
+        EXPECT_EQ(hit.z, 8000);
+        EXPECT_NEAR(hit.x, 200 + 400, 2);   // two legs, each truncated
+        // The floor's block bit for the mask stops the ray on the upper floor.
+        sectors[0].floorflags |= 0x800;
+        clipHitscan(&pos, 0, 1000, 0, 40000, &hit, 0x01000040);
+        EXPECT_EQ(hit.sector, 0);
+        EXPECT_EQ(hit.z, 0);
+        EXPECT_NEAR(hit.x, 200 + 200, 1);
+    }
+}
+
+}  // namespace

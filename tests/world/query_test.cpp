@@ -432,3 +432,35 @@ TEST(LongWalks, TheBoundListsStopWhenFull)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ZRangeLevels, ABodyUnderALinkedCeilingGetsTheCeilingAbove)
+{
+    for (int32_t mode : {kCompatGame, kCompatCurrent}) {
+        worldTestReset();
+        CompatMode m(mode);
+        addSector({{{0, 0}, {1024, 0}, {1024, 1024}, {0, 1024}}}, -16384, 0);
+        addSector({{{0, 0}, {1024, 0}, {1024, 1024}, {0, 1024}}}, 0, 8000);
+        sectors[0].floorflags |= kPlaneRorGroup, sectors[0].floorxpan = 0;
+        sectors[1].ceilingflags |= kPlaneRorGroup, sectors[1].ceilingxpan = 0;
+        rorUpdate(0);
+        Range r = zrange({500, 500, 4000}, 1, 64);
+        EXPECT_EQ(r.ceilz, -16384);
+        EXPECT_EQ(r.ceilhit, kHitSector + 0);
+        EXPECT_EQ(r.florz, 8000);
+        EXPECT_EQ(r.florhit, kHitSector + 1);
+        // From above, the floor of the room below.
+        r = zrange({500, 500, -4000}, 0, 64);
+        EXPECT_EQ(r.florz, 8000);
+        EXPECT_EQ(r.florhit, kHitSector + 1);
+        EXPECT_EQ(r.ceilhit, kHitSector + 0);
+        // The block bit for the mask keeps the link shut.
+        sectors[1].ceilingflags |= 0x200;
+        r = zrange({500, 500, 4000}, 1, 64);
+        EXPECT_EQ(r.ceilz, 0);
+        EXPECT_EQ(r.ceilhit, kHitSector + 1);
+    }
+}
+
+}  // namespace

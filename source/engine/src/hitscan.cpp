@@ -221,17 +221,16 @@ void walk(Trace &t)
         int32_t const s = clipSectorList[i];
         const SectorRecord &sec = sectors[s];
         if (!game) {
-            int32_t const before = t.hit->sector;
-            HitInfo const was = *t.hit;
-            if (clipHitscanPlane(t.pos, int16_t(s), t.hit, t.vx, t.vy, t.vz, sec.ceilingflags, sec.ceilingslope,
-                                 sec.ceilingz, -1))
-                continue;
-            if (t.hit->x != was.x || t.hit->y != was.y || t.hit->sector != before) t.planeSide = 0;
-            HitInfo const was2 = *t.hit;
-            if (clipHitscanPlane(t.pos, int16_t(s), t.hit, t.vx, t.vy, t.vz, sec.floorflags, sec.floorslope,
-                                 sec.floorz, 1))
-                continue;
-            if (t.hit->x != was2.x || t.hit->y != was2.y || t.hit->sector != was2.sector) t.planeSide = 1;
+            // The ceiling, then the floor; a sloped plane on a first wall of no length ends the sector.
+            auto plane = [&](int32_t side, uint16_t flags, int16_t slope, int32_t z) {
+                HitInfo const before = *t.hit;
+                int32_t const r = clipHitscanPlane(t.pos, int16_t(s), t.hit, t.vx, t.vy, t.vz, flags, slope, z, side);
+                if (t.hit->x != before.x || t.hit->y != before.y || t.hit->sector != before.sector)
+                    t.planeSide = side < 0 ? 0 : 1;
+                return r;
+            };
+            if (plane(-1, sec.ceilingflags, sec.ceilingslope, sec.ceilingz)) continue;
+            if (plane(1, sec.floorflags, sec.floorslope, sec.floorz)) continue;
             wallsOther(t, s);
         } else {
             wallsGame(t, s);
