@@ -10,6 +10,7 @@
 
 #include "crc32.h"
 #include "map.h"
+#include "raycast.h"
 #include "render_fixture.h"
 #include "render_planes.h"
 #include "render_texture.h"
@@ -107,37 +108,13 @@ struct RayCastTest : FrameTest {
         double const vertical = (py + 0.5 - viewHorizon) / half * kV;   // square pixels
         double const a = angle * M_PI / 1024;
         double const dx = std::cos(a) - kL * lateral * std::sin(a), dy = std::sin(a) + kL * lateral * std::cos(a);
-        // Walls are looked for beyond the point where the ray entered the sector, so a
-        // sector with holes works as well as a convex one.
-        int32_t s = sector, from = -1;
-        double entered = 0;
-        for (int32_t guard = 0; guard < 64; ++guard) {
-            const SectorRecord &sec = sectors[s];
-            double best = 1e30;
-            int32_t hit = -1;
-            for (int32_t w = sec.firstwall; w < sec.firstwall + sec.wallcount; ++w) {
-                if (w == from) continue;
-                const WallRecord &p = walls[w], &q = walls[p.nextpoint];
-                double const wx = q.x - p.x, wy = q.y - p.y;
-                double const den = dx * wy - dy * wx;
-                if (std::fabs(den) < 1e-12) continue;
-                double const t = ((p.x - ex) * wy - (p.y - ey) * wx) / den;
-                double const k = ((p.x - ex) * dy - (p.y - ey) * dx) / den;
-                if (t > entered + 1e-9 && k >= 0 && k <= 1 && t < best) best = t, hit = w;
-            }
-            if (hit < 0) return 0;
-            double const z = ez + best * vertical * 16;   // z grows downward, 16 z units per unit
-            if (z < sec.ceilingz) return uint8_t(100 + s);
-            if (z > sec.floorz) return uint8_t(120 + s);
-            const WallRecord &w = walls[hit];
-            if (w.nextsector < 0) return uint8_t(40 + hit);
-            const SectorRecord &n = sectors[w.nextsector];
-            if (z < n.ceilingz || z > n.floorz) return uint8_t(40 + hit);
-            from = w.nextwall;
-            s = w.nextsector;
-            entered = best;
+        RayHit const h = rayCast(ex, ey, ez, dx, dy, vertical * 16, sector);   // 16 z units per unit
+        switch (h.kind) {
+        case RayHitKind::Ceiling: return uint8_t(100 + h.sector);
+        case RayHitKind::Floor: return uint8_t(120 + h.sector);
+        case RayHitKind::Wall: return uint8_t(40 + h.wall);
+        default: return 0;
         }
-        return 0;
     }
 };
 
