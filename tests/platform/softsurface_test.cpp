@@ -144,7 +144,7 @@ TEST_F(Softsurface, UnscaledFramesConvertEveryPixelAtEveryDepth)
         ASSERT_EQ(softsurfaceInit(67, c.frameH, 67, c.destH), 1);
         softsurfaceSetPalette(pal.data(), 0xF800, 0x07E0, 0x001F);
         fillFrame(67, c.frameH);
-        Destination d(67, c.destH, c.bytesPerPixel, 6);
+        Destination d(67, c.destH, c.bytesPerPixel, 8);
         d.blit(c.bpp);
         uint32_t const mask = c.bytesPerPixel == 4 ? 0xFFFFFFFFu : (1u << (8 * c.bytesPerPixel)) - 1;
         int32_t const repeat = c.destH / c.frameH;

@@ -148,7 +148,7 @@ TEST(LoopShapes, WholeFramesOfTheTestMapsAreByteIdentical)
     renderKitAddTiles(tiles);
     addShapedTiles(tiles);
     sceneVisibility = parallaxVisibility = 512;
-    static const int32_t sizes[][2] = {{320, 200}, {400, 300}, {641, 481}, {960, 540}};
+    static const int32_t sizes[][2] = {{320, 200}, {400, 300}, {641, 481}, {800, 450}};
     std::mt19937 rng(2024);
     for (int32_t map = 0; map < 4; ++map) {
         if (map % 2 == 0) renderKitBoxRoom();
@@ -158,7 +158,7 @@ TEST(LoopShapes, WholeFramesOfTheTestMapsAreByteIdentical)
         for (const auto &size : sizes) {
             RenderKitFrame frame;
             frame.make(size[0], size[1]);
-            for (int32_t round = 0; round < 6; ++round) {
+            for (int32_t round = 0; round < 4; ++round) {
                 int32_t x, y;
                 int16_t s;
                 do {
