@@ -330,8 +330,7 @@ uint32_t classicDrawBlendedColumn(int32_t step, const uint8_t *shade, int32_t co
 // --- quads ------------------------------------------------------------------------------------
 
 // Four columns a row at a time. With kOneShade the four share column 0's shade table,
-// which frees a register for each of the others: the loop then keeps everything it
-// touches in registers.
+// which frees registers: without SSE2 the fixed instances keep everything in registers.
 template <class Shape, bool kOneShade>
 static void wallQuad(Shape shape, int32_t n, uint8_t *dest, intptr_t bpl)
 {
@@ -376,8 +375,6 @@ template <int kShift, bool kOneShade> static void wallQuadFixed(int32_t n, uint8
         pos = _mm_add_epi32(pos, step);
         uint64_t const lo = uint64_t(_mm_cvtsi128_si64(row));
         uint64_t const hi = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(row, row)));
-        // One store a row: the frame lines miss the first-level cache as often as not
-        // at this stride, and four byte stores would each wait for the line.
         dest[0] = c0[t0[uint32_t(lo)]];
         dest[1] = c1[t1[lo >> 32]];
         dest[2] = c2[t2[uint32_t(hi)]];
