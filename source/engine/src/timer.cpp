@@ -96,7 +96,10 @@ static void timerFinishCalibration(void)
 uint64_t timerGetFreq(void)
 {
     if (sysTimer != 3) return sources.performanceFrequency();
-    if (calibrationPending) timerFinishCalibration();
+    if (calibrationPending) {
+        if (!rdtscFrequency) timerFinishCalibration();
+        calibrationPending = 0;
+    }
     return rdtscFrequency;
 }
 
@@ -106,8 +109,10 @@ int32_t timerInit(int32_t rate)
         timerStarted = 1;
         OSD_RegisterCvar(&sysTimerCvar, timerSysTimerCallback);
         SDL_InitSubSystem(SDL_INIT_TIMER);
-        if (!rdtscFrequency) timerStartCalibration();
     }
+    // Normally only the first start finds the frequency unknown (a frequency set from
+    // outside stands).
+    if (!rdtscFrequency) timerStartCalibration();
     timerRate = rate;
     timerRefTime = timerGetMicroseconds();
     timerCallback = nullptr;
