@@ -161,6 +161,15 @@ static void maps()
                     "sprite 2 notmd\nsprite 3 nomdanim\nsprite 4 pitch 1 // comment\nsprite 99999 roll 5\n"));
 }
 
+static void json()
+{
+    put("json", "object.json", bytesOf("{\"name\":\"a\\u00e9b\",\"list\":[1,-2.5,3e10,true,false,null],\"o\":{\"k\":[[]]}}"));
+    put("json", "array.json", bytesOf(" [ 0 , {\"a\" : \"b\\n\\\"\"}, [1, [2, [3]]], -0.125e-3 ] "));
+    put("json", "pair.json", bytesOf("\"\\uD83D\\uDE00 \xE2\x82\xAC \\/\""));
+    put("json", "deep.json", bytesOf(std::string(1200, '[') + std::string(1200, ']')));
+    put("json", "bad.json", bytesOf("{\"a\":[1,],\"b\":01}"));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -176,5 +185,6 @@ int main(int argc, char **argv)
     palettes();
     controllers();
     maps();
+    json();
     return 0;
 }
