@@ -384,6 +384,15 @@ static void clipMaps()
     putWith("clip", "huge_current.map", 1, writeMapFile(huge, 9));
 }
 
+static void json()
+{
+    put("json", "object.json", bytesOf("{\"name\":\"a\\u00e9b\",\"list\":[1,-2.5,3e10,true,false,null],\"o\":{\"k\":[[]]}}"));
+    put("json", "array.json", bytesOf(" [ 0 , {\"a\" : \"b\\n\\\"\"}, [1, [2, [3]]], -0.125e-3 ] "));
+    put("json", "pair.json", bytesOf("\"\\uD83D\\uDE00 \xE2\x82\xAC \\/\""));
+    put("json", "deep.json", bytesOf(std::string(1200, '[') + std::string(1200, ']')));
+    put("json", "bad.json", bytesOf("{\"a\":[1,],\"b\":01}"));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -404,5 +413,6 @@ int main(int argc, char **argv)
     blockFiles();
     animations();
     clipMaps();
+    json();
     return 0;
 }

@@ -11,6 +11,7 @@ PACKAGES=(
   zip python3   # reference archives for the filesystem tests
   libpng-dev imagemagick   # references for the picture tests (never linked into the program)
   libjpeg-turbo-progs libjpeg62-turbo-dev
+  nlohmann-json3-dev locales
 )
 [ "${WITH_XVFB:-0}" = 1 ] && PACKAGES+=(xvfb x11-apps)
 
