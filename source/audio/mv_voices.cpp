@@ -142,6 +142,8 @@ int32_t MV_VoiceAvailable(int32_t priority)
 
 // --- ending voices ---------------------------------------------------------------------------
 
+static void freePlainBlock(MixVoice *voice) { free(voice->rawdataptr); }
+
 void mvReleaseKeptBlock(MixVoice *voice)
 {
     if (voice->blockKind && voice->blockRelease) voice->blockRelease(voice);
@@ -267,6 +269,7 @@ MixVoice *MV_AllocVoice(int32_t priority, int32_t blockSize, uint8_t blockKind)
     voice->rawdataptr = xcalloc(1, size_t(blockSize));
     voice->rawdatasiz = blockSize;
     voice->blockKind = blockKind;
+    voice->blockRelease = freePlainBlock;   // a format with more inside replaces it
     return voice;
 }
 
