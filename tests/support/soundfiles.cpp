@@ -11,7 +11,7 @@ Bytes wavFile(const WavSpec &spec, const Bytes &samples)
     fmt.le16(spec.formatTag).le16(uint16_t(spec.channels)).le32(uint32_t(spec.rate));
     const uint32_t frameBytes = uint32_t(spec.channels * spec.bits / 8);
     fmt.le32(uint32_t(spec.rate) * frameBytes).le16(uint16_t(frameBytes)).le16(uint16_t(spec.bits));
-    for (uint32_t i = 0; i < spec.fmtSize; i++) w.u8(i < fmt.size() ? fmt.data[i] : 0);
+    for (uint32_t i = 0; i < spec.fmtSize && i < 4096; i++) w.u8(i < fmt.size() ? fmt.data[i] : 0);
     if (spec.listChunk) w.str("LIST").le32(4).str("INFO");
     w.str("data").le32(spec.dataSize < 0 ? uint32_t(samples.size()) : uint32_t(spec.dataSize));
     w.bytes(samples.data(), samples.size());
