@@ -149,6 +149,7 @@ TEST_F(SdlDiskTest, FrontEndPlaysAWavThroughTheDevice)
     EXPECT_NE(log.find(": 44.1 KHz stereo with 8 voices\n"), std::string::npos) << log;
     finished = 0;
     MV_SetCallback(countFinished);
+    MV_SetVolume(255);
 
     std::vector<int16_t> v = pattern16(2 * 3000, 4);
     v[0] = 1234;   // the first sample marks where the sound starts
@@ -168,7 +169,7 @@ TEST_F(SdlDiskTest, FrontEndPlaysAWavThroughTheDevice)
     ASSERT_LT(first + v.size() * 2, out.size());
     EXPECT_EQ(first % 1024, 0u) << "sounds start on a page";
     EXPECT_GE(first, 3 * 1024u) << "after the silent pages mixed ahead";
-    const int32_t level = int32_t((int64_t(65535) * 65536) >> 16);   // global volume 1.0 here
+    const int32_t level = 65534;   // levels 255 and global volume 255, each 65535 in 16.16
     for (size_t i = 0; i < v.size(); i++) {
         const int16_t got = int16_t(out[first + 2 * i] | out[first + 2 * i + 1] << 8);
         ASSERT_EQ(got, int16_t((int64_t(level) * v[i]) >> 16)) << "sample " << i;
