@@ -208,47 +208,51 @@ TEST_F(SdlDiskTest, DriverCvarRestartsSoundAndKeepsTheCallback)
 void firstStartWithoutVariable()
 {
     unsetenv("SDL_AUDIODRIVER");
-    strcpy(snd_sdl_audiodriver, "dummy");
-    int32_t rate = 22050, channels = 2;
-    if (SDLAudio_PCM_Init(&rate, &channels, nullptr)) exit(2);
-    const char *env = getenv("SDL_AUDIODRIVER");
-    SDLAudio_PCM_Shutdown();
-    exit(env && !strcmp(env, "dummy") ? 0 : 3);
-}
-
-// With it set, the device opens under the cvar's driver and the variable is set back.
-void firstStartWithVariable()
-{
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     strcpy(snd_sdl_audiodriver, "disk");
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
     int32_t rate = 22050, channels = 2;
     if (SDLAudio_PCM_Init(&rate, &channels, nullptr)) exit(2);
-    const bool diskOpened = !strcmp(SDL_GetCurrentAudioDriver(), "disk");
     const char *env = getenv("SDL_AUDIODRIVER");
     SDLAudio_PCM_Shutdown();
-    exit(diskOpened && env && !strcmp(env, "dummy") ? 0 : 3);
+    exit(env && !strcmp(env, "disk") ? 0 : 3);
 }
 
-// Each runs in a fresh copy of the program, so it is the first sound start of the process.
-TEST(SdlDriverEnv, CvarDriverAndTheSavedVariable)
+// Runs in a fresh copy of the program, so this is the first sound start of the process.
+TEST(SdlDriverEnv, WithoutTheVariableTheCvarDriverStaysInIt)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(firstStartWithoutVariable(), testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(firstStartWithVariable(), testing::ExitedWithCode(0), "");
+}
+
+// The variable as the tests are started with it was saved at the first start; the device
+// opens under the cvar's driver and the variable is set back afterwards.
+TEST(SdlDriverEnv, TheCvarDriverOpensAndTheVariableIsSetBack)
+{
+    const char *env = getenv("SDL_AUDIODRIVER");
+    const std::string before = env ? env : "disk";   // with none saved the override stays
+    strcpy(snd_sdl_audiodriver, "disk");
+    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    int32_t rate = 22050, channels = 2;
+    ASSERT_EQ(SDLAudio_PCM_Init(&rate, &channels, nullptr), 0);
+    EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "disk");
+    EXPECT_EQ(rate, 22050);
+    EXPECT_EQ(channels, 2);
+    SDLAudio_PCM_Shutdown();
+    snd_sdl_audiodriver[0] = 0;
+    ASSERT_NE(getenv("SDL_AUDIODRIVER"), nullptr);
+    EXPECT_EQ(std::string(getenv("SDL_AUDIODRIVER")), before);
 }
 
 TEST(SdlDriver, BeginPlaybackNeedsAnOpenDevice)
 {
     EXPECT_EQ(SDLAudio_PCM_BeginPlayback(nullptr, 1024, 8, countService), -1);
     EXPECT_EQ(SDLAudio_GetError(), SDLAudio_Uninitialised);
-    snd_sdl_audiodriver[0] = 0;
-    setenv("SDL_AUDIODRIVER", "nosuchdriver", 1);
+    // A driver name SDL does not know fails the start or the opening.
+    strcpy(snd_sdl_audiodriver, "nosuchdriver");
     int32_t rate = 22050, channels = 2;
-    const int32_t r = SDLAudio_PCM_Init(&rate, &channels, nullptr);
-    if (r == 0) SDLAudio_PCM_Shutdown();   // a copy saved earlier in the process put a good name back
-    else EXPECT_TRUE(SDLAudio_GetError() == SDLAudio_InitFailed || SDLAudio_GetError() == SDLAudio_OpenFailed);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_EQ(SDLAudio_PCM_Init(&rate, &channels, nullptr), -1);
+    EXPECT_TRUE(SDLAudio_GetError() == SDLAudio_InitFailed || SDLAudio_GetError() == SDLAudio_OpenFailed);
+    snd_sdl_audiodriver[0] = 0;
 }
 
 // Starts, pans and kills voices at random while the device thread mixes as fast as it can:
