@@ -118,6 +118,49 @@ TEST_F(ServiceTest, MusicVoiceIgnoresTheGlobalVolume)
     EXPECT_EQ(MV_GetVolume(), 255);
 }
 
+TEST_F(ServiceTest, OnlyTheOldestMusicVoiceIsHeard)
+{
+    start(44100, 2, 4);
+    MV_SetVolume(255);
+    ASSERT_GT(playWav(spec(16, 1), samples16({1000, 1000, 1000}), 255, 255, MV_MUSIC_PRIORITY), 0);
+    ASSERT_GT(playWav(spec(16, 1), samples16(std::vector<int16_t>(300, 7000)), 255, 255, MV_MUSIC_PRIORITY), 0);
+    const std::vector<int16_t> out = pullAfterLatency(2 * 256 + 10);
+    EXPECT_EQ(out[0], int32_t(std::floor(1000 * 65535.0 / 65536.0)));
+    EXPECT_EQ(out[2 * 3], 0);   // the first has ended; the second waits for the next page
+    EXPECT_EQ(out[2 * 256], int32_t(std::floor(7000 * 65535.0 / 65536.0)));
+}
+
+// A music routine fills one page; it is added to the output, saturating, and never reaches
+// the pages the reverb copies from.
+void fillMusic(void)
+{
+    int16_t *buffer;
+    int32_t bytes;
+    MV_GetMusicBuffer(&buffer, &bytes);
+    for (int32_t i = 0; i < bytes / 2; i++) buffer[i] = int16_t(i % 2 ? 30000 : -100);
+}
+
+TEST_F(ServiceTest, MusicRoutineAddsToTheOutputOnly)
+{
+    start(44100, 2, 4);
+    MV_SetVolume(255);
+    MV_SetReverb(255);
+    MV_SetReverbDelay(256);
+    ASSERT_GT(playWav(spec(16, 1), samples16({20000})), 0);
+    MV_HookMusicRoutine(fillMusic);
+    const std::vector<int16_t> out = pullAfterLatency(2 * 256);
+    const int32_t voice = int32_t(std::floor(20000 * 65534.0 / 65536.0));
+    EXPECT_EQ(out[0], voice - 100);
+    EXPECT_EQ(out[1], 32767);   // 19999 + 30000 saturates
+    EXPECT_EQ(out[2], -100);
+    // The echo a page later carries the voice alone.
+    EXPECT_EQ(out[2 * 256], ((voice * 65532) >> 16) - 100);
+    MV_UnhookMusicRoutine();
+    MV_SetReverb(0);
+    const std::vector<int16_t> later = pull(4 * 256);
+    EXPECT_EQ(later[3 * 256 * 2 + 1], 0);
+}
+
 TEST_F(ServiceTest, LevelChangesRampNineTenthsOfTheWayInAThirtiethOfASecond)
 {
     start(44100, 2, 4);
