@@ -161,6 +161,35 @@ static void maps()
                     "sprite 2 notmd\nsprite 3 nomdanim\nsprite 4 pitch 1 // comment\nsprite 99999 roll 5\n"));
 }
 
+static void texts()
+{
+    putWith("tokenizer", "words.txt", 0, bytesOf("say \"hello world\" 010 0x1F -5 12abc 1.5e3 2e2 1.2.3\r\nx\n\ry\rz\n"));
+    putWith("tokenizer", "comments.txt", 3, bytesOf("a//b\na/*x*/b /*/ x */ y \"x // y\"\nq \\\"a \"\" 0x100000000 Seven"));
+    putWith("tokenizer", "braces.txt", 4 | 0x80, bytesOf("{ a { b } c } d { e\n"));
+    putWith("tokenizer", "empty.txt", 0, {});
+
+    put("def", "statements.def",
+        bytesOf("// every statement that is handled\n"
+                "define MYTILE 100\n#define OTHER 0x20\n"
+                "include \"missing.def\"\n#includedefault\n"
+                "echo \"two words\"\nloadgrp \"x.grp\"\ncachesize 1024\nglobalflags 1\nglobalgameflags 2\n"
+                "rffdefineid \"a.raw\" \"b\" 3 \"c\"\n"
+                "newgamechoices { choice 1 { text \"x\" } }\n"
+                "music { id \"theme\" file \"theme.ogg\" }\nsound { id \"boom\" file \"boom.wav\" }\n"
+                "animsounds anim1 { 1 \"a.wav\" }\ncutscene intro { video \"a.anm\" }\n"
+                "mapinfo { mapfile \"m.map\" maptitle \"Title\" mapmd4 \"00112233445566778899aabbccddeeff\" "
+                "mhkfile \"m.mhk\" mapmd4 \"0011\" }\n"
+                "localization de { string KEY Wert str \"a b\" \"c d\" bogus string LAST }\n"
+                "tilefont mytile { char A 200 chr \"\xC3\xA9\" OTHER char AB 1 character \"\" 2 }\n"));
+    put("def", "errors.def",
+        bytesOf("dumytile 5 8 8\ntilefont 40000 { char A 1 }\nlocalization\ntilefont 5 { char X }\n"
+                "mapinfo { mapmd4 \"zz1g\" }\nnewgamechoices { never closed\n"));
+    put("def", "families.def",
+        bytesOf("dummytile 10 8 8\nsetuptile 1 2 3 4 5\nbasepalette 0 { raw { file \"p.dat\" } }\n"
+                "voxel \"v.kvx\" { tile 5 scale 0.5 }\nmultipsky 2000 { lognumtiles 2 panel 1 4 }\n"
+                "texture 500 { pal 0 { file \"t.png\" } }\nskybox { tile 5 front \"f.png\" }\n"));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -176,5 +205,6 @@ int main(int argc, char **argv)
     palettes();
     controllers();
     maps();
+    texts();
     return 0;
 }

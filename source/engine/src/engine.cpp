@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "crc32.h"
+#include "def.h"
 #include "divide.h"
 #include "framelimit.h"
 #include "log.h"
@@ -94,12 +95,13 @@ void engineUnInit(void)
     artShutdown();
     renderFreeLookupCache();
     paletteShutdown();
-    // NOT YET LINKED: the image decoders' whole-file buffer and the definition parser's list
-    // are freed here with their modules.
+    // NOT YET LINKED: the image decoders' whole-file buffer is freed here with its module.
+    // What the definition loader keeps (map information, tile fonts, modules, the main file
+    // name) lives until now.
+    defShutdown();
     free(parallaxSkies);
     free(parallaxSkyTiles);
     parallaxSkies = nullptr;
     parallaxSkyTiles = nullptr;
     parallaxSkyCount = 0;
-    // NOT YET LINKED: the definition parser's main file name is freed here with its module.
 }
