@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "tiles.h"
+
 struct Tokenizer;
 
 // One map's information: its map-hack file and title (either may be none) and MD4 digest.
@@ -43,6 +45,32 @@ int32_t defCheckTile(const char *statement, const Tokenizer *t, const char *keyw
 int32_t defCheckTileRange(const char *statement, int32_t *first, int32_t *last, const Tokenizer *t,
                           const char *keyword);
 
+// --- tiles ---------------------------------------------------------------------------------
+// Setup sizes and offsets per tile (kept for the game; nothing here reads them) and the two
+// 2D map colours of each tile.
+extern int16_t tileSetupWidth[MAXTILES];
+extern int16_t tileSetupHeight[MAXTILES];
+extern int8_t  tileSetupOffsetX[MAXTILES];
+extern int8_t  tileSetupOffsetY[MAXTILES];
+extern uint8_t spriteColor2d[MAXTILES][2];
+
+// Decodes a whole picture file into 32-bit 0xAARRGGBB pixels (malloc'd, row by row): 0 when
+// it decoded. The loader tries it before taking a file as a single-tile ART file.
+typedef int32_t (*DefImageDecoder)(const uint8_t *data, int32_t length, uint32_t **pixels, int32_t *width,
+                                   int32_t *height);
+DefImageDecoder defSetImageDecoder(DefImageDecoder decoder);   // returns the previous one
+
+// Imports a picture or a single-tile ART file into the tile: 0 picture, 1 ART copied, 2 ART of
+// size 0 deleted the tile, 3 ART too short made a dummy; -1 no such file, -2 no usable pixels,
+// -3 no base palette, -256/-512/-768 the ART check failed (too short, bad header, not one tile).
+int32_t defImportImageTile(const char *file, int32_t tile, int32_t alphaCut);
+// Loads the tile's pixels into defTileScratch; the pixel count, 0 for an empty tile.
+int32_t defLoadTileToBuffer(int32_t tile);
+
+// --- voxels ----------------------------------------------------------------------------------
+extern int32_t defVoxelNextSlot;      // the slot the next voxel statement loads into
+extern int32_t defVoxelLastDefined;   // the last definevoxel's slot, -1 none
+
 // Tile fonts: the tile a font tile maps a character code to (UTF-8 bytes packed little-endian);
 // 1 found, 0 not.
 int32_t tileFontFind(int32_t fontTile, uint32_t code, int32_t *tile);
@@ -54,5 +82,5 @@ typedef int32_t (*DefEventPump)(void);
 DefEventPump defSetEventPump(DefEventPump pump);
 
 // Frees what the loader keeps until shutdown: the map information, the tile fonts, the module
-// list and the main file name.
+// list and the main file name; the voxel statements start again at slot 0.
 void defShutdown(void);

@@ -133,13 +133,6 @@ constexpr TokenizerKeyword kKeywords[] = {
 };
 static_assert(std::size(kKeywords) == 72);
 
-// The statements of the tile, palette, voxel, sky and hardware-renderer families are not
-// built yet: their keywords are recognised and reported, their arguments read as keywords.
-void notYetHandled(Tokenizer *t, char *at)
-{
-    logPrintf("Warning: %s on line %s:%d is not handled yet\n", at, tokenizerFileName(t), defLine(t, at));
-}
-
 constexpr DefStatement kStatements[T_COUNT] = {
     defStatementInclude, defStatementIncludeDefault, defStatementDefine, defStatementEcho,
     defStatementString,  defStatementNumber,         defStatementNumber, defStatementNumber,
@@ -147,16 +140,22 @@ constexpr DefStatement kStatements[T_COUNT] = {
     defStatementNamedBlock, defStatementNamedBlock,  defStatementMapInfo, defStatementLocalization,
     defStatementTileFont,
     // tiles
-    notYetHandled, notYetHandled, notYetHandled, notYetHandled, notYetHandled, notYetHandled, notYetHandled,
-    notYetHandled, notYetHandled, notYetHandled, notYetHandled, notYetHandled, notYetHandled, notYetHandled,
+    defStatementDummyTile, defStatementDummyTileRange, defStatementSetupTile, defStatementSetupTileRange,
+    defStatementUndefineTile, defStatementUndefineTileRange, defStatementAnimTileRange,
+    defStatementDummyTileFromPic, defStatementTileFromTexture, defStatementCopyTile, defStatementArtFile,
+    defStatementTexHitscanRange, defStatementNoFullbrightRange, defStatementSpriteCol,
     // palettes
-    notYetHandled, notYetHandled, notYetHandled, notYetHandled, notYetHandled, notYetHandled, notYetHandled,
-    notYetHandled, notYetHandled, notYetHandled, notYetHandled, notYetHandled, notYetHandled,
+    defStatementBasePalette, defStatementPalookup, defStatementBlendTable, defStatementMakePalookup,
+    defStatementFogPal, defStatementNoFloorPalRange, defStatementNumAlphaTables,
+    defStatementUndefBasePaletteRange, defStatementUndefPalookupRange, defStatementUndefBlendTableRange,
+    defStatementShadeFactor, defStatement2dCol, defStatement2dColIdxRange,
     // voxels, skies, hardware renderer
-    notYetHandled, notYetHandled, notYetHandled, notYetHandled, notYetHandled, notYetHandled, notYetHandled,
-    notYetHandled, notYetHandled, notYetHandled, notYetHandled, notYetHandled, notYetHandled, notYetHandled,
-    notYetHandled, notYetHandled, notYetHandled, notYetHandled, notYetHandled, notYetHandled, notYetHandled,
-    notYetHandled, notYetHandled, notYetHandled,
+    defStatementDefineVoxel, defStatementDefineVoxelTiles, defStatementVoxel, defStatementMultiPsky,
+    defStatementTexture, defStatementDefineTexture, defStatementUndefTexture, defStatementUndefTextureRange,
+    defStatementModel, defStatementDefineModel, defStatementDefineModelFrame, defStatementDefineModelAnim,
+    defStatementDefineModelSkin, defStatementSymbol, defStatementUndefModel, defStatementUndefModelRange,
+    defStatementUndefModelOf, defStatementSkybox, defStatementDefineSkybox, defStatementTint,
+    defStatementDefineTint, defStatementHighPalookup, defStatementAlphaHack, defStatementAlphaHackRange,
 };
 static_assert(std::size(kStatements) == T_COUNT);
 
@@ -307,4 +306,6 @@ void defShutdown(void)
     free(modules.items);
     modules = {};
     defFreeFileName();
+    defVoxelNextSlot = 0;
+    defVoxelLastDefined = -1;
 }
