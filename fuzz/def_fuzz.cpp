@@ -104,5 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     parallaxSkyTiles = nullptr;
     parallaxSkyCount = 0;
     fuzz::resetFilesystem();
+    logMessagesFree();   // the message log keeps every line printed: not across inputs
     return 0;
 }

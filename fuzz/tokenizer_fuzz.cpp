@@ -52,5 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     tokenizerClose(t);
     tokenizerClearSymbols();
+    logMessagesFree();   // the message log keeps every line printed: not across inputs
     return 0;
 }
