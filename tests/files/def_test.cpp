@@ -162,6 +162,15 @@ TEST_F(DefTest, AFileThatIncludesItselfStopsAtTheDepthLimit)
     const std::string cycle = run("echo PASS\ninclude b.def\n");
     EXPECT_EQ(countOf(cycle, "PASS\n"), 9) << cycle;
     EXPECT_EQ(countOf(cycle, "Warning: Not including"), 1);
+
+    // Twice itself: the work would double at every level; a load opens at most 1024 files.
+    const std::string twice = run("echo PASS\ninclude t.def\ninclude t.def\n");
+    EXPECT_EQ(countOf(twice, "PASS\n"), 1025);
+    EXPECT_THAT(twice, HasSubstr("Warning: Not including t.def on line t.def:3: more than 1024 files included\n"));
+    EXPECT_EQ(countOf(twice, "Warning: Not including"), 2 * 1025 - 1024);   // every include not taken
+
+    // The count starts again with every load.
+    EXPECT_EQ(countOf(run("echo PASS\n"), "PASS\n"), 1);
 }
 
 TEST_F(DefTest, DefinesAreCaseInsensitiveAndLastOneLoad)

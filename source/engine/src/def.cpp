@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,9 +31,12 @@ struct ModuleList {
 DefEventPump eventPump = handleEvents;
 
 // Includes that reach this depth are refused: a file that includes itself, directly or through
-// others, would otherwise recurse without end.
+// others, would otherwise recurse without end. A file that includes itself more than once
+// would still multiply its work at every level, so one load also opens a bounded number of
+// files.
 constexpr int32_t kMaxIncludeDepth = 16;
-int32_t           includeDepth;
+constexpr int32_t kMaxIncludedFiles = 1024;
+int32_t           includeDepth, includedFiles;
 
 enum DefToken : int32_t {
     T_INCLUDE, T_INCLUDEDEFAULT, T_DEFINE, T_ECHO, T_LOADGRP, T_CACHESIZE, T_GLOBALFLAGS, T_GLOBALGAMEFLAGS,
@@ -204,6 +208,7 @@ DefEventPump defSetEventPump(DefEventPump pump)
 
 int32_t defLoadDefinitions(const char *name)
 {
+    includedFiles = 0;
     Tokenizer *t = tokenizerOpenFile(name);
     if (t) {
         logPrintf("Loading \"%s\"\n", name);
@@ -225,17 +230,23 @@ int32_t defLoadDefinitions(const char *name)
 
 int32_t defIncludeModule(const char *name, Tokenizer *including, const char *keyword)
 {
-    if (includeDepth >= kMaxIncludeDepth) {
-        if (including)
-            logPrintf("Warning: Not including %s on line %s:%d: includes nested deeper than %d\n", name,
-                      tokenizerFileName(including), defLine(including, keyword), kMaxIncludeDepth);
+    if (includeDepth >= kMaxIncludeDepth || includedFiles >= kMaxIncludedFiles) {
+        char why[64];
+        if (includeDepth >= kMaxIncludeDepth)
+            snprintf(why, sizeof why, "includes nested deeper than %d", kMaxIncludeDepth);
         else
-            logPrintf("Warning: Not including %s as module: includes nested deeper than %d\n", name, kMaxIncludeDepth);
+            snprintf(why, sizeof why, "more than %d files included", kMaxIncludedFiles);
+        if (including)
+            logPrintf("Warning: Not including %s on line %s:%d: %s\n", name, tokenizerFileName(including),
+                      defLine(including, keyword), why);
+        else
+            logPrintf("Warning: Not including %s as module: %s\n", name, why);
         return 0;
     }
     Tokenizer *t = tokenizerOpenFile(name);
     if (t) {
         if (!including) logPrintf("Loading module \"%s\"\n", name);
+        includedFiles++;
         includeDepth++;
         defParse(t);
         includeDepth--;
