@@ -1,7 +1,7 @@
 // def_fuzz.cpp: definition files through the loader: the input is written as the main file and
-// loaded over a tile cache, a loaded palette and the small files the statements may name
-// (a palette, shade and blend tables, single- and multi-tile ART files, a voxel model). What
-// the statements made is released again after each input.
+// loaded over a tile cache, a loaded palette and the small files the statements may name (a
+// palette, shade and blend tables, single- and multi-tile ART files, a voxel model, a picture).
+// What the statements made is released again after each input.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -61,6 +61,10 @@ static void prepareOnce()
     for (uint8_t b : {4, 0, 0, 0, 1, 2, 3, 4}) kvx.push_back(b);
     kvx.resize(kvx.size() + 768, 5);
     writeBytes("v.kvx", kvx);
+    // A 2x2 true-colour TGA with alpha, top row first.
+    std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 0x28};
+    for (uint8_t b : {10, 20, 30, 255, 40, 50, 60, 0, 70, 80, 90, 128, 1, 2, 3, 255}) tga.push_back(b);
+    writeBytes("pic.tga", tga);
 }
 
 static void resetTables()

@@ -10,6 +10,7 @@
 
 #include "cache1d.h"
 #include "def.h"
+#include "imagefiles.h"
 #include "palette_test_util.h"
 #include "sky.h"
 #include "tile_fixture.h"
@@ -21,26 +22,16 @@ using ::testing::Not;
 
 namespace {
 
-// A small picture format for the import tests: "PIC", 16-bit width and height, then the
-// 0xAARRGGBB pixels row by row.
-int32_t decodeTestPicture(const uint8_t *data, int32_t length, uint32_t **pixels, int32_t *width, int32_t *height)
+// An RGBA PNG of the given 0xAARRGGBB pixels, row by row.
+std::vector<uint8_t> rgbaPng(int32_t width, int32_t height, const std::vector<uint32_t> &pixels)
 {
-    if (length < 7 || memcmp(data, "PIC", 3) != 0) return -1;
-    *width = data[3] | data[4] << 8;
-    *height = data[5] | data[6] << 8;
-    const int64_t count = int64_t(*width) * *height;
-    if (length < 7 + count * 4) return -1;
-    *pixels = static_cast<uint32_t *>(malloc(size_t(count * 4 + 4)));
-    memcpy(*pixels, data + 7, size_t(count * 4));
-    return 0;
-}
-
-std::vector<uint8_t> testPicture(int32_t width, int32_t height, const std::vector<uint32_t> &pixels)
-{
-    std::vector<uint8_t> out = {'P', 'I', 'C', uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8)};
+    PngSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.colourType = 6;
     for (uint32_t p : pixels)
-        for (int32_t i = 0; i < 4; i++) out.push_back(uint8_t(p >> (8 * i)));
-    return out;
+        for (int32_t shift : {16, 8, 0, 24}) spec.samples.push_back(uint8_t(p >> shift));
+    return writePng(spec);
 }
 
 std::vector<uint8_t> filled(size_t n, uint8_t seed)
@@ -61,7 +52,6 @@ protected:
         resetPaletteState();
         resetVoxelsAndSkies();
         defSetEventPump(noEvents);
-        defSetImageDecoder(decodeTestPicture);
         // A palette of distinct colours, shades, a blend table and the files statements name.
         std::vector<uint8_t> palette(768);
         for (int32_t i = 0; i < 768; i++) palette[size_t(i)] = uint8_t((i * 37 + i / 3 * 11) & 63);
@@ -83,7 +73,6 @@ protected:
     {
         defShutdown();
         tokenizerClearSymbols();
-        defSetImageDecoder(nullptr);
         defSetEventPump(nullptr);
         resetVoxelsAndSkies();
         resetPaletteState();
@@ -249,8 +238,8 @@ TEST_F(DefFamilies, PicturesImportThroughTheClosestColours)
     for (int32_t i = 0; i < width * height; i++)
         pixels.push_back(uint32_t((i * 41) & 255) << 24 | uint32_t(i * 97 & 255) << 16 | uint32_t(i * 13 & 255) << 8 |
                          uint32_t(i * 59 & 255));
-    dir.write("pic.pic", testPicture(width, height, pixels));
-    EXPECT_EQ(body("dummytilefrompic 70 pic.pic\ntilefromtexture 71 { file pic.pic alphacut 120 xoff 9 }\n"), "");
+    dir.write("pic.png", rgbaPng(width, height, pixels));
+    EXPECT_EQ(body("dummytilefrompic 70 pic.png\ntilefromtexture 71 { file pic.png alphacut 120 xoff 9 }\n"), "");
     for (int32_t tile : {70, 71}) {
         const int32_t cut = tile == 70 ? 255 : 120;
         ASSERT_EQ(tileSizes[tile].width, width);
@@ -268,12 +257,17 @@ TEST_F(DefFamilies, PicturesImportThroughTheClosestColours)
     }
     EXPECT_EQ(tileAnims[71].xOffset, 9);
 
-    // Pictures too large for the tile sizes, empty ones and a missing palette are refused.
-    dir.write("wide.pic", testPicture(40000, 0, {}));
-    EXPECT_EQ(captureLogText([] { EXPECT_EQ(defImportImageTile("wide.pic", 72, 255), -2); }), "");
+    // Pictures too large for the tile sizes and a missing palette are refused.
+    Bytes wide = pngSignature();
+    for (const Bytes &chunk : {pngChunk("IHDR", pngHeaderData(40000, 2, 8, 6, 0)), pngChunk("IEND", {})})
+        wide.insert(wide.end(), chunk.begin(), chunk.end());
+    dir.write("wide.png", wide);
+    int32_t result = 0;
+    captureLogText([&] { result = defImportImageTile("wide.png", 72, 255); });
+    EXPECT_LT(result, 0);
     EXPECT_EQ(tileSizes[72].width, 0);
     paletteLoadedFlags &= uint8_t(~1);
-    EXPECT_EQ(body("dummytilefrompic 73 pic.pic\n"), "Error: No palette loaded, in importtile definition near line t.def:1\n");
+    EXPECT_EQ(body("dummytilefrompic 73 pic.png\n"), "Error: No palette loaded, in importtile definition near line t.def:1\n");
     EXPECT_EQ(body("dummytilefrompic 73 nothere.pic\n"), "Error: file \"nothere.pic\" does not exist\n");
 }
 

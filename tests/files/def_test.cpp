@@ -151,26 +151,33 @@ TEST_F(DefTest, IncludesAndModules)
     EXPECT_EQ(result, -1);
 }
 
-TEST_F(DefTest, AFileThatIncludesItselfStopsAtTheDepthLimit)
+TEST_F(DefTest, IncludesAreBoundedInCyclesDepthAndCount)
 {
-    // Directly, and through a second file.
-    const std::string direct = run("echo PASS\ninclude t.def\n");
-    EXPECT_EQ(countOf(direct, "PASS\n"), 17) << direct;
-    EXPECT_EQ(countOf(direct, "Warning: Not including t.def on line t.def:2: includes nested deeper than 16\n"), 1);
+    // A file that is being read is not included again: directly, through another, in any case.
+    EXPECT_EQ(run("echo PASS\ninclude T.DEF\n"), "Loading \"t.def\"\nPASS\n"
+                                                 "Warning: Not including T.DEF on line t.def:2: it is already being read\n\n");
+    put("b.def", "echo B\ninclude t.def\n");
+    EXPECT_EQ(run("echo PASS\ninclude b.def\ninclude b.def\n"),
+              "Loading \"t.def\"\nPASS\nB\nWarning: Not including t.def on line b.def:2: it is already being read\n"
+              "B\nWarning: Not including t.def on line b.def:2: it is already being read\n\n");
 
-    put("b.def", "include t.def\n");
-    const std::string cycle = run("echo PASS\ninclude b.def\n");
-    EXPECT_EQ(countOf(cycle, "PASS\n"), 9) << cycle;
-    EXPECT_EQ(countOf(cycle, "Warning: Not including"), 1);
+    // A chain of distinct files stops at the depth limit.
+    for (int32_t i = 0; i < 20; i++)
+        put("c" + std::to_string(i) + ".def", "echo C" + std::to_string(i) + "\ninclude c" + std::to_string(i + 1) + ".def\n");
+    const std::string chain = run("include c0.def\n");
+    EXPECT_THAT(chain, HasSubstr("C15\nWarning: Not including c16.def on line c15.def:2: includes nested deeper than 16\n"));
+    EXPECT_THAT(chain, Not(HasSubstr("C16")));
 
-    // Twice itself: the work would double at every level; a load opens at most 1024 files.
-    const std::string twice = run("echo PASS\ninclude t.def\ninclude t.def\n");
-    EXPECT_EQ(countOf(twice, "PASS\n"), 1025);
-    EXPECT_THAT(twice, HasSubstr("Warning: Not including t.def on line t.def:3: more than 1024 files included\n"));
-    EXPECT_EQ(countOf(twice, "Warning: Not including"), 2 * 1025 - 1024);   // every include not taken
-
-    // The count starts again with every load.
-    EXPECT_EQ(countOf(run("echo PASS\n"), "PASS\n"), 1);
+    // Each file including the next twice would double the work at every level: a load opens at
+    // most 1024 files.
+    for (int32_t i = 0; i < 12; i++) {
+        const std::string next = "d" + std::to_string(i + 1) + ".def";
+        put("d" + std::to_string(i) + ".def", "echo D\ninclude " + next + "\ninclude " + next + "\n");
+    }
+    const std::string twice = run("include d0.def\n");
+    EXPECT_EQ(countOf(twice, "D\n"), 1024);
+    EXPECT_THAT(twice, HasSubstr(": more than 1024 files included\n"));
+    EXPECT_EQ(countOf(run("include d10.def\n"), "D\n"), 3) << "the count starts again with every load";
 }
 
 TEST_F(DefTest, DefinesAreCaseInsensitiveAndLastOneLoad)

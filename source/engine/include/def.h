@@ -54,12 +54,6 @@ extern int8_t  tileSetupOffsetX[MAXTILES];
 extern int8_t  tileSetupOffsetY[MAXTILES];
 extern uint8_t spriteColor2d[MAXTILES][2];
 
-// Decodes a whole picture file into 32-bit 0xAARRGGBB pixels (malloc'd, row by row): 0 when
-// it decoded. The loader tries it before taking a file as a single-tile ART file.
-typedef int32_t (*DefImageDecoder)(const uint8_t *data, int32_t length, uint32_t **pixels, int32_t *width,
-                                   int32_t *height);
-DefImageDecoder defSetImageDecoder(DefImageDecoder decoder);   // returns the previous one
-
 // Imports a picture or a single-tile ART file into the tile: 0 picture, 1 ART copied, 2 ART of
 // size 0 deleted the tile, 3 ART too short made a dummy; -1 no such file, -2 no usable pixels,
 // -3 no base palette, -256/-512/-768 the ART check failed (too short, bad header, not one tile).

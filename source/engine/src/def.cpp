@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "def_local.h"
 #include "events.h"
@@ -30,13 +31,21 @@ struct ModuleList {
 
 DefEventPump eventPump = handleEvents;
 
-// Includes that reach this depth are refused: a file that includes itself, directly or through
-// others, would otherwise recurse without end. A file that includes itself more than once
-// would still multiply its work at every level, so one load also opens a bounded number of
-// files.
+// A file that includes itself, directly or through others, would recurse without end, and one
+// that includes itself twice would double its work at every level. So a file that is already
+// being read is not included again, includes that reach a depth are refused (a file may be
+// named in more than one way), and one load opens a bounded number of files.
 constexpr int32_t kMaxIncludeDepth = 16;
 constexpr int32_t kMaxIncludedFiles = 1024;
 int32_t           includeDepth, includedFiles;
+const char       *includeStack[kMaxIncludeDepth + 1];   // the names being read, the main file first
+
+bool beingRead(const char *name)
+{
+    for (int32_t i = 0; i <= includeDepth; i++)
+        if (includeStack[i] && !strcasecmp(includeStack[i], name)) return true;
+    return false;
+}
 
 enum DefToken : int32_t {
     T_INCLUDE, T_INCLUDEDEFAULT, T_DEFINE, T_ECHO, T_LOADGRP, T_CACHESIZE, T_GLOBALFLAGS, T_GLOBALGAMEFLAGS,
@@ -212,7 +221,9 @@ int32_t defLoadDefinitions(const char *name)
     Tokenizer *t = tokenizerOpenFile(name);
     if (t) {
         logPrintf("Loading \"%s\"\n", name);
+        includeStack[0] = name;
         defParse(t);
+        includeStack[0] = nullptr;
     }
     for (int32_t i = 0; i < modules.count; i++) defIncludeModule(modules.items[i], nullptr, nullptr);
 
@@ -230,9 +241,11 @@ int32_t defLoadDefinitions(const char *name)
 
 int32_t defIncludeModule(const char *name, Tokenizer *including, const char *keyword)
 {
-    if (includeDepth >= kMaxIncludeDepth || includedFiles >= kMaxIncludedFiles) {
+    if (beingRead(name) || includeDepth >= kMaxIncludeDepth || includedFiles >= kMaxIncludedFiles) {
         char why[64];
-        if (includeDepth >= kMaxIncludeDepth)
+        if (beingRead(name))
+            snprintf(why, sizeof why, "it is already being read");
+        else if (includeDepth >= kMaxIncludeDepth)
             snprintf(why, sizeof why, "includes nested deeper than %d", kMaxIncludeDepth);
         else
             snprintf(why, sizeof why, "more than %d files included", kMaxIncludedFiles);
@@ -247,9 +260,9 @@ int32_t defIncludeModule(const char *name, Tokenizer *including, const char *key
     if (t) {
         if (!including) logPrintf("Loading module \"%s\"\n", name);
         includedFiles++;
-        includeDepth++;
+        includeStack[++includeDepth] = name;
         defParse(t);
-        includeDepth--;
+        includeStack[includeDepth--] = nullptr;
         tokenizerClose(t);
     } else if (including) {
         logPrintf("Warning: Failed including %s on line %s:%d\n", name, tokenizerFileName(including),

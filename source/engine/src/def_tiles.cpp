@@ -8,8 +8,8 @@
 
 #include "def.h"
 #include "def_local.h"
-#include "filebuf.h"
 #include "filelist.h"
+#include "image.h"
 #include "log.h"
 #include "palette.h"
 #include "palette_closest.h"
@@ -26,8 +26,6 @@ namespace {
 
 const char *fileOf(const Tokenizer *t) { return tokenizerFileName(t); }
 bool        validTile(int32_t tile) { return tile >= 0 && tile <= DEF_MAXTILE; }
-
-DefImageDecoder imageDecoder;
 
 constexpr uint8_t kNoFullbright = 0x10, kTexHitscan = 0x20, kTrueNpot = 2;
 
@@ -86,6 +84,7 @@ int32_t importPicture(int32_t tile, const uint32_t *pixels, int32_t width, int32
 // A single-tile ART file copied into the tile.
 int32_t importArt(int32_t tile, const uint8_t *data, int32_t length)
 {
+    if (!data) length = 0;
     const int32_t check = artCheckUnitBuffer(data, length);
     if (check < 0) return check * 256;
     artUnpackAnim(tile, readLe32(data + 20));
@@ -124,29 +123,16 @@ bool readSymbols(Tokenizer *t, std::initializer_list<int32_t *> out)
 
 }  // namespace
 
-DefImageDecoder defSetImageDecoder(DefImageDecoder decoder)
-{
-    DefImageDecoder old = imageDecoder;
-    imageDecoder = decoder;
-    return old;
-}
-
 int32_t defImportImageTile(const char *file, int32_t tile, int32_t alphaCut)
 {
     if (fileCheckExists(file)) return -1;
-    FileBuffer buffer;
-    const int32_t status = fileLoadWhole(file, 0, &buffer);
-    if (status == FILEBUF_NOMEM) utilOutOfMemory();
-    uint32_t *pixels = nullptr;
-    int32_t   width = 0, height = 0, result;
-    if (imageDecoder && imageDecoder(buffer.data, buffer.length, &pixels, &width, &height) == 0 && pixels) {
-        result = importPicture(tile, pixels, width, height, alphaCut);
-        free(pixels);
-    } else {
-        free(pixels);
-        result = importArt(tile, buffer.data, buffer.length);
-    }
-    fileBufferFree(&buffer);
+    const int32_t size = imageLoadWholeFile(file);
+    uint32_t     *pixels;
+    int32_t       width, height;
+    imageDecodeToBuffer(size, &pixels, &width, &height);
+    if (!pixels) return importArt(tile, imageFileBuffer, size);
+    const int32_t result = importPicture(tile, pixels, width, height, alphaCut);
+    free(pixels);
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include "def.h"
 #include "divide.h"
 #include "framelimit.h"
+#include "image.h"
 #include "log.h"
 #include "palette.h"
 #include "render_state.h"
@@ -95,7 +96,7 @@ void engineUnInit(void)
     artShutdown();
     renderFreeLookupCache();
     paletteShutdown();
-    // NOT YET LINKED: the image decoders' whole-file buffer is freed here with its module.
+    imageFreeFileBuffer();
     // What the definition loader keeps (map information, tile fonts, modules, the main file
     // name) lives until now.
     defShutdown();
