@@ -16,6 +16,7 @@
 #include "jpegkit.h"
 #include "mapfile.h"
 #include "palette_files.h"
+#include "renderkit.h"
 #include "worldmap.h"
 
 namespace fs = std::filesystem;
@@ -407,6 +408,41 @@ static void animations()
     pages[0].records = {{{0x00, 8, 1, 0x03, 1, 2, 3, 0x80, 0, 0}}, {{0x84, 0x80, 0x10, 0x00, 0x01, 9}, {1, 2, 3}}};
     pages[1].records = {{{0x80, 0x05, 0xC0, 4, 0x80, 0x03, 0x80, 1, 2, 3}}};
     put("anm", "two_pages.anm", anmFile(pages, rgb));
+// Maps for the collision queries: a small maze with sprites of every kind, and two rooms.
+static void clipMaps()
+{
+    renderKitMaze(6, 5, 4);
+    MapWorld world = mapWorldFromArrays();
+    world.pos = {1500, 1500, -4000};
+    const uint16_t kinds[] = {1, 0x11, 0x21, 0x31, 0x51, 0x61, 0x69, 0x15};
+    for (int32_t i = 0; i < 8; i++) {
+        SpriteRecord s = mapTestSprite(1200 + 300 * (i % 4), 1200 + 400 * (i / 4), 1);
+        s.flags = kinds[i];
+        s.picnum = int16_t(i * 7);
+        s.ang = int16_t(i * 333);
+        s.z = -2000;
+        if ((kinds[i] & 0x30) == 0x30) s.xoffset = 40, s.yoffset = int8_t(i);
+        world.sprites.push_back(s);
+    }
+    world.sect = 1;
+    for (int32_t version : {7, 9}) {
+        putWith("clip", "maze_v" + std::to_string(version) + "_game.map", 0, writeMapFile(world, version));
+        putWith("clip", "maze_v" + std::to_string(version) + "_current.map", 1, writeMapFile(world, version));
+    }
+    buildTwoRooms();
+    MapWorld rooms = mapWorldFromArrays();
+    rooms.pos = {50, 50, -100};
+    rooms.sprites = {mapTestSprite(20, 50, 0), mapTestSprite(150, 40, 1)};
+    putWith("clip", "two_rooms.map", 2, writeMapFile(rooms, 8));
+    // Walls far enough apart for the 32-bit side tests to wrap.
+    worldTestReset();
+    const int32_t big = (1 << 30) - 5;
+    addSector({{{-big, -big}, {big, -3}, {big, big}, {2, big}}}, -16384, 0);
+    MapWorld huge = mapWorldFromArrays();
+    huge.pos = {1000, 1000, -100};
+    huge.sprites = {mapTestSprite(900, 900, 0)};
+    putWith("clip", "huge.map", 0, writeMapFile(huge, 9));
+    putWith("clip", "huge_current.map", 1, writeMapFile(huge, 9));
 }
 
 int main(int argc, char **argv)
@@ -429,5 +465,6 @@ int main(int argc, char **argv)
     jpegs();
     blockFiles();
     animations();
+    clipMaps();
     return 0;
 }

@@ -649,8 +649,9 @@ TEST(ImageDecode, DamagedAndCutFilesNeverReadBeyondTheirData)
         }
     }
     EXPECT_EQ(decodeInto(bytesOf("not a picture at all"), 4, 4).result, -1);
-    // JPEG pictures are recognised but not decoded yet.
-    EXPECT_EQ(decodeInto(Bytes{0xFF, 0xD8, 0xFF, 0xD9}, 4, 4).result, -1);
+    // A JPEG with no frame and no scan decodes to nothing; a scan before any frame is refused.
+    EXPECT_EQ(decodeInto(Bytes{0xFF, 0xD8, 0xFF, 0xD9}, 4, 4).result, 0);
+    EXPECT_EQ(decodeInto(Bytes{0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00}, 4, 4).result, -1);
 }
 
 // --- sizes -------------------------------------------------------------------------------------------
