@@ -289,7 +289,9 @@ TEST_F(DefFamilies, SingleTileArtFilesImport)
             EXPECT_EQ(tileAnims[80].xOffset, 3);
             EXPECT_EQ(tileAnims[80].speedType, 0x40 | 4);
         }
-        if (c.result == 1) EXPECT_EQ(pixelsOf(80), std::vector<uint8_t>(unit.begin() + 24, unit.end()));
+        if (c.result == 1) {
+            EXPECT_EQ(pixelsOf(80), std::vector<uint8_t>(unit.begin() + 24, unit.end()));
+        }
     }
     // ART offsets are kept by tilefromtexture unless given; a picture's are 0.
     EXPECT_EQ(body("tilefromtexture 81 { file unit.art yoff 7 }\n"), "");
