@@ -118,8 +118,10 @@ void logMessagesAppend(const char *text)
     char *copy = xstrdup(text);
     std::lock_guard<std::mutex> g(logMessageMutex);
     if (logMessageCount == logMessageCapacity) {
-        logMessages = static_cast<char **>(xrealloc(logMessages, sizeof(char *) * size_t(logMessageCount + 1)));
-        logMessageCapacity = logMessageCount + 1;
+        // Doubling keeps a long session's appends cheap; one entry at a time made them quadratic.
+        const int32_t capacity = logMessageCapacity ? logMessageCapacity * 2 : 64;
+        logMessages = static_cast<char **>(xrealloc(logMessages, sizeof(char *) * size_t(capacity)));
+        logMessageCapacity = capacity;
     }
     logMessages[logMessageCount++] = copy;
 }
