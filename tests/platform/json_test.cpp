@@ -207,11 +207,16 @@ TEST(Json, WriterEdgeCases)
 // Numbers are read and written the same way whatever the program's locale is.
 TEST(Json, NumbersIgnoreTheLocale)
 {
+    // A minimal locale with a decimal comma, compiled by the system's locale compiler.
     TempDir           dir;
-    const std::string cmd = "localedef -i de_DE -f UTF-8 " + dir.file("de_DE.UTF-8") + " >/dev/null 2>&1";
-    if (system(cmd.c_str()) != 0) GTEST_SKIP() << "no locale sources to build a decimal-comma locale";
+    const std::string source = dir.write("comma", std::string("LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\n"
+                                                              "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"\"\n"
+                                                              "grouping -1\nEND LC_NUMERIC\n"));
+    const std::string cmd = "localedef -c -f ANSI_X3.4-1968 -i " + source + " " + dir.file("xx_XX") + " >/dev/null 2>&1";
+    system(cmd.c_str());   // warns (and so exits non-zero) about the categories it does not define
+    if (!fileExists(dir.file("xx_XX") + "/LC_NUMERIC")) GTEST_SKIP() << "no locale compiler or character maps";
     setenv("LOCPATH", dir.path().c_str(), 1);
-    ASSERT_NE(setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    ASSERT_NE(setlocale(LC_NUMERIC, "xx_XX"), nullptr);
     char probe[16];
     snprintf(probe, sizeof probe, "%.1f", 2.5);
     EXPECT_STREQ(probe, "2,5");   // the locale really is in force
