@@ -9,6 +9,7 @@ PACKAGES=(
   libxxhash-dev libdivide-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zip python3   # reference archives for the filesystem tests
+  python3-mido  # reference reader for the MIDI player tests
 )
 [ "${WITH_XVFB:-0}" = 1 ] && PACKAGES+=(xvfb x11-apps imagemagick)
 

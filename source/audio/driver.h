@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+struct MidiCallbacks;
+struct SoundDriverEntry {
+    const char *name;
+    int32_t     (*GetError)(void);
+    const char *(*ErrorString)(int32_t code);
+    int32_t     (*PCM_Init)(int32_t *mixrate, int32_t *numchannels, void *initdata);
+    void        (*PCM_Shutdown)(void);
+    int32_t     (*PCM_BeginPlayback)(uint8_t *buffer, int32_t buffersize, int32_t numbuffers, void (*service)(void));
+    void        (*PCM_StopPlayback)(void);
+    void        (*PCM_Lock)(void);
+    void        (*PCM_Unlock)(void);
+    int32_t     EMIDICard;
+    int32_t     (*MIDI_Init)(MidiCallbacks *callbacks);
+    void        (*MIDI_Shutdown)(void);
+    int32_t     (*MIDI_StartPlayback)(void);
+    void        (*MIDI_HaltPlayback)(void);
+    void        (*MIDI_SetTempo)(int32_t tempo, int32_t division);
+    void        (*MIDI_Lock)(void);
+    void        (*MIDI_Unlock)(void);
+    void        (*MIDI_Service)(void);
+};
+enum SoundCard : int32_t { ASS_NoSound = -2, ASS_SDL = 0, ASS_OPL3 = 2, ASS_SF2 = 4, ASS_NumSoundCards = 6 };
+SoundDriverEntry AudioDriver_SetEntry(int32_t index, const SoundDriverEntry &entry);
+int32_t AudioDriver_GetMIDIIndex(void);
+void    AudioDriver_SetMIDIIndex(int32_t index);
+int32_t AudioDriver_GetEMIDICard(void);
+int32_t     AudioDriver_MIDI_GetError(void);
+const char *AudioDriver_MIDI_ErrorString(int32_t code);
+int32_t     AudioDriver_MIDI_Init(MidiCallbacks *callbacks);
+void        AudioDriver_MIDI_Shutdown(void);
+int32_t     AudioDriver_MIDI_StartPlayback(void);
+void        AudioDriver_MIDI_HaltPlayback(void);
+void        AudioDriver_MIDI_SetTempo(int32_t tempo, int32_t division);
+void        AudioDriver_MIDI_Lock(void);
+void        AudioDriver_MIDI_Unlock(void);
+void        AudioDriver_MIDI_Service(void);
+const char *AudioDriver_GetName(int32_t index);
+int32_t     AudioDriver_IsMIDISupported(int32_t index);
