@@ -10,8 +10,10 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zip python3   # reference archives for the filesystem tests
   python3-mido  # reference reader for the MIDI player tests
+  libpng-dev imagemagick   # references for the picture tests (never linked into the program)
+  libjpeg-turbo-progs libjpeg62-turbo-dev
 )
-[ "${WITH_XVFB:-0}" = 1 ] && PACKAGES+=(xvfb x11-apps imagemagick)
+[ "${WITH_XVFB:-0}" = 1 ] && PACKAGES+=(xvfb x11-apps)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
