@@ -370,6 +370,8 @@ static void animations()
     pages[0].records = {{{0x00, 8, 1, 0x03, 1, 2, 3, 0x80, 0, 0}}, {{0x84, 0x80, 0x10, 0x00, 0x01, 9}, {1, 2, 3}}};
     pages[1].records = {{{0x80, 0x05, 0xC0, 4, 0x80, 0x03, 0x80, 1, 2, 3}}};
     put("anm", "two_pages.anm", anmFile(pages, rgb));
+}
+
 // Maps for the collision queries: a small maze with sprites of every kind, and two rooms.
 static void clipMaps()
 {
