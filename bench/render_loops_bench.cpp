@@ -1,5 +1,6 @@
 // Fill rate of the opaque span and the wall column loops with a cache-resident 64 x 64
-// texture, beside a plain memset of the same number of bytes (the baseline).
+// texture, beside a plain memset of the same number of bytes (the baseline). Targets on
+// one core: the span at most 0.5 ns a pixel, the wall quad at most 0.4.
 #include <benchmark/benchmark.h>
 
 #include <cstring>

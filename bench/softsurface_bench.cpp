@@ -67,3 +67,63 @@ static void BM_MemcpyDestination(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dest.size() * 4));
 }
 BENCHMARK(BM_MemcpyDestination);
+
+// Unscaled presentation (factor 1, 640x480 and 1280x720): ours converts each row straight
+// through the palette look-up; beside it the same rows through an identity column table,
+// as the scaled conversion does them, and the memcpy floor above. At the larger size both
+// are mostly bound by writing the destination.
+namespace {
+
+int32_t kSameW, kSameH;
+
+void makeUnscaled(const benchmark::State &state)
+{
+    kSameW = int32_t(state.range(0)), kSameH = int32_t(state.range(1));
+    tableDivideInit();
+    softsurfaceInit(kSameW, kSameH, kSameW, kSameH);
+    uint8_t *frame = softsurfaceGetBuffer();
+    for (int32_t i = 0; i < kSameW * kSameH; i++) frame[i] = uint8_t(i * 7);
+    std::vector<uint8_t> pal(1024);
+    for (int32_t i = 0; i < 1024; i++) pal[size_t(i)] = uint8_t(i);
+    softsurfaceSetPalette(pal.data(), 0xFF0000, 0xFF00, 0xFF);
+}
+
+}  // namespace
+
+static void BM_BlitUnscaledOurs(benchmark::State &state)
+{
+    makeUnscaled(state);
+    std::vector<uint32_t> dest(size_t(kSameW) * kSameH);
+    for (auto _ : state) {
+        softsurfaceBlit(dest.data(), 32, kSameW * 4, kSameW, kSameH);
+        benchmark::DoNotOptimize(dest.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dest.size() * 4));
+    softsurfaceDestroy();
+}
+BENCHMARK(BM_BlitUnscaledOurs)->Args({640, 480})->Args({1280, 720});
+
+static void BM_BlitUnscaledColumnTable(benchmark::State &state)
+{
+    makeUnscaled(state);
+    const uint8_t        *frame = softsurfaceGetBuffer();
+    std::vector<uint16_t> columns(kSameW);
+    for (int32_t c = 0; c < kSameW; c++) columns[size_t(c)] = uint16_t(c);
+    std::vector<uint32_t> dest(size_t(kSameW) * kSameH);
+    for (auto _ : state) {
+        for (int32_t y = 0; y < kSameH; y++) {
+            const uint8_t *src = frame + size_t(y) * kSameW;
+            uint32_t      *row = dest.data() + size_t(y) * kSameW;
+            int32_t        c = 0;
+            for (; c + 64 <= kSameW; c += 64) {
+#pragma GCC unroll 64
+                for (int32_t k = 0; k < 64; k++) row[c + k] = surfaceLut[src[columns[size_t(c + k)]]];
+            }
+            for (; c < kSameW; c++) row[c] = surfaceLut[src[columns[size_t(c)]]];
+        }
+        benchmark::DoNotOptimize(dest.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dest.size() * 4));
+    softsurfaceDestroy();
+}
+BENCHMARK(BM_BlitUnscaledColumnTable)->Args({640, 480})->Args({1280, 720});

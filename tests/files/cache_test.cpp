@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "cache1d.h"
@@ -154,6 +155,112 @@ TEST_F(CacheTest, TheIndexGrowsPastItsFirstThousandEntries)
     EXPECT_EQ(cache.count, 1501);
     EXPECT_EQ(cache.capacity, 2048);
     EXPECT_EQ(cache.index[1500].length, (1 << 20) - 1500 * 16);
+}
+
+// The allocator written plainly from its rules, with a linear search for an owner's old
+// block: the cache must place, evict and split exactly as this does.
+struct PlainCache {
+    struct Entry {
+        uint8_t *lock;
+        void   **owner;
+        int64_t  length, slack;
+    };
+    std::vector<Entry> entries;
+    uint8_t           *freeLock;
+    int64_t            size;
+    uintptr_t          base;
+    uint32_t           factor[200];
+
+    PlainCache(const Cache1d &c) : freeLock(c.index[0].lock), size(c.size), base(c.base)
+    {
+        entries.push_back({freeLock, nullptr, size, 0});
+        for (int32_t k = 1; k < 200; k++) factor[k] = uint32_t((int64_t(1) << 28) / (200 - k));
+    }
+    void allocate(void **owner, int64_t bytes, uint8_t *lock, int64_t align)
+    {
+        int64_t const n = (bytes + align - 1) / align * align;
+        for (Entry &e : entries)
+            if (e.owner == owner) e = {freeLock, nullptr, e.length, 0};
+        int64_t best = INT32_MAX, bestOffset = 0, o = size;
+        size_t  first = 0;
+        for (size_t i = entries.size(); i-- > 0;) {
+            o -= entries[i].length;
+            if (o + n > size) continue;
+            int64_t cost = 0, covered = 0;
+            bool    possible = true;
+            for (size_t j = i; covered < n; j++) {
+                uint8_t const l = *entries[j].lock;
+                if (l >= 200) possible = false;
+                else if (l) cost += ((entries[j].length + 65536) * int64_t(factor[l])) >> 32;
+                if (!possible || cost >= best) {
+                    possible = false;
+                    break;
+                }
+                covered += entries[j].length;
+            }
+            if (!possible) continue;
+            best = cost, bestOffset = o, first = i;
+            if (cost == 0) break;
+        }
+        ASSERT_LT(best, INT32_MAX) << "the model does not age locks";
+        int64_t walked = 0;
+        size_t  end = first;
+        for (; walked < n; end++) {
+            if (*entries[end].lock) *entries[end].owner = nullptr;
+            walked += entries[end].length;
+        }
+        entries.erase(entries.begin() + ptrdiff_t(first), entries.begin() + ptrdiff_t(end));
+        entries.insert(entries.begin() + ptrdiff_t(first), {lock, owner, n, n - bytes});
+        *owner = reinterpret_cast<void *>(base + uintptr_t(bestOffset));
+        if (walked > n) {
+            if (first + 1 == entries.size()) entries.push_back({freeLock, nullptr, walked - n, 0});
+            else if (entries[first + 1].lock == freeLock) entries[first + 1].length += walked - n;
+            else entries.insert(entries.begin() + ptrdiff_t(first + 1), {freeLock, nullptr, walked - n, 0});
+        }
+    }
+};
+
+// Random requests from a few hundred owners that let go of blocks (pointer nulled, lock
+// lowered to 0 or 1) and ask again, so that blocks move about in the index: placement,
+// eviction and the index itself stay those of the plain rules at every step.
+TEST_F(CacheTest, ManyOwnersComingBackGetWhatThePlainRulesGive)
+{
+    make(1 << 20, 4096);
+    PlainCache plain(cache);
+    constexpr int32_t kOwners = 300;
+    std::vector<void *>  ours(kOwners, nullptr), theirs(kOwners, nullptr);
+    std::vector<uint8_t> ourLocks(kOwners, 0), theirLocks(kOwners, 0);
+    std::mt19937         rng(5);
+    for (int32_t step = 0; step < 4000; step++) {
+        size_t const k = rng() % kOwners;
+        switch (rng() % 4) {
+        case 0:   // lets go of its block
+            ours[k] = theirs[k] = nullptr;
+            ourLocks[k] = theirLocks[k] = uint8_t(rng() % 2);
+            break;
+        default: {
+            int64_t const bytes = 1 + int64_t(rng() % 3) * 4096 + int64_t(rng() % 4096);
+            uint8_t const lock = uint8_t(1 + rng() % 199);
+            ourLocks[k] = theirLocks[k] = lock;
+            cache.allocateBlock(&ours[k], bytes, &ourLocks[k]);
+            plain.allocate(&theirs[k], bytes, &theirLocks[k], 4096);
+            break;
+        }
+        }
+        ASSERT_EQ(size_t(cache.count), plain.entries.size()) << "step " << step;
+        for (int32_t i = 0; i < cache.count; i++) {
+            const PlainCache::Entry &e = plain.entries[size_t(i)];
+            int64_t const owner = e.owner ? (reinterpret_cast<void **>(e.owner) - theirs.data()) : -1;
+            int64_t const ourOwner = cache.index[i].owner ? (cache.index[i].owner - ours.data()) : -1;
+            ASSERT_EQ(ourOwner, owner) << "step " << step << " entry " << i;
+            ASSERT_EQ(cache.index[i].length, e.length) << "step " << step << " entry " << i;
+            ASSERT_EQ(cache.index[i].slack, e.slack) << "step " << step << " entry " << i;
+        }
+        for (size_t o = 0; o < size_t(kOwners); o++)
+            ASSERT_EQ(ours[o] ? reinterpret_cast<uintptr_t>(ours[o]) - cache.base : UINTPTR_MAX,
+                      theirs[o] ? reinterpret_cast<uintptr_t>(theirs[o]) - plain.base : UINTPTR_MAX)
+                << "step " << step << " owner " << o;
+    }
 }
 
 TEST_F(CacheTest, AgeingLowersEvictableLocksAndLeavesTheExceptionsAlone)

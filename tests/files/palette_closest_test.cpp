@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <random>
 
 #include "palette_closest.h"
@@ -75,6 +76,63 @@ TEST_F(PaletteClosest, MatchesAPlainScanOverRandomPalettes)
         }
         for (const auto &a : asked)
             ASSERT_EQ(paletteGetClosestColor(a[0], a[1], a[2], 254, nullptr), a[3]);
+    }
+}
+
+// The cell walk as the search rules state it: the 27 cells around the query's in the
+// order of the offset list, walked from its last entry (the own cell) down, each cell's
+// colours by rising index, accepting only what is nearer than the distance to the cell's
+// nearest face; then the full scan by rising index. Equally near colours: the first met.
+int32_t cellWalkClosest(const std::vector<uint8_t> &pal, int32_t r, int32_t g, int32_t b, int32_t last,
+                        const uint8_t *ex)
+{
+    auto cell = [](int32_t cr, int32_t cg, int32_t cb) { return (cr >> 3) * 1024 + (cg >> 3) * 32 + (cb >> 3); };
+    auto eligible = [&](int32_t m) { return m <= last && !(ex && (ex[m >> 3] & (1 << (m & 7)))); };
+    static const int32_t face[8] = {0, 1, 2, 3, 4, 3, 2, 1};
+    int32_t offsets[27];
+    for (int32_t dr = -1; dr <= 1; dr++)
+        for (int32_t dg = -1; dg <= 1; dg++)
+            for (int32_t db = -1; db <= 1; db++) offsets[9 * (dr + 1) + 3 * (dg + 1) + (db + 1)] = dr * 1024 + dg * 32 + db;
+    std::swap(offsets[13], offsets[26]);
+    int32_t best = 1 + std::min({59 * face[g & 7] * face[g & 7], 11 * face[b & 7] * face[b & 7],
+                                 30 * face[r & 7] * face[r & 7]});
+    int32_t result = -1;
+    int32_t const own = cell(r, g, b);
+    for (int32_t p = 26; p >= 0; p--)
+        for (int32_t m = 0; m < 256; m++) {
+            if (cell(pal[size_t(m * 3)], pal[size_t(m * 3 + 1)], pal[size_t(m * 3 + 2)]) != own + offsets[p]) continue;
+            int32_t const d = weightedDistance(pal.data(), m, r, g, b);
+            if (eligible(m) && d < best) best = d, result = m;
+        }
+    if (result >= 0 || last < 0) return result;
+    return bruteClosest(pal.data(), r, g, b, last, ex);
+}
+
+// Palettes full of repeated and mirrored colours, so that equally near colours sit in
+// different cells: the answer is the very index the cell walk gives.
+TEST_F(PaletteClosest, EquallyNearColoursResolveAsTheCellWalkDoes)
+{
+    std::mt19937 rng(77);
+    for (int round = 0; round < 30; round++) {
+        std::vector<uint8_t> pal(768);
+        const int base = 16 + int(rng() % 224);
+        for (int m = 0; m < 256; m++) {
+            // Colours placed symmetrically about a centre, a few units out on each axis.
+            const int k = int(rng() % 3), step = int(rng() % 12) * (rng() % 2 ? 1 : -1);
+            for (int c = 0; c < 3; c++) pal[size_t(m * 3 + c)] = uint8_t(std::clamp(base + (c == k ? step : 0), 0, 255));
+            if (m > 0 && rng() % 4 == 0) memcpy(&pal[size_t(m * 3)], &pal[size_t((rng() % m) * 3)], 3);
+        }
+        use(pal);
+        uint8_t exclude[32];
+        for (auto &e : exclude) e = uint8_t(rng() & rng() & rng());
+        for (int q = 0; q < 300; q++) {
+            const int r = std::clamp(base + int(rng() % 21) - 10, 0, 255), g = std::clamp(base + int(rng() % 21) - 10, 0, 255),
+                      b = std::clamp(base + int(rng() % 21) - 10, 0, 255);
+            const int last = q % 3 == 0 ? 255 : int(rng() % 256) - 1;
+            const uint8_t *ex = q % 2 ? exclude : nullptr;
+            ASSERT_EQ(paletteFindClosestColor(r, g, b, last, ex), cellWalkClosest(pal, r, g, b, last, ex))
+                << "round " << round << " query " << r << "," << g << "," << b << " last " << last;
+        }
     }
 }
 

@@ -20,8 +20,11 @@ uint64_t fakePerfCounter = 111, fakePerfFrequency = 1000000000;
 uint64_t fakeTimeStamp = 222;
 int32_t  callbacks;
 
+uint64_t fakeMicrosecondsPerRead;   // the made-up clock moves on by this at each reading
+
 int32_t fakeClock(uint32_t out[2])
 {
+    fakeMicroseconds += fakeMicrosecondsPerRead;
     out[0] = uint32_t(fakeMicroseconds / 1000000);
     out[1] = uint32_t(fakeMicroseconds % 1000000 * 1000);
     return 0;
@@ -54,6 +57,7 @@ protected:
     }
     void TearDown() override
     {
+        fakeMicrosecondsPerRead = 0;
         timerInit(0);
         timerSetSources(&prevSources);
         sysTimer = 0;
@@ -200,6 +204,38 @@ TEST_F(ClockTest, SysTimerChoosesTheCounterAndFallsBackToAuto)
     std::string out = captureStdout([] { OSD_Dispatch("sys_timer 3"); });
     EXPECT_EQ(out.find("WARNING"), std::string::npos);
     cpuInfo.flags = savedFlags;
+}
+
+// The time-stamp frequency is measured between the start and its first reader: the counts
+// over the elapsed time, less the cost of one reading. A reader before 100 ms have passed
+// waits for the rest; one after takes the time as it is.
+TEST_F(ClockTest, TimeStampFrequencyIsMeasuredBetweenStartAndFirstReader)
+{
+    struct Case {
+        uint64_t laterUs;     // time between the start and the reader
+        uint64_t perReadUs;   // the clock's own movement at each reading
+        uint64_t frequency;
+    };
+    // Counts: 1,500,000,000 over the measurement, 0 for the one reading at the end.
+    const Case cases[] = {{500000, 0, 3000000000u}, {250000, 0, 6000000000u}, {0, 1000, 15000000000u}};
+    for (const Case &c : cases) {
+        rdtscFrequency = 0;
+        fakeTimeStamp = 1000;
+        timerInit(120);
+        fakeMicroseconds += c.laterUs;
+        fakeMicrosecondsPerRead = c.perReadUs;
+        fakeTimeStamp += 1500000000u;
+        sysTimer = 3;
+        uint64_t const start = fakeMicroseconds;
+        EXPECT_EQ(timerGetFreq(), c.frequency) << c.laterUs;
+        if (c.laterUs < 100000) EXPECT_GE(fakeMicroseconds - start, 100000u);   // waited out the 100 ms
+        EXPECT_EQ(rdtscFrequency, c.frequency);
+        fakeMicrosecondsPerRead = 0;
+        fakeTimeStamp += 77;   // measured once: later readers get the same
+        EXPECT_EQ(timerGetFreq(), c.frequency);
+        sysTimer = 0;
+    }
+    rdtscFrequency = 3000000000u;
 }
 
 TEST_F(ClockTest, SysTimerSetToAutoByAScriptIsQuiet)

@@ -131,6 +131,31 @@ TEST_F(Softsurface, EqualSizesCopyOneToOneAnd24BitPixelsTakeThreeBytes)
     EXPECT_EQ(d.strayWrites(), 0);
 }
 
+// Frames as wide as the destination take the direct row conversion; taller destinations
+// still repeat rows. Odd widths leave a tail after any unrolled part.
+TEST_F(Softsurface, UnscaledFramesConvertEveryPixelAtEveryDepth)
+{
+    struct Case {
+        int32_t frameH, destH, bpp, bytesPerPixel;
+    };
+    const Case cases[] = {{40, 40, 32, 4}, {40, 40, 16, 2}, {40, 80, 32, 4}, {40, 120, 16, 2}, {40, 80, 24, 3}};
+    const std::vector<uint8_t> pal = testPalette();
+    for (const Case &c : cases) {
+        ASSERT_EQ(softsurfaceInit(67, c.frameH, 67, c.destH), 1);
+        softsurfaceSetPalette(pal.data(), 0xF800, 0x07E0, 0x001F);
+        fillFrame(67, c.frameH);
+        Destination d(67, c.destH, c.bytesPerPixel, 8);
+        d.blit(c.bpp);
+        uint32_t const mask = c.bytesPerPixel == 4 ? 0xFFFFFFFFu : (1u << (8 * c.bytesPerPixel)) - 1;
+        int32_t const repeat = c.destH / c.frameH;
+        for (int32_t y = 0; y < c.destH; y++)
+            for (int32_t x = 0; x < 67; x++)
+                ASSERT_EQ(d.pixel(x, y), surfaceLut[framePattern(x, y / repeat)] & mask)
+                    << c.bpp << " bpp to " << c.destH << " rows, at " << x << "," << y;
+        EXPECT_EQ(d.strayWrites(), 0);
+    }
+}
+
 TEST_F(Softsurface, PaletteFollowsTheColourMasks)
 {
     ASSERT_EQ(softsurfaceInit(8, 8, 8, 8), 1);

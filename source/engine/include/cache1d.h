@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Lock bytes: 0 free, 1..199 evictable (dearer as they rise), 200..254 never evicted,
 // 255 never evicted and never aged.
@@ -42,6 +43,20 @@ public:
     void    report(void);
     // The block length a request of bytes takes.
     int64_t roundUp(int64_t bytes) const { return (bytes + alignment - 1) / alignment * alignment; }
+
+private:
+    // Where each owner's entry is, an open-addressed map kept in step with the index: an
+    // allocation finds an earlier block of its owner without walking the whole index.
+    struct OwnerSlot {
+        void  **owner;
+        int32_t entry;
+    };
+    std::vector<OwnerSlot> ownerSlots;
+    int32_t                ownerCount = 0;
+    OwnerSlot             *ownerFind(void **owner);
+    void                   ownerSet(void **owner, int32_t entry);
+    void                   ownerRemove(void **owner);
+    void                   ownerClear(void);
 };
 
 extern Cache1d tileCache;

@@ -1,5 +1,6 @@
 // crc32.h: the CRC-32 of zip and PNG (reflected polynomial 0xEDB88320, all-ones start
-// and final XOR), four bytes per step through slice tables.
+// and final XOR). The slice-by-4 tables are kept for byte-at-a-time readers; whole
+// buffers go through zlib's implementation of the same function.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -95,3 +95,8 @@ void classicDrawBlendedTileColumn(int32_t u, int32_t v, int32_t count, const uin
 // rows rows (at least one) of width bytes, colour colourColumn[pos >> 16] per row.
 void classicDrawVoxelSlab(int32_t width, int32_t colourPos, int32_t rows, int32_t colourStep,
                           const uint8_t *colourColumn, uint8_t *dest);
+
+// --- instances -------------------------------------------------------------------------
+// Nonzero makes the loops that have fixed-shape instances use their general instance
+// for every shape (the two are byte-identical; tests compare them).
+void classicUseGeneralLoops(int32_t general);

@@ -21,7 +21,9 @@ extern int32_t    &timerTickCount;   // engineClock.timerTickCount
 typedef void (*TimerCallback)(void);
 extern TimerCallback timerCallback;
 
-extern uint64_t rdtscFrequency;   // time-stamp counts per second, measured by the first timerInit
+// Time-stamp counts per second: measured between the first timerInit and the first
+// timerGetFreq that needs it (0 until then).
+extern uint64_t rdtscFrequency;
 extern int32_t  sysTimer;         // the sys_timer value: 0 auto, 2 SDL, 3 RDTSC
 
 // Starts or restarts the clock at rate ticks per second (0 stops it); the counts are

@@ -5,6 +5,7 @@
 
 #include <cinttypes>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 #include "hash.h"
@@ -56,8 +57,72 @@ void Cache1d::init(void *area, int64_t areaSize, int32_t align)
     logPrintf("Initialized %.1fM cache\n", double(areaSize) / 1048576.0);
 }
 
+// --- the owner map ---------------------------------------------------------------------
+
+static size_t ownerHash(void **owner, size_t mask)
+{
+    uint64_t const h = uint64_t(uintptr_t(owner)) * 0x9E3779B97F4A7C15u;
+    return size_t(h >> 32) & mask;
+}
+
+Cache1d::OwnerSlot *Cache1d::ownerFind(void **owner)
+{
+    if (ownerSlots.empty()) return nullptr;
+    size_t const mask = ownerSlots.size() - 1;
+    for (size_t i = ownerHash(owner, mask);; i = (i + 1) & mask) {
+        if (ownerSlots[i].owner == owner) return &ownerSlots[i];
+        if (!ownerSlots[i].owner) return nullptr;
+    }
+}
+
+void Cache1d::ownerSet(void **owner, int32_t entry)
+{
+    if (OwnerSlot *slot = ownerFind(owner)) {
+        slot->entry = entry;
+        return;
+    }
+    if (size_t(ownerCount + 1) * 2 > ownerSlots.size()) {
+        std::vector<OwnerSlot> old;
+        old.swap(ownerSlots);
+        ownerSlots.assign(old.empty() ? 1024 : old.size() * 2, OwnerSlot{nullptr, 0});
+        ownerCount = 0;
+        for (const OwnerSlot &o : old)
+            if (o.owner) ownerSet(o.owner, o.entry);
+    }
+    size_t const mask = ownerSlots.size() - 1;
+    size_t i = ownerHash(owner, mask);
+    while (ownerSlots[i].owner) i = (i + 1) & mask;
+    ownerSlots[i] = {owner, entry};
+    ownerCount++;
+}
+
+void Cache1d::ownerRemove(void **owner)
+{
+    OwnerSlot *slot = ownerFind(owner);
+    if (!slot) return;
+    size_t const mask = ownerSlots.size() - 1;
+    size_t i = size_t(slot - ownerSlots.data());
+    // Close the gap: pull back every later slot of the run whose home is not after it.
+    for (size_t j = (i + 1) & mask; ownerSlots[j].owner; j = (j + 1) & mask) {
+        size_t const home = ownerHash(ownerSlots[j].owner, mask);
+        if (((j - home) & mask) >= ((j - i) & mask)) {
+            ownerSlots[i] = ownerSlots[j];
+            i = j;
+        }
+    }
+    ownerSlots[i] = {nullptr, 0};
+    ownerCount--;
+}
+
+void Cache1d::ownerClear(void)
+{
+    std::fill(ownerSlots.begin(), ownerSlots.end(), OwnerSlot{nullptr, 0});
+    ownerCount = 0;
+}
+
 void Cache1d::resetIndex(void)
 {
+    ownerClear();
     memset(index, 0, size_t(capacity) * sizeof(CacheIndexEntry));
     index[0] = {&cacheFreeLock, nullptr, size, 0};
     count = 1;
@@ -136,8 +201,11 @@ void Cache1d::allocateBlock(void **owner, int64_t bytes, uint8_t *lock)
 
     // An owner holds one block. Blocks it gave up by nulling its pointer are free space now:
     // left in place, they would share its lock byte with the new block and be locked with it.
-    for (int32_t i = 0; i < count; i++)
-        if (index[i].owner == owner) index[i] = {&cacheFreeLock, nullptr, index[i].length, 0};
+    if (OwnerSlot *held = ownerFind(owner)) {
+        int32_t const i = held->entry;
+        index[i] = {&cacheFreeLock, nullptr, index[i].length, 0};
+        ownerRemove(owner);
+    }
 
     int64_t offset = 0;
     int32_t first = -1;
@@ -147,20 +215,26 @@ void Cache1d::allocateBlock(void **owner, int64_t bytes, uint8_t *lock)
     int32_t end = first;
     while (walked < n) {
         if (*index[end].lock) *index[end].owner = nullptr;
+        if (index[end].owner) ownerRemove(index[end].owner);
         walked += index[end].length;
         end++;
     }
 
+    // Entries from here on that move to another place have their owners' slots updated.
+    int32_t moved = count;
     CacheIndexEntry block = {lock, owner, n, n - bytes};
     if (end == first) {
         // A request of nothing still gets an entry of its own, of length 0.
         growIndex();
         memmove(&index[first + 1], &index[first], size_t(count - 1 - first) * sizeof(CacheIndexEntry));
+        moved = first + 1;
     } else if (end - first > 1) {
         memmove(&index[first + 1], &index[end], size_t(count - end) * sizeof(CacheIndexEntry));
         count -= end - first - 1;
+        moved = first + 1;
     }
     index[first] = block;
+    ownerSet(owner, first);
     *owner = reinterpret_cast<void *>(base + uintptr_t(offset));
 
     int64_t rest = walked - n;
@@ -174,8 +248,11 @@ void Cache1d::allocateBlock(void **owner, int64_t bytes, uint8_t *lock)
             growIndex();
             memmove(&index[first + 2], &index[first + 1], size_t(count - 2 - first) * sizeof(CacheIndexEntry));
             index[first + 1] = {&cacheFreeLock, nullptr, rest, 0};
+            moved = first + 1;
         }
     }
+    for (int32_t j = moved; j < count; j++)
+        if (index[j].owner) ownerSet(index[j].owner, j);
 }
 
 void Cache1d::ageLocks(void)

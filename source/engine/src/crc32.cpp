@@ -1,7 +1,7 @@
-// crc32.cpp: CRC-32 by the slice-by-4 method.
+// crc32.cpp: CRC-32: the slice-by-4 tables, and the update through zlib.
 #include "crc32.h"
 
-#include <cstring>
+#include <zlib.h>
 
 uint32_t crc32Tables[4][256];
 
@@ -21,20 +21,8 @@ void crc32Init(void)
 
 uint32_t crc32Update(const void *data, size_t length, uint32_t crc)
 {
-    const uint8_t *p = static_cast<const uint8_t *>(data);
-    uint32_t c = ~crc;
-
-    // Callers hand in file buffers at any offset, so words are read through memcpy.
-    for (; length >= 4; length -= 4, p += 4) {
-        uint32_t w;
-        memcpy(&w, p, 4);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        w = __builtin_bswap32(w);
-#endif
-        c ^= w;
-        c = crc32Tables[3][c & 0xFF] ^ crc32Tables[2][(c >> 8) & 0xFF] ^ crc32Tables[1][(c >> 16) & 0xFF] ^
-            crc32Tables[0][c >> 24];
-    }
-    for (; length; length--, p++) c = (c >> 8) ^ crc32Tables[0][(c ^ *p) & 0xFF];
-    return ~c;
+    // zlib computes the same CRC (same continuation rule) several times faster than the
+    // slice tables; the tables stay for readers that step a byte at a time.
+    if (length == 0) return crc;   // zlib answers a null buffer with the start value 0
+    return uint32_t(crc32_z(crc, static_cast<const Bytef *>(data), length));
 }

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t kCellCount = 39304;   // 34 * 34 * 34: the colour cells with a border on every side
@@ -27,6 +31,12 @@ uint8_t cellHead[kCellCount];   // lowest palette index in each cell
 int32_t cellNext[256];          // next higher index in the same cell, -1 at the end
 uint8_t gridPalette[768];       // the colours the grid was filled from
 
+// The same colours laid out for the distance pass: red and green interleaved, blue with a
+// zero beside it, so one multiply-add gives two channels of four colours.
+alignas(16) int16_t pairRedGreen[512];
+alignas(16) int16_t pairBlue[512];
+int32_t weightOf[3];   // red, green, blue
+
 uint32_t cacheEntries[kCacheSize];   // key r | g << 8 | b << 16, index in the top byte
 uint32_t cacheCount;                 // entries added since the last flush
 
@@ -38,6 +48,7 @@ inline bool    excluded(const uint8_t *set, int32_t m) { return set && (set[m >>
 
 void paletteSetClosestColorWeights(int32_t wr, int32_t wg, int32_t wb)
 {
+    weightOf[0] = wr, weightOf[1] = wg, weightOf[2] = wb;
     for (int32_t d = -256; d <= 256; d++) {
         int32_t sq = d * d;
         weightRed[d + 256] = wr * sq;
@@ -70,50 +81,86 @@ int32_t paletteFillClosestColorGrid(const uint8_t *palette)
         cellNext[i] = occupied(k) ? cellHead[k] : -1;
         cellHead[k] = uint8_t(i);
         cellOccupied[k >> 3] |= uint8_t(1 << (k & 7));
+        pairRedGreen[2 * i] = c[0], pairRedGreen[2 * i + 1] = c[1];
+        pairBlue[2 * i] = c[2], pairBlue[2 * i + 1] = 0;
     }
     paletteFlushClosestColor();
     return 0;
 }
 
-// Whether entry m lies nearer than *best (weighted), which it then becomes; the weights
-// are added greenest first so most entries are rejected after one term.
-static inline bool nearerThan(int32_t m, int32_t r, int32_t g, int32_t b, int32_t *best)
+// The weighted distance of every palette colour to (r, g, b), all 256 at once.
+static void allDistances(int32_t r, int32_t g, int32_t b, int32_t *out)
 {
-    const uint8_t *col = &gridPalette[m * 3];
-    int32_t t = wGreen(col[1] - g);
-    if (t >= *best) return false;
-    t += wRed(col[0] - r);
-    if (t >= *best) return false;
-    t += wBlue(col[2] - b);
-    if (t >= *best) return false;
-    *best = t;
-    return true;
+#if defined(__SSE2__)
+    // Channel differences times weights stay within 16 bits for weights up to 128.
+    if (weightOf[0] <= 128 && weightOf[1] <= 128 && weightOf[2] <= 128 && weightOf[0] >= 0 && weightOf[1] >= 0 &&
+        weightOf[2] >= 0) {
+        __m128i const queryRG = _mm_set1_epi32(int32_t(uint32_t(uint16_t(r)) | uint32_t(uint16_t(g)) << 16));
+        __m128i const queryB = _mm_set1_epi32(int32_t(uint16_t(b)));
+        __m128i const weightRG =
+            _mm_set1_epi32(int32_t(uint32_t(uint16_t(weightOf[0])) | uint32_t(uint16_t(weightOf[1])) << 16));
+        __m128i const weightB = _mm_set1_epi32(int32_t(uint16_t(weightOf[2])));
+        for (int32_t m = 0; m < 256; m += 4) {
+            __m128i const drg =
+                _mm_sub_epi16(_mm_load_si128(reinterpret_cast<const __m128i *>(&pairRedGreen[2 * m])), queryRG);
+            __m128i const db = _mm_sub_epi16(_mm_load_si128(reinterpret_cast<const __m128i *>(&pairBlue[2 * m])), queryB);
+            __m128i const sum = _mm_add_epi32(_mm_madd_epi16(drg, _mm_mullo_epi16(drg, weightRG)),
+                                              _mm_madd_epi16(db, _mm_mullo_epi16(db, weightB)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(&out[m]), sum);
+        }
+        return;
+    }
+#endif
+    for (int32_t m = 0; m < 256; m++) {
+        const uint8_t *col = &gridPalette[m * 3];
+        out[m] = wGreen(col[1] - g) + wRed(col[0] - r) + wBlue(col[2] - b);
+    }
 }
 
+// The grid walk visits the query's neighbourhood cell by cell in the order of the offset
+// list (last entry first), each cell's colours by rising index. Where several colours
+// are equally near, the walk keeps the first it met; this is its rank in that order.
+static int32_t walkRank(int32_t m, int32_t queryCell)
+{
+    const uint8_t *col = &gridPalette[m * 3];
+    int32_t const offset = cellOf(col[0], col[1], col[2]) - queryCell;
+    int32_t p = 26;
+    while (p > 0 && neighbourOffsets[p] != offset) p--;
+    return (26 - p) * 256 + m;
+}
+
+// Every colour nearer than the acceptance limit lies in the 27 cells around the query (a
+// colour outside them differs by at least 9 in some component), so the answer is the
+// nearest eligible colour overall: settled by the walk order when it is nearer than the
+// limit, else by the lowest index, exactly as the cell walk and the full scan decide. The
+// distances of all 256 colours are computed side by side instead of walking the cells.
 int32_t paletteFindClosestColor(int32_t r, int32_t g, int32_t b, int32_t lastIndex, const uint8_t *exclude)
 {
-    // Anything nearer than the query's distance to its cell's nearest face lies in the 27 cells.
-    int32_t best = 1 + std::min({wGreen(boundaryDistance[g & 7]), wBlue(boundaryDistance[b & 7]),
-                                 wRed(boundaryDistance[r & 7])});
-    int32_t result = -1;
-    const int32_t c = cellOf(r, g, b);
-
-    for (int32_t p = 26; p >= 0; p--) {
-        int32_t k = c + neighbourOffsets[p];
-        if (!occupied(k)) continue;
-        for (int32_t m = cellHead[k]; m >= 0; m = cellNext[m]) {
-            if (m > lastIndex || excluded(exclude, m)) continue;
-            if (nearerThan(m, r, g, b, &best)) result = m;
-        }
-    }
-    if (result >= 0) return result;
     if (lastIndex < 0) return -1;
-
-    best = INT32_MAX;
+    alignas(16) int32_t dist[256];
+    allDistances(r, g, b, dist);
     const int32_t last = std::min(lastIndex, 255);
-    for (int32_t m = 0; m <= last; m++) {
-        if (excluded(exclude, m)) continue;
-        if (nearerThan(m, r, g, b, &best)) result = m;
+    if (exclude)
+        for (int32_t m = 0; m <= last; m++)
+            if (excluded(exclude, m)) dist[m] = INT32_MAX;
+
+    int32_t best = INT32_MAX;
+    for (int32_t m = 0; m <= last; m++) best = std::min(best, dist[m]);
+    int32_t result = 0;
+    while (result < last && dist[result] != best) result++;
+    if (best == INT32_MAX) return -1;   // everything excluded
+
+    int32_t const limit = 1 + std::min({wGreen(boundaryDistance[g & 7]), wBlue(boundaryDistance[b & 7]),
+                                        wRed(boundaryDistance[r & 7])});
+    if (best >= limit) return result;
+    // Equally near colours after the first: the walk may meet one of them earlier.
+    int32_t const c = cellOf(r, g, b);
+    int32_t rank = -1;
+    for (int32_t m = result + 1; m <= last; m++) {
+        if (dist[m] != best) continue;
+        if (rank < 0) rank = walkRank(result, c);
+        int32_t const other = walkRank(m, c);
+        if (other < rank) rank = other, result = m;
     }
     return result;
 }

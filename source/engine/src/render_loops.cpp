@@ -1,9 +1,29 @@
 // render_loops.cpp: the innermost drawing loops of the 8-bit renderer and their state.
 // Parameters travel in globals so that callers set them once per surface and the loops
 // only read, sample, colour and step. No bounds checks: the callers' runs are exact.
+//
+// How a loop is written here (the span, wall column and wall quad loops do it; the slope,
+// masked, translucent and sprite loops are to follow the same way): the loop body is one
+// template over a shape type that turns coordinates into a texel offset. Fixed shapes
+// carry the shift counts in the type, so the body has no variable shifts and no flag
+// tests; an Any shape reads them at entry and serves every size. The public function
+// reads the state once per call, picks the fixed instance from a small constexpr table
+// and falls back to the general instance for shapes outside the table (or when
+// classicUseGeneralLoops asks for it). A fixed instance may go wider (SSE2) but must write
+// the same bytes in the same order and leave the same state; render_loop_shapes_test
+// compares every instance with the general one, whole frames included.
 #include "render_loops.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#define LOOPS_SSE2 1
+#else
+#define LOOPS_SSE2 0
+#endif
 
 #include "engine.h"
 #include "palette.h"
@@ -174,42 +194,102 @@ static inline uint8_t blend(const uint8_t *table, int32_t reverse, uint8_t drawn
     return table[index];
 }
 
+// --- shapes -------------------------------------------------------------------------------
+// A shape turns a position into a texel offset. The fixed shapes carry their shift counts
+// in the type; the Any shapes read them from the state at entry and serve every size.
+
+template <int kShift> struct ColumnShift {
+    uint32_t row(uint32_t pos) const { return pos >> kShift; }
+};
+struct ColumnShiftAny {
+    int32_t shift;
+    uint32_t row(uint32_t pos) const { return columnRowShifted(pos, shift); }
+};
+struct ColumnExact {
+    uint32_t height;
+    uint32_t row(uint32_t pos) const { return columnRowExact(pos, height); }
+};
+
+template <int kWidth, int kHeight> struct SpanShift {
+    // The top bits of u above the top bits of v; immediate shifts only.
+    uint32_t texel(uint32_t u, uint32_t v) const
+    {
+        uint32_t const column = u >> (32 - kWidth);
+        return (column << kHeight) | (v >> (32 - kHeight));
+    }
+};
+struct SpanShiftAny {
+    int32_t ws, hs;
+    uint32_t texel(uint32_t u, uint32_t v) const { return spanTexel(u, v, ws, hs); }
+};
+
+// The sizes worth an instance of their own: tiles 2..4096 texels high for columns, spans
+// of 8..1024 texels either way. Anything else takes the Any shapes.
+constexpr int32_t kColumnLog2Min = 1, kColumnLog2Max = 12;
+constexpr int32_t kSpanLog2Min = 3, kSpanLog2Max = 10;
+
+static int32_t useGeneralLoops;
+
+void classicUseGeneralLoops(int32_t general) { useGeneralLoops = general; }
+
 // --- single columns ------------------------------------------------------------------------
+
+template <class Shape>
+static uint32_t wallColumn(Shape shape, uint32_t step, const uint8_t *shade, int32_t n, uint32_t pos,
+                           const uint8_t *texColumn, uint8_t *dest, intptr_t bpl)
+{
+    while (n >= 4) {
+        dest[0] = shade[texColumn[shape.row(pos)]];
+        pos += step;
+        dest[bpl] = shade[texColumn[shape.row(pos)]];
+        pos += step;
+        dest[2 * bpl] = shade[texColumn[shape.row(pos)]];
+        pos += step;
+        dest[3 * bpl] = shade[texColumn[shape.row(pos)]];
+        pos += step;
+        dest += 4 * bpl;
+        n -= 4;
+    }
+    for (; n > 0; --n) {
+        *dest = shade[texColumn[shape.row(pos)]];
+        dest += bpl;
+        pos += step;
+    }
+    return pos;
+}
+
+using WallColumnFn = uint32_t (*)(uint32_t, const uint8_t *, int32_t, uint32_t, const uint8_t *, uint8_t *, intptr_t);
+
+template <int kShift>
+static uint32_t wallColumnFixed(uint32_t step, const uint8_t *shade, int32_t n, uint32_t pos, const uint8_t *tex,
+                                uint8_t *dest, intptr_t bpl)
+{
+    return wallColumn(ColumnShift<kShift>{}, step, shade, n, pos, tex, dest, bpl);
+}
+
+// Indexed by log2 of the tile height; null outside the table.
+template <int... kLog2>
+static constexpr std::array<WallColumnFn, 33> wallColumnTable(std::integer_sequence<int, kLog2...>)
+{
+    std::array<WallColumnFn, 33> table{};
+    ((table[kColumnLog2Min + kLog2] = wallColumnFixed<32 - (kColumnLog2Min + kLog2)>), ...);
+    return table;
+}
 
 uint32_t classicDrawWallColumn(int32_t step, const uint8_t *shade, int32_t countMinus1, uint32_t pos,
                                const uint8_t *texColumn, uint8_t *dest)
 {
-    int32_t const bpl = loopBytesPerLine;
+    intptr_t const bpl = loopBytesPerLine;
     int32_t const shift = loopHeightShift;
     // At least one pixel whatever the count.
-    int32_t n = countMinus1 > 0 ? countMinus1 + 1 : 1;
-    if (shift) {
-        while (n >= 4) {
-            dest[0] = shade[texColumn[columnRowShifted(pos, shift)]];
-            pos += uint32_t(step);
-            dest[bpl] = shade[texColumn[columnRowShifted(pos, shift)]];
-            pos += uint32_t(step);
-            dest[2 * bpl] = shade[texColumn[columnRowShifted(pos, shift)]];
-            pos += uint32_t(step);
-            dest[3 * bpl] = shade[texColumn[columnRowShifted(pos, shift)]];
-            pos += uint32_t(step);
-            dest += 4 * bpl;
-            n -= 4;
-        }
-        for (; n > 0; --n) {
-            *dest = shade[texColumn[columnRowShifted(pos, shift)]];
-            dest += bpl;
-            pos += uint32_t(step);
-        }
-    } else {
-        uint32_t const height = loopTexHeight;
-        for (; n > 0; --n) {
-            *dest = shade[texColumn[columnRowExact(pos, height)]];
-            dest += bpl;
-            pos += uint32_t(step);
-        }
-    }
-    return pos;
+    int32_t const n = countMinus1 > 0 ? countMinus1 + 1 : 1;
+    if (!shift) return wallColumn(ColumnExact{loopTexHeight}, uint32_t(step), shade, n, pos, texColumn, dest, bpl);
+    static constexpr auto table =
+        wallColumnTable(std::make_integer_sequence<int, kColumnLog2Max - kColumnLog2Min + 1>{});
+    uint32_t const log2 = uint32_t(32 - shift);
+    if (log2 <= 32 && table[log2] && !useGeneralLoops)
+        return table[log2](uint32_t(step), shade, n, pos, texColumn, dest, bpl);
+    return wallColumn(ColumnShiftAny{shift}, uint32_t(step), shade, n, pos, texColumn, dest, bpl);
 }
 
 uint32_t classicDrawMaskedColumn(int32_t step, const uint8_t *shade, int32_t countMinus1, uint32_t pos,
@@ -249,42 +329,93 @@ uint32_t classicDrawBlendedColumn(int32_t step, const uint8_t *shade, int32_t co
 
 // --- quads ------------------------------------------------------------------------------------
 
-void classicDrawWallColumnQuad(int32_t count, uint8_t *dest)
+// Four columns a row at a time. With kOneShade the four share column 0's shade table,
+// which frees registers: without SSE2 the fixed instances keep everything in registers.
+template <class Shape, bool kOneShade>
+static void wallQuad(Shape shape, int32_t n, uint8_t *dest, intptr_t bpl)
 {
-    int32_t const bpl = loopBytesPerLine;
-    int32_t const shift = loopHeightShift;
     uint32_t p0 = quadColumnPos[0], p1 = quadColumnPos[1], p2 = quadColumnPos[2], p3 = quadColumnPos[3];
     uint32_t const s0 = uint32_t(quadColumnStep[0]), s1 = uint32_t(quadColumnStep[1]);
     uint32_t const s2 = uint32_t(quadColumnStep[2]), s3 = uint32_t(quadColumnStep[3]);
     const uint8_t *const t0 = quadColumnTexture[0], *const t1 = quadColumnTexture[1];
     const uint8_t *const t2 = quadColumnTexture[2], *const t3 = quadColumnTexture[3];
-    const uint8_t *const c0 = quadColumnShade[0], *const c1 = quadColumnShade[1];
-    const uint8_t *const c2 = quadColumnShade[2], *const c3 = quadColumnShade[3];
-
-    if (shift) {
-        int32_t n = count;
-        while (n > 0) {
-            dest[0] = c0[t0[columnRowShifted(p0, shift)]];
-            dest[1] = c1[t1[columnRowShifted(p1, shift)]];
-            dest[2] = c2[t2[columnRowShifted(p2, shift)]];
-            dest[3] = c3[t3[columnRowShifted(p3, shift)]];
-            p0 += s0, p1 += s1, p2 += s2, p3 += s3;
-            dest += bpl;
-            --n;
-        }
-    } else {
-        uint32_t const height = loopTexHeight;
-        int32_t n = count;
-        do {
-            dest[0] = c0[t0[columnRowExact(p0, height)]];
-            dest[1] = c1[t1[columnRowExact(p1, height)]];
-            dest[2] = c2[t2[columnRowExact(p2, height)]];
-            dest[3] = c3[t3[columnRowExact(p3, height)]];
-            p0 += s0, p1 += s1, p2 += s2, p3 += s3;
-            dest += bpl;
-        } while (--n > 0);
+    const uint8_t *const c0 = quadColumnShade[0];
+    const uint8_t *const c1 = kOneShade ? c0 : quadColumnShade[1];
+    const uint8_t *const c2 = kOneShade ? c0 : quadColumnShade[2];
+    const uint8_t *const c3 = kOneShade ? c0 : quadColumnShade[3];
+    // The loop runs on the destination alone: a separate row counter would be the one
+    // value too many for the registers.
+    for (uint8_t *const end = dest + (n > 0 ? n : 0) * bpl; dest != end; dest += bpl) {
+        dest[0] = c0[t0[shape.row(p0)]];
+        dest[1] = c1[t1[shape.row(p1)]];
+        dest[2] = c2[t2[shape.row(p2)]];
+        dest[3] = c3[t3[shape.row(p3)]];
+        p0 += s0, p1 += s1, p2 += s2, p3 += s3;
     }
     quadColumnPos[0] = p0, quadColumnPos[1] = p1, quadColumnPos[2] = p2, quadColumnPos[3] = p3;
+}
+
+using WallQuadFn = void (*)(int32_t, uint8_t *, intptr_t);
+
+template <int kShift, bool kOneShade> static void wallQuadFixed(int32_t n, uint8_t *dest, intptr_t bpl)
+{
+#if LOOPS_SSE2
+    // The four positions side by side: one add and one shift a row, then the rows move
+    // to the address registers two at a time.
+    __m128i pos = _mm_loadu_si128(reinterpret_cast<const __m128i *>(quadColumnPos));
+    __m128i const step = _mm_loadu_si128(reinterpret_cast<const __m128i *>(quadColumnStep));
+    const uint8_t *const t0 = quadColumnTexture[0], *const t1 = quadColumnTexture[1];
+    const uint8_t *const t2 = quadColumnTexture[2], *const t3 = quadColumnTexture[3];
+    const uint8_t *const c0 = quadColumnShade[0];
+    const uint8_t *const c1 = kOneShade ? c0 : quadColumnShade[1];
+    const uint8_t *const c2 = kOneShade ? c0 : quadColumnShade[2];
+    const uint8_t *const c3 = kOneShade ? c0 : quadColumnShade[3];
+    for (uint8_t *const end = dest + (n > 0 ? n : 0) * bpl; dest != end; dest += bpl) {
+        __m128i const row = _mm_srli_epi32(pos, kShift);
+        pos = _mm_add_epi32(pos, step);
+        uint64_t const lo = uint64_t(_mm_cvtsi128_si64(row));
+        uint64_t const hi = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(row, row)));
+        dest[0] = c0[t0[uint32_t(lo)]];
+        dest[1] = c1[t1[lo >> 32]];
+        dest[2] = c2[t2[uint32_t(hi)]];
+        dest[3] = c3[t3[hi >> 32]];
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(quadColumnPos), pos);
+#else
+    wallQuad<ColumnShift<kShift>, kOneShade>(ColumnShift<kShift>{}, n, dest, bpl);
+#endif
+}
+
+// Indexed by log2 of the tile height, then by whether the four share one shade table.
+template <int... kLog2>
+static constexpr std::array<std::array<WallQuadFn, 2>, 33> wallQuadTable(std::integer_sequence<int, kLog2...>)
+{
+    std::array<std::array<WallQuadFn, 2>, 33> table{};
+    ((table[kColumnLog2Min + kLog2] = {wallQuadFixed<32 - (kColumnLog2Min + kLog2), false>,
+                                       wallQuadFixed<32 - (kColumnLog2Min + kLog2), true>}),
+     ...);
+    return table;
+}
+
+void classicDrawWallColumnQuad(int32_t count, uint8_t *dest)
+{
+    intptr_t const bpl = loopBytesPerLine;
+    int32_t const shift = loopHeightShift;
+    if (!shift) {
+        // The exact-height path draws at least one row.
+        wallQuad<ColumnExact, false>(ColumnExact{loopTexHeight}, count > 0 ? count : 1, dest, bpl);
+        return;
+    }
+    static constexpr auto table =
+        wallQuadTable(std::make_integer_sequence<int, kColumnLog2Max - kColumnLog2Min + 1>{});
+    uint32_t const log2 = uint32_t(32 - shift);
+    if (log2 <= 32 && table[log2][0] && !useGeneralLoops) {
+        bool const oneShade = quadColumnShade[0] == quadColumnShade[1] && quadColumnShade[0] == quadColumnShade[2] &&
+                              quadColumnShade[0] == quadColumnShade[3];
+        table[log2][oneShade](count, dest, bpl);
+        return;
+    }
+    wallQuad<ColumnShiftAny, false>(ColumnShiftAny{shift}, count, dest, bpl);
 }
 
 void classicDrawMaskedColumnQuad(int32_t count, uint8_t *dest)
@@ -339,6 +470,71 @@ void classicDrawBlendedColumnPair(uint32_t pos2, int32_t step1, const uint8_t *t
 
 // --- spans --------------------------------------------------------------------------------------
 
+template <class Shape>
+static void opaqueSpan(Shape shape, int32_t n, const uint8_t *shade, const uint8_t *tex, uint32_t u, uint32_t v,
+                       uint32_t du, uint32_t dv, uint8_t *dest)
+{
+    while (n >= 3) {
+        dest[0] = shade[tex[shape.texel(u, v)]];
+        u -= du, v -= dv;
+        dest[-1] = shade[tex[shape.texel(u, v)]];
+        u -= du, v -= dv;
+        dest[-2] = shade[tex[shape.texel(u, v)]];
+        u -= du, v -= dv;
+        dest[-3] = shade[tex[shape.texel(u, v)]];
+        u -= du, v -= dv;
+        dest -= 4;
+        n -= 4;
+    }
+    for (; n >= 0; --n) {
+        *dest-- = shade[tex[shape.texel(u, v)]];
+        u -= du, v -= dv;
+    }
+}
+
+using OpaqueSpanFn = void (*)(int32_t, const uint8_t *, const uint8_t *, uint32_t, uint32_t, uint32_t, uint32_t,
+                              uint8_t *);
+
+template <int kWidth, int kHeight>
+static void opaqueSpanFixed(int32_t n, const uint8_t *shade, const uint8_t *tex, uint32_t u, uint32_t v, uint32_t du,
+                            uint32_t dv, uint8_t *dest)
+{
+#if LOOPS_SSE2
+    // Four texel offsets at once: lanes k = 0..3 hold the coordinates of pixel dest - k.
+    if (n >= 3) {
+        __m128i uu = _mm_set_epi32(int32_t(u - 3 * du), int32_t(u - 2 * du), int32_t(u - du), int32_t(u));
+        __m128i vv = _mm_set_epi32(int32_t(v - 3 * dv), int32_t(v - 2 * dv), int32_t(v - dv), int32_t(v));
+        __m128i const du4 = _mm_set1_epi32(int32_t(4 * du)), dv4 = _mm_set1_epi32(int32_t(4 * dv));
+        do {
+            __m128i const column = _mm_slli_epi32(_mm_srli_epi32(uu, 32 - kWidth), kHeight);
+            __m128i const texel = _mm_or_si128(column, _mm_srli_epi32(vv, 32 - kHeight));
+            uu = _mm_sub_epi32(uu, du4);
+            vv = _mm_sub_epi32(vv, dv4);
+            uint64_t const lo = uint64_t(_mm_cvtsi128_si64(texel));
+            uint64_t const hi = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(texel, texel)));
+            dest[0] = shade[tex[uint32_t(lo)]];
+            dest[-1] = shade[tex[lo >> 32]];
+            dest[-2] = shade[tex[uint32_t(hi)]];
+            dest[-3] = shade[tex[hi >> 32]];
+            dest -= 4;
+            n -= 4;
+        } while (n >= 3);
+        u = uint32_t(_mm_cvtsi128_si32(uu));
+        v = uint32_t(_mm_cvtsi128_si32(vv));
+    }
+#endif
+    opaqueSpan(SpanShift<kWidth, kHeight>{}, n, shade, tex, u, v, du, dv, dest);
+}
+
+constexpr int32_t kSpanSizes = kSpanLog2Max - kSpanLog2Min + 1;
+
+// Indexed by (log2 width - min) * sizes + log2 height - min.
+template <int... kIndex>
+static constexpr std::array<OpaqueSpanFn, kSpanSizes * kSpanSizes> opaqueSpanTable(std::integer_sequence<int, kIndex...>)
+{
+    return {opaqueSpanFixed<kSpanLog2Min + kIndex / kSpanSizes, kSpanLog2Min + kIndex % kSpanSizes>...};
+}
+
 void classicDrawSpan(int32_t count, int32_t keepSteps, intptr_t shadeOffset, uint32_t v, uint32_t u, uint8_t *dest)
 {
     if (!keepSteps) {
@@ -349,23 +545,12 @@ void classicDrawSpan(int32_t count, int32_t keepSteps, intptr_t shadeOffset, uin
     const uint8_t *const tex = loopTexture;
     int32_t const ws = loopWidthShift, hs = loopHeightShift;
     uint32_t const du = uint32_t(loopStepU), dv = uint32_t(loopStepV);
-    int32_t n = count;
-    while (n >= 3) {
-        dest[0] = shade[tex[spanTexel(u, v, ws, hs)]];
-        u -= du, v -= dv;
-        dest[-1] = shade[tex[spanTexel(u, v, ws, hs)]];
-        u -= du, v -= dv;
-        dest[-2] = shade[tex[spanTexel(u, v, ws, hs)]];
-        u -= du, v -= dv;
-        dest[-3] = shade[tex[spanTexel(u, v, ws, hs)]];
-        u -= du, v -= dv;
-        dest -= 4;
-        n -= 4;
-    }
-    for (; n >= 0; --n) {
-        *dest-- = shade[tex[spanTexel(u, v, ws, hs)]];
-        u -= du, v -= dv;
-    }
+    static constexpr auto table = opaqueSpanTable(std::make_integer_sequence<int, kSpanSizes * kSpanSizes>{});
+    uint32_t const w = uint32_t(ws - kSpanLog2Min), h = uint32_t(hs - kSpanLog2Min);
+    if (w < uint32_t(kSpanSizes) && h < uint32_t(kSpanSizes) && !useGeneralLoops)
+        table[w * kSpanSizes + h](count, shade, tex, u, v, du, dv, dest);
+    else
+        opaqueSpan(SpanShiftAny{ws, hs}, count, shade, tex, u, v, du, dv, dest);
 }
 
 void classicDrawMaskedSpan(const uint8_t *texture, uint32_t u, int32_t countHigh, int32_t, uint32_t v, uint8_t *dest)

@@ -33,6 +33,10 @@ void sdlSetHints(void)
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "0");
     SDL_SetHint(SDL_HINT_AUDIO_RESAMPLING_MODE, "3");
+    // The frame is converted to the window's pixels here; letting SDL probe OpenGL to
+    // accelerate the window surface loads a whole GL stack for nothing (about 90 MB and a
+    // slower start-up, and slower updates with software GL).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
 struct KeyMapping {

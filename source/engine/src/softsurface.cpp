@@ -3,6 +3,7 @@
 // look-up per pixel; rows that repeat under upscaling are block copies of the row above.
 #include "softsurface.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -116,6 +117,25 @@ static void convertRow(void *row, const uint8_t *src, const uint16_t *columns, i
     for (; c < width; c++) dst[c] = Pixel(surfaceLut[src[columns[c]]]);
 }
 
+// Unscaled (the frame as wide as the destination): the column table is the identity, so
+// the row goes straight through the palette look-up.
+template <typename Pixel>
+static void convertRowDirect(void *row, const uint8_t *src, const uint16_t *, int32_t width)
+{
+    Pixel  *dst = static_cast<Pixel *>(row);
+    int32_t c = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight indices in one load: the look-ups, not the reads, are left to the load ports.
+        for (; c + 8 <= width; c += 8) {
+            uint64_t eight;
+            memcpy(&eight, src + c, 8);
+#pragma GCC unroll 8
+            for (int32_t k = 0; k < 8; k++) dst[c + k] = Pixel(surfaceLut[(eight >> (8 * k)) & 0xFF]);
+        }
+    }
+    for (; c < width; c++) dst[c] = Pixel(surfaceLut[src[c]]);
+}
+
 // Three-byte pixels, low byte first, as the colour masks of such a surface describe them.
 static void convertRow24(void *row, const uint8_t *src, const uint16_t *columns, int32_t width)
 {
@@ -145,6 +165,8 @@ void softsurfaceBlit(void *pixels, int32_t bpp, int32_t pitch, int32_t width, in
     if (pitch < 0 || size_t(pitch) < rowBytes) return;
 
     if (width != surface.destWidth || height != surface.destHeight) retarget(width, height);
+    if (width == surface.frameWidth && bytesPerPixel != 3)
+        convert = bytesPerPixel == 2 ? convertRowDirect<uint16_t> : convertRowDirect<uint32_t>;
 
     // Each source row covers the destination rows its share of the 16.16 scale reaches; the
     // first is converted, the others copied from it. No row past the destination's height.

@@ -65,19 +65,42 @@ double timerGetMillisecondsF(void)
 
 uint64_t timerGetCounter(void) { return sysTimer == 3 ? sources.timeStamp() : sources.performanceCounter(); }
 
-uint64_t timerGetFreq(void) { return sysTimer == 3 ? rdtscFrequency : sources.performanceFrequency(); }
+// Time-stamp calibration runs alongside start-up instead of stalling it: the first start
+// notes the counter and the clock, and the first reader of the frequency takes the
+// second reading. Only a reader within 100 ms of the start waits for the rest.
+static uint64_t calibrationStamp;
+static double   calibrationStartMs;
+static uint8_t  calibrationPending;
 
-// 100 ms of the monotonic clock in time-stamp counts, less the cost of one fenced
-// reading, scaled to a second.
-static void timerCalibrateTimeStamp(void)
+static void timerStartCalibration(void)
 {
-    double const end = timerGetMillisecondsF() + 100.0;
-    uint64_t const t0 = sources.timeStamp();
-    while (timerGetMillisecondsF() < end) {
+    calibrationStartMs = timerGetMillisecondsF();
+    calibrationStamp = sources.timeStamp();
+    calibrationPending = 1;
+}
+
+// The counts over at least 100 ms of the monotonic clock, less the cost of one fenced
+// reading, scaled to a second.
+static void timerFinishCalibration(void)
+{
+    calibrationPending = 0;
+    double now;
+    while ((now = timerGetMillisecondsF()) < calibrationStartMs + 100.0) {
     }
     uint64_t const t1 = sources.timeStamp();
     uint64_t const t2 = sources.timeStamp();
-    rdtscFrequency = ((t1 - t0) - (t2 - t1)) * 10u;
+    uint64_t const counts = (t1 - calibrationStamp) - (t2 - t1);
+    rdtscFrequency = uint64_t(double(counts) * 1000.0 / (now - calibrationStartMs));
+}
+
+uint64_t timerGetFreq(void)
+{
+    if (sysTimer != 3) return sources.performanceFrequency();
+    if (calibrationPending) {
+        if (!rdtscFrequency) timerFinishCalibration();
+        calibrationPending = 0;
+    }
+    return rdtscFrequency;
 }
 
 int32_t timerInit(int32_t rate)
@@ -86,8 +109,10 @@ int32_t timerInit(int32_t rate)
         timerStarted = 1;
         OSD_RegisterCvar(&sysTimerCvar, timerSysTimerCallback);
         SDL_InitSubSystem(SDL_INIT_TIMER);
-        if (!rdtscFrequency) timerCalibrateTimeStamp();
     }
+    // Normally only the first start finds the frequency unknown (a frequency set from
+    // outside stands).
+    if (!rdtscFrequency) timerStartCalibration();
     timerRate = rate;
     timerRefTime = timerGetMicroseconds();
     timerCallback = nullptr;
