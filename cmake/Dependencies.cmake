@@ -11,6 +11,7 @@ pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 if(DZ_TESTS)
   find_package(GTest REQUIRED)
+  find_package(nlohmann_json 3 REQUIRED CONFIG)   # a reference for the JSON tests only
 endif()
 if(DZ_BENCH)
   find_package(benchmark REQUIRED)

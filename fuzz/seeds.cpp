@@ -18,6 +18,7 @@
 #include "midifile.h"
 #include "palette_files.h"
 #include "renderkit.h"
+#include "soundfiles.h"
 #include "worldmap.h"
 
 namespace fs = std::filesystem;
@@ -223,6 +224,32 @@ static void midi()
     putWith("midi", "cut.mid", 0, cut);
 }
 
+// Sound targets: selector bit 0 rate, bit 1 output channels, bit 2 loop, bits 4..7 pitch.
+static void sounds()
+{
+    WavSpec mono8;
+    mono8.bits = 8;
+    mono8.rate = 11025;
+    WavSpec stereo16;
+    stereo16.channels = 2;
+    stereo16.rate = 44100;
+    WavSpec longFmt;
+    longFmt.fmtSize = 18;
+    putWith("wav", "mono8.wav", 0x40, wavFile(mono8, samples8(pattern8(300, 1))));
+    putWith("wav", "stereo16_loop.wav", 0x47, wavFile(stereo16, samples16(pattern16(400, 2))));
+    putWith("wav", "fmt18.wav", 0x92, wavFile(longFmt, samples16(pattern16(100, 3))));
+
+    const Bytes s8 = samples8(pattern8(200, 4));
+    putWith("voc", "sound.voc", 0x40, vocFile({vocSound(166, s8)}));
+    putWith("voc", "blocks.voc", 0x46,
+            vocFile({vocExtended(59731, 0, 1), vocSound(0, s8), vocSilence(50, 166), vocContinue(s8),
+                     VocBlock{5, bytesOf("text")}, VocBlock{4, {1, 0}}}));
+    putWith("voc", "repeat.voc", 0x43,
+            vocFile({vocRepeat(2), vocSound(166, s8), vocRepeatEnd(), vocRepeat(65535), vocSilence(3, 1), vocRepeatEnd()}));
+    putWith("voc", "newform.voc", 0x81,
+            vocFile({vocNewSound(22050, 16, 2, 4, samples16(pattern16(300, 5))), vocNewSound(8000, 8, 1, 0, s8)}));
+}
+
 // Small pictures of every format and variant the decoders know, for both picture targets.
 static void pictures()
 {
@@ -409,6 +436,15 @@ static void clipMaps()
     putWith("clip", "huge_current.map", 1, writeMapFile(huge, 9));
 }
 
+static void json()
+{
+    put("json", "object.json", bytesOf("{\"name\":\"a\\u00e9b\",\"list\":[1,-2.5,3e10,true,false,null],\"o\":{\"k\":[[]]}}"));
+    put("json", "array.json", bytesOf(" [ 0 , {\"a\" : \"b\\n\\\"\"}, [1, [2, [3]]], -0.125e-3 ] "));
+    put("json", "pair.json", bytesOf("\"\\uD83D\\uDE00 \xE2\x82\xAC \\/\""));
+    put("json", "deep.json", bytesOf(std::string(1200, '[') + std::string(1200, ']')));
+    put("json", "bad.json", bytesOf("{\"a\":[1,],\"b\":01}"));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -430,5 +466,7 @@ int main(int argc, char **argv)
     blockFiles();
     animations();
     clipMaps();
+    json();
+    sounds();
     return 0;
 }

@@ -12,6 +12,8 @@ PACKAGES=(
   python3-mido libadplug-dev   # references for the MIDI player and OPL3 tests
   libpng-dev imagemagick   # references for the picture tests (never linked into the program)
   libjpeg-turbo-progs libjpeg62-turbo-dev
+  nlohmann-json3-dev locales
+  sox   # the sound tests compare VOC playback with its conversions
 )
 [ "${WITH_XVFB:-0}" = 1 ] && PACKAGES+=(xvfb x11-apps)
 

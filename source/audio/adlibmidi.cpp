@@ -419,7 +419,13 @@ void AdLibMidi_ControlChange(int32_t channel, int32_t number, int32_t value)
     }
 }
 
-void AdLibMidi_SetStereo(int32_t on) { write(0x105, uint8_t(on * 2 + 1)); }
+void AdLibMidi_SetStereo(int32_t on)
+{
+    // Called from the console while the renderer may be draining the write queue.
+    MV_Lock();
+    write(0x105, uint8_t(on * 2 + 1));
+    MV_Unlock();
+}
 
 void AdLibMidi_RegisterTimbreBank(const uint8_t *timbres)
 {

@@ -5,11 +5,14 @@
 #include <string>
 
 #include "adlibmidi.h"
+#include "audio_cvars.h"
 #include "capture.h"
 #include "driver.h"
 #include "midi.h"
 #include "midifile.h"
 #include "music.h"
+#include "fx.h"
+#include "osd.h"
 
 namespace {
 
@@ -95,6 +98,35 @@ TEST_F(MusicFixture, ErrorTextsAndVolume)
     EXPECT_EQ(MUSIC_GetVolume(), 0);
     EXPECT_EQ(AdLibMidi_GetMasterVolume(), 0);
     MUSIC_SetVolume(255);
+}
+
+TEST_F(MusicFixture, ConsoleVariablesReachTheMidiPath)
+{
+    FX_InitCvars();
+    ASSERT_EQ(MUSIC_Init(-2), 0);
+    // A track for instrument set 3 only: left out under the OPL3 driver's own set, 7.
+    MidiTrackWriter t;
+    t.control(0, 0, 110, 3).noteOn(0, 0, 60, 100).end(100);
+    Bytes song = midiFile(0, 96, {t.bytes()});
+    ASSERT_EQ(MUSIC_PlaySong(song.data(), int32_t(song.size()), 0), 0);
+    MIDI_ServiceRoutine();
+    EXPECT_EQ(AdLibMidi_GetChannel(0)->voices.first, nullptr);
+
+    OSD_Dispatch("mus_emidicard 3");   // restarts the song with set 3
+    MIDI_ServiceRoutine();
+    EXPECT_NE(AdLibMidi_GetChannel(0)->voices.first, nullptr);
+    OSD_Dispatch("mus_emidicard -1");
+    MIDI_ServiceRoutine();
+    EXPECT_EQ(AdLibMidi_GetChannel(0)->voices.first, nullptr);
+
+    int16_t s[2];
+    OSD_Dispatch("mus_al_stereo 0");
+    for (int i = 0; i < 600; i++) opl3Generate(AdLibMidi_GetChip(), s);
+    EXPECT_EQ(AdLibMidi_GetChip()->stereoExt, 0);
+    OSD_Dispatch("mus_al_stereo 1");
+    for (int i = 0; i < 600; i++) opl3Generate(AdLibMidi_GetChip(), s);
+    EXPECT_EQ(AdLibMidi_GetChip()->stereoExt, 1);
+    EXPECT_EQ(mus_al_stereo, 1);
 }
 
 }   // namespace

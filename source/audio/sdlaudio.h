@@ -1,0 +1,26 @@
+// sdlaudio.h: the SDL2 audio driver: opens the output device, plays the mixer's ring of pages
+// from SDL's audio callback and supplies the device lock under the mixer lock.
+#pragma once
+#include <cstdint>
+
+enum SDLAudioError : int32_t {
+    SDLAudio_Warning      = -2,
+    SDLAudio_Error        = -1,
+    SDLAudio_Ok           = 0,
+    SDLAudio_Uninitialised = 1,
+    SDLAudio_InitFailed   = 2,
+    SDLAudio_OpenFailed   = 3,
+};
+
+int32_t     SDLAudio_GetError(void);
+const char *SDLAudio_ErrorString(int32_t code);
+int32_t     SDLAudio_PCM_Init(int32_t *mixrate, int32_t *numchannels, void *initdata);
+void        SDLAudio_PCM_Shutdown(void);
+int32_t     SDLAudio_PCM_BeginPlayback(uint8_t *buffer, int32_t buffersize, int32_t numbuffers, void (*service)(void));
+void        SDLAudio_PCM_StopPlayback(void);
+void        SDLAudio_PCM_Lock(void);
+void        SDLAudio_PCM_Unlock(void);
+void        SDLAudio_AudioCallback(void *userdata, uint8_t *stream, int32_t length);
+int32_t     SDLAudio_IsValidDriverName(const char *name);
+void        SDLAudio_PrintDrivers(void);
+const char *SDLAudio_GetCurrentDriverName(void);
