@@ -250,6 +250,69 @@ static void sounds()
             vocFile({vocNewSound(22050, 16, 2, 4, samples16(pattern16(300, 5))), vocNewSound(8000, 8, 1, 0, s8)}));
 }
 
+static void texts()
+{
+    putWith("tokenizer", "words.txt", 0, bytesOf("say \"hello world\" 010 0x1F -5 12abc 1.5e3 2e2 1.2.3\r\nx\n\ry\rz\n"));
+    putWith("tokenizer", "comments.txt", 3, bytesOf("a//b\na/*x*/b /*/ x */ y \"x // y\"\nq \\\"a \"\" 0x100000000 Seven"));
+    putWith("tokenizer", "braces.txt", 4 | 0x80, bytesOf("{ a { b } c } d { e\n"));
+    putWith("tokenizer", "empty.txt", 0, {});
+
+    put("def", "statements.def",
+        bytesOf("// every statement that is handled\n"
+                "define MYTILE 100\n#define OTHER 0x20\n"
+                "include \"missing.def\"\n#includedefault\n"
+                "echo \"two words\"\nloadgrp \"x.grp\"\ncachesize 1024\nglobalflags 1\nglobalgameflags 2\n"
+                "rffdefineid \"a.raw\" \"b\" 3 \"c\"\n"
+                "newgamechoices { choice 1 { text \"x\" } }\n"
+                "music { id \"theme\" file \"theme.ogg\" }\nsound { id \"boom\" file \"boom.wav\" }\n"
+                "animsounds anim1 { 1 \"a.wav\" }\ncutscene intro { video \"a.anm\" }\n"
+                "mapinfo { mapfile \"m.map\" maptitle \"Title\" mapmd4 \"00112233445566778899aabbccddeeff\" "
+                "mhkfile \"m.mhk\" mapmd4 \"0011\" }\n"
+                "localization de { string KEY Wert str \"a b\" \"c d\" bogus string LAST }\n"
+                "tilefont mytile { char A 200 chr \"\xC3\xA9\" OTHER char AB 1 character \"\" 2 }\n"));
+    put("def", "errors.def",
+        bytesOf("dumytile 5 8 8\ntilefont 40000 { char A 1 }\nlocalization\ntilefont 5 { char X }\n"
+                "mapinfo { mapmd4 \"zz1g\" }\nnewgamechoices { never closed\n"));
+    // One file per statement, each naming the files the fuzz target provides.
+    const char *statements[] = {
+        "include \"other.def\"", "includedefault", "define NAME 5 echo NAME", "loadgrp \"x.grp\"",
+        "cachesize 1024", "globalflags 1", "globalgameflags 2", "rffdefineid \"a\" \"b\" 3 \"c\"",
+        "newgamechoices { choice 1 { a } }", "music { id \"m\" file \"m.ogg\" }", "sound { id \"s\" file \"s.wav\" }",
+        "animsounds a { 1 \"a.wav\" }", "cutscene c { video \"c.anm\" }",
+        "mapinfo { mapfile \"m.map\" maptitle \"T\" mapmd4 \"00112233445566778899aabbccddeeff\" mhkfile \"m.mhk\" }",
+        "localization de { string KEY Wert }", "tilefont 100 { char A 200 }",
+        "dummytile 10 8 8", "dummytilerange 10 12 8 8", "setuptile 10 1 2 3 4", "setuptilerange 10 12 1 2 3 4",
+        "undefinetile 10", "undefinetilerange 10 12", "animtilerange 10 14 3 1", "dummytilefrompic 20 unit.art",
+        "dummytilefrompic 20 pic.tga tilefromtexture 21 { file pic.tga alphacut 100 }",
+        "tilefromtexture 21 { file unit.art alphacut 128 xoff 3 yoff 4 texhitscan nofullbright ifmatch { size 1 1 } truenpot extra 1 }",
+        "dummytile 5 2 2 copytile 22 { tile 5 pal 0 xoffset 1 yoff 2 texhitscan }", "artfile { file multi.art tile 100 }",
+        "texhitscanrange 0 5", "nofullbrightrange 0 5", "spritecol 5 1 2",
+        "basepalette 1 { copy 0 raw { file p.pal offset 0 shiftleft 2 } undef }",
+        "palookup 2 { copy 0 raw { file shades.dat } raw { file remap.dat noshades } fogpal { r 10 } "
+        "makepalookup { remapself r 1 } nofloorpal floorpal undef }",
+        "blendtable 1 { raw { file blend.dat } copy 0 glblend { forward { src ONE dst ZERO alpha 0.5 } } }",
+        "makepalookup { pal 5 red 10 remappal 0 nofloorpal 1 }", "fogpal 6 10 20 30", "nofloorpalrange 1 10",
+        "numalphatables 64", "undefbasepaletterange 1 2", "undefpalookuprange 3 4", "undefblendtablerange 2 3",
+        "shadefactor 5", "2dcol 4 63 0 70", "2dcolidxrange 10 20 30", "definevoxel v.kvx",
+        "definevoxel v.kvx definevoxeltiles 30 31", "voxel v.kvx { tile 40 tile0 41 tile1 42 scale 0.5 rotate }",
+        "multipsky 2000 { horizfrac 1 yoffset 2 lognumtiles 2 panel 3 16 yscale 65536 }",
+        "texture 500 { pal 0 { file unit.art orig_sizex 8 orig_sizey 4 } detail { file unit.art scale 1.0 } }",
+        "definetexture 500 0 0 0 64 64 unit.art", "undeftexture 500", "undeftexturerange 500 510",
+        "model m.md3 { scale 1 frame { name f tile 100 } anim { frame0 a frame1 b } skin { file unit.art } hud { tile 1 } }",
+        "definemodel m.md3 1.0 0", "definemodelframe f 100 101", "definemodelanim a b 10.0 0",
+        "definemodelskin 0 unit.art", "selectmodelskin 1", "undefmodel 100", "undefmodelrange 100 101",
+        "undefmodelof 100", "skybox { tile 5 ft unit.art rt a bk b lf c up d dn e }",
+        "defineskybox 5 0 0 unit.art a b c d e", "tint { pal 5 r 10 sr 20 flags 1 }", "definetint 5 1 2 3 4",
+        "highpalookup { basepal 0 pal 5 file unit.art }", "alphahack 5 0.5", "alphahackrange 5 10 0.5",
+    };
+    int32_t index = 0;
+    for (const char *statement : statements) {
+        char name[32];
+        snprintf(name, sizeof name, "statement%02d.def", index++);
+        put("def", name, bytesOf(std::string(statement) + "\necho MARK\n"));
+    }
+}
+
 // Small pictures of every format and variant the decoders know, for both picture targets.
 static void pictures()
 {
@@ -461,6 +524,7 @@ int main(int argc, char **argv)
     controllers();
     maps();
     midi();
+    texts();
     pictures();
     jpegs();
     blockFiles();

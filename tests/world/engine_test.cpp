@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
+#include "def.h"
 #include "engine.h"
 #include "log_capture.h"
 #include "palette.h"
@@ -129,7 +131,27 @@ TEST(EngineStartup, ShutdownFreesTheRenderersCachedTablesAndTheSkies)
     skyGetParallax(5);
     skyGetParallax(-1);
     paletteLoadedFlags = 7;
+    // What the definition loader keeps until shutdown.
+    TempDir defs;
+    defs.write("d.def", std::string("mapinfo { mapmd4 \"0011\" maptitle \"T\" mhkfile \"m.mhk\" }\n"
+                                    "tilefont 7 { char A 8 }\n"));
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(defs.path().c_str()), 0);
+    captureLogText([&] {
+        defSetFileName("d.def");
+        defAddModule("d.def");
+        defLoadDefinitions("absent.def");
+    });
+    ASSERT_EQ(chdir(cwd), 0);
+    ASSERT_EQ(mapInfoCount, 1);
+    ASSERT_EQ(tileFontCount(), 1);
     engineUnInit();
+    EXPECT_EQ(mapInfoCount, 0);
+    EXPECT_EQ(mapInfoRecords, nullptr);
+    EXPECT_EQ(tileFontCount(), 0);
+    EXPECT_EQ(defModuleCount(), 0);
+    EXPECT_EQ(defGetFileName(), nullptr);
     EXPECT_EQ(paletteLoadedFlags, 0);
     EXPECT_EQ(parallaxSkies, nullptr);
     EXPECT_EQ(parallaxSkyTiles, nullptr);

@@ -127,7 +127,16 @@ TEST_F(MapHackTest, BadNumbersSkipTheirDirective)
     EXPECT_EQ(spriteExt[3].roll, 9);
     EXPECT_THAT(LogCapture::text(), HasSubstr("Error on line b.mhk:2: expecting int32_t, got \"x\"\n"));
     EXPECT_THAT(LogCapture::text(), HasSubstr("Ignoring roll directive because of absent/invalid sprite number on line b.mhk:4\n"));
-    EXPECT_THAT(LogCapture::text(), HasSubstr("unexpected eof"));
+    EXPECT_THAT(LogCapture::text(), HasSubstr("Error on line b.mhk:5: unexpected eof\n"));
+
+    // Lines are counted as every text reader counts them: any break form, comments included.
+    dir.write("l.mhk", std::string("sprite 20000\r\n/* two\n\rlines */ notmd\rsprite 1 pitch 0x\n"));
+    LogCapture::text().clear();
+    ASSERT_EQ(mapHackLoad("l.mhk"), 0);
+    EXPECT_EQ(LogCapture::text(),
+              "Sprite number out of range 0-16383 on line l.mhk:1\n"
+              "Ignoring not-MD2/MD3 directive because of absent/invalid sprite number on line l.mhk:3\n"
+              "Error on line l.mhk:4: expecting int32_t, got \"x\"\n");
 }
 
 TEST_F(MapHackTest, ReloadingReadsTheRememberedFileWithoutApplyingIt)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "crc32.h"
+#include "def.h"
 #include "divide.h"
 #include "framelimit.h"
 #include "image.h"
@@ -96,11 +97,12 @@ void engineUnInit(void)
     renderFreeLookupCache();
     paletteShutdown();
     imageFreeFileBuffer();
-    // NOT YET LINKED: the definition parser's list is freed here with its module.
+    // What the definition loader keeps (map information, tile fonts, modules, the main file
+    // name) lives until now.
+    defShutdown();
     free(parallaxSkies);
     free(parallaxSkyTiles);
     parallaxSkies = nullptr;
     parallaxSkyTiles = nullptr;
     parallaxSkyCount = 0;
-    // NOT YET LINKED: the definition parser's main file name is freed here with its module.
 }

@@ -1,6 +1,7 @@
 // maphack.cpp: map-hack files (per-sprite overrides for drawing sprites as models) and
 // the repair of a wall's lost back wall by searching the map for the wall behind it.
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -9,114 +10,20 @@
 #include <strings.h>
 #include <vector>
 
-#include "filebuf.h"
 #include "log.h"
 #include "map.h"
 #include "ror.h"
 #include "sector.h"
-#include "vfs.h"
+#include "tokenizer.h"
 
 namespace {
-
-// A small stand-in for the engine's text tokenizer until it exists: the file split into
-// tokens at blanks and line breaks, with quotes grouping and // and /* */ comments dropped.
-struct HackTokens {
-    struct Token {
-        std::string text;
-        int32_t     line;
-    };
-    std::string        fileName;
-    std::vector<Token> tokens;
-    size_t             next = 0;
-
-    bool open(const char *name)
-    {
-        FileBuffer file;
-        if (fileLoadWhole(name, 0, &file) == FILEBUF_NOTFOUND) return false;
-        std::string text(reinterpret_cast<const char *>(file.data), size_t(file.length));
-        fileBufferFree(&file);
-        fileName = name;
-        split(text);
-        return true;
-    }
-
-    void split(const std::string &text)
-    {
-        int32_t     line = 1;
-        bool        quoted = false, inToken = false;
-        std::string current;
-        auto        endToken = [&] {
-            if (inToken) tokens.push_back({current, line});
-            current.clear();
-            inToken = false;
-        };
-        for (size_t i = 0; i < text.size(); i++) {
-            char c = text[i];
-            if (c == '\r' || c == '\n') {
-                endToken();
-                if (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n') && text[i + 1] != c) i++;
-                line++;
-                continue;
-            }
-            if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
-                endToken();
-                while (i + 1 < text.size() && text[i + 1] != '\r' && text[i + 1] != '\n') i++;
-                continue;
-            }
-            if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-                endToken();
-                for (i += 2; i < text.size() && !(text[i] == '*' && i + 1 < text.size() && text[i + 1] == '/'); i++)
-                    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) line++;
-                i++;
-                continue;
-            }
-            if (!quoted && (c == ' ' || c == '\t')) {
-                endToken();
-                continue;
-            }
-            inToken = true;
-            if (c == '"')
-                quoted = !quoted;
-            else
-                current += c;
-        }
-        endToken();
-    }
-
-    const Token *get() { return next < tokens.size() ? &tokens[next++] : nullptr; }
-
-    // 0, -1 at the end, -2 for a token that is not a number (consumed).
-    int32_t number(int32_t *out)
-    {
-        if (next >= tokens.size()) {
-            logPrintf("Error on line %s:%d: unexpected eof\n", fileName.c_str(), tokens.empty() ? 1 : tokens.back().line);
-            return -1;
-        }
-        const Token &t = tokens[next++];
-        const char  *p = t.text.c_str();
-        while (p[0] == '0' && p[1] >= '0' && p[1] <= '9') p++;
-        char     *stop;
-        long long v = strtoll(p, &stop, 0);
-        *out = int32_t(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
-        if (*stop) {
-            logPrintf("Error on line %s:%d: expecting int32_t, got \"%s\"\n", fileName.c_str(), t.line, stop);
-            return -2;
-        }
-        return 0;
-    }
-};
 
 enum HackToken {
     T_SPRITE, T_ANGOFF, T_NOTMD, T_NOMDANIM, T_PITCH, T_ROLL, T_PIVX, T_PIVY, T_PIVZ,
     T_POSX, T_POSY, T_POSZ, T_AWAY1, T_AWAY2, T_MHKRESET, T_LIGHT,
 };
 
-struct Keyword {
-    const char *text;
-    HackToken   token;
-};
-
-constexpr Keyword kKeywords[] = {
+constexpr TokenizerKeyword kKeywords[] = {
     {"sprite", T_SPRITE},           {"angleoff", T_ANGOFF},       {"angoff", T_ANGOFF},
     {"notmd", T_NOTMD},             {"notmd2", T_NOTMD},          {"notmd3", T_NOTMD},
     {"nomdanim", T_NOMDANIM},       {"nomd2anim", T_NOMDANIM},    {"nomd3anim", T_NOMDANIM},
@@ -171,24 +78,24 @@ int32_t mapHackLoad(const char *name)
         rememberedHack = name;
     }
 
-    HackTokens in;
-    if (!in.open(rememberedHack.c_str())) {
+    Tokenizer *in = tokenizerOpenFile(rememberedHack.c_str());
+    if (!in) {
         rememberedHack.clear();
         return -1;
     }
-    const char *file = in.fileName.c_str();
+    const char *file = tokenizerFileName(in);
 
     int32_t current = -1;
-    while (const HackTokens::Token *t = in.get()) {
-        const Keyword *k = std::find_if(std::begin(kKeywords), std::end(kKeywords),
-                                        [&](const Keyword &kw) { return !strcasecmp(kw.text, t->text.c_str()); });
-        if (k == std::end(kKeywords) || k->token == T_LIGHT) continue;
-        const HackToken token = k->token;
-        const int32_t   line = t->line;
+    for (;;) {
+        const int32_t id = tokenizerGetKeyword(in, kKeywords, int32_t(std::size(kKeywords)));
+        if (id == -2) break;
+        if (id < 0 || id == T_LIGHT) continue;
+        const HackToken token = HackToken(id);
+        const int32_t   line = tokenizerGetLineNumber(in, in->lastTokenStart);
 
         int32_t value = 0;
         if (token == T_SPRITE || takesNumber(token)) {
-            if (in.number(&value) != 0) continue;
+            if (tokenizerGetNumber(in, &value) != 0) continue;
         }
         if (reload) continue;
 
@@ -231,6 +138,7 @@ int32_t mapHackLoad(const char *name)
         default: break;
         }
     }
+    tokenizerClose(in);
     return 0;
 }
 

@@ -1,0 +1,113 @@
+// def_fuzz.cpp: definition files through the loader: the input is written as the main file and
+// loaded over a tile cache, a loaded palette and the small files the statements may name (a
+// palette, shade and blend tables, single- and multi-tile ART files, a voxel model, a picture).
+// What the statements made is released again after each input.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "cache1d.h"
+#include "containers_common.h"
+#include "def.h"
+#include "fuzz_common.h"
+#include "localization.h"
+#include "palette.h"
+#include "palette_closest.h"
+#include "palette_state.h"
+#include "sky.h"
+#include "tiles.h"
+#include "tokenizer.h"
+#include "voxel.h"
+
+static int32_t noEvents(void) { return 0; }
+
+static void writeBytes(const char *name, const std::vector<uint8_t> &bytes)
+{
+    fuzz::writeFile(name, bytes.data(), bytes.size());
+}
+
+static std::vector<uint8_t> filled(size_t n, uint8_t seed)
+{
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; i++) v[i] = uint8_t(seed + i * 7);
+    return v;
+}
+
+// An ART file of 1x1 tiles firstTile..lastTile.
+static std::vector<uint8_t> artFile(int32_t first, int32_t last)
+{
+    std::vector<uint8_t> b;
+    auto put32 = [&](uint32_t v) {
+        for (int32_t i = 0; i < 4; i++) b.push_back(uint8_t(v >> (8 * i)));
+    };
+    put32(1), put32(uint32_t(last - first + 1)), put32(uint32_t(first)), put32(uint32_t(last));
+    const int32_t n = last - first + 1;
+    for (int32_t i = 0; i < 2 * n; i++) b.push_back(1), b.push_back(0);   // widths, heights
+    for (int32_t i = 0; i < n; i++) put32(0);                             // animation words
+    for (int32_t i = 0; i < n; i++) b.push_back(uint8_t(i + 1));
+    return b;
+}
+
+static void prepareOnce()
+{
+    loadpics("none%03i.art", 1 << 20);
+    writeBytes("p.pal", filled(768, 1));
+    writeBytes("shades.dat", filled(8192, 2));
+    writeBytes("remap.dat", filled(256, 3));
+    writeBytes("blend.dat", filled(65536, 4));
+    writeBytes("unit.art", artFile(0, 0));
+    writeBytes("multi.art", artFile(10, 12));
+    std::vector<uint8_t> kvx;
+    for (uint8_t b : {4, 0, 0, 0, 1, 2, 3, 4}) kvx.push_back(b);
+    kvx.resize(kvx.size() + 768, 5);
+    writeBytes("v.kvx", kvx);
+    // A 2x2 true-colour TGA with alpha, top row first.
+    std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 0x28};
+    for (uint8_t b : {10, 20, 30, 255, 40, 50, 60, 0, 70, 80, 90, 128, 1, 2, 3, 255}) tga.push_back(b);
+    writeBytes("pic.tga", tga);
+}
+
+static void resetTables()
+{
+    paletteResetState();
+    paletteSetClosestColorWeights(30, 59, 11);
+    paletteInitClosestColorCells();
+    std::vector<uint8_t> palette = filled(768, 9);
+    paletteSetBasePal(0, palette.data());
+    paletteFillClosestColorGrid(basePalettes[0]);
+    numShades = 32;
+    std::vector<uint8_t> shades = filled(8192, 2);
+    paletteSetLookup(0, shades.data());
+    paletteLoadedFlags = 3;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::enterScratchFolder();
+    static const bool prepared = (prepareOnce(), true);
+    (void)prepared;
+    resetTables();
+    defSetEventPump(noEvents);
+    fuzz::writeFile("fuzz.def", data, size);
+    if (defLoadDefinitions("fuzz.def") != 0) abort();
+    for (int32_t i = 1; i < mapInfoCount; i++)
+        if (memcmp(mapInfoRecords[i - 1].md4, mapInfoRecords[i].md4, 16) > 0) abort();
+    int32_t value;
+    if (tokenizerFindSymbol("anything", &value)) abort();   // symbols do not outlive the load
+
+    defShutdown();
+    localeReset();
+    for (int32_t t = 0; t < MAXTILES; t++) tileDelete(t);
+    for (int32_t v = 0; v < MAXVOXELS; v++)
+        for (int32_t m = 0; m < MAXVOXMIPS; m++)
+            if (voxelData[v][m]) voxelData[v][m] = nullptr, voxelLocks[v][m] = CACHE_LOCK_RELEASED;
+    tileVoxels.fill(-1);
+    free(parallaxSkies);
+    free(parallaxSkyTiles);
+    parallaxSkies = nullptr;
+    parallaxSkyTiles = nullptr;
+    parallaxSkyCount = 0;
+    fuzz::resetFilesystem();
+    logMessagesFree();   // the message log keeps every line printed: not across inputs
+    return 0;
+}
