@@ -15,6 +15,7 @@
 #include "imagefiles.h"
 #include "jpegkit.h"
 #include "mapfile.h"
+#include "midifile.h"
 #include "palette_files.h"
 #include "renderkit.h"
 #include "soundfiles.h"
@@ -197,6 +198,30 @@ static void maps()
     putWith("map", "hack.mhk", 2,
             bytesOf("sprite 0 pitch 100 roll -20\nsprite 1 angoff 512 mdxoff 4 mdyoff -4 mdzoff 8\n"
                     "sprite 2 notmd\nsprite 3 nomdanim\nsprite 4 pitch 1 // comment\nsprite 99999 roll 5\n"));
+}
+
+// MIDI songs: one selector byte (loop flag, instrument set), then the file.
+static void midi()
+{
+    MidiTrackWriter a, b;
+    a.tempo(0, 500000).timeSignature(0, 6, 3).program(0, 0, 5).noteOn(0, 0, 60, 100).raw(10, {62, 90});
+    a.sysex(0, {1, 2, 3, 0xF7}).noteOff(3, 0, 60).raw(0, {0xE0, 0x12, 0x40}).control(4, 0, 10, 30).end(1);
+    b.noteOn(7, 9, 36, 127).control(0, 9, 64, 127).noteOff(16, 9, 36, 0).end();
+    putWith("midi", "two_tracks.mid", 0, midiFile(1, 96, {a.bytes(), b.bytes()}));
+    MidiTrackWriter e;
+    e.control(0, 1, 110, 7).control(0, 1, 112, 20).control(0, 1, 113, 90).control(0, 1, 116, 2);
+    e.noteOn(2, 1, 50, 80).noteOff(4, 1, 50).control(4, 1, 117, 127).control(0, 1, 118, 0);
+    e.noteOn(1, 1, 52, 80).control(3, 1, 119, 127).control(0, 1, 126, 1).w.u8(5);
+    e.end(1);
+    MidiTrackWriter f;
+    f.control(0, 2, 111, 7).noteOn(0, 2, 70, 70).end(8);
+    putWith("midi", "emidi_loops.mid", 1, midiFile(1, 120, {e.bytes(), f.bytes()}));
+    MidiTrackWriter z;
+    z.control(0, 0, 116, 0).noteOn(0, 0, 60, 100).control(0, 0, 117, 127).end();
+    putWith("midi", "zero_loop.mid", 1, midiFile(0, 96, {z.bytes()}));
+    Bytes cut = midiFile(0, 96, {a.bytes()});
+    cut.resize(cut.size() - 9);
+    putWith("midi", "cut.mid", 0, cut);
 }
 
 // Sound targets: selector bit 0 rate, bit 1 output channels, bit 2 loop, bits 4..7 pitch.
@@ -498,6 +523,7 @@ int main(int argc, char **argv)
     palettes();
     controllers();
     maps();
+    midi();
     texts();
     pictures();
     jpegs();

@@ -9,6 +9,7 @@ PACKAGES=(
   libxxhash-dev libdivide-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zip python3   # reference archives for the filesystem tests
+  python3-mido libadplug-dev   # references for the MIDI player and OPL3 tests
   libpng-dev imagemagick   # references for the picture tests (never linked into the program)
   libjpeg-turbo-progs libjpeg62-turbo-dev
   nlohmann-json3-dev locales

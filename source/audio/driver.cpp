@@ -1,6 +1,7 @@
 // driver.cpp: the six-row sound-driver table and the thin dispatch to the current drivers.
 #include "driver.h"
 
+#include "adlibmidi.h"
 #include "multivoc.h"
 #include "sdlaudio.h"
 
@@ -15,11 +16,12 @@ static SoundDriverEntry table[ASS_NumSoundCards] = {
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"DirectSound", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    // The OPL3 and SoundFont rows get their MIDI operations with the MIDI drivers.
-    {"AdLib OPL3 emulation", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 7, nullptr,
-     nullptr, nullptr, nullptr, nullptr, midiLock, midiUnlock, nullptr},
+    {"AdLib OPL3 emulation", AdLibMidi_GetError, AdLibMidi_ErrorString, nullptr, nullptr, nullptr, nullptr, nullptr,
+     nullptr, 7, AdLibMidi_MIDI_Init, AdLibMidi_MIDI_Shutdown, AdLibMidi_MIDI_StartPlayback,
+     AdLibMidi_MIDI_HaltPlayback, AdLibMidi_MIDI_SetTempo, midiLock, midiUnlock, AdLibMidi_MIDI_Service},
     {"Windows MME", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    // The SoundFont row gets its MIDI operations with the SoundFont driver.
     {"SoundFont2 synthesizer", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
      nullptr, nullptr, nullptr, nullptr, midiLock, midiUnlock, nullptr},
     {"ALSA", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
@@ -131,7 +133,11 @@ int32_t AudioDriver_MIDI_Init(MidiCallbacks *callbacks)
     } while (0)
 
 void AudioDriver_MIDI_Shutdown(void) { MIDI_CALL(MIDI_Shutdown); }
-void AudioDriver_MIDI_StartPlayback(void) { MIDI_CALL(MIDI_StartPlayback); }
+int32_t AudioDriver_MIDI_StartPlayback(void)
+{
+    const SoundDriverEntry *d = midi();
+    return d && d->MIDI_StartPlayback ? d->MIDI_StartPlayback() : -1;
+}
 void AudioDriver_MIDI_HaltPlayback(void) { MIDI_CALL(MIDI_HaltPlayback); }
 void AudioDriver_MIDI_SetTempo(int32_t tempo, int32_t division) { MIDI_CALL(MIDI_SetTempo, tempo, division); }
 void AudioDriver_MIDI_Lock(void) { MIDI_CALL(MIDI_Lock); }

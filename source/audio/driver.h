@@ -18,7 +18,7 @@ struct SoundDriverEntry {
     int32_t     EMIDICard;
     int32_t     (*MIDI_Init)(MidiCallbacks *callbacks);
     void        (*MIDI_Shutdown)(void);
-    void        (*MIDI_StartPlayback)(void);
+    int32_t     (*MIDI_StartPlayback)(void);   // 0 when playback started
     void        (*MIDI_HaltPlayback)(void);
     void        (*MIDI_SetTempo)(int32_t tempo, int32_t division);
     void        (*MIDI_Lock)(void);
@@ -63,7 +63,7 @@ int32_t     AudioDriver_MIDI_GetError(void);
 const char *AudioDriver_MIDI_ErrorString(int32_t code);
 int32_t     AudioDriver_MIDI_Init(MidiCallbacks *callbacks);
 void        AudioDriver_MIDI_Shutdown(void);
-void        AudioDriver_MIDI_StartPlayback(void);
+int32_t     AudioDriver_MIDI_StartPlayback(void);
 void        AudioDriver_MIDI_HaltPlayback(void);
 void        AudioDriver_MIDI_SetTempo(int32_t tempo, int32_t division);
 void        AudioDriver_MIDI_Lock(void);

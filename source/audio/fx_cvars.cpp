@@ -3,8 +3,11 @@
 #include <cstring>
 #include <strings.h>
 
+#include "adlibmidi.h"
 #include "audio_cvars.h"
+#include "driver.h"
 #include "fx.h"
+#include "midi.h"
 #include "multivoc.h"
 #include "osd.h"
 #include "sdlaudio.h"
@@ -49,8 +52,13 @@ int32_t FX_CvarCallback(const OsdFuncParm *parm)
     }
     if (r) return r;
 
-    // Restarting the MIDI song (mus_emidicard, mus_sf2_bank, mus_sf2_sampleblocksize) and the
-    // OPL3 stereo switch (mus_al_stereo) belong to the MIDI drivers, which are not built yet.
+    const int32_t midi = AudioDriver_GetMIDIIndex();
+    if ((midi == ASS_OPL3 && !strcasecmp(parm->name, "mus_emidicard")) ||
+        (midi == ASS_SF2 && (!strcasecmp(parm->name, "mus_sf2_bank") || !strcasecmp(parm->name, "mus_sf2_sampleblocksize")))) {
+        MIDI_RestartSong();
+        return r;
+    }
+    if (!strcasecmp(parm->name, "mus_al_stereo")) AdLibMidi_SetStereo(mus_al_stereo);
 
     if (!strcasecmp(parm->name, "snd_sdl_audiodriver") && FX_Installed()) {
         const char *current = SDLAudio_GetCurrentDriverName();

@@ -51,13 +51,13 @@ TEST(DriverTable, DispatchWithoutADriverIsRefused)
     struct Row {
         int32_t index;
         const char *name;
-        int32_t pcm;
+        int32_t pcm, midi;
     };
-    for (const Row &r : {Row{0, "SDL", 1}, Row{1, "DirectSound", 0}, Row{2, "AdLib OPL3 emulation", 0},
-                         Row{3, "Windows MME", 0}, Row{4, "SoundFont2 synthesizer", 0}, Row{5, "ALSA", 0}}) {
+    for (const Row &r : {Row{0, "SDL", 1, 0}, Row{1, "DirectSound", 0, 0}, Row{2, "AdLib OPL3 emulation", 0, 1},
+                         Row{3, "Windows MME", 0, 0}, Row{4, "SoundFont2 synthesizer", 0, 0}, Row{5, "ALSA", 0, 0}}) {
         EXPECT_STREQ(AudioDriver_GetName(r.index), r.name);
         EXPECT_EQ(AudioDriver_IsPCMSupported(r.index), r.pcm);
-        EXPECT_EQ(AudioDriver_IsMIDISupported(r.index), 0);
+        EXPECT_EQ(AudioDriver_IsMIDISupported(r.index), r.midi);
     }
     EXPECT_EQ(AudioDriver_GetName(6), nullptr);
     AudioDriver_SetPCMIndex(pcm);
