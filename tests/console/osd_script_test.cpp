@@ -1,6 +1,7 @@
 // Scripts and the cvar file: exec with nesting, the writers and their round trip, fileinfo.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <xxhash.h>
 #include <zlib.h>
 
@@ -157,7 +158,8 @@ TEST_F(Scripts, ExecStopsASelfIncludingScript)
 }
 
 // A script that runs itself twice would run 2^32 scripts before the depth bound stops it;
-// the scripts one outermost exec may run are bounded, and the next exec starts afresh.
+// the scripts that one line of the outermost script may run are bounded, and its next line
+// and the next exec start afresh.
 TEST_F(Scripts, ExecStopsAScriptThatRunsItselfTwice)
 {
     std::string path = rel(dir.file("twice.cfg"));
@@ -166,13 +168,47 @@ TEST_F(Scripts, ExecStopsAScriptThatRunsItselfTwice)
     std::string out = printed([&] { r = OSD_Exec(path.c_str()); });
     EXPECT_EQ(r, 0);
     EXPECT_EQ(osd->execDepth, 0);
-    size_t executing = 0;
+    size_t executing = 0, refused = 0;
     for (size_t at = 0; (at = out.find("Executing", at)) != std::string::npos; at++) executing++;
-    EXPECT_EQ(executing, size_t(64));
-    EXPECT_THAT(out, HasSubstr("Script \"" + path + "\" not run: more than 64 run from one command.\n"));
+    for (size_t at = 0; (at = out.find("not run: more than", at)) != std::string::npos; at++) refused++;
+    EXPECT_EQ(executing, size_t(1 + 2 * OSD_MAXSCRIPTRUNS));   // the outermost, then each line's share
+    EXPECT_EQ(refused, size_t(2));
+    EXPECT_THAT(out, HasSubstr("Script \"" + path + "\" not run: more than 1024 run from one command.\n"));
 
     dir.write("twice.cfg", "echo once\n");
     EXPECT_EQ(printed([&] { OSD_Exec(path.c_str()); }), "Executing \"" + path + "\"\nonce\n");
+}
+
+// Ordinary long scripts are never cut short: a start-up script that runs a hundred scripts
+// in turn and uses an alias seventy thousand times, and a script it runs that uses the alias
+// sixty thousand times, run every command.
+TEST_F(Scripts, LongSequentialScriptsRunEveryCommand)
+{
+    static int32_t bumps;
+    bumps = 0;
+    OSD_RegisterFunction("countbump", "counts", [](const OsdFuncParm *) -> int32_t {
+        bumps++;
+        return OSDCMD_OK;
+    });
+    run("alias bump countbump");
+
+    std::string autoexec;
+    for (int i = 0; i < 100; i++) {
+        std::string name = "part" + std::to_string(i) + ".cfg";
+        dir.write(name, "sint " + std::to_string(i % 50) + "\nbump\n");
+        autoexec += "exec " + name + "\n";
+    }
+    std::string lines;
+    for (int i = 0; i < 60000; i++) lines += "bump\n";
+    dir.write("nested.cfg", lines);
+    autoexec += "exec nested.cfg\n" + lines + lines.substr(0, 10000 * 5);
+    dir.write("auto.cfg", autoexec);
+
+    std::string out = printed([&] { EXPECT_EQ(OSD_Exec("auto.cfg"), 0); });
+    EXPECT_THAT(out, Not(HasSubstr("not run")));
+    EXPECT_EQ(savedInt, 49);
+    EXPECT_EQ(bumps, 100 + 60000 + 70000);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 102);   // one "Executing" line per script
 }
 
 TEST_F(Scripts, ExecReportsMissingAndEmptyFiles)

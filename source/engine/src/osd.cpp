@@ -207,9 +207,12 @@ char *OSD_NextToken(char *text, char **cursor, int32_t *endOfCommand)
 }
 
 // Aliases and scripts that run others twice or more grow exponentially with the nesting, so
-// besides the depth, the aliases and the scripts one outermost command may run are bounded.
-enum { OSD_MAXALIASRUNS = 4096, OSD_MAXSCRIPTRUNS = 64 };
+// besides the depth, the runs of one command line are bounded: a line typed or given to
+// OSD_Dispatch, or one line of the outermost script, each of which starts afresh. Sequential
+// use, however long, never adds up across lines.
 static int32_t osdAliasRuns, osdScriptRuns;
+
+static bool outermostLine(void) { return osdAliasDepth == 0 && osd->execDepth <= 1; }
 
 static bool takeNestedRun(int32_t *runs, int32_t limit, const char *what, const char *name)
 {
@@ -385,7 +388,10 @@ int32_t OSD_Exec(const char *path)
         char *end = p + strcspn(p, "\r\n");
         char stop = *end;
         *end = 0;
-        if (*p) OSD_Dispatch(p);
+        if (*p) {
+            if (outermostLine()) osdAliasRuns = osdScriptRuns = 0;
+            OSD_Dispatch(p);
+        }
         if (!stop) break;
         p = end + 1;
     }
