@@ -351,6 +351,13 @@ TEST_F(MapTest, SaveThenLoadIsIdentical)
         {"2000 sectors as version 8", 8, bigWorld},
         {"layers as version 9", 9, [] { return layeredWorld(false); }},
         {"floor-only layers as version 9", 9, [] { return layeredWorld(true); }},
+        // A link to a wall the map does not hold is never followed, but a save keeps it.
+        {"layers with a link past the last wall as version 9", 9,
+         [] {
+             MapWorld w = layeredWorld(false);
+             w.walls[1].flags |= kWallRorCeiling, w.walls[1].tag = 12;
+             return w;
+         }},
     };
     for (const SaveCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -366,6 +373,7 @@ TEST_F(MapTest, SaveThenLoadIsIdentical)
         if (c.version == 9) {
             EXPECT_EQ(rorGetNextWall(5, 1), 0);
             EXPECT_EQ(rorGetSectorGroup(1, 1), 0);
+            EXPECT_EQ(rorGetNextWall(1, 0), -1);
         }
     }
 }
