@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "filebuf.h"
 #include "grp.h"
 #include "vfs.h"
 #include "zip.h"
@@ -29,6 +30,12 @@ inline uint32_t readHandle(int32_t h)
         int32_t n = vfsRead(h, buf, 17);
         for (int32_t i = 0; i < n; i++) sum += buf[i];
     }
+    // And whole, through the shared reader, whatever the member claims.
+    vfsSeek(h, 0, SEEK_SET);
+    FileBuffer whole;
+    fileReadWhole(h, &whole, 1);
+    for (int32_t i = 0; i < whole.length; i += 97) sum += whole.data[i];
+    fileBufferFree(&whole);
     return sum;
 }
 

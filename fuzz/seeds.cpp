@@ -55,6 +55,37 @@ static void containers()
             .finish());
     // A window's worth of output, so seeks back inside a deflated member restart the stream.
     put("zip", "long.zip", ZipWriter().deflated("long.txt", textBytes(40000, 14), 9).finish());
+
+    // As streaming and large-file writers make them: data descriptors, Zip64 fields and records.
+    put("zip", "descriptor.zip",
+        ZipWriter()
+            .deflated("signed.txt", textBytes(600, 15))
+            .with({.descriptor = true})
+            .stored("unsigned.bin", noiseBytes(50, 16))
+            .with({.descriptor = true, .descriptorSignature = false})
+            .finish());
+    put("zip", "zip64.zip",
+        ZipWriter()
+            .deflated("local.txt", textBytes(700, 17))
+            .with({.zip64Local = true})
+            .stored("central.bin", noiseBytes(40, 18))
+            .with({.zip64Central = true})
+            .deflated("both.txt", textBytes(300, 19))
+            .with({.descriptor = true, .zip64Local = true, .zip64Central = true})
+            .zip64End()
+            .comment("zip64")
+            .finish());
+    put("zip", "methods.zip",
+        ZipWriter().raw("packed.bz2", 12, noiseBytes(30, 20), 90).stored("/rooted.txt", bytesOf("rooted")).finish());
+    const Bytes cutFrom = ZipWriter().stored("whole.txt", textBytes(200, 21)).stored("cut.bin", noiseBytes(300, 22)).finish();
+    put("zip", "cut.zip", truncated(cutFrom, cutFrom.size() - 250));
+    // A member claiming nearly 2 GiB in a file of a few hundred bytes.
+    put("zip", "claim.zip", ZipWriter().raw("claim.txt", 8, rawDeflate(textBytes(500, 23)), 0x7FFFFFF0u).finish());
+
+    const Bytes grpWhole = grpFile({{"WHOLE.TXT", textBytes(60, 24)}, {"CUT.BIN", noiseBytes(90, 25)}});
+    put("grp", "cut.grp", truncated(grpWhole, grpWhole.size() - 40));
+    const Bytes ssiWhole = ssiFile({{"WHOLE.TXT", textBytes(60, 26)}, {"CUT.BIN", noiseBytes(90, 27)}});
+    put("grp", "cut.ssi", truncated(ssiWhole, ssiWhole.size() - 40));
 }
 
 static void tiles()

@@ -8,6 +8,7 @@ PACKAGES=(
   libsdl2-dev libflac-dev libvorbis-dev libxmp-dev liblz4-dev
   libxxhash-dev libdivide-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  zip python3   # reference archives for the filesystem tests
 )
 [ "${WITH_XVFB:-0}" = 1 ] && PACKAGES+=(xvfb x11-apps imagemagick)
 

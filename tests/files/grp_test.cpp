@@ -70,17 +70,24 @@ TEST_F(Groups, RenamingAnEntryCopiesTwelveCharactersAtMost)
     EXPECT_EQ(vfsRenameGroupEntry(3, 0, "X"), -1);
 }
 
-TEST_F(Groups, ANestedGroupMustFitItsEntryNotTheWholeFile)
+TEST_F(Groups, ANestedGroupReadsOnlyWithinItsEntry)
 {
     // The inner group claims more data than its entry holds; the outer file has enough
-    // bytes after it (the next member) that only the entry's own length catches it.
-    const Bytes inner = grpFile({{"IN.DAT", noiseBytes(100, 1)}});
+    // bytes after it (the next member) that only the entry's own length stops the read.
+    const Bytes data = noiseBytes(100, 1);
+    const Bytes inner = grpFile({{"IN.DAT", data}});
     put("outer.grp", grpFile({{"INNER.GRP", truncated(inner, inner.size() - 10)}, {"NEXT.DAT", noiseBytes(500, 2)}}));
     ASSERT_EQ(vfsAddGroupFile("outer.grp"), 0);
-    int32_t r = 0;
+    int32_t r = -1;
     std::string out = captureLogText([&] { r = vfsAddGroupFile("inner.grp"); });
-    EXPECT_EQ(r, -1);
-    EXPECT_NE(out.find("\"inner.grp\" is damaged"), std::string::npos);
-    EXPECT_EQ(numGroupFiles, 1);
-    EXPECT_EQ(vfsOpen("in.dat", 0), -1);
+    EXPECT_EQ(r, 1);
+    EXPECT_NE(out.find("\"inner.grp\" is damaged: \"IN.DAT\" runs past the end"), std::string::npos) << out;
+    const int32_t h = vfsOpen("in.dat", 0);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(vfsLength(h), 100);
+    EXPECT_EQ(readAll(h, 7), truncated(data, 90));
+    EXPECT_EQ(vfsSeek(h, 85, SEEK_SET), 85);
+    Bytes buf(50);
+    EXPECT_EQ(vfsRead(h, buf.data(), 50), 5);
+    vfsClose(h);
 }

@@ -41,6 +41,16 @@ struct SsiHeader {
 Bytes ssiFile(const std::vector<ContainerMember> &members, const SsiHeader &header = {});
 inline size_t ssiDataStart(int32_t version, size_t count) { return (version == 1 ? 254 : 267) + 121 * count; }
 
+// How a ZIP member is written, as streaming and large-file writers do it: sizes deferred to a
+// data descriptor after the data (with or without its signature), Zip64 extra fields in the
+// local and central headers (their 32-bit fields saturated).
+struct ZipStyle {
+    bool descriptor = false;
+    bool descriptorSignature = true;
+    bool zip64Local = false;
+    bool zip64Central = false;
+};
+
 // ZIP: local headers and data, the central directory, the end record and an optional comment.
 class ZipWriter {
 public:
@@ -50,6 +60,9 @@ public:
     // Any compressed bytes under any method, for damaged members.
     ZipWriter &raw(const std::string &name, uint16_t method, const Bytes &compressed, uint32_t length, uint32_t crc = 0);
     ZipWriter &comment(const std::string &text);
+    ZipWriter &with(const ZipStyle &style);   // the style of the member added last
+    // The Zip64 end record and its locator before an end record whose fields are saturated.
+    ZipWriter &zip64End(bool on = true);
     Bytes      finish() const;
 
     struct Layout {
@@ -64,9 +77,11 @@ private:
         uint16_t    method;
         Bytes       compressed;
         uint32_t    length, crc;
+        ZipStyle    style;
     };
     std::vector<Member>         members_;
     std::string                 comment_;
+    bool                        zip64End_ = false;
     mutable std::vector<Layout> layout_;
 };
 enum { ZIP_END_SIZE = 22, ZIP_END_COUNT_AT = 10, ZIP_END_CDOFFSET_AT = 16 };

@@ -24,6 +24,10 @@ struct FileBuffer {
 // in `out` (a damaged container's member reads short), so a caller may still use them.
 int32_t fileReadWhole(int32_t handle, FileBuffer *out, int32_t padding = 0, int32_t maxLength = 0);
 
+// Reads `count` bytes (a size the file itself claims) from the handle's current position the
+// same way: memory grows with what arrives, FILEBUF_SHORT keeps what did.
+int32_t fileReadPart(int32_t handle, int32_t count, FileBuffer *out, int32_t padding = 0);
+
 // Opens the name through vfsOpen with the search mode, reads it whole and closes it.
 int32_t fileLoadWhole(const char *name, int32_t searchMode, FileBuffer *out, int32_t padding = 0,
                       int32_t maxLength = 0);

@@ -8,16 +8,20 @@
 enum { ZIP_WINDOW = 32768, ZIP_STEP = 16384, ZIP_INPUT = 131072, ZIP_MAXNAME = 273, ZIP_MAXJOINED = 305 };
 
 // The directory's per-member record, stored in the directory buffer followed by its name.
-// Records refer to each other by byte offset within that buffer.
+// Records refer to each other by byte offset within that buffer. ZIP members keep the sizes
+// and flags of their central-directory record (Zip64 fields already applied): a local header
+// may defer its sizes to a data descriptor, and then only these are known.
 struct ZipDirEntry {
-    int32_t nextInBucket;     // -1 ends
-    int32_t previousMember;   // -1 ends
-    int32_t containerName;    // offset of the container's path record
-    int32_t dataOffset;       // local header (ZIP) or data (GRP)
-    int32_t length;           // GRP members; 0 for ZIP members
-    uint8_t kind;             // 1 ZIP member, 0 GRP member
+    int32_t  nextInBucket;     // -1 ends
+    int32_t  previousMember;   // -1 ends
+    int32_t  containerName;    // offset of the container's path record
+    int64_t  dataOffset;       // local header (ZIP) or data (GRP)
+    int64_t  compressedSize;   // ZIP: from the central directory; GRP: the length
+    int64_t  length;           // uncompressed size
+    uint16_t flags;            // ZIP: the general-purpose flags of the central record
+    uint8_t  kind;             // 1 ZIP member, 0 GRP member
 };
-enum { ZIP_DIRENTRY_SIZE = 21 };   // the fields above as stored, before the name
+enum { ZIP_DIRENTRY_SIZE = 39 };   // the fields above as stored (packed), before the name
 
 int32_t zipAddContainer(const char *path);   // 0, or -1 (not opened: remembered as a folder; damaged)
 FILE   *zipOpen(const char *name);           // "|name" is a member; else a plain file, then a member

@@ -24,17 +24,9 @@ bool grow(FileBuffer *out, int64_t capacity, int32_t padding, int64_t *held)
 
 }  // namespace
 
-int32_t fileReadWhole(int32_t handle, FileBuffer *out, int32_t padding, int32_t maxLength)
+// Reads up to `claimed` bytes, trusting the claim only as far as the data bears it out.
+static int32_t readGrowing(int32_t handle, int64_t claimed, FileBuffer *out, int32_t padding)
 {
-    out->data = nullptr;
-    out->length = 0;
-    if (padding < 0) padding = 0;
-    const int32_t length = vfsLength(handle);
-    const int32_t start = vfsTell(handle);
-    if (length < 0 || start < 0) return FILEBUF_SHORT;
-    const int64_t claimed = int64_t(length) - (start < length ? start : length);
-    if (maxLength > 0 && claimed > maxLength) return FILEBUF_TOOBIG;
-
     int64_t held = 0;
     if (!grow(out, claimed < kFirstPiece ? claimed : kFirstPiece, padding, &held)) return FILEBUF_NOMEM;
     int32_t status = FILEBUF_OK;
@@ -55,6 +47,28 @@ int32_t fileReadWhole(int32_t handle, FileBuffer *out, int32_t padding, int32_t 
     }
     memset(out->data + out->length, 0, size_t(padding));
     return status;
+}
+
+int32_t fileReadWhole(int32_t handle, FileBuffer *out, int32_t padding, int32_t maxLength)
+{
+    out->data = nullptr;
+    out->length = 0;
+    if (padding < 0) padding = 0;
+    const int32_t length = vfsLength(handle);
+    const int32_t start = vfsTell(handle);
+    if (length < 0 || start < 0) return FILEBUF_SHORT;
+    const int64_t claimed = int64_t(length) - (start < length ? start : length);
+    if (maxLength > 0 && claimed > maxLength) return FILEBUF_TOOBIG;
+    return readGrowing(handle, claimed, out, padding);
+}
+
+int32_t fileReadPart(int32_t handle, int32_t count, FileBuffer *out, int32_t padding)
+{
+    out->data = nullptr;
+    out->length = 0;
+    if (padding < 0) padding = 0;
+    if (count < 0) return FILEBUF_SHORT;
+    return readGrowing(handle, count, out, padding);
 }
 
 int32_t fileLoadWhole(const char *name, int32_t searchMode, FileBuffer *out, int32_t padding, int32_t maxLength)

@@ -56,13 +56,33 @@ static int32_t refuseGroup(int32_t g, const char *name)
     return -1;
 }
 
-// Offsets from the sizes, refusing any that would leave the group file.
-static bool placeEntry(int32_t g, int32_t i, int32_t size, int64_t *running, int64_t length)
+// Offsets from the sizes. A negative size, or offsets that would overflow, make the directory
+// unusable; an entry that merely runs past the end of the file is kept (it reads short) and
+// counted, so that the group's intact members stay readable.
+struct Placement {
+    int64_t running, length;
+    int32_t firstCut = -1, cutCount = 0;
+};
+
+static bool placeEntry(int32_t g, int32_t i, int32_t size, Placement *p)
 {
-    if (size < 0 || *running + size > length) return false;
-    groupOffsets[g][i] = int32_t(*running);
-    *running += size;
+    if (size < 0 || p->running + size > INT32_MAX) return false;
+    if (p->running + size > p->length && p->cutCount++ == 0) p->firstCut = i;
+    groupOffsets[g][i] = int32_t(p->running);
+    p->running += size;
     return true;
+}
+
+// One line for a mounted group whose directory runs past the end of the file.
+static void reportCut(int32_t g, const char *name, const Placement &p)
+{
+    if (p.cutCount == 0) return;
+    const char *entry = groupDirs[g][p.firstCut].name;
+    if (p.cutCount == 1)
+        logPrintf("Group file \"%s\" is damaged: \"%s\" runs past the end of the file.\n", name, entry);
+    else
+        logPrintf("Group file \"%s\" is damaged: \"%s\" and %d more run past the end of the file.\n", name, entry,
+                  p.cutCount - 1);
 }
 
 static int32_t mountGrp(int32_t g, const char *name, int32_t n, int64_t length)
@@ -71,15 +91,16 @@ static int32_t mountGrp(int32_t g, const char *name, int32_t n, int64_t length)
     groupDirs[g] = static_cast<GroupDirEntry *>(xmalloc(sizeof(GroupDirEntry) * size_t(n)));
     groupOffsets[g] = static_cast<int32_t *>(xmalloc(sizeof(int32_t) * (size_t(n) + 1)));
     if (!readExact(g, groupDirs[g], 16 * n)) return refuseGroup(g, name);
-    int64_t running = 16 * (int64_t(n) + 1);
+    Placement place{16 * (int64_t(n) + 1), length};
     for (int32_t i = 0; i < n; i++) {
         GroupDirEntry &e = groupDirs[g][i];
         int32_t size = le32(e.size);
         e.size[0] = 0;
-        if (!placeEntry(g, i, size, &running, length)) return refuseGroup(g, name);
+        if (!placeEntry(g, i, size, &place)) return refuseGroup(g, name);
     }
-    groupOffsets[g][n] = int32_t(running);
+    groupOffsets[g][n] = int32_t(place.running);
     groupEntryCounts[g] = n;
+    reportCut(g, name, place);
     return g;
 }
 
@@ -114,7 +135,7 @@ static int32_t mountSsi(int32_t g, const char *name, int64_t length)
     if (n < 0 || header + int64_t(SSI_ENTRY) * n > length) return refuseGroup(g, name);
     groupDirs[g] = static_cast<GroupDirEntry *>(xcalloc(size_t(n) ? size_t(n) : 1, sizeof(GroupDirEntry)));
     groupOffsets[g] = static_cast<int32_t *>(xmalloc(sizeof(int32_t) * (size_t(n) + 1)));
-    int64_t running = header + int64_t(SSI_ENTRY) * n;
+    Placement place{header + int64_t(SSI_ENTRY) * n, length};
     for (int32_t i = 0; i < n; i++) {
         uint8_t rec[SSI_ENTRY];
         if (!readExact(g, rec, SSI_ENTRY)) return refuseGroup(g, name);
@@ -122,10 +143,11 @@ static int32_t mountSsi(int32_t g, const char *name, int64_t length)
         GroupDirEntry &e = groupDirs[g][i];
         memset(&e, 0, sizeof e);
         memcpy(e.name, rec + 1, size_t(nameLen));
-        if (!placeEntry(g, i, le32(rec + 13), &running, length)) return refuseGroup(g, name);
+        if (!placeEntry(g, i, le32(rec + 13), &place)) return refuseGroup(g, name);
     }
-    groupOffsets[g][n] = int32_t(running);
+    groupOffsets[g][n] = int32_t(place.running);
     groupEntryCounts[g] = n;
+    reportCut(g, name, place);
     return g;
 }
 
@@ -243,23 +265,27 @@ int32_t vfsGroupReadSlot(VfsHandleTable *table, int32_t slot, void *buffer, int3
     const int32_t g = table->kinds[slot], e = table->values[slot], p = table->positions[slot];
     if (!groupMounted(g) || e < 0 || e >= groupEntryCounts[g]) return 0;
 
-    // Up the chain of holding groups to the one on disk.
-    int64_t base = 0;
+    // A position before the member's start (seeks are not clamped) reads nothing.
+    const int64_t left = int64_t(groupOffsets[g][e + 1]) - groupOffsets[g][e] - p;
+    if (p < 0 || count <= 0 || left <= 0) return 0;
+    int64_t want = count < left ? count : left;
+
+    // Up the chain of holding groups to the one on disk. A nested group's directory may claim
+    // more than its entry in the holder has: the read stops at that entry's end, so it never
+    // returns the bytes of the holder's next member.
+    int64_t at = int64_t(groupOffsets[g][e]) + p;
     int32_t root = g;
     while (groupFiles.kinds[root] != VFS_KIND_DISK) {
         const int32_t holder = groupFiles.kinds[root], he = groupFiles.values[root];
         if (holder >= root || !groupMounted(holder) || he < 0 || he >= groupEntryCounts[holder]) return 0;
-        base += groupOffsets[holder][he];
+        const int64_t room = int64_t(groupOffsets[holder][he + 1]) - groupOffsets[holder][he] - at;
+        if (room <= 0) return 0;
+        if (want > room) want = room;
+        at += groupOffsets[holder][he];
         root = holder;
     }
     if (groupFiles.values[root] < 0) return 0;
 
-    // A position before the member's start (seeks are not clamped) reads nothing.
-    const int64_t left = int64_t(groupOffsets[g][e + 1]) - groupOffsets[g][e] - p;
-    if (p < 0 || count <= 0 || left <= 0) return 0;
-    const int32_t want = count < left ? count : int32_t(left);
-
-    const int64_t at = base + groupOffsets[g][e] + p;
     const int     fd = groupFiles.values[root];
     if (at != groupFiles.positions[root]) {
         if (lseek(fd, off_t(at), SEEK_SET) != off_t(at)) {

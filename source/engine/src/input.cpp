@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "filebuf.h"
 #include "log.h"
 #include "osd.h"
 #include "render_state.h"
@@ -324,21 +325,14 @@ void joyScanDevices(void)
 
 static void inputLoadControllerDatabase(void)
 {
-    int32_t const handle = vfsOpen("gamecontrollerdb.txt", 0);
-    if (handle < 0) return;
-
-    int32_t const length = vfsLength(handle);
-    if (length > 0) {
-        char *text = static_cast<char *>(xmalloc(size_t(length)));
-        if (vfsRead(handle, text, length) == length) {
-            if (SDL_GameControllerAddMappingsFromRW(SDL_RWFromConstMem(text, length), 1) == -1)
-                logPrintf("Failed loading game controller database: %s\n", SDL_GetError());
-            else
-                logPrintf("Loaded game controller database\n");
-        }
-        free(text);
+    FileBuffer text;
+    if (fileLoadWhole("gamecontrollerdb.txt", 0, &text) == FILEBUF_OK && text.length > 0) {
+        if (SDL_GameControllerAddMappingsFromRW(SDL_RWFromConstMem(text.data, text.length), 1) == -1)
+            logPrintf("Failed loading game controller database: %s\n", SDL_GetError());
+        else
+            logPrintf("Loaded game controller database\n");
     }
-    vfsClose(handle);
+    fileBufferFree(&text);
 }
 
 int32_t inputInit(void)

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "filebuf.h"
 #include "log.h"
 #include "md4.h"
 #include "osd.h"
@@ -339,18 +340,13 @@ int32_t loadOld(const uint8_t *data, int32_t length, Vec3 *pos, int16_t *ang, in
     return mapFinishLoad(pos, sect, n);
 }
 
-// Reads a whole file; false when it cannot be opened. complete is false after a short read.
-bool readWholeFile(const char *name, int32_t searchMode, std::vector<uint8_t> *out, bool *complete)
+// Reads a whole file through the shared reader, which allocates only for the bytes that really
+// arrive; false when it cannot be opened. complete is false after a short read.
+bool readWholeFile(const char *name, int32_t searchMode, FileBuffer *out, bool *complete)
 {
-    int32_t handle = vfsOpen(name, searchMode);
-    if (handle < 0) return false;
-    int32_t length = std::max(vfsLength(handle), 0);
-    out->resize(size_t(length));
-    int32_t got = length ? vfsRead(handle, out->data(), length) : 0;
-    vfsClose(handle);
-    got = std::max(got, 0);
-    *complete = got == length;
-    out->resize(size_t(got));
+    const int32_t status = fileLoadWhole(name, searchMode, out);
+    if (status == FILEBUF_NOTFOUND) return false;
+    *complete = status == FILEBUF_OK;
     return true;
 }
 
@@ -366,24 +362,28 @@ int32_t mapLoad(const char *name, int32_t flags, Vec3 *pos, int16_t *ang, int16_
 
 int32_t mapLoadNative(const char *name, int32_t flags, Vec3 *pos, int16_t *ang, int16_t *sect)
 {
-    std::vector<uint8_t> data;
-    bool                 complete = false;
+    FileBuffer data;
+    bool       complete = false;
     if (!readWholeFile(name, flags & MAPLOAD_SEARCHMASK, &data, &complete)) {
         mapVersion = 7;
         return -1;
     }
-    return loadNative(data.data(), int32_t(data.size()), complete, name, flags, pos, ang, sect);
+    const int32_t r = loadNative(data.data, data.length, complete, name, flags, pos, ang, sect);
+    fileBufferFree(&data);
+    return r;
 }
 
 int32_t mapLoadOld(const char *name, int32_t flags, Vec3 *pos, int16_t *ang, int16_t *sect)
 {
-    std::vector<uint8_t> data;
-    bool                 complete = false;
+    FileBuffer data;
+    bool       complete = false;
     if (!readWholeFile(name, flags & 0xff, &data, &complete)) {
         mapVersion = 5;
         return -1;
     }
-    return loadOld(data.data(), int32_t(data.size()), pos, ang, sect);
+    const int32_t r = loadOld(data.data, data.length, pos, ang, sect);
+    fileBufferFree(&data);
+    return r;
 }
 
 int32_t mapLoadBuffer(const uint8_t *data, int32_t length, const char *name, int32_t flags, Vec3 *pos,

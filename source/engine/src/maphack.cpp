@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "filebuf.h"
 #include "log.h"
 #include "map.h"
 #include "ror.h"
@@ -30,13 +31,10 @@ struct HackTokens {
 
     bool open(const char *name)
     {
-        int32_t handle = vfsOpen(name, 0);
-        if (handle < 0) return false;
-        int32_t     length = std::max(vfsLength(handle), 0);
-        std::string text(size_t(length), '\0');
-        int32_t     got = length ? vfsRead(handle, text.data(), length) : 0;
-        vfsClose(handle);
-        text.resize(size_t(std::max(got, 0)));
+        FileBuffer file;
+        if (fileLoadWhole(name, 0, &file) == FILEBUF_NOTFOUND) return false;
+        std::string text(reinterpret_cast<const char *>(file.data), size_t(file.length));
+        fileBufferFree(&file);
         fileName = name;
         split(text);
         return true;

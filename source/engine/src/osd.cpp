@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "filebuf.h"
 #include "log.h"
 #include "osd_local.h"
 
@@ -365,22 +366,22 @@ int32_t OSD_Exec(const char *path)
     OsdFile *file = osdFileOpen(path);
     if (!file) return 1;
 
-    int32_t len = osdFileLength(file);
-    if (len <= 0) {
-        osdFileClose(file);
-        return 1;
-    }
-
-    OSD_Printf("Executing \"%s\"\n", path);
-    char *buf = static_cast<char *>(xmalloc(size_t(len) + 1));
-    if (osdFileRead(file, buf, len) != len) {
-        OSD_Printf("Error executing \"%s\"!\n", path);
-        osdFileClose(file);
-        free(buf);
-        return 1;
-    }
+    // Read through the shared whole-file reader: a container that claims more than it holds
+    // costs only what really arrives, and a short read is an error, not a cut script.
+    FileBuffer text;
+    const int32_t status = osdFileReadWhole(file, &text);
     osdFileClose(file);
-    buf[len] = 0;
+    if (status == FILEBUF_OK && text.length == 0) {
+        fileBufferFree(&text);
+        return 1;
+    }
+    OSD_Printf("Executing \"%s\"\n", path);
+    if (status != FILEBUF_OK) {
+        OSD_Printf("Error executing \"%s\"!\n", path);
+        fileBufferFree(&text);
+        return 1;
+    }
+    char *buf = reinterpret_cast<char *>(text.data);
 
     osd->execDepth++;
     char *p = buf;
@@ -397,7 +398,7 @@ int32_t OSD_Exec(const char *path)
     }
     osd->execDepth--;
 
-    free(buf);
+    fileBufferFree(&text);
     return 0;
 }
 

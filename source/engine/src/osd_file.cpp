@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "filebuf.h"
 #include "log.h"
 #include "osd_local.h"
 #include "vfs.h"
@@ -30,6 +31,8 @@ int32_t osdFileRead(OsdFile *file, void *buf, int32_t len)
     if (len <= 0) return 0;
     return vfsRead(file->handle, buf, len);
 }
+
+int32_t osdFileReadWhole(OsdFile *file, FileBuffer *out) { return fileReadWhole(file->handle, out, 1); }
 
 int32_t osdFileRewind(OsdFile *file) { return vfsSeek(file->handle, 0, SEEK_SET) < 0 ? -1 : 0; }
 

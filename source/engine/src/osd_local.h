@@ -52,6 +52,8 @@ struct OsdFile;
 OsdFile *osdFileOpen(const char *path);           // null when missing
 int32_t  osdFileLength(OsdFile *file);
 int32_t  osdFileRead(OsdFile *file, void *buf, int32_t len);   // bytes read
+// The rest of the file, zero-terminated; a FILEBUF_ code (the bytes that arrived are kept).
+int32_t  osdFileReadWhole(OsdFile *file, struct FileBuffer *out);
 int32_t  osdFileRewind(OsdFile *file);
 void     osdFileClose(OsdFile *file);
 

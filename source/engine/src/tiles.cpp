@@ -13,6 +13,7 @@
 
 #include "cache1d.h"
 #include "crc32.h"
+#include "filebuf.h"
 #include "gamehooks.h"
 #include "log.h"
 #include "palette.h"
@@ -281,7 +282,6 @@ void artReadTileInfo(int32_t handle, const ArtHeader *header)
 
 void artReadTilePixels(int32_t handle, const ArtHeader *header, int32_t fileNum)
 {
-    std::vector<uint8_t> pixels;
     // A tile whose pixels are not all in the file is left empty: its size alone must not
     // make the reader allocate and pack what is not there.
     int64_t left = int64_t(vfsLength(handle)) - vfsTell(handle);
@@ -292,16 +292,22 @@ void artReadTilePixels(int32_t handle, const ArtHeader *header, int32_t fileNum)
             logPrintf("loadpics: tile %d of \"%s\" is cut short\n", tile, artFileName(fileNum));
             size = 0;
         }
+        FileBuffer pixels{};
+        // The container's length is only a claim: the pixels are read as they arrive.
+        if (size > 0 && fileReadPart(handle, size, &pixels) != FILEBUF_OK) {
+            logPrintf("loadpics: tile %d of \"%s\" is cut short\n", tile, artFileName(fileNum));
+            left = 0;
+            size = 0;
+        }
         if (size > 0) {
-            pixels.assign(size_t(size), 0);
-            vfsRead(handle, pixels.data(), size);
             left -= size;
-            tileSetData(tile, size, pixels.data());
+            tileSetData(tile, size, pixels.data);
         } else if (fileNum < MAXARTFILES) {
             tileDelete(tile);
         } else {
             tileSoftDelete(tile);
         }
+        fileBufferFree(&pixels);
     }
 }
 

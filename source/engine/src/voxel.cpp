@@ -2,7 +2,10 @@
 // for the renderer, each in a cache block locked at 255 until the voxel is removed.
 #include "voxel.h"
 
+#include <cstring>
+
 #include "cache1d.h"
+#include "filebuf.h"
 #include "vfs.h"
 
 static constexpr std::array<int16_t, MAXTILES> noVoxels()
@@ -51,13 +54,18 @@ int32_t voxelLoadKvx(int32_t slot, const char *name)
             result = -1;
             break;
         }
-        voxelLocks[slot][level] = CACHE_LOCK_PERMANENT;
-        tileCache.allocateBlock(reinterpret_cast<void **>(&voxelData[slot][level]), n, &voxelLocks[slot][level]);
-        if (vfsRead(handle, voxelData[slot][level], n) != n) {
-            level++;
+        // The level is read before the cache gives it room: a container that claims more than
+        // it holds costs only the bytes that arrive.
+        FileBuffer bytes;
+        if (fileReadPart(handle, n, &bytes) != FILEBUF_OK) {
+            fileBufferFree(&bytes);
             result = -1;
             break;
         }
+        voxelLocks[slot][level] = CACHE_LOCK_PERMANENT;
+        tileCache.allocateBlock(reinterpret_cast<void **>(&voxelData[slot][level]), n, &voxelLocks[slot][level]);
+        if (n > 0) memcpy(voxelData[slot][level], bytes.data, size_t(n));
+        fileBufferFree(&bytes);
         total += int64_t(n) + 4;
         if (total >= levelBytes) break;
     }

@@ -14,14 +14,23 @@
 #include "log.h"
 #include "vfs.h"
 
-enum : uint32_t { SIG_LOCAL = 0x04034b50, SIG_CENTRAL = 0x02014b50, SIG_END = 0x06054b50 };
-enum { LOCAL_SIZE = 30, CENTRAL_SIZE = 46, END_SIZE = 22 };
+enum : uint32_t {
+    SIG_LOCAL = 0x04034b50,
+    SIG_CENTRAL = 0x02014b50,
+    SIG_END = 0x06054b50,
+    SIG_END64 = 0x06064b50,
+    SIG_LOCATOR64 = 0x07064b50,
+};
+enum { LOCAL_SIZE = 30, CENTRAL_SIZE = 46, END_SIZE = 22, END64_SIZE = 56, LOCATOR64_SIZE = 20 };
+enum { MAX_COMMENT = 65535, ZIP64_EXTRA = 0x0001, FLAG_DESCRIPTOR = 0x0008 };
+constexpr uint32_t SATURATED32 = 0xFFFFFFFFu;
 
 static uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
 static uint32_t le32(const uint8_t *p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
+static uint64_t le64(const uint8_t *p) { return uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32; }
 
 static uint8_t fold(char c) { return fileNameFold[uint8_t(c)]; }
 
@@ -39,6 +48,10 @@ static int32_t getI32(int32_t at)
     return v;
 }
 static void putI32(int32_t at, int32_t v) { memcpy(dirBuf + at, &v, 4); }
+
+// The stored ZipDirEntry fields, packed.
+enum { DE_NEXT = 0, DE_PREVIOUS = 4, DE_CONTAINER = 8, DE_DATA = 12, DE_COMPRESSED = 20, DE_LENGTH = 28,
+       DE_FLAGS = 36, DE_KIND = 38 };
 
 static void dirCreate(void)
 {
@@ -79,17 +92,44 @@ static uint8_t nameHash(const char *name)
 
 static const char *entryName(int32_t at) { return reinterpret_cast<const char *>(dirBuf + at + ZIP_DIRENTRY_SIZE); }
 
-static void appendMember(int32_t container, int32_t dataOffset, int32_t length, uint8_t kind, const char *name)
+static ZipDirEntry readEntry(int32_t at)
 {
+    ZipDirEntry e;
+    memcpy(&e.nextInBucket, dirBuf + at + DE_NEXT, 4);
+    memcpy(&e.previousMember, dirBuf + at + DE_PREVIOUS, 4);
+    memcpy(&e.containerName, dirBuf + at + DE_CONTAINER, 4);
+    memcpy(&e.dataOffset, dirBuf + at + DE_DATA, 8);
+    memcpy(&e.compressedSize, dirBuf + at + DE_COMPRESSED, 8);
+    memcpy(&e.length, dirBuf + at + DE_LENGTH, 8);
+    memcpy(&e.flags, dirBuf + at + DE_FLAGS, 2);
+    e.kind = dirBuf[at + DE_KIND];
+    return e;
+}
+
+// What a container's reading found of one member, before it goes into the directory.
+struct PendingMember {
+    std::string name;
+    int64_t     dataOffset, compressedSize, length;
+    uint16_t    flags;
+};
+
+static void appendMember(int32_t container, const PendingMember &m, uint8_t kind)
+{
+    // A stored name that starts at the root opens under its name without the separators.
+    const char *name = m.name.c_str();
+    while (*name == '/' || *name == '\\') name++;
+    if (!*name) return;
     const int32_t nameLen = int32_t(strlen(name));
     const int32_t at = dirAppend(ZIP_DIRENTRY_SIZE + nameLen + 1);
     const uint8_t h = nameHash(name);
-    putI32(at + 0, hashHeads[h]);
-    putI32(at + 4, lastMember);
-    putI32(at + 8, container);
-    putI32(at + 12, dataOffset);
-    putI32(at + 16, length);
-    dirBuf[at + 20] = kind;
+    putI32(at + DE_NEXT, hashHeads[h]);
+    putI32(at + DE_PREVIOUS, lastMember);
+    putI32(at + DE_CONTAINER, container);
+    memcpy(dirBuf + at + DE_DATA, &m.dataOffset, 8);
+    memcpy(dirBuf + at + DE_COMPRESSED, &m.compressedSize, 8);
+    memcpy(dirBuf + at + DE_LENGTH, &m.length, 8);
+    memcpy(dirBuf + at + DE_FLAGS, &m.flags, 2);
+    dirBuf[at + DE_KIND] = kind;
     memcpy(dirBuf + at + ZIP_DIRENTRY_SIZE, name, size_t(nameLen) + 1);
     hashHeads[h] = at;
     lastMember = at;
@@ -111,13 +151,8 @@ static int64_t streamSize(FILE *f)
 
 static bool readAt(FILE *f, int64_t at, void *buf, size_t n)
 {
-    return fseeko(f, off_t(at), SEEK_SET) == 0 && fread(buf, 1, n, f) == n;
+    return at >= 0 && fseeko(f, off_t(at), SEEK_SET) == 0 && fread(buf, 1, n, f) == n;
 }
-
-struct PendingMember {
-    std::string name;
-    int32_t     dataOffset, length;
-};
 
 static int32_t refuseContainer(FILE *f, const char *path)
 {
@@ -126,64 +161,206 @@ static int32_t refuseContainer(FILE *f, const char *path)
     return -1;
 }
 
-// Counts the members by walking the local headers, for archives whose end record is not the
-// last 22 bytes (an archive comment follows it). Leaves the file at the central directory.
-static int64_t walkLocalHeaders(FILE *f, int64_t size)
+// One line for the first member that runs past the end of a damaged container; the container
+// stays mounted, that member reads short (or fails to open) and every other one reads normally.
+static void reportCutMember(const char *path, const char *member, int32_t count)
 {
-    int64_t count = 0, at = 0;
-    for (;;) {
-        uint8_t h[LOCAL_SIZE];
-        if (at + 4 > size || !readAt(f, at, h, 4)) return -1;
-        const uint32_t sig = le32(h);
-        if (sig == SIG_CENTRAL) break;
-        if (sig != SIG_LOCAL || at + LOCAL_SIZE > size || fread(h + 4, 1, LOCAL_SIZE - 4, f) != LOCAL_SIZE - 4)
-            return -1;
-        at += int64_t(LOCAL_SIZE) + le16(h + 26) + le16(h + 28) + le32(h + 18);
-        if (at > size) return -1;
-        count++;
+    if (count == 1)
+        logPrintf("Zip file \"%s\" is damaged: \"%s\" runs past the end of the file.\n", path, member);
+    else
+        logPrintf("Zip file \"%s\" is damaged: \"%s\" and %d more run past the end of the file.\n", path, member,
+                  count - 1);
+}
+
+// The Zip64 extended-information extra field holds, in this order, the uncompressed size, the
+// compressed size and the local header offset, each only when its 32-bit field is saturated.
+// False when a saturated field has no 64-bit value.
+static bool applyZip64(const uint8_t *extra, size_t extraLen, int64_t *length, int64_t *compressed,
+                       int64_t *localOffset)
+{
+    int64_t *const fields[3] = {length, compressed, localOffset};
+    bool           want[3];
+    for (int32_t i = 0; i < 3; i++) want[i] = fields[i] && uint64_t(*fields[i]) == SATURATED32;
+    if (!want[0] && !want[1] && !want[2]) return true;
+    for (size_t at = 0; at + 4 <= extraLen;) {
+        const uint16_t id = le16(extra + at), len = le16(extra + at + 2);
+        const uint8_t *p = extra + at + 4, *end = p + (at + 4 + len <= extraLen ? len : extraLen - at - 4);
+        at += 4 + size_t(len);
+        if (id != ZIP64_EXTRA) continue;
+        // A local header's field always holds both sizes, whichever of them is saturated.
+        if (!localOffset && end - p >= 16) want[0] = want[1] = true;
+        for (int32_t i = 0; i < 3; i++) {
+            if (!want[i]) continue;
+            if (p + 8 > end) return false;
+            const uint64_t v = le64(p);
+            if (v > uint64_t(INT64_MAX / 2)) return false;
+            *fields[i] = int64_t(v);
+            want[i] = false;
+            p += 8;
+        }
+        return true;
     }
-    return fseeko(f, off_t(at), SEEK_SET) == 0 ? count : -1;
+    return false;
+}
+
+// The end record: at the very end, or before an archive comment that reaches the end.
+static int64_t findEndRecord(FILE *f, int64_t size, uint8_t *end)
+{
+    if (size < END_SIZE) return -1;
+    if (readAt(f, size - END_SIZE, end, END_SIZE) && le32(end) == SIG_END && le16(end + 20) == 0)
+        return size - END_SIZE;
+    constexpr int64_t longest = int64_t(END_SIZE) + int64_t(MAX_COMMENT);
+    const int64_t     span = size < longest ? size : longest;
+    std::vector<uint8_t> tail(static_cast<size_t>(span));
+    if (!readAt(f, size - span, tail.data(), tail.size())) return -1;
+    for (int64_t at = span - END_SIZE; at >= 0; at--) {
+        const uint8_t *p = tail.data() + at;
+        if (le32(p) == SIG_END && at + END_SIZE + le16(p + 20) == span) {
+            memcpy(end, p, END_SIZE);
+            return size - span + at;
+        }
+    }
+    return -1;
+}
+
+// The directory's place and size from the end record, or from the Zip64 end record when the
+// ordinary one saturates its fields. False when what is claimed cannot fit the file.
+static bool locateCentral(FILE *f, int64_t endAt, const uint8_t *end, int64_t *count, int64_t *cd, int64_t *cdEnd)
+{
+    *count = le16(end + 10);
+    *cd = le32(end + 16);
+    *cdEnd = endAt;
+    const bool saturated = *count == 0xFFFF || le32(end + 12) == SATURATED32 || uint32_t(*cd) == SATURATED32;
+    uint8_t loc[LOCATOR64_SIZE], rec[END64_SIZE];
+    if (saturated && endAt >= LOCATOR64_SIZE && readAt(f, endAt - LOCATOR64_SIZE, loc, LOCATOR64_SIZE) &&
+        le32(loc) == SIG_LOCATOR64) {
+        const uint64_t recAt = le64(loc + 8);
+        if (recAt > uint64_t(endAt - LOCATOR64_SIZE - END64_SIZE) || !readAt(f, int64_t(recAt), rec, END64_SIZE) ||
+            le32(rec) != SIG_END64)
+            return false;
+        const uint64_t n = le64(rec + 32), at = le64(rec + 48);
+        if (n > uint64_t(INT32_MAX) || at > recAt) return false;
+        *count = int64_t(n);
+        *cd = int64_t(at);
+        *cdEnd = int64_t(recAt);
+    } else if (uint32_t(*cd) == SATURATED32 && le32(end + 12) != SATURATED32) {
+        // Some streaming writers saturate the offset without writing the Zip64 records; the
+        // directory then ends where the end record starts.
+        *cd = endAt - int64_t(le32(end + 12));
+    }
+    return *cd >= 0 && *cd + *count * CENTRAL_SIZE <= *cdEnd;
+}
+
+// Reads one local header at `at`: the member's name, sizes (Zip64 applied) and the offset just
+// past its data. False at anything but a local header, or when the sizes are deferred to a
+// data descriptor (a walk cannot know where such a member ends).
+static bool readLocal(FILE *f, int64_t at, int64_t size, PendingMember *m, int64_t *next)
+{
+    uint8_t h[LOCAL_SIZE];
+    if (at + LOCAL_SIZE > size || !readAt(f, at, h, LOCAL_SIZE) || le32(h) != SIG_LOCAL) return false;
+    const uint16_t flags = le16(h + 6), nameLen = le16(h + 26), extraLen = le16(h + 28);
+    if (flags & FLAG_DESCRIPTOR) return false;
+    std::vector<uint8_t> text(size_t(nameLen) + extraLen);
+    if (fread(text.data(), 1, text.size(), f) != text.size()) return false;
+    m->name.assign(reinterpret_cast<const char *>(text.data()), nameLen);
+    m->dataOffset = at;
+    m->flags = flags;
+    m->compressedSize = le32(h + 18);
+    m->length = le32(h + 22);
+    if (!applyZip64(text.data() + nameLen, extraLen, &m->length, &m->compressedSize, nullptr)) return false;
+    *next = at + LOCAL_SIZE + nameLen + extraLen + m->compressedSize;
+    return true;
+}
+
+// Without an end record the members are found by walking the local headers. The walk normally
+// ends at the central directory (its position is returned); a file cut short ends it early,
+// and then the members walked so far (the last one perhaps cut) are all there is (-1).
+static int64_t walkLocalHeaders(FILE *f, int64_t size, std::vector<PendingMember> *walked)
+{
+    for (int64_t at = 0;;) {
+        uint8_t sig[4];
+        if (at + 4 <= size && readAt(f, at, sig, 4) && le32(sig) == SIG_CENTRAL) return at;
+        PendingMember m;
+        int64_t       next;
+        if (!readLocal(f, at, size, &m, &next)) return -1;
+        walked->push_back(m);
+        if (next > size) return -1;
+        at = next;
+    }
+}
+
+static bool nameUsable(const std::string &name)
+{
+    // Names with a zero byte inside, or longer than the name buffer, cannot be asked for.
+    return !name.empty() && name.size() <= ZIP_MAXNAME && strlen(name.c_str()) == name.size();
+}
+
+// Mounts what a walk of a damaged file (no central directory) found.
+static int32_t addWalked(FILE *f, const char *path, int32_t container, int64_t size,
+                         const std::vector<PendingMember> &walked)
+{
+    if (walked.empty()) return refuseContainer(f, path);
+    fclose(f);
+    const PendingMember &last = walked.back();
+    const bool cut = last.dataOffset + LOCAL_SIZE + int64_t(last.name.size()) + last.compressedSize > size;
+    logPrintf("Zip file \"%s\" is damaged: its central directory is missing or cut; %d members were found by "
+              "their local headers%s%s%s.\n", path, int32_t(walked.size()), cut ? ", \"" : "",
+              cut ? last.name.c_str() : "", cut ? "\" runs past the end of the file" : "");
+    for (const PendingMember &m : walked)
+        if (nameUsable(m.name)) appendMember(container, m, 1);
+    return 0;
 }
 
 static int32_t addZip(FILE *f, const char *path, int32_t container, int64_t size)
 {
-    int64_t count = -1;
+    int64_t count = -1, cd = 0, cdEnd = size;
     uint8_t end[END_SIZE];
-    if (size >= END_SIZE && readAt(f, size - END_SIZE, end, END_SIZE) && le32(end) == SIG_END) {
-        count = le16(end + 10);
-        const int64_t cd = le32(end + 16);
-        if (cd + count * CENTRAL_SIZE > size - END_SIZE || fseeko(f, off_t(cd), SEEK_SET) != 0)
-            return refuseContainer(f, path);
+    std::vector<PendingMember> walked;
+    const int64_t endAt = findEndRecord(f, size, end);
+    if (endAt >= 0) {
+        if (!locateCentral(f, endAt, end, &count, &cd, &cdEnd)) return refuseContainer(f, path);
     } else {
-        count = walkLocalHeaders(f, size);
-        if (count < 0) return refuseContainer(f, path);
+        cd = walkLocalHeaders(f, size, &walked);
+        if (cd < 0) return addWalked(f, path, container, size, walked);
+        count = int64_t(walked.size());
     }
+    // A central directory cut short loses nothing the walk already found.
+    auto refuse = [&] { return endAt < 0 ? addWalked(f, path, container, size, walked) : refuseContainer(f, path); };
 
     std::vector<PendingMember> members;
+    std::vector<uint8_t>       text;
+    std::string                firstCut;
+    int32_t                    cutCount = 0;
+    int64_t                    at = cd;
     for (int64_t i = 0; i < count; i++) {
-        const int64_t at = ftello(f);
         uint8_t h[CENTRAL_SIZE];
-        if (at + CENTRAL_SIZE > size) return refuseContainer(f, path);
-        if (fread(h, 1, CENTRAL_SIZE, f) != CENTRAL_SIZE) return refuseContainer(f, path);
+        if (at + CENTRAL_SIZE > cdEnd || !readAt(f, at, h, CENTRAL_SIZE)) return refuse();
         if (le32(h) != SIG_CENTRAL) break;
-        const int32_t nameLen = le16(h + 28), skip = le16(h + 30) + le16(h + 32);
-        const uint32_t local = le32(h + 42);
-        if (at + CENTRAL_SIZE + nameLen + skip > size || int64_t(local) + LOCAL_SIZE > size)
-            return refuseContainer(f, path);
-        char name[ZIP_MAXNAME + 1];
-        if (nameLen <= ZIP_MAXNAME) {
-            if (fread(name, 1, size_t(nameLen), f) != size_t(nameLen)) return refuseContainer(f, path);
-            name[nameLen] = 0;
-            // Names with a zero byte inside, or longer than the name buffer, cannot be asked for.
-            if (strlen(name) == size_t(nameLen) && nameLen > 0)
-                members.push_back({name, int32_t(local), 0});
-            fseeko(f, skip, SEEK_CUR);
-        } else {
-            fseeko(f, nameLen + skip, SEEK_CUR);
+        const int32_t nameLen = le16(h + 28), extraLen = le16(h + 30), skip = le16(h + 32);
+        if (at + CENTRAL_SIZE + nameLen + extraLen + skip > cdEnd) return refuse();
+        text.resize(size_t(nameLen) + extraLen);
+        if (fread(text.data(), 1, text.size(), f) != text.size()) return refuse();
+        at += CENTRAL_SIZE + nameLen + extraLen + skip;
+
+        PendingMember m;
+        m.name.assign(reinterpret_cast<const char *>(text.data()), size_t(nameLen));
+        m.flags = le16(h + 8);
+        m.compressedSize = le32(h + 20);
+        m.length = le32(h + 24);
+        m.dataOffset = le32(h + 42);
+        if (!nameUsable(m.name)) continue;
+        if (!applyZip64(text.data() + nameLen, extraLen, &m.length, &m.compressedSize, &m.dataOffset)) {
+            logPrintf("Zip file \"%s\" is damaged: \"%s\" lacks its Zip64 sizes.\n", path, m.name.c_str());
+            continue;
         }
+        // A member whose header or data would leave the file stays listed: it reads short or
+        // fails to open, with this one line, and the intact members are not lost with it.
+        if (m.dataOffset + LOCAL_SIZE + nameLen + m.compressedSize > size && cutCount++ == 0) firstCut = m.name;
+        members.push_back(m);
     }
     fclose(f);
-    for (const PendingMember &m : members) appendMember(container, m.dataOffset, 0, 1, m.name.c_str());
+    if (cutCount) reportCutMember(path, firstCut.c_str(), cutCount);
+    for (const PendingMember &m : members) appendMember(container, m, 1);
     return 0;
 }
 
@@ -197,18 +374,23 @@ static int32_t addGrp(FILE *f, const char *path, int32_t container, int64_t size
     const int32_t n = int32_t(le32(head + 8));
     if (n < 0 || 16 * (int64_t(n) + 1) > size) return refuseContainer(f, path);
     std::vector<PendingMember> members;
-    int64_t running = 16 * (int64_t(n) + 1);
+    std::string                firstCut;
+    int32_t                    cutCount = 0;
+    int64_t                    running = 16 * (int64_t(n) + 1);
     for (int32_t i = 0; i < n; i++) {
         uint8_t e[16];
         if (fread(e, 1, 16, f) != 16) return refuseContainer(f, path);
         const int32_t len = int32_t(le32(e + 12));
-        if (len < 0 || running + len > size) return refuseContainer(f, path);
-        members.push_back({std::string(reinterpret_cast<char *>(e), strnlen(reinterpret_cast<char *>(e), 12)),
-                           int32_t(running), len});
+        if (len < 0 || running + len > INT32_MAX) return refuseContainer(f, path);
+        PendingMember m{std::string(reinterpret_cast<char *>(e), strnlen(reinterpret_cast<char *>(e), 12)), running,
+                        len, len, 0};
+        if (running + len > size && cutCount++ == 0) firstCut = m.name;
+        members.push_back(m);
         running += len;
     }
     fclose(f);
-    for (const PendingMember &m : members) appendMember(container, m.dataOffset, m.length, 0, m.name.c_str());
+    if (cutCount) reportCutMember(path, firstCut.c_str(), cutCount);
+    for (const PendingMember &m : members) appendMember(container, m, 0);
     return 0;
 }
 
@@ -306,42 +488,95 @@ static FILE *memberDamaged(FILE *f, const char *name)
     return nullptr;
 }
 
+static FILE *memberRefused(FILE *f, const char *name, const char *why, int64_t value)
+{
+    logPrintf("Zip member \"%s\" cannot be read: %s %lld.\n", name, why, static_cast<long long>(value));
+    fclose(f);
+    return nullptr;
+}
+
 static FILE *openDirEntry(int32_t at, const char *name)
 {
-    const char *container = reinterpret_cast<const char *>(dirBuf + getI32(at + 8));
+    const ZipDirEntry e = readEntry(at);
+    const char *container = reinterpret_cast<const char *>(dirBuf + e.containerName);
     FILE *f = fopen(container, "rb");
     if (!f) return nullptr;
     const int64_t size = streamSize(f);
-    const int64_t offset = getI32(at + 12);
-    if (dirBuf[at + 20] == 0) {
-        const int32_t length = getI32(at + 16);
-        if (offset + length > size || fseeko(f, off_t(offset), SEEK_SET) != 0) return memberDamaged(f, name);
-        return startStored(f, offset, length);
+    if (e.kind == 0) {
+        // A GRP member cut by the end of its file reads short.
+        if (fseeko(f, off_t(e.dataOffset), SEEK_SET) != 0) return memberDamaged(f, name);
+        return startStored(f, e.dataOffset, int32_t(e.length));
     }
 
     uint8_t h[LOCAL_SIZE];
-    if (offset + LOCAL_SIZE > size || !readAt(f, offset, h, LOCAL_SIZE) || le32(h) != SIG_LOCAL) {
+    if (e.dataOffset + LOCAL_SIZE > size || !readAt(f, e.dataOffset, h, LOCAL_SIZE) || le32(h) != SIG_LOCAL) {
         fclose(f);
         return nullptr;
     }
-    const uint32_t method = le16(h + 8), compressed = le32(h + 18), length = le32(h + 22);
-    const int64_t  data = offset + LOCAL_SIZE + le16(h + 26) + le16(h + 28);
-    if (method != 0 && method != 8) {
-        fclose(f);
-        return nullptr;
+    const uint16_t flags = le16(h + 6), method = le16(h + 8), nameLen = le16(h + 26), extraLen = le16(h + 28);
+    const int64_t  data = e.dataOffset + LOCAL_SIZE + nameLen + extraLen;
+    int64_t        compressed = le32(h + 18), length = le32(h + 22);
+    // The local header is where the data starts; its sizes hold only when it does not defer
+    // them to a data descriptor (streamed writers) and, when saturated, have a Zip64 field.
+    bool useCentral = ((flags | e.flags) & FLAG_DESCRIPTOR) != 0;
+    if (!useCentral && (uint64_t(compressed) == SATURATED32 || uint64_t(length) == SATURATED32)) {
+        std::vector<uint8_t> extra(extraLen);
+        useCentral = !readAt(f, e.dataOffset + LOCAL_SIZE + nameLen, extra.data(), extra.size()) ||
+                     !applyZip64(extra.data(), extra.size(), &length, &compressed, nullptr);
     }
-    // A stored member is exactly its data; a deflated one reads no input past its own.
-    if (compressed > INT32_MAX || length > INT32_MAX || data + compressed > size ||
-        (method == 0 && compressed != length) || fseeko(f, off_t(data), SEEK_SET) != 0)
-        return memberDamaged(f, name);
+    if (useCentral) {
+        compressed = e.compressedSize;
+        length = e.length;
+    }
+    if (method != 0 && method != 8) return memberRefused(f, name, "it is compressed with the unsupported method", method);
+    if (length > INT32_MAX) return memberRefused(f, name, "it is larger than the game filesystem can address, bytes:", length);
+    if (compressed > INT32_MAX && method == 8)
+        return memberRefused(f, name, "its data is larger than the game filesystem can address, bytes:", compressed);
+    // A stored member is exactly its data.
+    if ((method == 0 && compressed != length) || fseeko(f, off_t(data), SEEK_SET) != 0) return memberDamaged(f, name);
+    // Data cut by the end of the file: a stored member reads short, a deflated one decodes
+    // what is there and then fails.
     if (method == 0) return startStored(f, data, int32_t(length));
 
     startStored(f, data, int32_t(length));
+    const int64_t present = size - data < 0 ? 0 : size - data;
     reader.method = 8;
-    reader.compressedSize = int32_t(compressed);
+    reader.compressedSize = int32_t(compressed < present ? compressed : present);
     reader.started = false;
     reader.phase = PHASE_ACTIVE;
     return f;
+}
+
+// Member names are looked up the way the disk resolves them: empty and "." parts dropped,
+// ".." removing the part before it, leading separators ignored. False for a name that climbs
+// above the container's root or does not fit.
+static bool foldMemberName(const char *name, char *out, size_t size)
+{
+    size_t o = 0;
+    bool   trailing = false;
+    for (const char *p = name; *p;) {
+        const char *q = p;
+        while (*q && fold(*q) != '/') q++;
+        const size_t n = size_t(q - p);
+        trailing = *q != 0;
+        if (n == 2 && p[0] == '.' && p[1] == '.') {
+            if (o == 0) return false;
+            while (o > 0 && out[o - 1] != '/') o--;
+            if (o > 0) o--;   // the separator before the removed part
+        } else if (n > 0 && !(n == 1 && p[0] == '.')) {
+            if (o + (o > 0) + n >= size) return false;
+            if (o > 0) out[o++] = '/';
+            memcpy(out + o, p, n);
+            o += n;
+        }
+        p = *q ? q + 1 : q;
+    }
+    if (trailing && o > 0) {
+        if (o + 1 >= size) return false;
+        out[o++] = '/';
+    }
+    out[o] = 0;
+    return true;
 }
 
 // A name joined to a folder must stay inside it: no absolute names, no ".." parts.
@@ -372,6 +607,10 @@ FILE *zipOpenMember(const char *name)
     if (!name) return nullptr;
     if (*name == '|') name++;
     if (!dirBuf) return nullptr;
+    const char *given = name;
+    char        folded[ZIP_MAXJOINED];
+    if (!foldMemberName(given, folded, sizeof folded) || !folded[0]) return nullptr;
+    name = folded;
 
     for (int32_t at = hashHeads[nameHash(name)]; at != -1; at = getI32(at)) {
         const char *a = entryName(at), *b = name;
@@ -379,7 +618,7 @@ FILE *zipOpenMember(const char *name)
         if (*a == 0 && *b == 0) return openDirEntry(at, name);
     }
 
-    if (!nameStaysInFolder(name)) return nullptr;
+    if (!nameStaysInFolder(given)) return nullptr;
     for (int32_t at = lastFolder; at != -1; at = getI32(at)) {
         char path[ZIP_MAXJOINED];
         if (!joinFolder(path, sizeof path, reinterpret_cast<const char *>(dirBuf + at + 4), name)) continue;
@@ -460,25 +699,33 @@ static bool restartInflate(void)
 }
 
 // Decodes the next step of at most ZIP_STEP bytes into the window. The stream must deliver
-// exactly the member's length: ending early, running out of input or bad data all fail.
+// exactly the member's length: ending early, running out of input or bad data all fail, and
+// what was decoded before the failure still counts.
 static bool inflateStep(void)
 {
     const int64_t stepEnd = reader.goal < reader.length ? reader.goal : reader.length;
     z_stream &s = reader.stream;
     s.next_out = reader.window + reader.decoded % ZIP_WINDOW;
     s.avail_out = uInt(stepEnd - reader.decoded);
+    bool ok = true;
     while (s.avail_out > 0) {
-        if (s.avail_in == 0 && reader.compressedRead < reader.compressedSize && !fillInput()) return false;
-        const int r = inflate(&s, Z_NO_FLUSH);
-        if (r == Z_STREAM_END) {
-            if (s.avail_out > 0) return false;
+        if (s.avail_in == 0 && reader.compressedRead < reader.compressedSize && !fillInput()) {
+            ok = false;
             break;
         }
-        if (r != Z_OK) return false;
+        const int r = inflate(&s, Z_NO_FLUSH);
+        if (r == Z_STREAM_END) {
+            ok = s.avail_out == 0;
+            break;
+        }
+        if (r != Z_OK) {
+            ok = false;
+            break;
+        }
     }
-    reader.decoded = stepEnd;
-    if (stepEnd == reader.goal) reader.goal += ZIP_STEP;
-    return true;
+    reader.decoded = stepEnd - s.avail_out;
+    if (reader.decoded == reader.goal) reader.goal += ZIP_STEP;
+    return ok;
 }
 
 // Copies the part of [from, to) that the window holds and the range wants.
@@ -493,6 +740,7 @@ static void copyFromWindow(uint8_t *out, int64_t rangeStart, int64_t from, int64
     }
 }
 
+// Delivers the bytes up to a damaged spot first; the read after them fails.
 static int32_t readDeflated(uint8_t *out, int32_t count)
 {
     const int64_t start = reader.position;
@@ -506,20 +754,19 @@ static int32_t readDeflated(uint8_t *out, int32_t count)
         if (start < held) copyFromWindow(out, start, start, held);
     }
 
-    while (reader.decoded < end) {
-        if (reader.phase != PHASE_ACTIVE) return -1;
+    while (reader.decoded < end && reader.phase == PHASE_ACTIVE) {
         const int64_t stepStart = reader.decoded;
-        if (!inflateStep()) {
-            reader.phase = PHASE_FAILED;
-            return -1;
-        }
+        const bool    ok = inflateStep();
         const int64_t from = stepStart > start ? stepStart : start;
         const int64_t to = reader.decoded < end ? reader.decoded : end;
         if (from < to) copyFromWindow(out, start, from, to);
-        if (reader.decoded == reader.length) reader.phase = PHASE_FINISHED;
+        if (!ok) reader.phase = PHASE_FAILED;
+        else if (reader.decoded == reader.length) reader.phase = PHASE_FINISHED;
     }
-    reader.position = int32_t(end);
-    return int32_t(end - start);
+    const int64_t reached = reader.decoded < end ? reader.decoded : end;
+    if (reached <= start) return -1;
+    reader.position = int32_t(reached);
+    return int32_t(reached - start);
 }
 
 int32_t zipRead(void *buffer, int32_t count)
