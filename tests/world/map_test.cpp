@@ -4,6 +4,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "artfile.h"
 #include "bytes.h"
@@ -409,6 +410,28 @@ TEST_F(MapTest, SaveRepairsIllegalListNumbersWithoutTouchingListsThatDoNotExist)
     ASSERT_EQ(load("out.map", 7, MAPLOAD_NOSCRIPT), 0);
     EXPECT_EQ(sprites[1].statnum, 0);
     EXPECT_EQ(sprites[2].sectnum, 0);
+}
+
+// A map kept elsewhere and linked into place is saved where it lives; the link stays, and
+// the file keeps its permissions. A new map is private to its owner.
+TEST_F(MapTest, SaveThroughALinkKeepsTheLinkAndTheMode)
+{
+    const MapWorld world = richTwoRooms();
+    ASSERT_EQ(loadFile("in.map", writeMapFile(world, 7), 7), 0);
+    dir.write("maps/real.map", std::string("old"));
+    chmod(dir.file("maps/real.map").c_str(), 0644);
+    ASSERT_EQ(symlink("maps/real.map", dir.file("level.map").c_str()), 0);
+    ASSERT_EQ(mapSave("level.map", &pos, ang, sect), 0);
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.file("level.map").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(readBytes(dir.file("maps/real.map")) == writeMapFile(world, 7));
+    ASSERT_EQ(stat(dir.file("maps/real.map").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+    ASSERT_EQ(mapSave("new.map", &pos, ang, sect), 0);
+    ASSERT_EQ(stat(dir.file("new.map").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST_F(MapTest, FailedSaveLeavesTheOldFileIntact)
