@@ -9,6 +9,7 @@
 #include "crc32.h"
 #include "tempdir.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testing::HasSubstr;
@@ -222,6 +223,40 @@ TEST_F(Scripts, ExecReportsMissingAndEmptyFiles)
     OSD_SetParameters(0, 0, 0, 0, 0, 0, "^00^S0", "^00", 0);
     EXPECT_EQ(run("exec " + missing), "exec: file \"" + missing + "\" not found.\n");
     EXPECT_EQ(run("exec " + empty), "exec: file \"" + empty + "\" not found.\n");
+    // A folder, found by name or named outright, is one clear line and runs nothing.
+    mkdir(dir.file("sub.cfg").c_str(), 0755);
+    EXPECT_EQ(run("exec sub.cfg"), "exec: \"sub.cfg\" is a folder, not a script.\n");
+    EXPECT_EQ(run("exec " + dir.path()), "exec: \"" + dir.path() + "\" is a folder, not a script.\n");
+    EXPECT_EQ(OSD_Exec("sub.cfg"), 1);
+}
+
+// A path the user types is the user's own: an absolute one, or one that climbs with "..",
+// names a file on disk as it stands (the game filesystem refuses such names for the members
+// it joins to its folders and containers).
+TEST_F(Scripts, ExecAndFileinfoOpenTypedPathsAsGiven)
+{
+    crc32Init();
+    TempDir other;
+    std::string script = other.write("elsewhere.cfg", "sint 7\n");
+    std::string nine = other.write("nine.txt", "123456789");
+    // From inside the test's own folder, the other folder by climbing.
+    std::string climbing = "../" + other.path().substr(other.path().rfind('/') + 1) + "/elsewhere.cfg";
+    ASSERT_EQ(access(climbing.c_str(), F_OK), 0);
+
+    const std::string paths[] = {script, climbing, dir.path() + "/../" + climbing.substr(3)};
+    for (const std::string &path : paths) {
+        SCOPED_TRACE(path);
+        savedInt = 0;
+        EXPECT_EQ(run("exec " + path), "Executing \"" + path + "\"\n");
+        EXPECT_EQ(savedInt, 7);
+    }
+    EXPECT_THAT(run("fileinfo " + nine), HasSubstr("  File size: 9 bytes\n  CRC-32:    CBF43926 ("));
+    std::string nineClimbing = climbing.substr(0, climbing.rfind('/')) + "/nine.txt";
+    EXPECT_THAT(run("fileinfo " + nineClimbing), HasSubstr("  CRC-32:    CBF43926 ("));
+
+    // Missing files named outright are still reported as missing.
+    EXPECT_EQ(run("exec " + other.file("none.cfg")), "exec: file \"" + other.file("none.cfg") + "\" not found.\n");
+    EXPECT_EQ(run("fileinfo ../none.txt"), "fileinfo: File \"../none.txt\" not found.\n");
 }
 
 TEST_F(Scripts, FileinfoPrintsSizeAndChecksums)

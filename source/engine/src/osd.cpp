@@ -354,6 +354,12 @@ void osdFreeHistory(void)
 
 int32_t OSD_Exec(const char *path)
 {
+    int32_t result = osdExecScript(path);
+    return result == 2 ? 1 : result;
+}
+
+int32_t osdExecScript(const char *path)
+{
     if (!osd) OSD_Init();
 
     if (osd->execDepth >= OSD_MAXEXECDEPTH) {
@@ -363,8 +369,9 @@ int32_t OSD_Exec(const char *path)
     }
     if (!takeNestedRun(&osdScriptRuns, OSD_MAXSCRIPTRUNS, "Script", path)) return -1;
 
-    OsdFile *file = osdFileOpen(path);
-    if (!file) return 1;
+    int32_t  isFolder = 0;
+    OsdFile *file = osdFileOpen(path, &isFolder);
+    if (!file) return isFolder ? 2 : 1;
 
     // Read through the shared whole-file reader: a container that claims more than it holds
     // costs only what really arrives, and a short read is an error, not a cut script.
