@@ -64,7 +64,8 @@ protected:
     void SetUp() override { worldTestReset(); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Modes, RorBothModes, ::testing::Values(kCompatGame, kCompatCurrent));
+INSTANTIATE_TEST_SUITE_P(Modes, RorBothModes, ::testing::Values(kCompatGame, kCompatCurrent),
+                         CompatModeName());
 
 }  // namespace
 

@@ -104,6 +104,8 @@ struct FreeOrderCase {
     int32_t mode;
     std::vector<int16_t> reuse;   // what the next inserts return after deleting 5 then 9
 };
+// The name, not the record's bytes, in test listings.
+void PrintTo(const FreeOrderCase &c, std::ostream *os) { *os << c.name; }
 
 class SpriteFreeOrder : public ::testing::TestWithParam<FreeOrderCase> {
 protected:
@@ -218,4 +220,5 @@ TEST_F(SpriteLists, HooksReplaceTheBuiltInOperations)
     EXPECT_EQ(spriteCount, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SpriteListsBothModes, ::testing::Values(kCompatGame, kCompatCurrent));
+INSTANTIATE_TEST_SUITE_P(Modes, SpriteListsBothModes, ::testing::Values(kCompatGame, kCompatCurrent),
+                         CompatModeName());
