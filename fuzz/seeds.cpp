@@ -90,12 +90,12 @@ static void containers()
 
 static void tiles()
 {
-    const ArtFileSpec plain{ArtMagic::None, 1, 0, -1,
+    const ArtFileLayout plain{ArtMagic::None, 1, 0, -1,
                             {artTile(8, 4, 1), artTile(16, 16, 2, artAnimWord(4, 0x40, 2, -3, 5, 3)), artTile(0, 0, 0),
                              artTile(3, 5, 4, artAnimWord(2, 0xC0, 0, 0, 1))}};
-    const ArtFileSpec magic{ArtMagic::Full, 1, 10, -1, {artTile(4, 4, 5), artTile(1, 7, 6)}};
-    const ArtFileSpec perMap{ArtMagic::None, 1, 1, -1, {artTile(6, 6, 7), artTile(2, 9, 8, artAnimWord(1, 0x80, 0, 0, 2))}};
-    const ArtFileSpec unit{ArtMagic::None, 1, 5, 5, {artTile(4, 4, 9)}};
+    const ArtFileLayout magic{ArtMagic::Full, 1, 10, -1, {artTile(4, 4, 5), artTile(1, 7, 6)}};
+    const ArtFileLayout perMap{ArtMagic::None, 1, 1, -1, {artTile(6, 6, 7), artTile(2, 9, 8, artAnimWord(1, 0x80, 0, 0, 2))}};
+    const ArtFileLayout unit{ArtMagic::None, 1, 5, 5, {artTile(4, 4, 9)}};
     putWith("tiles", "numbered.art", 0, writeArtFile(plain));
     putWith("tiles", "magic.art", 0, writeArtFile(magic));
     putWith("tiles", "single.art", 0, writeArtFile(unit));
@@ -157,10 +157,10 @@ static void console()
 static void palettes()
 {
     // The blend tables make these files large: one of each layout, the new one with the tag.
-    PaletteDatSpec more = makePaletteDatSpec(4, 2);
+    PaletteDatContents more = makePaletteDatContents(4, 2);
     more.moreBlendTab = true;
     putWith("palette", "new.dat", 0, writePaletteDat(more).bytes);
-    putWith("palette", "old.dat", 0, writePaletteDat(makeOldPaletteDatSpec(4)).bytes);
+    putWith("palette", "old.dat", 0, writePaletteDat(makeOldPaletteDatContents(4)).bytes);
     std::vector<uint8_t> remap(256);
     for (int32_t i = 0; i < 256; i++) remap[size_t(i)] = uint8_t(255 - i);
     putWith("palette", "lookup.dat", 1, writeLookupFile({{10, remap}, {11, std::vector<uint8_t>(256, 3)}}));

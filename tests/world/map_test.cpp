@@ -224,10 +224,10 @@ TEST_F(MapTest, StartAngleKeepsElevenBitsAndTheStartSectorFollowsThePosition)
 TEST_F(MapTest, ScriptAndPerMapTilesFollowTheMapName)
 {
     crc32Init();
-    ArtFileSpec base;
+    ArtFileLayout base;
     for (int i = 0; i < 4; i++) base.tiles.push_back(artTile(4, 4, uint8_t(i)));
     dir.write("tiles000.art", writeArtFile(base));
-    ArtFileSpec perMap;
+    ArtFileLayout perMap;
     perMap.firstTile = 2;
     perMap.tiles.push_back(artTile(8, 2, 100));
     dir.write("maps/e1_00.art", writeArtFile(perMap));
