@@ -8,9 +8,15 @@
 #include <vector>
 
 #include "artfile.h"
+#include "bytes.h"
+#include "anmfile.h"
+#include "blockfile.h"
 #include "containers.h"
+#include "imagefiles.h"
+#include "jpegkit.h"
 #include "mapfile.h"
 #include "palette_files.h"
+#include "renderkit.h"
 #include "worldmap.h"
 
 namespace fs = std::filesystem;
@@ -192,6 +198,190 @@ static void maps()
                     "sprite 2 notmd\nsprite 3 nomdanim\nsprite 4 pitch 1 // comment\nsprite 99999 roll 5\n"));
 }
 
+// Small pictures of every format and variant the decoders know, for both picture targets.
+static void pictures()
+{
+    std::vector<std::pair<std::string, Bytes>> files;
+    auto png = [&](const std::string &name, int32_t colourType, int32_t depth, bool interlaced, Bytes transparency) {
+        PngSpec s;
+        s.width = 9;
+        s.height = 6;
+        s.depth = depth;
+        s.colourType = colourType;
+        s.interlaced = interlaced;
+        s.firstFilter = colourType;
+        const Bytes noise = noiseBytes(size_t(9 * 6 * pngChannels(colourType)), uint32_t(colourType * 10 + depth));
+        for (uint8_t v : noise) s.samples.push_back(uint8_t(v % (1 << depth)));
+        if (colourType == 3)
+            for (int32_t i = 0; i < (1 << depth); i++) s.palette.push_back({uint8_t(i * 40), uint8_t(i * 3), uint8_t(255 - i)});
+        s.transparency = transparency;
+        s.background = true;
+        s.idatSplit = 20;
+        files.push_back({name, writePng(s)});
+    };
+    png("grey1.png", 0, 1, false, {});
+    png("grey4_key.png", 0, 4, true, {0, 3});
+    png("rgb_key.png", 2, 8, false, {0, 1, 0, 2, 0, 3});
+    png("indexed2_trns.png", 3, 2, true, {10, 200});
+    png("indexed8.png", 3, 8, false, {});
+    png("grey_alpha.png", 4, 8, true, {});
+    png("rgba.png", 6, 8, false, {});
+
+    GifSpec gif;
+    gif.screenWidth = 12, gif.screenHeight = 9, gif.left = 2, gif.top = 1, gif.width = 8, gif.height = 7;
+    gif.minCodeSize = 3;
+    for (int32_t i = 0; i < 8; i++) gif.globalPalette.push_back({uint8_t(i * 30), uint8_t(i), uint8_t(100)});
+    for (uint8_t v : noiseBytes(56, 30)) gif.indices.push_back(uint8_t(v % 8));
+    gif.transparent = 2;
+    gif.comment = true;
+    files.push_back({"plain.gif", writeGif(gif)});
+    gif.interlaced = true;
+    gif.localPalette = gif.globalPalette;
+    gif.globalPalette.clear();
+    files.push_back({"interlaced_local.gif", writeGif(gif)});
+
+    auto bmp = [&](const std::string &name, int32_t bits, int32_t height, bool os2, bool bitFields) {
+        BmpSpec s;
+        s.width = 7, s.height = height, s.bits = bits, s.os2 = os2, s.bitFields = bitFields;
+        s.masks[0] = 0xF800, s.masks[1] = 0x07E0, s.masks[2] = 0x001F;
+        if (bits < 16)
+            for (int32_t i = 0; i < (1 << bits); i++) s.palette.push_back({uint8_t(i * 9), uint8_t(i), uint8_t(7)});
+        const Bytes noise = noiseBytes(size_t(7 * (height < 0 ? -height : height) * 4), uint32_t(bits));
+        for (size_t i = 0; i + 3 < noise.size(); i += 4) {
+            const uint32_t v = readLe32(&noise[i]);
+            s.values.push_back(bits < 16 ? v % (1u << bits) : bits == 16 ? v & 0xFFFF : bits == 24 ? v & 0xFFFFFF : v);
+        }
+        files.push_back({name, writeBmp(s)});
+    };
+    bmp("mono.bmp", 1, 5, false, false);
+    bmp("nibbles.bmp", 4, -5, false, false);
+    bmp("os2.bmp", 8, 5, true, false);
+    bmp("rgb565.bmp", 16, 5, false, true);
+    bmp("rgb.bmp", 24, -5, false, false);
+    bmp("xrgb.bmp", 32, 5, false, false);
+
+    for (int32_t planes : {1, 3}) {
+        PcxSpec s;
+        s.width = 7, s.height = 4, s.planes = planes, s.bytesPerLine = 8;
+        s.lines = noiseBytes(size_t(4 * planes * 8), uint32_t(40 + planes));
+        for (size_t i = 0; i < s.lines.size(); i += 3) s.lines[i] = 0xC5;
+        for (int32_t i = 0; i < 256; i++) s.palette.push_back({uint8_t(i), uint8_t(i / 2), uint8_t(i / 3)});
+        files.push_back({planes == 1 ? "indexed.pcx" : "rgb.pcx", writePcx(s)});
+    }
+
+    auto tga = [&](const std::string &name, int32_t type, int32_t bits, bool topDown, bool rightToLeft) {
+        TgaSpec s;
+        s.type = type, s.bits = bits, s.width = 6, s.height = 4, s.topDown = topDown, s.rightToLeft = rightToLeft;
+        s.id = "seed";
+        if (type == 1 || type == 9) {
+            s.mapType = 1, s.mapFirst = 2, s.mapLength = 12, s.mapBits = 24;
+            s.map = noiseBytes(36, 50);
+        }
+        s.pixels = noiseBytes(size_t(6 * 4 * bits / 8), uint32_t(type * 8 + bits));
+        for (size_t i = 0; i < s.pixels.size(); i += 5) s.pixels[i] = s.pixels[0];
+        files.push_back({name, writeTga(s)});
+    };
+    tga("mapped.tga", 1, 8, false, false);
+    tga("mapped_rle.tga", 9, 8, true, false);
+    tga("rgb16.tga", 2, 16, false, true);
+    tga("rgba_rle.tga", 10, 32, true, true);
+    tga("grey.tga", 3, 8, false, false);
+    tga("grey_rle.tga", 11, 8, true, false);
+
+    const Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0xFF, 0xC0, 0, 11, 8, 0, 6, 0, 9, 1, 1, 0x11, 0, 0xFF, 0xD9};
+    files.push_back({"header.jpg", jpeg});
+
+    uint8_t selector = 0;
+    for (const auto &[name, bytes] : files) {
+        putWith("image", name, selector++ % 8, bytes);
+        put("imagesize", name, bytes);
+    }
+}
+
+// JPEG pictures through the system's JPEG tools; the leading byte picks a 64x48 destination.
+static void jpegs()
+{
+    const RgbPicture pic = jpegKitPicture(40, 24, 21);
+    const struct {
+        const char *name, *options;
+        bool        grey;
+    } kinds[] = {
+        {"420.jpg", "-quality 70 -sample 2x2", false},
+        {"444.jpg", "-quality 90 -sample 1x1", false},
+        {"grey.jpg", "-quality 60", true},
+        {"progressive.jpg", "-quality 70 -progressive -sample 2x1", false},
+        {"restart.jpg", "-quality 70 -restart 1B", false},
+    };
+    for (const auto &k : kinds) {
+        const Bytes jpeg = jpegKitEncode(pic, k.options, k.grey);
+        if (!jpeg.empty()) putWith("jpeg", k.name, 0x57, jpeg);
+    }
+}
+
+static void blockFiles()
+{
+    // Records written by the writers themselves: selector bit 0 picks LZW, bits 1-3 the element
+    // size (24 bytes), bits 4-7 the count (1 + 3 x 37 = 112).
+    Bytes records(24 * 112);
+    for (size_t i = 0; i < records.size(); i++) records[i] = uint8_t(i < 24 ? i * 5 : records[i - 24] + (i % 7 == 0));
+    for (int32_t lzw = 0; lzw < 2; lzw++) {
+        const std::string path = (root / "blocks.tmp").string();
+        FILE             *f = fopen(path.c_str(), "wb");
+        if (lzw) vfsWriteLzwBlock(records.data(), 24, 112, f);
+        else vfsWriteLz4Block(records.data(), 24, 112, f);
+        fclose(f);
+        std::ifstream in(path, std::ios::binary);
+        const Bytes   bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        fs::remove(path);
+        putWith("blockfile", lzw ? "records.lzw" : "records.lz4", uint8_t(lzw | 4 << 1 | 3 << 4), bytes);
+    }
+}
+
+static void animations()
+{
+    uint8_t rgb[768];
+    for (int32_t i = 0; i < 768; i++) rgb[i] = uint8_t(i);
+    std::vector<AnmPage> pages(2);
+    pages[0].records = {{{0x00, 8, 1, 0x03, 1, 2, 3, 0x80, 0, 0}}, {{0x84, 0x80, 0x10, 0x00, 0x01, 9}, {1, 2, 3}}};
+    pages[1].records = {{{0x80, 0x05, 0xC0, 4, 0x80, 0x03, 0x80, 1, 2, 3}}};
+    put("anm", "two_pages.anm", anmFile(pages, rgb));
+// Maps for the collision queries: a small maze with sprites of every kind, and two rooms.
+static void clipMaps()
+{
+    renderKitMaze(6, 5, 4);
+    MapWorld world = mapWorldFromArrays();
+    world.pos = {1500, 1500, -4000};
+    const uint16_t kinds[] = {1, 0x11, 0x21, 0x31, 0x51, 0x61, 0x69, 0x15};
+    for (int32_t i = 0; i < 8; i++) {
+        SpriteRecord s = mapTestSprite(1200 + 300 * (i % 4), 1200 + 400 * (i / 4), 1);
+        s.flags = kinds[i];
+        s.picnum = int16_t(i * 7);
+        s.ang = int16_t(i * 333);
+        s.z = -2000;
+        if ((kinds[i] & 0x30) == 0x30) s.xoffset = 40, s.yoffset = int8_t(i);
+        world.sprites.push_back(s);
+    }
+    world.sect = 1;
+    for (int32_t version : {7, 9}) {
+        putWith("clip", "maze_v" + std::to_string(version) + "_game.map", 0, writeMapFile(world, version));
+        putWith("clip", "maze_v" + std::to_string(version) + "_current.map", 1, writeMapFile(world, version));
+    }
+    buildTwoRooms();
+    MapWorld rooms = mapWorldFromArrays();
+    rooms.pos = {50, 50, -100};
+    rooms.sprites = {mapTestSprite(20, 50, 0), mapTestSprite(150, 40, 1)};
+    putWith("clip", "two_rooms.map", 2, writeMapFile(rooms, 8));
+    // Walls far enough apart for the 32-bit side tests to wrap.
+    worldTestReset();
+    const int32_t big = (1 << 30) - 5;
+    addSector({{{-big, -big}, {big, -3}, {big, big}, {2, big}}}, -16384, 0);
+    MapWorld huge = mapWorldFromArrays();
+    huge.pos = {1000, 1000, -100};
+    huge.sprites = {mapTestSprite(900, 900, 0)};
+    putWith("clip", "huge.map", 0, writeMapFile(huge, 9));
+    putWith("clip", "huge_current.map", 1, writeMapFile(huge, 9));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -207,5 +397,10 @@ int main(int argc, char **argv)
     palettes();
     controllers();
     maps();
+    pictures();
+    jpegs();
+    blockFiles();
+    animations();
+    clipMaps();
     return 0;
 }

@@ -9,8 +9,10 @@ PACKAGES=(
   libxxhash-dev libdivide-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zip python3   # reference archives for the filesystem tests
+  libpng-dev imagemagick   # references for the picture tests (never linked into the program)
+  libjpeg-turbo-progs libjpeg62-turbo-dev
 )
-[ "${WITH_XVFB:-0}" = 1 ] && PACKAGES+=(xvfb x11-apps imagemagick)
+[ "${WITH_XVFB:-0}" = 1 ] && PACKAGES+=(xvfb x11-apps)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

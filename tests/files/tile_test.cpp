@@ -201,6 +201,44 @@ TEST_F(TileTest, CreatedTilesAreBlankEvenInAReusedBlock)
     EXPECT_EQ(tilePicSizes[2], 8 | 7 << 4);
 }
 
+// Walls of old maps read past a tile's last column when its height is not a power of two:
+// such a block keeps as many bytes more as the next power of two lies above the height (or
+// the width, which a turned copy makes its height), repeating the tile from its start,
+// whichever way the tile came in.
+TEST_F(TileTest, ResidentTilesKeepSpareBytesRepeatingTheirStart)
+{
+    struct Size { int32_t w, h, spare; };
+    static const Size kSizes[] = {{3, 48, 16}, {1, 1, 3}, {7, 300, 212}, {5, 6, 3}, {2, 3, 1}, {64, 64, 0},
+                                  {2, 511, 1}, {4, 600, 0}, {48, 64, 16}};
+    for (const Size &c : kSizes) EXPECT_EQ(tileOverrunBytes(c.w, c.h), c.spare) << c.w << "x" << c.h;
+
+    writeArt("tiles000.art", artOf(0, {artTile(3, 48, 1), artTile(1, 1, 2), artTile(7, 300, 3)}));
+    load();
+    std::vector<uint8_t> const packed = artPixels(5, 6, 4);
+    tileSetSize(3, 5, 6);
+    tileSetData(3, 30, packed.data());
+    ASSERT_NE(tileCreate(4, 2, 3), nullptr);
+    tileCopySection(0, 0, 0, 2, 3, 4, 0, 0);
+    auto spareRepeatsTheStart = [](int32_t t) {
+        int32_t const n = tileSizes[t].width * tileSizes[t].height;
+        for (int32_t i = 0; i < tileOverrunBytes(tileSizes[t].width, tileSizes[t].height); i++)
+            if (tileData[t][n + i] != tileData[t][i % n]) return false;
+        return true;
+    };
+    for (int32_t t = 0; t < 4; t++) ASSERT_EQ(tileLoad(int16_t(t)), 1) << t;
+    for (int32_t t = 0; t < 5; t++) EXPECT_TRUE(spareRepeatsTheStart(t)) << t;
+    EXPECT_EQ(resident(4)[5], resident(0)[50]);   // the section came over
+    // No block reaches into the spare bytes of another.
+    auto end = [](int32_t t) {
+        return tileData[t] + tileSizes[t].width * tileSizes[t].height + tileOverrunBytes(tileSizes[t].width, tileSizes[t].height);
+    };
+    for (int32_t a = 0; a < 5; a++)
+        for (int32_t b = 0; b < 5; b++) {
+            if (a == b) continue;
+            EXPECT_TRUE(tileData[b] >= end(a) || end(b) <= tileData[a]) << a << " and " << b;
+        }
+}
+
 TEST_F(TileTest, SizeExponents)
 {
     struct Case {

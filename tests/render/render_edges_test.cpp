@@ -1,9 +1,13 @@
 // Wall and plane edges: wholly outside the view, random flat edges against a float
-// projection, sloped planes along their reference wall, and the table reciprocal.
+// projection, sloped planes along their reference wall and, on every wall, against the
+// sloped heights projected per column, and the table reciprocal.
+#include <algorithm>
 #include <cmath>
 #include <random>
 
+#include "engine.h"
 #include "render_fixture.h"
+#include "sector.h"
 
 namespace {
 
@@ -96,10 +100,62 @@ TEST_F(EdgesTest, SlopedPlaneAlongItsReferenceWallIsFlat)
     sectors[s].floorflags = 2;
     classicComputePlaneEdge(sloped.data(), 0, s, 1);
     EXPECT_EQ(flat, sloped);
-    // A real slope on a wall across the reference changes the rows.
-    sectors[s].floorslope = 4096;
-    classicComputePlaneEdge(sloped.data(), 0, s, 1);
-    EXPECT_NE(flat, sloped);
+}
+
+// Sloped ceilings and floors on every wall scan of passes from random cameras: in each
+// column, the row of the plane's height (sectorGetSlopedCeilingZ / sectorGetSlopedFloorZ)
+// at the point of the wall that the column sees, projected at that point's depth.
+TEST_F(EdgesTest, SlopedEdgesFollowTheSlopedHeightsPerColumn)
+{
+    CompatMode game(kCompatGame);
+    // A five-sided room whose first wall runs at a slant; the planes climb away from it.
+    int16_t const s = addSector({{{0, 1500}, {1800, 0}, {4096, 600}, {4096, 4096}, {0, 4096}}}, -40000, 0);
+    sectors[s].ceilingflags = sectors[s].floorflags = 2;
+    sectors[s].ceilingslope = 512;
+    sectors[s].floorslope = -1024;
+    const SectorRecord &sec = sectors[s];
+    std::mt19937 rng(7);
+    std::vector<int16_t> rows(static_cast<size_t>(viewWidth));
+    int32_t checked = 0;
+    for (int round = 0; round < 40; ++round) {
+        int32_t const x = 300 + int32_t(rng() % 3500), y = 1600 + int32_t(rng() % 2300);
+        int32_t c, f;
+        sectorGetZsAt(&sec, x, y, &c, &f);
+        int32_t const z = c + int32_t(rng() % uint32_t(f - c));
+        renderDrawSectors(x, y, z, int32_t(rng() % 2048) << 16, (60 + int32_t(rng() % 80)) << 16, s);
+        for (int32_t scan = 0; scan < numscans; ++scan)
+            for (int32_t isFloor : {0, 1}) {
+                int32_t const flags = classicComputePlaneEdge(rows.data(), scan, s, isFloor);
+                const WallRecord &p = walls[scanWall[scan]], &q = walls[p.nextpoint];
+                double const l1 = scanViewX1[scan], d1 = scanViewY1[scan];
+                double const l2 = scanViewX2[scan], d2 = scanViewY2[scan];
+                // The wall point seen through column x (lateral / depth = (x - half) / half),
+                // its plane height and row.
+                auto rowAt = [&](double col) {
+                    double const r = (col - viewHalfWidth) / viewHalfWidth;
+                    double const t = std::clamp((r * d1 - l1) / ((l2 - l1) - r * (d2 - d1)), 0.0, 1.0);
+                    int32_t const px = int32_t(std::lround(p.x + t * (q.x - p.x)));
+                    int32_t const py = int32_t(std::lround(p.y + t * (q.y - p.y)));
+                    int32_t const h = (isFloor ? sectorGetSlopedFloorZ(&sec, px, py) : sectorGetSlopedCeilingZ(&sec, px, py)) - z;
+                    double const depth = d1 + t * (d2 - d1);
+                    return viewHorizon + double(h) * viewProjectionScale / depth / 32.0;
+                };
+                int32_t const x1 = scanX1[scan], x2 = scanX2[scan];
+                // The ends may land a column off the continuous projection; the crossings
+                // of the view's edges cost up to one column more.
+                double const slope = x2 > x1 ? std::fabs(rowAt(x2) - rowAt(x1)) / (x2 - x1) : 0;
+                double const tolerance = 1.0 + slope * (flags ? 3.0 : 2.0) + 0.01;
+                for (int32_t col = x1; col <= x2; ++col) {
+                    double const want = std::clamp(rowAt(col), 0.0, double(viewHeight));
+                    double const got = std::clamp(double(rows[size_t(col)]), 0.0, double(viewHeight));
+                    ASSERT_NEAR(got, want, tolerance) << (isFloor ? "floor" : "ceiling") << " wall " << scanWall[scan]
+                                                      << " column " << col << " of " << x1 << ".." << x2
+                                                      << " camera " << x << "," << y << "," << z;
+                    ++checked;
+                }
+            }
+    }
+    EXPECT_GT(checked, 5000);
 }
 
 TEST_F(EdgesTest, TableReciprocal)

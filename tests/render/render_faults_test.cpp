@@ -1,8 +1,9 @@
 // The renderer's guards, one case each: a wall column whose denominator is zero, tiles of
-// old maps whose height is not a power of two, floor tiles one texel wide or high, the
-// sprite-clip record limits, palettes holding fewer shade rows than the shade count, and a
-// horizon far outside the window. Tiles live in exact-size blocks, so a texel read past
-// a tile is caught by the address sanitizer as well as by the texel checks.
+// old maps whose height is not a power of two (their period and the reads past a column),
+// floor tiles one texel wide or high, the sprite-clip record limits, palettes holding fewer
+// shade rows than the shade count, and a horizon far outside the window. Test tiles live in blocks sized as the tile cache sizes
+// them, so a texel read past a tile's spare bytes is caught by the address sanitizer as well
+// as by the texel checks.
 #include <algorithm>
 #include <set>
 
@@ -12,6 +13,7 @@
 #include "render_walls.h"
 #include "render_walltex.h"
 #include "renderkit.h"
+#include "tiles.h"
 
 namespace {
 
@@ -31,53 +33,99 @@ TEST_F(FaultTest, ZeroDenominatorReusesThePreviousSample)
     EXPECT_NE(wallColumnTexX[x1 + 12], wallColumnTexX[x1 + 4]);   // and the samples after it move on
 }
 
+// Maps before version 10 repeat a wall tile whose height is not a power of two at the next
+// power of two (the shift is 32 minus its log2), up to 511 texels and unless the tile asks
+// for exact mapping; taller tiles and newer maps wrap at the tile's own height (shift 0).
 TEST_F(FaultTest, WallHeightPathByMapVersionAndTileHeight)
 {
-    struct Case { int32_t version, height, shift; };   // shift 0: wraps at the tile's own height
+    struct Case { int32_t version, height; bool exactBit; int32_t shift; };
     static const Case kCases[] = {
-        {8, 48, 0}, {8, 96, 0}, {8, 1, 0}, {8, 64, 26}, {8, 2, 31},
-        {10, 48, 0}, {10, 1, 0}, {10, 64, 26}, {10, 1024, 0},
+        {8, 48, false, 26}, {8, 96, false, 25}, {8, 1, false, 30}, {8, 3, false, 30}, {8, 300, false, 23},
+        {8, 511, false, 23}, {8, 64, false, 26}, {8, 2, false, 31}, {8, 600, false, 0}, {8, 1024, false, 0},
+        {8, 48, true, 0}, {8, 64, true, 26}, {9, 48, false, 26}, {7, 48, false, 26},
+        {10, 48, false, 0}, {10, 1, false, 0}, {10, 64, false, 26}, {10, 1024, false, 0}, {10, 48, true, 0},
     };
     WallRecord wall{};
     wall.yscale = 8;
     for (const Case &c : kCases) {
         loadedMapVersion = c.version;
         tiles.add(5, 16, c.height);
+        tileAnims[5].extra = c.exactBit ? 2 : 0;
         drawTile = 5;
         classicSetupWallSteps(&wall, 0, -16384, 0);
         EXPECT_EQ(drawHeightShift, c.shift) << "version " << c.version << " height " << c.height;
         if (c.shift == 0) {
             EXPECT_EQ(loopTexHeight, uint32_t(c.height));
+            EXPECT_EQ(drawStepV, (8 << 13) / c.height);
+        } else {
+            EXPECT_EQ(drawStepV, (8 << 13) >> (32 - c.shift)) << "version " << c.version << " height " << c.height;
         }
     }
 }
 
-TEST_F(FaultTest, OldMapWallOfAnOddHeightWrapsAtItsLastRow)
+// A 4 x 48 wall tile in a version 8 map, through the tile cache as the game loads it: a
+// wall from ceiling to floor shows one period of 64 rows, texel row V at V / 64 of the way
+// down (a float ray per pixel). Rows 48..63 come from the next tile column, and after the
+// last column from the first, which the cache's spare bytes hold.
+struct OldMapWallTest : FaultTest {
+    void SetUp() override
+    {
+        FaultTest::SetUp();
+        ASSERT_EQ(loadpics("absent%03i.art", 1 << 20), 0);
+    }
+    void TearDown() override
+    {
+        tileDelete(1);
+        artShutdown();
+        FaultTest::TearDown();
+    }
+};
+
+TEST_F(OldMapWallTest, RepeatsAtTheNextPowerOfTwoReadingOnIntoTheNextColumn)
 {
     sceneVisibility = 0;   // shade row 0 of palette 0 keeps every colour
     loadedMapVersion = 8;
-    renderKitBoxRoom(16384, 4096);
+    renderKitBoxRoom(16384, 4096);   // ceiling -16384, floor 0
     tiles.add(2, 64, 64, kRenderTestTileColour);
     tiles.add(3, 64, 64, kRenderTestTileColour);
-    // Texel = row in even columns, 100 + row in odd ones: reading on past row 47 lands in
-    // the next column, the other family.
-    uint8_t *p = tiles.add(1, 64, 48);
-    for (int32_t c = 0; c < 64; ++c)
-        for (int32_t r = 0; r < 48; ++r) p[c * 48 + r] = uint8_t((c & 1) * 100 + r);
-    renderDrawSectors(8192, 3900, -8000, 1536 << 16, 100 << 16, 0);
+    // Texel (c, r) = 8 + 60 c + r: column and row can be read back from the colour.
+    std::vector<uint8_t> pixels(4 * 48);
+    for (int32_t c = 0; c < 4; ++c)
+        for (int32_t r = 0; r < 48; ++r) pixels[size_t(c * 48 + r)] = uint8_t(8 + 60 * c + r);
+    tileSetSize(1, 4, 48);
+    tileSetData(1, 4 * 48, pixels.data());
+    ASSERT_EQ(tileLoad(1), 1);
+
+    int32_t const camY = 700, camZ = -8192;
+    renderDrawSectors(8192, camY, camZ, 1536 << 16, 100 << 16, 0);   // the north wall, straight on
+    std::set<int32_t> ownColumns;
+    int32_t checked = 0, past = 0;
     for (int32_t x = viewWindowX1; x <= viewWindowX2; ++x) {
-        int32_t wraps = 0, previous = -1, family = -1;
+        // The height seen through the middle of each row, and the texel row it shows.
+        auto zOf = [&](int32_t y) { return camZ + camY * 16 * 1.25 * (y - viewWindowY1 + 0.5 - viewHorizon) / viewHalfWidth; };
+        auto rowOf = [&](int32_t y) { return 64 * (zOf(y) + 16384) / 16384; };
+        int32_t own = -1;
+        for (int32_t y = viewWindowY1; y <= viewWindowY2 && own < 0; ++y)
+            if (rowOf(y) > 8 && rowOf(y) < 40) own = (at(x, y) - 8) / 60;
+        ASSERT_GE(own, 0);
+        ownColumns.insert(own);
         for (int32_t y = viewWindowY1; y <= viewWindowY2; ++y) {
-            int32_t const t = at(x, y);
-            if (t == kRenderTestTileColour) continue;   // ceiling or floor
-            if (family < 0) family = t / 100;
-            ASSERT_EQ(t / 100, family) << "column " << x << " row " << y;
-            ASSERT_LT(t % 100, 48) << "column " << x << " row " << y;
-            if (previous >= 0 && t < previous) ++wraps;
-            previous = t;
+            double const want = rowOf(y);
+            if (want < 1 || want > 63) continue;   // ceiling, floor and the wall's ends
+            int32_t const t = at(x, y) - 8, c = t / 60, r = t % 60;
+            ASSERT_TRUE(t >= 0 && r < 48) << "column " << x << " row " << y << " = " << t + 8;
+            int32_t shown;
+            if (c == own) shown = r;
+            else if (c == (own + 1) % 4) shown = 48 + r;
+            else FAIL() << "column " << x << " row " << y << " shows tile column " << c << " beside " << own;
+            EXPECT_NEAR(shown, want, 1.5) << "column " << x << " row " << y;
+            ++checked;
+            past += shown >= 48;
         }
-        EXPECT_GE(wraps, 1) << "column " << x;
     }
+    EXPECT_GT(checked, 5000);
+    EXPECT_GT(past, 1000);
+    EXPECT_EQ(ownColumns.size(), 4u);   // the last column too, reading on into the first
 }
 
 TEST_F(FaultTest, FloorTilesOneTexelWideOrHigh)

@@ -1,5 +1,6 @@
 // Whole frames from the textured bunch drawer: every view pixel written from random cameras
-// in closed maps, agreement with a floating-point ray caster (surfaces, and floor texels), texture coordinates on walls
+// in closed maps, agreement with a floating-point ray caster (surfaces on small and large maps, and floor and ceiling
+// texels in both alignments), texture coordinates on walls
 // (column order, flip, panning, pinning), the four-column grouping, and golden frames as change detectors.
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,7 @@
 
 #include "crc32.h"
 #include "map.h"
+#include "raycast.h"
 #include "render_fixture.h"
 #include "render_planes.h"
 #include "render_texture.h"
@@ -78,7 +80,7 @@ TEST_F(FrameTest, EveryViewPixelIsWrittenFromRandomCamerasInClosedMaps)
     }
 }
 
-// Solid colours per surface against a floating-point ray caster through convex sectors.
+// Solid colours per surface against a floating-point ray caster through sectors.
 struct RayCastTest : FrameTest {
     // Rows of the view: at the y/x aspect of 1.0 a row is 4/5 of a column's angle.
     static constexpr double kV = 1.25, kL = 1;
@@ -106,140 +108,196 @@ struct RayCastTest : FrameTest {
         double const vertical = (py + 0.5 - viewHorizon) / half * kV;   // square pixels
         double const a = angle * M_PI / 1024;
         double const dx = std::cos(a) - kL * lateral * std::sin(a), dy = std::sin(a) + kL * lateral * std::cos(a);
-        int32_t s = sector, from = -1;
-        for (int32_t guard = 0; guard < 64; ++guard) {
-            const SectorRecord &sec = sectors[s];
-            double best = 1e30;
-            int32_t hit = -1;
-            for (int32_t w = sec.firstwall; w < sec.firstwall + sec.wallcount; ++w) {
-                if (w == from) continue;
-                const WallRecord &p = walls[w], &q = walls[p.nextpoint];
-                double const wx = q.x - p.x, wy = q.y - p.y;
-                double const den = dx * wy - dy * wx;
-                if (std::fabs(den) < 1e-12) continue;
-                double const t = ((p.x - ex) * wy - (p.y - ey) * wx) / den;
-                double const k = ((p.x - ex) * dy - (p.y - ey) * dx) / den;
-                if (t > 1e-9 && k >= 0 && k <= 1 && t < best) best = t, hit = w;
-            }
-            if (hit < 0) return 0;
-            double const z = ez + best * vertical * 16;   // z grows downward, 16 z units per unit
-            if (z < sec.ceilingz) return uint8_t(100 + s);
-            if (z > sec.floorz) return uint8_t(120 + s);
-            const WallRecord &w = walls[hit];
-            if (w.nextsector < 0) return uint8_t(40 + hit);
-            const SectorRecord &n = sectors[w.nextsector];
-            if (z < n.ceilingz || z > n.floorz) return uint8_t(40 + hit);
-            from = w.nextwall;
-            s = w.nextsector;
+        RayHit const h = rayCast(ex, ey, ez, dx, dy, vertical * 16, sector);   // 16 z units per unit
+        switch (h.kind) {
+        case RayHitKind::Ceiling: return uint8_t(100 + h.sector);
+        case RayHitKind::Floor: return uint8_t(120 + h.sector);
+        case RayHitKind::Wall: return uint8_t(40 + h.wall);
+        default: return 0;
         }
-        return 0;
     }
 };
 
-TEST_F(RayCastTest, SolidColouredSurfacesAgreeWithARayCasterExceptAtEdges)
-{
-    sceneVisibility = 0;   // no depth shading: every surface shows its own colour
-    worldTestReset();
-    addSector({{{0, 0}, {4096, 0}, {4096, 4096}, {0, 4096}}}, -16384, 0);
-    addSector({{{4096, 0}, {8192, 0}, {8192, 4096}, {4096, 4096}}}, -12288, -2048);
-    addSector({{{4096, 4096}, {8192, 4096}, {8192, 8192}, {4096, 8192}}}, -20000, 1024);
-    linkPortals();
-    paint();
-    for (int32_t w = 0; w < wallCount; ++w) walls[w].shade = 0;
+// Two maps, scaled by `scale` with their cameras: three rooms (0 west, 1 east of it and
+// lower, 2 south of 1 and taller), and a room around a raised platform, whose front must
+// be drawn before the room's far wall behind it.
+struct RayCastRooms : RayCastTest {
     struct Camera { int32_t x, y, z, angle, horizon; };
-    const Camera cameras[] = {{1000, 2000, -8000, 0, 100}, {2000, 1000, -4000, 200, 100}, {6000, 2000, -6000, 600, 80},
-                              {3000, 3500, -10000, 1900, 130}, {6000, 1500, -7000, 400, 100}};
-    int32_t mismatches = 0, interior = 0, total = 0;
-    for (const Camera &c : cameras) {
-        int16_t s = -1;
-        sectorUpdate(c.x, c.y, &s);
-        renderDrawSectors(c.x, c.y, c.z, c.angle << 16, c.horizon << 16, s);
-        std::vector<uint8_t> want(size_t(viewWidth * viewHeight));
-        for (int32_t py = 0; py < viewHeight; ++py)
-            for (int32_t px = 0; px < viewWidth; ++px)
-                want[size_t(py * viewWidth + px)] = cast(c.x, c.y, c.z, c.angle, px, py, s);
-        for (int32_t py = 0; py < viewHeight; ++py)
-            for (int32_t px = 0; px < viewWidth; ++px) {
-                ++total;
-                uint8_t const got = at(viewWindowX1 + px, viewWindowY1 + py);
-                uint8_t const expect = want[size_t(py * viewWidth + px)];
-                if (got == expect) continue;
-                ++mismatches;
-                bool edge = false;
-                for (int32_t dy = -1; dy <= 1; ++dy)
-                    for (int32_t dx = -1; dx <= 1; ++dx) {
-                        int32_t const nx = px + dx, ny = py + dy;
-                        if (nx < 0 || ny < 0 || nx >= viewWidth || ny >= viewHeight) continue;
-                        edge |= want[size_t(ny * viewWidth + nx)] != expect;
-                    }
-                interior += !edge;
-            }
+    std::vector<Camera> cameras;
+
+    void build(int32_t map, int32_t scale)
+    {
+        sceneVisibility = 0;   // no depth shading: every surface shows its own colour
+        worldTestReset();
+        auto loop = [scale](std::vector<Vec2> points) {
+            for (Vec2 &p : points) p.x *= scale, p.y *= scale;
+            return points;
+        };
+        if (map == 0) {
+            addSector({loop({{0, 0}, {4096, 0}, {4096, 4096}, {0, 4096}})}, -16384 * scale, 0);
+            addSector({loop({{4096, 0}, {8192, 0}, {8192, 4096}, {4096, 4096}})}, -12288 * scale, -2048 * scale);
+            addSector({loop({{4096, 4096}, {8192, 4096}, {8192, 8192}, {4096, 8192}})}, -20000 * scale, 1024 * scale);
+            cameras = {{1000, 2000, -8000, 0, 100}, {2000, 1000, -4000, 200, 100}, {6000, 2000, -6000, 600, 80},
+                       {3000, 3500, -10000, 1900, 130}, {6000, 1500, -7000, 400, 100}};
+        } else {
+            addSector({loop({{0, 0}, {4096, 0}, {4096, 4096}, {0, 4096}}),
+                       loop({{1536, 1536}, {1536, 2560}, {2560, 2560}, {2560, 1536}})},
+                      -16384 * scale, 0);
+            addSector({loop({{1536, 1536}, {2560, 1536}, {2560, 2560}, {1536, 2560}})}, -16384 * scale, -3072 * scale);
+            cameras = {{300, 2048, -4000, 0, 100}, {400, 300, -3000, 256, 100}, {3800, 3000, -6000, 1100, 90},
+                       {2048, 3900, -5000, 1536, 110}, {3500, 400, -9000, 800, 120}};
+        }
+        linkPortals();
+        paint();
+        for (int32_t w = 0; w < wallCount; ++w) walls[w].shade = 0;
     }
-    printf("ray caster: %d of %d pixels differ, %d of them away from an edge\n", mismatches, total, interior);
-    EXPECT_LE(mismatches, total * 3 / 100);
-    EXPECT_LE(interior, total / 1000);
+    // Draws from each camera and compares every pixel with the ray caster; mismatches
+    // away from an edge between two surfaces go to *interior.
+    void compare(int32_t scale, int32_t *mismatches, int32_t *interior, int32_t *total)
+    {
+        *mismatches = *interior = *total = 0;
+        for (const Camera &k : cameras) {
+            Camera const c{k.x * scale, k.y * scale, k.z * scale, k.angle, k.horizon};
+            int16_t s = -1;
+            sectorUpdate(c.x, c.y, &s);
+            renderDrawSectors(c.x, c.y, c.z, c.angle << 16, c.horizon << 16, s);
+            std::vector<uint8_t> want(size_t(viewWidth * viewHeight));
+            for (int32_t py = 0; py < viewHeight; ++py)
+                for (int32_t px = 0; px < viewWidth; ++px)
+                    want[size_t(py * viewWidth + px)] = cast(c.x, c.y, c.z, c.angle, px, py, s);
+            for (int32_t py = 0; py < viewHeight; ++py)
+                for (int32_t px = 0; px < viewWidth; ++px) {
+                    ++*total;
+                    uint8_t const got = at(viewWindowX1 + px, viewWindowY1 + py);
+                    uint8_t const expect = want[size_t(py * viewWidth + px)];
+                    if (got == expect) continue;
+                    ++*mismatches;
+                    bool edge = false;
+                    for (int32_t dy = -1; dy <= 1; ++dy)
+                        for (int32_t dx = -1; dx <= 1; ++dx) {
+                            int32_t const nx = px + dx, ny = py + dy;
+                            if (nx < 0 || ny < 0 || nx >= viewWidth || ny >= viewHeight) continue;
+                            edge |= want[size_t(ny * viewWidth + nx)] != expect;
+                        }
+                    *interior += !edge;
+                }
+        }
+    }
+};
+
+// Each map at map scale and larger, where a wall's length times its distance from another
+// wall's points passes 2^33: the wall order needs the whole 64-bit side values, or the
+// platform's front goes missing behind the room's far wall.
+TEST_F(RayCastRooms, SolidColouredSurfacesAgreeWithARayCasterExceptAtEdges)
+{
+    for (int32_t map : {0, 1})
+        for (int32_t scale : {1, 24, 64}) {
+            build(map, scale);
+            int32_t mismatches, interior, total;
+            compare(scale, &mismatches, &interior, &total);
+            printf("ray caster, map %d, scale %d: %d of %d pixels differ, %d of them away from an edge\n", map, scale,
+                   mismatches, total, interior);
+            EXPECT_LE(mismatches, total * 3 / 100) << "map " << map << " scale " << scale;
+            EXPECT_LE(interior, total / 1000) << "map " << map << " scale " << scale;
+        }
 }
 
-// A floor whose texel encodes its own column and row (low four bits of each) against the
-// ray-plane intersection. World alignment puts 16 units on a texel, x along the tile's
-// columns and -y along its rows; 0x08 halves that, 0x04 swaps the two before 0x10 and 0x20
-// mirror them, and the pannings move them by pan x size / 256 texels.
-TEST_F(RayCastTest, FloorTexelsFollowTheRayPlaneIntersection)
+// Floors and ceilings whose texel encodes its own column and row (low four bits of each)
+// against the ray-plane intersection, in a five-sided room whose first wall runs along
+// d = (1229, -1639) / 2048.6. World alignment puts 16 units on a texel, x along the tile's
+// columns and -y along its rows; relative alignment (0x40) puts d . p along the columns and
+// d x p along the rows, p measured from the first wall's start. 0x08 halves the texel,
+// 0x04 swaps the two before 0x10 and 0x20 mirror them, and the pannings move them by
+// pan x size / 256 texels.
+TEST_F(RayCastTest, PlaneTexelsFollowTheRayPlaneIntersection)
 {
     sceneVisibility = 0;
-    renderKitBoxRoom();
+    worldTestReset();
+    std::vector<Vec2> const room = {{0, 2000}, {1229, 361}, {4000, 1000}, {4000, 4000}, {0, 4000}};
+    addSector({room}, -16384, 0);
+    for (int32_t w = 0; w < wallCount; ++w) walls[w].picnum = 1, walls[w].xscale = walls[w].yscale = 8;
     tiles.add(1, 16, 16, kRenderTestTileColour);
-    tiles.add(3, 16, 16, kRenderTestTileColour);
     uint8_t *p = tiles.add(2, 64, 64);
     for (int32_t c = 0; c < 64; ++c)
         for (int32_t r = 0; r < 64; ++r) p[c * 64 + r] = uint8_t((c & 15) | (r & 15) << 4);
-    struct Case { uint16_t flags; uint8_t xpan, ypan; };
-    static const Case kCases[] = {{0, 0, 0}, {0x08, 0, 0}, {0x04, 0, 0}, {0x10, 0, 0}, {0x20, 0, 0},
-                                  {0x34, 0, 0}, {0, 40, 0}, {0, 0, 200}, {0x14, 12, 100}};
-    struct Camera { int32_t x, y, z, angle, horizon; };
-    static const Camera kCameras[] = {{2048, 2048, -4000, 0, 40}, {1000, 3000, -6000, 700, 60}, {3100, 900, -2500, 1500, 80}};
-    for (const Case &k : kCases) {
-        sectors[0].floorflags = k.flags;
-        sectors[0].floorxpan = k.xpan, sectors[0].floorypan = k.ypan;
-        int32_t checked = 0, wrong = 0;
-        for (const Camera &cam : kCameras) {
-            renderDrawSectors(cam.x, cam.y, cam.z, cam.angle << 16, cam.horizon << 16, 0);
-            double const a = cam.angle * M_PI / 1024, half = viewWidth / 2.0;
-            // Where the ray through (px, py) meets the floor; false above the horizon or off the floor.
-            auto hit = [&](double px, double py, double *fx, double *fy) {
-                double const lateral = (px - half) / half, vertical = (py - viewHorizon) / half * kV;
-                if (vertical <= 0) return false;
-                double const t = (0 - cam.z) / (16 * vertical);
-                *fx = cam.x + t * (std::cos(a) - kL * lateral * std::sin(a));
-                *fy = cam.y + t * (std::sin(a) + kL * lateral * std::cos(a));
-                return *fx > 32 && *fx < 4096 - 32 && *fy > 32 && *fy < 4096 - 32;
-            };
-            for (int32_t py = 0; py < viewHeight; ++py)
-                for (int32_t px = 0; px < viewWidth; ++px) {
-                    double fx, fy, ax, ay, bx, by;
-                    if (!hit(px + 0.5, py + 0.5, &fx, &fy) || !hit(px + 1.5, py + 0.5, &ax, &ay) ||
-                        !hit(px + 0.5, py + 1.5, &bx, &by))
-                        continue;
-                    double const texel = (k.flags & 0x08) ? 8 : 16;
-                    // Only where a pixel covers less than a texel does "within one texel" mean anything.
-                    if (std::hypot(ax - fx, ay - fy) > texel || std::hypot(bx - fx, by - fy) > texel) continue;
-                    double cu = fx / texel, cv = -fy / texel;
-                    if (k.flags & 0x04) std::swap(cu, cv);
-                    if (k.flags & 0x10) cu = -cu;
-                    if (k.flags & 0x20) cv = -cv;
-                    cu += k.xpan * 64 / 256.0, cv += k.ypan * 64 / 256.0;
-                    int32_t const got = at(viewWindowX1 + px, viewWindowY1 + py);
-                    auto near = [](int32_t drawn, double want) {
-                        int32_t const d = (drawn - int32_t(std::floor(want))) & 15;
-                        return d <= 1 || d == 15;
-                    };
-                    ++checked;
-                    wrong += !(near(got & 15, cu) && near(got >> 4, cv));
-                }
+    sectors[0].floorpicnum = sectors[0].ceilingpicnum = 2;
+    double const dLength = std::hypot(1229.0, 1639.0), dx = 1229 / dLength, dy = -1639 / dLength;
+    // At least 32 units inside every wall.
+    auto inside = [&](double x, double y) {
+        for (size_t i = 0; i < room.size(); ++i) {
+            Vec2 const a = room[i], b = room[(i + 1) % room.size()];
+            double const ex = b.x - a.x, ey = b.y - a.y;
+            if ((ex * (y - a.y) - ey * (x - a.x)) / std::hypot(ex, ey) < 32) return false;
         }
-        EXPECT_GT(checked, 10000) << "flags " << k.flags;
-        EXPECT_EQ(wrong, 0) << "flags " << k.flags << " pan " << int(k.xpan) << "," << int(k.ypan) << ": " << wrong
-                            << " of " << checked << " pixels off by more than a texel";
+        return true;
+    };
+
+    struct Case { uint16_t flags; uint8_t xpan, ypan; };
+    static const Case kCases[] = {{0, 0, 0},    {0x08, 0, 0},    {0x04, 0, 0},    {0x10, 0, 0},     {0x20, 0, 0},
+                                  {0x34, 0, 0}, {0, 40, 0},      {0, 0, 200},     {0x14, 12, 100},  {0x40, 0, 0},
+                                  {0x44, 0, 0}, {0x50, 0, 0},    {0x60, 0, 0},    {0x48, 30, 70},   {0x74, 0, 0}};
+    struct Camera { int32_t x, y, z, angle, horizon; };
+    static const Camera kFloorCameras[] = {{2048, 2800, -4000, 0, 40}, {1000, 3000, -6000, 1700, 60},
+                                           {3100, 1900, -2500, 1500, 80}};
+    static const Camera kCeilingCameras[] = {{2048, 2800, -12000, 300, 160}, {1000, 3000, -10000, 1800, 140},
+                                             {3100, 1900, -14000, 1200, 120}};
+    for (int32_t ceiling : {0, 1}) {
+        for (const Case &k : kCases) {
+            uint16_t &flags = ceiling ? sectors[0].ceilingflags : sectors[0].floorflags;
+            flags = k.flags;
+            (ceiling ? sectors[0].ceilingxpan : sectors[0].floorxpan) = k.xpan;
+            (ceiling ? sectors[0].ceilingypan : sectors[0].floorypan) = k.ypan;
+            int32_t const planeZ = ceiling ? sectors[0].ceilingz : sectors[0].floorz;
+            int32_t checked = 0, wrong = 0;
+            for (const Camera &cam : ceiling ? kCeilingCameras : kFloorCameras) {
+                renderDrawSectors(cam.x, cam.y, cam.z, cam.angle << 16, cam.horizon << 16, 0);
+                double const a = cam.angle * M_PI / 1024, half = viewWidth / 2.0;
+                // Where the ray through (px, py) meets the plane; false on the other side of
+                // the horizon or off the plane.
+                auto hit = [&](double px, double py, double *fx, double *fy) {
+                    double const lateral = (px - half) / half, vertical = (py - viewHorizon) / half * kV;
+                    if (ceiling ? vertical >= 0 : vertical <= 0) return false;
+                    double const t = (planeZ - cam.z) / (16 * vertical);
+                    *fx = cam.x + t * (std::cos(a) - kL * lateral * std::sin(a));
+                    *fy = cam.y + t * (std::sin(a) + kL * lateral * std::cos(a));
+                    return inside(*fx, *fy);
+                };
+                for (int32_t py = 0; py < viewHeight; ++py)
+                    for (int32_t px = 0; px < viewWidth; ++px) {
+                        double fx, fy, ax, ay, bx, by;
+                        if (!hit(px + 0.5, py + 0.5, &fx, &fy) || !hit(px + 1.5, py + 0.5, &ax, &ay) ||
+                            !hit(px + 0.5, py + 1.5, &bx, &by))
+                            continue;
+                        double const texel = (k.flags & 0x08) ? 8 : 16;
+                        // Only where a pixel covers less than a texel does "within one texel" mean anything.
+                        if (std::hypot(ax - fx, ay - fy) > texel || std::hypot(bx - fx, by - fy) > texel) continue;
+                        double cu = fx / texel, cv = -fy / texel;
+                        if (k.flags & 0x40) {
+                            double const rx = fx - room[0].x, ry = fy - room[0].y;
+                            cu = (dx * rx + dy * ry) / texel;
+                            cv = (dx * ry - dy * rx) / texel;
+                        }
+                        if (k.flags & 0x04) std::swap(cu, cv);
+                        if (k.flags & 0x10) cu = -cu;
+                        if (k.flags & 0x20) cv = -cv;
+                        cu += k.xpan * 64 / 256.0, cv += k.ypan * 64 / 256.0;
+                        int32_t const got = at(viewWindowX1 + px, viewWindowY1 + py);
+                        auto near = [](int32_t drawn, double want) {
+                            int32_t const d = (drawn - int32_t(std::floor(want))) & 15;
+                            return d <= 1 || d == 15;
+                        };
+                        ++checked;
+                        wrong += !(near(got & 15, cu) && near(got >> 4, cv));
+                    }
+            }
+            flags = 0;
+            EXPECT_GT(checked, 5000) << (ceiling ? "ceiling" : "floor") << " flags " << k.flags;
+            EXPECT_EQ(wrong, 0) << (ceiling ? "ceiling" : "floor") << " flags " << k.flags << " pan " << int(k.xpan)
+                                << "," << int(k.ypan) << ": " << wrong << " of " << checked
+                                << " pixels off by more than a texel";
+        }
+        (ceiling ? sectors[0].ceilingxpan : sectors[0].floorxpan) = 0;
+        (ceiling ? sectors[0].ceilingypan : sectors[0].floorypan) = 0;
     }
 }
 

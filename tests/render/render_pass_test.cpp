@@ -1,9 +1,12 @@
 // The 3D pass end to end with the flat bunch fill: nothing outside the view window is
 // written, wall scans of a closed convex room cover each column once, the start-sector
-// rules, the horizon, and the per-view table cache.
+// rules, the horizon, the per-view table cache, and a map at the format's limits with
+// the scan list full and not.
 #include <random>
 
 #include "artfile.h"
+#include "capture.h"
+#include "osd.h"
 #include "render_fixture.h"
 #include "softsurface.h"
 #include "tempdir.h"
@@ -287,6 +290,100 @@ TEST_F(RotatedTileTest, NoFreeSlotLeavesTheWallAlone)
     renderDrawSectors(500, 500, 0, 0, 100 << 16, 0);
     EXPECT_EQ(tileLink[1].replacement, -1);
     EXPECT_EQ(rotatedTileCursor, -1);
+}
+
+// A legal version 8 map at the format's limits: 64 x 64 open rooms of 256 units, 4096
+// sectors and 16384 walls, the portals set up directly. From a corner looking across it,
+// a 640-column view sees more than the 6143 wall scans the list once held.
+struct LargeMapTest : PassTest {
+    static constexpr int32_t kCells = 64, kSize = 256;
+    void TearDown() override
+    {
+        renderBunchDrawer = classicDrawBunch;
+        PassTest::TearDown();
+    }
+    void buildGrid()
+    {
+        loadedMapVersion = 8;
+        for (int32_t j = 0; j < kCells; ++j)
+            for (int32_t i = 0; i < kCells; ++i) {
+                int32_t const s = j * kCells + i, w = 4 * s;
+                int32_t const x0 = i * kSize, y0 = j * kSize, x1 = x0 + kSize, y1 = y0 + kSize;
+                SectorRecord &sec = sectors[s];
+                sec = SectorRecord{};
+                sec.firstwall = int16_t(w);
+                sec.wallcount = 4;
+                sec.ceilingz = -8192, sec.floorz = 8192;
+                // North, east, south and west walls, clockwise; each leads to the cell beyond.
+                const Vec2 points[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+                const int32_t beyond[4] = {j > 0 ? s - kCells : -1, i < kCells - 1 ? s + 1 : -1,
+                                           j < kCells - 1 ? s + kCells : -1, i > 0 ? s - 1 : -1};
+                const int32_t facing[4] = {2, 3, 0, 1};   // the same edge seen from the cell beyond
+                for (int32_t k = 0; k < 4; ++k) {
+                    WallRecord &wal = walls[w + k];
+                    wal = WallRecord{};
+                    wal.x = points[k].x, wal.y = points[k].y;
+                    wal.nextpoint = int16_t(w + (k + 1) % 4);
+                    wal.nextsector = int16_t(beyond[k]);
+                    wal.nextwall = int16_t(beyond[k] < 0 ? -1 : 4 * beyond[k] + facing[k]);
+                    wal.xscale = wal.yscale = 8;
+                }
+            }
+        sectorCount = kCells * kCells;
+        wallCount = 4 * kCells * kCells;
+        makeFrame(640, 400);
+        setWindow(0, 0, 639, 399);
+    }
+    void look() { renderDrawSectors(100, 100, 0, 256 << 16, 100 << 16, 0); }
+};
+
+TEST_F(LargeMapTest, ScansOfEveryWallInViewFitTheList)
+{
+    buildGrid();
+    OSD_Init();
+    std::string const out = captureStdout([&] { look(); });
+    OSD_Cleanup();
+    EXPECT_EQ(out.find("!!numscans"), std::string::npos) << out;
+    EXPECT_GT(numscans, 6143);
+    for (int32_t y = -kGuard; y < frameH + kGuard; ++y)
+        for (int32_t x = -kGuard; x < frameW + kGuard; ++x) {
+            if (inWindow(x, y))
+                ASSERT_NE(at(x, y), kSentinel) << "hole at " << x << "," << y;
+            else
+                ASSERT_EQ(at(x, y), kSentinel) << "written at " << x << "," << y;
+        }
+}
+
+// Should the list fill all the same (sectors sharing walls, say), the visit that meets the
+// full list says so and ends; the pass draws what it has, nothing outside the view, and the
+// slot kept for wall-aligned sprites stays untouched.
+TEST_F(LargeMapTest, AFullScanListIsReportedAndTheViewStaysInItsWindow)
+{
+    buildGrid();
+    static int32_t drawn;
+    drawn = 0;
+    renderBunchDrawer = [](int32_t b) {
+        if (drawn++ == 0) numscans = int16_t(kMaxWallScans - 4);   // the list nearly full
+        classicDrawBunch(b);
+    };
+    int32_t const spare = kMaxWallScans - 1;
+    scanWall[spare] = 12345, scanX1[spare] = -7;
+    OSD_Init();   // the message goes to the console
+    std::string const out = captureStdout([&] { look(); });
+    OSD_Cleanup();
+    EXPECT_NE(out.find("!!numscans\n"), std::string::npos) << out;
+    EXPECT_EQ(numscans, kMaxWallScans - 1);
+    EXPECT_EQ(scanWall[spare], 12345);
+    EXPECT_EQ(scanX1[spare], -7);
+    int32_t holes = 0;
+    for (int32_t y = -kGuard; y < frameH + kGuard; ++y)
+        for (int32_t x = -kGuard; x < frameW + kGuard; ++x) {
+            if (inWindow(x, y))
+                holes += at(x, y) == kSentinel;
+            else
+                ASSERT_EQ(at(x, y), kSentinel) << "written at " << x << "," << y;
+        }
+    EXPECT_GT(holes, 0);   // the walls that found no room are missing
 }
 
 TEST_F(PassTest, AnimatedTileOutOfRangeFallsBack)

@@ -43,32 +43,37 @@ bool segmentsCross(Vec2 a, Vec2 b, Vec2 c, Vec2 d)
     return s(a, b, c) * s(a, b, d) <= 0 && s(c, d, a) * s(c, d, b) <= 0;
 }
 
+// Walls within 2000 units of the camera, and within 3,000,000, where a wall's length times
+// a distance passes 2^33 and only the whole 64-bit side values keep their signs.
 TEST_F(VisitTest, WallInFrontAgreesWithARayCast)
 {
     viewPosX = viewPosY = 0;
-    std::mt19937 rng(31);
-    auto point = [&] { return Vec2{int32_t(rng() % 4001) - 2000, int32_t(rng() % 4001) - 2000}; };
-    int decided = 0;
-    for (int round = 0; round < 4000; ++round) {
-        Vec2 const a1 = point(), a2 = point(), b1 = point(), b2 = point();
-        if (segmentsCross(a1, a2, b1, b2)) continue;
-        // A ray from the camera that meets both walls decides which is nearer.
-        double da = -1, db = -1;
-        for (int k = 0; k < 64 && (da < 0 || db < 0); ++k) {
-            double const f = (k + 0.5) / 64;
-            double const tx = a1.x + (a2.x - a1.x) * f, ty = a1.y + (a2.y - a1.y) * f;
-            da = hit(tx, ty, a1, a2);
-            db = hit(tx, ty, b1, b2);
+    for (int32_t span : {2000, 3000000}) {
+        std::mt19937 rng(31);
+        auto coordinate = [&] { return int32_t(rng() % uint32_t(2 * span + 1)) - span; };
+        auto point = [&] { return Vec2{coordinate(), coordinate()}; };
+        int decided = 0;
+        for (int round = 0; round < 4000; ++round) {
+            Vec2 const a1 = point(), a2 = point(), b1 = point(), b2 = point();
+            if (segmentsCross(a1, a2, b1, b2)) continue;
+            // A ray from the camera that meets both walls decides which is nearer.
+            double da = -1, db = -1;
+            for (int k = 0; k < 64 && (da < 0 || db < 0); ++k) {
+                double const f = (k + 0.5) / 64;
+                double const tx = a1.x + (a2.x - a1.x) * f, ty = a1.y + (a2.y - a1.y) * f;
+                da = hit(tx, ty, a1, a2);
+                db = hit(tx, ty, b1, b2);
+            }
+            if (da < 0 || db < 0 || std::fabs(da - db) < 1e-6 * da) continue;
+            setPair(a1, a2, b1, b2);
+            int32_t const got = classicWallInFront(0, 1);
+            ASSERT_GE(got, 0) << "no decision for walls that do not cross";
+            EXPECT_EQ(got, db < da ? 1 : 0) << "span " << span << ": " << a1.x << "," << a1.y << " " << a2.x << ","
+                                            << a2.y << " / " << b1.x << "," << b1.y << " " << b2.x << "," << b2.y;
+            ++decided;
         }
-        if (da < 0 || db < 0 || std::fabs(da - db) < 1e-6 * da) continue;
-        setPair(a1, a2, b1, b2);
-        int32_t const got = classicWallInFront(0, 1);
-        ASSERT_GE(got, 0) << "no decision for walls that do not cross";
-        EXPECT_EQ(got, db < da ? 1 : 0) << a1.x << "," << a1.y << " " << a2.x << "," << a2.y << " / " << b1.x
-                                        << "," << b1.y << " " << b2.x << "," << b2.y;
-        ++decided;
+        EXPECT_GT(decided, 200) << span;
     }
-    EXPECT_GT(decided, 200);
 }
 
 TEST_F(VisitTest, WallInFrontUndecidedCases)

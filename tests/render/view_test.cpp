@@ -2,13 +2,17 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
+#include "crc32.h"
 #include "framelimit.h"
 #include "palette_output.h"
 #include "render_screen.h"
 #include "render_state.h"
 #include "render_view.h"
 #include "softsurface.h"
+#include "tempdir.h"
 #include "video.h"
 #include "videofake.h"
 
@@ -205,11 +209,23 @@ TEST_F(View, PresentingInTheGameModeShowsTheFrame)
     videoEndDrawing();
     videoBeginDrawing();   // a lock left held is released by the presentation
 
+    // The reference picture goes to the current folder: a private one here.
+    TempDir folder;
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    crc32Init();
     renderCaptureReference = 1;
     const int32_t frames = renderFrameCount;
     renderPresentFrame();
+    ASSERT_EQ(chdir(previous), 0);
     EXPECT_EQ(renderFrameCount, frames + 1);
     EXPECT_EQ(renderCaptureReference, 0);
+    const std::string reference = readFileText(folder.file("reference0000.png"));
+    ASSERT_GT(reference.size(), 8u);
+    EXPECT_EQ(reference.substr(1, 3), "PNG");
+    EXPECT_EQ(reference[16 + 2], char(xdim >> 8)) << "the frame's width, not the window's";
+    EXPECT_EQ(reference[16 + 3], char(xdim & 0xFF));
     EXPECT_EQ(drawLockCount, 0);
     SDL_Surface *s = SDL_GetWindowSurface(sdlWindow);
     uint32_t     pixel;

@@ -45,7 +45,9 @@ RenderTestTiles::~RenderTestTiles() { clear(); }
 
 uint8_t *RenderTestTiles::add(int32_t tile, int32_t w, int32_t h, uint8_t colour)
 {
-    tiles_.emplace_back(tile, std::vector<uint8_t>(size_t(w) * size_t(h), colour));
+    // Spare bytes after the pixels as the tile cache keeps them; past those a read is
+    // still caught by the address sanitizer.
+    tiles_.emplace_back(tile, std::vector<uint8_t>(size_t(w) * size_t(h) + size_t(tileOverrunBytes(w, h)), colour));
     tileSizes[tile] = {int16_t(w), int16_t(h)};
     tileUpdatePicSize(tile);
     tileData[tile] = tiles_.back().second.data();
@@ -60,6 +62,7 @@ void RenderTestTiles::addColumns(int32_t tile, int32_t w, int32_t h)
     uint8_t *p = add(tile, w, h);
     for (int32_t c = 0; c < w; ++c)
         for (int32_t r = 0; r < h; ++r) p[c * h + r] = uint8_t(c);
+    tileFillOverrun(p, w, h);
 }
 
 void RenderTestTiles::addRows(int32_t tile, int32_t w, int32_t h)
@@ -67,6 +70,7 @@ void RenderTestTiles::addRows(int32_t tile, int32_t w, int32_t h)
     uint8_t *p = add(tile, w, h);
     for (int32_t c = 0; c < w; ++c)
         for (int32_t r = 0; r < h; ++r) p[c * h + r] = uint8_t(r);
+    tileFillOverrun(p, w, h);
 }
 
 void RenderTestTiles::clear()

@@ -47,7 +47,8 @@ public:
     RenderTestTiles(const RenderTestTiles &) = delete;
     RenderTestTiles &operator=(const RenderTestTiles &) = delete;
 
-    // A w x h tile of one colour; returns its column-major pixels for further painting.
+    // A w x h tile of one colour; returns its column-major pixels for further painting
+    // (then tileFillOverrun, when the spare bytes after them matter).
     uint8_t *add(int32_t tile, int32_t w, int32_t h, uint8_t colour = 0);
     // Texel (c, r) = c & 255: the column index.
     void     addColumns(int32_t tile, int32_t w, int32_t h);

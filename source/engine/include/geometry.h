@@ -7,6 +7,7 @@
 
 int32_t mathSqrt(uint32_t n);          // the form of the compatibility mode
 int32_t mathSqrtShifted(uint32_t n);   // the shift-table form, whatever the mode
+int32_t mathSqrtOld(uint32_t n);       // the game's form, whatever the mode
 int32_t mathGetAngle(int32_t dx, int32_t dy);       // 0..2047
 int32_t mathGetAngleQ16(int32_t dx, int32_t dy);    // 16.16, 0..2048 * 65536 - 1
 void    mathRotatePoint(int32_t pivotX, int32_t pivotY, int32_t x, int32_t y, int32_t angle, Vec2 *out);

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "render_visit.h"
+
 // Camera of the pass.
 extern int32_t viewPosX, viewPosY, viewPosZ;
 extern float   viewPosXFloat, viewPosYFloat, viewPosZFloat;
@@ -16,7 +18,7 @@ extern int32_t  passVisibility, passSkyVisibility, passFlatVisibility, passPlane
 extern uint8_t *viewWindowOrigin;     // frame address of the window's top-left pixel
 
 extern int16_t openColumnCount;       // view columns still open
-extern uint8_t bunchTested[6144];
+extern uint8_t bunchTested[kMaxWallScans];
 
 // Per-view tables beyond the row tables and column angles of the renderer's buffers.
 extern int32_t  viewColumnAngleInvalid;   // 1 when the angle fill stopped early

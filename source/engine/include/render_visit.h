@@ -4,7 +4,12 @@
 #pragma once
 #include <cstdint>
 
-constexpr int32_t kMaxWallScans = 6144;   // the last one is left to wall-aligned sprites
+#include "world.h"
+
+// A sector is scanned once per pass and each wall gives at most one scan, so with a slot
+// per wall a map whose sectors own their walls never fills the list (the visit still
+// checks); the one more at the top is left to wall-aligned sprites.
+constexpr int32_t kMaxWallScans = kMaxWalls + 1;
 constexpr int32_t kSectorQueueSize = 256;
 
 // Wall scans, by scan index.

@@ -42,7 +42,8 @@ struct ArtHeader {
 static_assert(sizeof(ArtHeader) == 16);
 
 extern TileSize tileSizes[MAXTILES];
-extern uint8_t *tileData[MAXTILES];          // resident pixels, column-major; null when not resident
+extern uint8_t *tileData[MAXTILES];          // resident pixels, column-major, tileOverrunBytes
+                                             // more after them; null when not resident
 extern uint8_t  tileLocks[MAXTILES];         // cache lock byte of each tile's block
 extern TileAnim tileAnims[MAXTILES];
 extern uint8_t  tilePicSizes[MAXTILES];      // low nibble log2 width, high nibble log2 height
@@ -60,6 +61,14 @@ int32_t  tileLoad(int16_t tile);
 int32_t  tileLoadResident(int32_t tile);
 void     tileLoadData(int32_t tile, int32_t size, uint8_t *buffer);
 uint8_t *tileCreate(int32_t tile, int32_t width, int32_t height);
+// Bytes kept after a tile's pixels. Walls of maps before version 10 repeat a tile whose
+// height is not a power of two (up to 511) at the next power of two, so a column reads on
+// past its end: into the next column, and past the tile at the last one. Either side may
+// be the height (a turned copy swaps them); 0 for powers of two, at most 255.
+int32_t  tileOverrunBytes(int32_t width, int32_t height);
+// Fills the bytes after a tile's pixels with the pixels from their start, so the last
+// column reads on into the first as every other column reads into the next.
+void     tileFillOverrun(uint8_t *pixels, int32_t width, int32_t height);
 int32_t  tileGetSize(int32_t tile);
 uint32_t tileGetCRC32(int32_t tile);
 int32_t  tileAnimOffset(int32_t tile, int32_t context);

@@ -7,6 +7,7 @@
 #include "crc32.h"
 #include "divide.h"
 #include "framelimit.h"
+#include "image.h"
 #include "log.h"
 #include "palette.h"
 #include "render_state.h"
@@ -94,8 +95,8 @@ void engineUnInit(void)
     artShutdown();
     renderFreeLookupCache();
     paletteShutdown();
-    // NOT YET LINKED: the image decoders' whole-file buffer and the definition parser's list
-    // are freed here with their modules.
+    imageFreeFileBuffer();
+    // NOT YET LINKED: the definition parser's list is freed here with its module.
     free(parallaxSkies);
     free(parallaxSkyTiles);
     parallaxSkies = nullptr;

@@ -23,6 +23,11 @@ int32_t mathSqrtShifted(uint32_t n)
 int32_t mathSqrt(uint32_t n)
 {
     if (engineCompatMode == kCompatCurrent) return mathSqrtShifted(n);
+    return mathSqrtOld(n);
+}
+
+int32_t mathSqrtOld(uint32_t n)
+{
     uint32_t m = magnitude(int32_t(n)), k = 0;
     while (m > 2047) {
         m /= 4;

@@ -30,7 +30,7 @@ int32_t  passVisibility, passSkyVisibility, passFlatVisibility, passPlaneVisibil
 uint8_t *viewWindowOrigin;
 
 int16_t openColumnCount;
-uint8_t bunchTested[6144];
+uint8_t bunchTested[kMaxWallScans];
 
 int32_t  viewColumnAngleInvalid;
 int32_t *voxelScaleTable;

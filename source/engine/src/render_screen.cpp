@@ -5,8 +5,8 @@
 #include "cache1d.h"
 #include "gamehooks.h"
 #include "osd.h"
+#include "screenshot.h"
 #include "video.h"
-#include "video_standin.h"
 
 int32_t renderNoSceneThisFrame = 1;
 int32_t renderCaptureReference;

@@ -217,11 +217,15 @@ int32_t classicProjectSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, in
 
 namespace {
 
-// Which side of the line Q1-Q2 the point lies on; only the sign and zero matter.
-int32_t side(int32_t px, int32_t py, const WallRecord &q1, const WallRecord &q2)
+// Which side of the line Q1-Q2 the point lies on; only the sign and zero matter. Kept
+// whole: on a large map wall length times distance passes 32 bits and a cut value could
+// take the wrong sign.
+int64_t side(int32_t px, int32_t py, const WallRecord &q1, const WallRecord &q2)
 {
-    return int32_t((int64_t(px - q1.x) * (q2.y - q1.y) + int64_t(py - q1.y) * (q1.x - q2.x)) >> 2);
+    return ((int64_t(px) - q1.x) * (int64_t(q2.y) - q1.y) + (int64_t(py) - q1.y) * (int64_t(q1.x) - q2.x)) >> 2;
 }
+
+bool sameSign(int64_t a, int64_t b) { return (a ^ b) >= 0; }
 
 }  // namespace
 
@@ -230,19 +234,19 @@ int32_t classicWallInFront(int32_t scanA, int32_t scanB)
     const WallRecord &a1 = walls[scanWall[scanA]], &a2 = walls[a1.nextpoint];
     const WallRecord &b1 = walls[scanWall[scanB]], &b2 = walls[b1.nextpoint];
 
-    int32_t const t1 = side(b1.x, b1.y, a1, a2), t2 = side(b2.x, b2.y, a1, a2);
+    int64_t const t1 = side(b1.x, b1.y, a1, a2), t2 = side(b2.x, b2.y, a1, a2);
     if (t1 == 0 && t2 == 0) return -1;
-    if (t1 == 0 || t2 == 0 || (t1 ^ t2) >= 0) {
-        int32_t const t = t1 ? t1 : t2;
-        int32_t const cam = side(viewPosX, viewPosY, a1, a2);
-        return (cam ^ t) >= 0 ? 1 : 0;   // b on the camera's side of a's line: b in front
+    if (t1 == 0 || t2 == 0 || sameSign(t1, t2)) {
+        int64_t const t = t1 ? t1 : t2;
+        int64_t const cam = side(viewPosX, viewPosY, a1, a2);
+        return sameSign(cam, t) ? 1 : 0;   // b on the camera's side of a's line: b in front
     }
-    int32_t const s1 = side(a1.x, a1.y, b1, b2), s2 = side(a2.x, a2.y, b1, b2);
+    int64_t const s1 = side(a1.x, a1.y, b1, b2), s2 = side(a2.x, a2.y, b1, b2);
     if (s1 == 0 && s2 == 0) return -1;
-    if (s1 == 0 || s2 == 0 || (s1 ^ s2) >= 0) {
-        int32_t const s = s1 ? s1 : s2;
-        int32_t const cam = side(viewPosX, viewPosY, b1, b2);
-        return (cam ^ s) < 0 ? 1 : 0;   // a beyond b's line: b in front
+    if (s1 == 0 || s2 == 0 || sameSign(s1, s2)) {
+        int64_t const s = s1 ? s1 : s2;
+        int64_t const cam = side(viewPosX, viewPosY, b1, b2);
+        return sameSign(cam, s) ? 0 : 1;   // a beyond b's line: b in front
     }
     return -2;
 }

@@ -39,10 +39,11 @@ void classicSetupWallSteps(const WallRecord *wall, int32_t visibility, int32_t f
     int32_t period = e;
     bool exact;
     if (loadedMapVersion < 10 && !(tileAnims[drawTile].extra & 2)) {
+        // Old maps repeat a tile whose height is not a power of two at the next power of
+        // two: the rows past its height come from the next column (the tile storage keeps
+        // spare bytes after the last).
         if (h != (1 << e)) period = e + 1;
-        // The rounded period would read texel rows past the tile's column (and past the
-        // tile itself at its last column): such tiles wrap at their own height instead.
-        exact = h > 511 || (1 << period) != h;
+        exact = h > 511;
     } else {
         exact = h != (1 << e) || h > 511;
     }

@@ -450,17 +450,40 @@ void tileLoadData(int32_t tile, int32_t size, uint8_t *buffer)
     artPosition = got >= 0 ? offset + got : -1;
 }
 
+static int32_t columnOverrun(int32_t height)
+{
+    int32_t e = sizeExponent(height);
+    if (height <= 0 || height > 511 || height == (1 << e)) return 0;
+    return (2 << e) - height;
+}
+
+int32_t tileOverrunBytes(int32_t width, int32_t height)
+{
+    int32_t a = columnOverrun(width), b = columnOverrun(height);
+    return a > b ? a : b;
+}
+
+void tileFillOverrun(uint8_t *pixels, int32_t width, int32_t height)
+{
+    int32_t size = width * height;
+    if (!pixels || width <= 0 || height <= 0) return;
+    for (int32_t i = 0, n = tileOverrunBytes(width, height); i < n; i++) pixels[size + i] = pixels[i % size];
+}
+
 int32_t tileLoadResident(int32_t tile)
 {
     int32_t width = tileSizes[tile].width, height = tileSizes[tile].height;
     if (width <= 0 || height <= 0) return 0;
     int32_t size = width * height;
     if (!tileData[tile]) {
-        if (!tileFitsCache(tile, size)) return 0;
+        int64_t block = int64_t(size) + tileOverrunBytes(width, height);
+        if (!tileFitsCache(tile, block)) return 0;
         tileLocks[tile] = CACHE_LOCK_ONDEMAND;
-        tileCache.allocateBlock(reinterpret_cast<void **>(&tileData[tile]), size, &tileLocks[tile]);
+        tileCache.allocateBlock(reinterpret_cast<void **>(&tileData[tile]), block, &tileLocks[tile]);
     }
     tileLoadData(tile, size, tileData[tile]);
+    // A turned copy has swapped its sides by now, which leaves the spare bytes' count alone.
+    tileFillOverrun(tileData[tile], tileSizes[tile].width, tileSizes[tile].height);
     return tileData[tile] && tileSizes[tile].width > 0 && tileSizes[tile].height > 0;
 }
 
@@ -475,13 +498,15 @@ uint8_t *tileCreate(int32_t tile, int32_t width, int32_t height)
     if (width <= 0 || height <= 0 || !tileInRange(tile)) return nullptr;
     int64_t size = int64_t(width) * height;
     tileSizes[tile] = {int16_t(width), int16_t(height)};
-    if (!tileFitsCache(tile, size)) {
+    int64_t block = size + tileOverrunBytes(width, height);
+    if (!tileFitsCache(tile, block)) {
         tileSizes[tile] = {0, 0};
         return nullptr;
     }
     tileLocks[tile] = CACHE_LOCK_PERMANENT;
-    tileCache.allocateBlock(reinterpret_cast<void **>(&tileData[tile]), size, &tileLocks[tile]);
-    memset(tileData[tile], 0, size_t(size));  // a new tile is blank, not whatever the block held
+    tileCache.allocateBlock(reinterpret_cast<void **>(&tileData[tile]), block, &tileLocks[tile]);
+    // A new tile is blank, not whatever the block held, and so is what follows it.
+    memset(tileData[tile], 0, size_t(block));
     tileUpdatePicSize(tile);
     tileAnims[tile] = {};
     return tileData[tile];
@@ -635,6 +660,7 @@ void tileCopySection(int32_t source, int32_t sx, int32_t sy, int32_t width, int3
             if (c != 255) to[xd * dh + yd] = c;
         }
     }
+    tileFillOverrun(to, dw, dh);
 }
 
 void tileTranspose(int32_t tile)
@@ -649,6 +675,7 @@ void tileTranspose(int32_t tile)
             p[x * n + y] = p[y * n + x];
             p[y * n + x] = c;
         }
+    tileFillOverrun(p, n, n);
 }
 
 void tileToBgra(uint32_t *out, const uint8_t *pixels, int32_t pitch, int32_t width, int32_t height)

@@ -1,0 +1,63 @@
+// jpeg_bench.cpp: decoding a 1024x1024 4:2:0 picture (baseline and progressive) into 32-bit
+// pixels, beside the system's JPEG library decoding the same bytes with its fast transform
+// into RGB; the ratio of the two is the figure.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <jpeglib.h>
+#include <vector>
+
+#include "jpeg.h"
+#include "jpegkit.h"
+
+namespace {
+
+const std::vector<uint8_t> &picture(bool progressive)
+{
+    static std::vector<uint8_t> files[2];
+    std::vector<uint8_t>       &f = files[progressive];
+    if (f.empty()) f = jpegKitEncode(jpegKitPicture(1024, 1024, 1), progressive ? "-quality 85 -sample 2x2 -progressive" : "-quality 85 -sample 2x2");
+    return f;
+}
+
+void Ours(benchmark::State &state)
+{
+    const std::vector<uint8_t> &file = picture(state.range(0));
+    std::vector<uint32_t>       pixels(1024 * 1024);
+    for (auto _ : state) {
+        if (imageDecodeJpeg(file.data(), int32_t(file.size()), pixels.data(), 1024 * 4, 1024, 1024) != 0)
+            state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 1024 * 1024);
+}
+
+void Library(benchmark::State &state)
+{
+    const std::vector<uint8_t> &file = picture(state.range(0));
+    std::vector<uint8_t>        rgb(1024 * 1024 * 3);
+    for (auto _ : state) {
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr         err;
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, file.data(), file.size());
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.dct_method = JDCT_IFAST;
+        cinfo.do_fancy_upsampling = FALSE;
+        jpeg_start_decompress(&cinfo);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW row = rgb.data() + size_t(cinfo.output_scanline) * 1024 * 3;
+            jpeg_read_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        benchmark::DoNotOptimize(rgb.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 1024 * 1024);
+}
+
+}  // namespace
+
+BENCHMARK(Ours)->Arg(0)->Arg(1)->ArgName("progressive")->Unit(benchmark::kMillisecond);
+BENCHMARK(Library)->Arg(0)->Arg(1)->ArgName("progressive")->Unit(benchmark::kMillisecond);
