@@ -203,7 +203,7 @@ static void pictures()
 {
     std::vector<std::pair<std::string, Bytes>> files;
     auto png = [&](const std::string &name, int32_t colourType, int32_t depth, bool interlaced, Bytes transparency) {
-        PngSpec s;
+        PngContents s;
         s.width = 9;
         s.height = 6;
         s.depth = depth;
@@ -227,7 +227,7 @@ static void pictures()
     png("grey_alpha.png", 4, 8, true, {});
     png("rgba.png", 6, 8, false, {});
 
-    GifSpec gif;
+    GifContents gif;
     gif.screenWidth = 12, gif.screenHeight = 9, gif.left = 2, gif.top = 1, gif.width = 8, gif.height = 7;
     gif.minCodeSize = 3;
     for (int32_t i = 0; i < 8; i++) gif.globalPalette.push_back({uint8_t(i * 30), uint8_t(i), uint8_t(100)});
@@ -241,7 +241,7 @@ static void pictures()
     files.push_back({"interlaced_local.gif", writeGif(gif)});
 
     auto bmp = [&](const std::string &name, int32_t bits, int32_t height, bool os2, bool bitFields) {
-        BmpSpec s;
+        BmpContents s;
         s.width = 7, s.height = height, s.bits = bits, s.os2 = os2, s.bitFields = bitFields;
         s.masks[0] = 0xF800, s.masks[1] = 0x07E0, s.masks[2] = 0x001F;
         if (bits < 16)
@@ -261,7 +261,7 @@ static void pictures()
     bmp("xrgb.bmp", 32, 5, false, false);
 
     for (int32_t planes : {1, 3}) {
-        PcxSpec s;
+        PcxContents s;
         s.width = 7, s.height = 4, s.planes = planes, s.bytesPerLine = 8;
         s.lines = noiseBytes(size_t(4 * planes * 8), uint32_t(40 + planes));
         for (size_t i = 0; i < s.lines.size(); i += 3) s.lines[i] = 0xC5;
@@ -270,7 +270,7 @@ static void pictures()
     }
 
     auto tga = [&](const std::string &name, int32_t type, int32_t bits, bool topDown, bool rightToLeft) {
-        TgaSpec s;
+        TgaContents s;
         s.type = type, s.bits = bits, s.width = 6, s.height = 4, s.topDown = topDown, s.rightToLeft = rightToLeft;
         s.id = "seed";
         if (type == 1 || type == 9) {
@@ -345,6 +345,8 @@ static void animations()
     pages[0].records = {{{0x00, 8, 1, 0x03, 1, 2, 3, 0x80, 0, 0}}, {{0x84, 0x80, 0x10, 0x00, 0x01, 9}, {1, 2, 3}}};
     pages[1].records = {{{0x80, 0x05, 0xC0, 4, 0x80, 0x03, 0x80, 1, 2, 3}}};
     put("anm", "two_pages.anm", anmFile(pages, rgb));
+}
+
 // Maps for the collision queries: a small maze with sprites of every kind, and two rooms.
 static void clipMaps()
 {
