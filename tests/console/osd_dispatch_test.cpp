@@ -215,7 +215,7 @@ TEST_F(Dispatch, AliasesThatDoubleStopAtTheRunBound)
     std::string out = run("a30");
     EXPECT_LT(calls.size(), size_t(OSD_MAXALIASRUNS));
     EXPECT_GT(calls.size(), size_t(OSD_MAXALIASRUNS / 4));
-    EXPECT_THAT(out, HasSubstr("\" not run: more than 65536 run from one command."));
+    EXPECT_THAT(out, HasSubstr("\" not run: more than 16384 run from one command."));
 
     calls.clear();
     EXPECT_EQ(run("a3"), "");

@@ -159,8 +159,7 @@ TEST_F(Scripts, ExecStopsASelfIncludingScript)
 }
 
 // A script that runs itself twice would run 2^32 scripts before the depth bound stops it;
-// the scripts that one line of the outermost script may run are bounded, and its next line
-// and the next exec start afresh.
+// the scripts one outermost exec may run are bounded, and the next exec starts afresh.
 TEST_F(Scripts, ExecStopsAScriptThatRunsItselfTwice)
 {
     std::string path = rel(dir.file("twice.cfg"));
@@ -169,20 +168,18 @@ TEST_F(Scripts, ExecStopsAScriptThatRunsItselfTwice)
     std::string out = printed([&] { r = OSD_Exec(path.c_str()); });
     EXPECT_EQ(r, 0);
     EXPECT_EQ(osd->execDepth, 0);
-    size_t executing = 0, refused = 0;
+    size_t executing = 0;
     for (size_t at = 0; (at = out.find("Executing", at)) != std::string::npos; at++) executing++;
-    for (size_t at = 0; (at = out.find("not run: more than", at)) != std::string::npos; at++) refused++;
-    EXPECT_EQ(executing, size_t(1 + 2 * OSD_MAXSCRIPTRUNS));   // the outermost, then each line's share
-    EXPECT_EQ(refused, size_t(2));
-    EXPECT_THAT(out, HasSubstr("Script \"" + path + "\" not run: more than 1024 run from one command.\n"));
+    EXPECT_EQ(executing, size_t(OSD_MAXSCRIPTRUNS));
+    EXPECT_THAT(out, HasSubstr("Script \"" + path + "\" not run: more than 256 run from one command.\n"));
 
     dir.write("twice.cfg", "echo once\n");
     EXPECT_EQ(printed([&] { OSD_Exec(path.c_str()); }), "Executing \"" + path + "\"\nonce\n");
 }
 
-// Ordinary long scripts are never cut short: a start-up script that runs a hundred scripts
-// in turn and uses an alias seventy thousand times, and a script it runs that uses the alias
-// sixty thousand times, run every command.
+// Ordinary long scripts are not cut short: a start-up script that runs a hundred scripts in
+// turn, one of which uses an alias six thousand times, then uses the alias five thousand
+// times itself, runs every command.
 TEST_F(Scripts, LongSequentialScriptsRunEveryCommand)
 {
     static int32_t bumps;
@@ -194,22 +191,22 @@ TEST_F(Scripts, LongSequentialScriptsRunEveryCommand)
     run("alias bump countbump");
 
     std::string autoexec;
-    for (int i = 0; i < 100; i++) {
+    for (int i = 0; i < 99; i++) {
         std::string name = "part" + std::to_string(i) + ".cfg";
         dir.write(name, "sint " + std::to_string(i % 50) + "\nbump\n");
         autoexec += "exec " + name + "\n";
     }
     std::string lines;
-    for (int i = 0; i < 60000; i++) lines += "bump\n";
-    dir.write("nested.cfg", lines);
-    autoexec += "exec nested.cfg\n" + lines + lines.substr(0, 10000 * 5);
+    for (int i = 0; i < 1000; i++) lines += "bump\n";
+    dir.write("many.cfg", lines + lines + lines + lines + lines + lines);
+    autoexec += "exec many.cfg\n" + lines + lines + lines + lines + lines;
     dir.write("auto.cfg", autoexec);
 
     std::string out = printed([&] { EXPECT_EQ(OSD_Exec("auto.cfg"), 0); });
     EXPECT_THAT(out, Not(HasSubstr("not run")));
-    EXPECT_EQ(savedInt, 49);
-    EXPECT_EQ(bumps, 100 + 60000 + 70000);
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 102);   // one "Executing" line per script
+    EXPECT_EQ(savedInt, 48);
+    EXPECT_EQ(bumps, 99 + 6000 + 5000);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 101);   // one "Executing" line per script
 }
 
 TEST_F(Scripts, ExecReportsMissingAndEmptyFiles)

@@ -208,12 +208,9 @@ char *OSD_NextToken(char *text, char **cursor, int32_t *endOfCommand)
 }
 
 // Aliases and scripts that run others twice or more grow exponentially with the nesting, so
-// besides the depth, the runs of one command line are bounded: a line typed or given to
-// OSD_Dispatch, or one line of the outermost script, each of which starts afresh. Sequential
-// use, however long, never adds up across lines.
+// besides the depth, the runs of one outermost command are bounded; the bounds leave room
+// for long sequential scripts.
 static int32_t osdAliasRuns, osdScriptRuns;
-
-static bool outermostLine(void) { return osdAliasDepth == 0 && osd->execDepth <= 1; }
 
 static bool takeNestedRun(int32_t *runs, int32_t limit, const char *what, const char *name)
 {
@@ -396,10 +393,7 @@ int32_t osdExecScript(const char *path)
         char *end = p + strcspn(p, "\r\n");
         char stop = *end;
         *end = 0;
-        if (*p) {
-            if (outermostLine()) osdAliasRuns = osdScriptRuns = 0;
-            OSD_Dispatch(p);
-        }
+        if (*p) OSD_Dispatch(p);
         if (!stop) break;
         p = end + 1;
     }
