@@ -22,7 +22,7 @@ struct ArtSet {
     std::string path;
     ArtSet()
     {
-        ArtFileSpec art;
+        ArtFileLayout art;
         for (int32_t i = 0; i < kTiles; i++) art.tiles.push_back(artTile(64, 64, uint8_t(i)));
         path = dir.write("tiles000.art", writeArtFile(art));
         captureStdout([&] {

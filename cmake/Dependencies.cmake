@@ -9,8 +9,11 @@ pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 pkg_check_modules(XMP REQUIRED IMPORTED_TARGET libxmp)
 pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
-if(DZ_TESTS)
+# The test kit reports through GoogleTest; the benchmarks use the test kit too.
+if(DZ_TESTS OR DZ_BENCH)
   find_package(GTest REQUIRED)
+endif()
+if(DZ_TESTS)
   find_package(nlohmann_json 3 REQUIRED CONFIG)   # a reference for the JSON tests only
 endif()
 if(DZ_BENCH)

@@ -98,12 +98,12 @@ static void containers()
 
 static void tiles()
 {
-    const ArtFileSpec plain{ArtMagic::None, 1, 0, -1,
+    const ArtFileLayout plain{ArtMagic::None, 1, 0, -1,
                             {artTile(8, 4, 1), artTile(16, 16, 2, artAnimWord(4, 0x40, 2, -3, 5, 3)), artTile(0, 0, 0),
                              artTile(3, 5, 4, artAnimWord(2, 0xC0, 0, 0, 1))}};
-    const ArtFileSpec magic{ArtMagic::Full, 1, 10, -1, {artTile(4, 4, 5), artTile(1, 7, 6)}};
-    const ArtFileSpec perMap{ArtMagic::None, 1, 1, -1, {artTile(6, 6, 7), artTile(2, 9, 8, artAnimWord(1, 0x80, 0, 0, 2))}};
-    const ArtFileSpec unit{ArtMagic::None, 1, 5, 5, {artTile(4, 4, 9)}};
+    const ArtFileLayout magic{ArtMagic::Full, 1, 10, -1, {artTile(4, 4, 5), artTile(1, 7, 6)}};
+    const ArtFileLayout perMap{ArtMagic::None, 1, 1, -1, {artTile(6, 6, 7), artTile(2, 9, 8, artAnimWord(1, 0x80, 0, 0, 2))}};
+    const ArtFileLayout unit{ArtMagic::None, 1, 5, 5, {artTile(4, 4, 9)}};
     putWith("tiles", "numbered.art", 0, writeArtFile(plain));
     putWith("tiles", "magic.art", 0, writeArtFile(magic));
     putWith("tiles", "single.art", 0, writeArtFile(unit));
@@ -165,10 +165,10 @@ static void console()
 static void palettes()
 {
     // The blend tables make these files large: one of each layout, the new one with the tag.
-    PaletteDatSpec more = makePaletteDatSpec(4, 2);
+    PaletteDatContents more = makePaletteDatContents(4, 2);
     more.moreBlendTab = true;
     putWith("palette", "new.dat", 0, writePaletteDat(more).bytes);
-    putWith("palette", "old.dat", 0, writePaletteDat(makeOldPaletteDatSpec(4)).bytes);
+    putWith("palette", "old.dat", 0, writePaletteDat(makeOldPaletteDatContents(4)).bytes);
     std::vector<uint8_t> remap(256);
     for (int32_t i = 0; i < 256; i++) remap[size_t(i)] = uint8_t(255 - i);
     putWith("palette", "lookup.dat", 1, writeLookupFile({{10, remap}, {11, std::vector<uint8_t>(256, 3)}}));
@@ -227,13 +227,13 @@ static void midi()
 // Sound targets: selector bit 0 rate, bit 1 output channels, bit 2 loop, bits 4..7 pitch.
 static void sounds()
 {
-    WavSpec mono8;
+    WavLayout mono8;
     mono8.bits = 8;
     mono8.rate = 11025;
-    WavSpec stereo16;
+    WavLayout stereo16;
     stereo16.channels = 2;
     stereo16.rate = 44100;
-    WavSpec longFmt;
+    WavLayout longFmt;
     longFmt.fmtSize = 18;
     putWith("wav", "mono8.wav", 0x40, wavFile(mono8, samples8(pattern8(300, 1))));
     putWith("wav", "stereo16_loop.wav", 0x47, wavFile(stereo16, samples16(pattern16(400, 2))));
@@ -318,7 +318,7 @@ static void pictures()
 {
     std::vector<std::pair<std::string, Bytes>> files;
     auto png = [&](const std::string &name, int32_t colourType, int32_t depth, bool interlaced, Bytes transparency) {
-        PngSpec s;
+        PngContents s;
         s.width = 9;
         s.height = 6;
         s.depth = depth;
@@ -342,7 +342,7 @@ static void pictures()
     png("grey_alpha.png", 4, 8, true, {});
     png("rgba.png", 6, 8, false, {});
 
-    GifSpec gif;
+    GifContents gif;
     gif.screenWidth = 12, gif.screenHeight = 9, gif.left = 2, gif.top = 1, gif.width = 8, gif.height = 7;
     gif.minCodeSize = 3;
     for (int32_t i = 0; i < 8; i++) gif.globalPalette.push_back({uint8_t(i * 30), uint8_t(i), uint8_t(100)});
@@ -356,7 +356,7 @@ static void pictures()
     files.push_back({"interlaced_local.gif", writeGif(gif)});
 
     auto bmp = [&](const std::string &name, int32_t bits, int32_t height, bool os2, bool bitFields) {
-        BmpSpec s;
+        BmpContents s;
         s.width = 7, s.height = height, s.bits = bits, s.os2 = os2, s.bitFields = bitFields;
         s.masks[0] = 0xF800, s.masks[1] = 0x07E0, s.masks[2] = 0x001F;
         if (bits < 16)
@@ -376,7 +376,7 @@ static void pictures()
     bmp("xrgb.bmp", 32, 5, false, false);
 
     for (int32_t planes : {1, 3}) {
-        PcxSpec s;
+        PcxContents s;
         s.width = 7, s.height = 4, s.planes = planes, s.bytesPerLine = 8;
         s.lines = noiseBytes(size_t(4 * planes * 8), uint32_t(40 + planes));
         for (size_t i = 0; i < s.lines.size(); i += 3) s.lines[i] = 0xC5;
@@ -385,7 +385,7 @@ static void pictures()
     }
 
     auto tga = [&](const std::string &name, int32_t type, int32_t bits, bool topDown, bool rightToLeft) {
-        TgaSpec s;
+        TgaContents s;
         s.type = type, s.bits = bits, s.width = 6, s.height = 4, s.topDown = topDown, s.rightToLeft = rightToLeft;
         s.id = "seed";
         if (type == 1 || type == 9) {

@@ -2,7 +2,7 @@
 // up its console, opens its window and shows a title frame with the console over it until
 // the console's quit; the start-up order and the main loop grow here.
 #include "app.h"
-#include "divide.h"
+#include "engine.h"
 #include "events.h"
 #include "framelimit.h"
 #include "gameconsole.h"
@@ -58,8 +58,7 @@ int32_t app_main(int32_t argc, char **argv)
                      console_OnShowChange);
     videoSetWindowTitle("DOZaduzor");
     logPrintf("Sarnoth %s\n", versionText);
-    tableDivideInit();
-    if (initsystem()) exit(1);
+    enginePreInit();
     videoSetWindowTitle("DOZaduzor");   // initsystem named the window after the engine
 
     logPrintf("Initializing OSD...\n");
@@ -72,7 +71,12 @@ int32_t app_main(int32_t argc, char **argv)
     OSD_Exec("dozaduzor_cvars.cfg");
     OSD_Exec("dozaduzor_autoexec.cfg");
 
-    if (nonInteractive || videoSetGameMode(0, 640, 480, 8, 2)) ShutdownAndExit();
+    if (nonInteractive || videoSetGameMode(0, 640, 480, 8, 2)) {
+        // Nothing would be shown: say so and stop, rather than run on where nobody sees it.
+        logPrintf("Could not open a window: %s.\nSet SDL_VIDEODRIVER to choose a video driver.\n",
+                  nonInteractive ? "no display is available" : "no video mode could be set");
+        exit(1);
+    }
     setTextPalette();
 
     // Until the game's own loop arrives: the title frame, presented with the console over it

@@ -28,11 +28,11 @@ TEST_F(FormatTest, WavHeadersThatAreRefused)
     const Bytes samples = samples16({1, 2, 3, 4});
     struct Case {
         const char *what;
-        WavSpec spec;
+        WavLayout layout;
         size_t cut;   // bytes kept, 0 all
         bool hugeFmt = false;   // the fmt size field patched to 0xFFFFFFF0: 20 + f must not wrap
     };
-    WavSpec list, shortFmt, adpcm, threeChannels, bits12, zeroRate;
+    WavLayout list, shortFmt, adpcm, threeChannels, bits12, zeroRate;
     list.listChunk = true;
     shortFmt.fmtSize = 14;
     adpcm.formatTag = 2;
@@ -46,8 +46,8 @@ TEST_F(FormatTest, WavHeadersThatAreRefused)
         {"three channels", threeChannels, 0},
         {"12 bits", bits12, 0},
         {"rate 0", zeroRate, 0},
-        {"fmt size past the file", WavSpec{}, 0, true},
-        {"cut inside the header", WavSpec{}, 30},
+        {"fmt size past the file", WavLayout{}, 0, true},
+        {"cut inside the header", WavLayout{}, 30},
     };
     for (const Case &c : cases) {
         Bytes f = wavFile(c.spec, samples);
@@ -64,7 +64,7 @@ TEST_F(FormatTest, WavDataSizeIsCutToTheWholeFramesHeld)
 {
     start(44100, 2, 4);
     MV_SetVolume(255);
-    WavSpec s;
+    WavLayout s;
     s.channels = 2;
     s.rate = 44100;
     s.dataSize = 1000000;   // claims far more than the file holds
@@ -94,7 +94,7 @@ TEST_F(FormatTest, WavLoopsCoverTheDataAndEndsAreClamped)
     for (const Case &c : cases) {
         start(44100, 1, 4);
         MV_SetVolume(255);
-        WavSpec s;
+        WavLayout s;
         s.rate = 44100;
         const Bytes f = wavFile(s, samples16(v));
         ASSERT_GT(MV_PlayWAV(f.data(), uint32_t(f.size()), c.loopstart, c.loopend, 0, 255, 255, 255, 1, 65536, 0),
@@ -111,7 +111,7 @@ TEST_F(FormatTest, WavLoopsCoverTheDataAndEndsAreClamped)
 TEST_F(FormatTest, StereoWavOf1000BytesLoopsAll250Frames)
 {
     start(44100, 2, 4);
-    WavSpec s;
+    WavLayout s;
     s.channels = 2;
     s.rate = 44100;
     std::vector<int16_t> v(500);

@@ -97,7 +97,7 @@ TEST_F(FxTest, PlayPicksThePlayerByFormat)
     MV_SetCallback(recordDone);
 
     const Bytes voc = vocFile({vocSound(0, samples8({200, 100}))});
-    WavSpec s;
+    WavLayout s;
     s.rate = 3906;
     const Bytes wav = wavFile(s, samples16({-5000, 6000}));
     const int32_t hv = FX_Play(voc.data(), uint32_t(voc.size()), -1, 0, 0, 255, 255, 255, 1, 65536, 11);

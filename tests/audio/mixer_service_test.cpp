@@ -13,16 +13,16 @@ class ServiceTest : public MixerTest {
 protected:
     std::vector<Bytes> files;   // alive while their voices play
 
-    int32_t playWav(const WavSpec &spec, const Bytes &samples, int32_t left = 255, int32_t right = 255,
+    int32_t playWav(const WavLayout &layout, const Bytes &samples, int32_t left = 255, int32_t right = 255,
                     int32_t priority = 1, int32_t loop = -1)
     {
-        files.push_back(wavFile(spec, samples));
+        files.push_back(wavFile(layout, samples));
         const Bytes &f = files.back();
         return MV_PlayWAV(f.data(), uint32_t(f.size()), loop, 0, 0, 255, left, right, priority, 65536, 7);
     }
-    static WavSpec spec(int32_t bits, int32_t channels, int32_t rate = 44100)
+    static WavLayout layout(int32_t bits, int32_t channels, int32_t rate = 44100)
     {
-        WavSpec s;
+        WavLayout s;
         s.bits = bits;
         s.channels = channels;
         s.rate = rate;
@@ -218,7 +218,7 @@ TEST_F(ServiceTest, ShortAndLoopingPiecesStayInsideTheirData)
             for (int32_t i = 0; i < 16; i++) {
                 const int32_t bits = pick(0, 1) ? 16 : 8, channels = pick(1, 2);
                 const int32_t frames = pick(1, 300);
-                WavSpec s = spec(bits, channels, pick(1000, 96000));
+                WavLayout s = spec(bits, channels, pick(1000, 96000));
                 files.push_back(wavFile(s, Bytes(size_t(frames * channels * bits / 8), 200)));
                 const Bytes &f = files.back();
                 MV_PlayWAV(f.data(), uint32_t(f.size()), pick(-1, 0), pick(-5, 400), pick(-2400, 4800), 255, 255,

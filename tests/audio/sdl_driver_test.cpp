@@ -153,7 +153,7 @@ TEST_F(SdlDiskTest, FrontEndPlaysAWavThroughTheDevice)
 
     std::vector<int16_t> v = pattern16(2 * 3000, 4);
     v[0] = 1234;   // the first sample marks where the sound starts
-    WavSpec s;
+    WavLayout s;
     s.channels = 2;
     s.rate = 44100;
     const Bytes wav = wavFile(s, samples16(v));
@@ -270,7 +270,7 @@ TEST_F(SdlDiskTest, StressEveryVoiceEndsExactlyOnce)
     auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
     std::vector<Bytes> sounds;
     for (int32_t i = 0; i < 8; i++) {
-        WavSpec s;
+        WavLayout s;
         s.channels = pick(1, 2);
         s.bits = pick(0, 1) ? 16 : 8;
         s.rate = pick(8000, 48000);

@@ -204,18 +204,18 @@ TEST_F(Dispatch, AliasesRunTheirTextAndCanBeRemovedAndRevived)
     EXPECT_EQ(argsOfCalls(), (std::vector<std::vector<std::string>>{{"again"}}));
 }
 
-// Aliases that each run the one below twice: twenty levels would be a million runs from one
+// Aliases that each run the one below twice: thirty levels would be a billion runs from one
 // line. The runs one outermost alias causes are bounded, and the next line starts afresh.
 TEST_F(Dispatch, AliasesThatDoubleStopAtTheRunBound)
 {
     run("alias a0 \"args x\"");
-    for (int i = 1; i <= 20; i++)
+    for (int i = 1; i <= 30; i++)
         run("alias a" + std::to_string(i) + " \"a" + std::to_string(i - 1) + ";a" + std::to_string(i - 1) + "\"");
     calls.clear();
-    std::string out = run("a20");
-    EXPECT_LT(calls.size(), size_t(4096));
-    EXPECT_GT(calls.size(), size_t(1000));
-    EXPECT_THAT(out, HasSubstr("Alias \"a0\" not run: more than 4096 run from one command."));
+    std::string out = run("a30");
+    EXPECT_LT(calls.size(), size_t(OSD_MAXALIASRUNS));
+    EXPECT_GT(calls.size(), size_t(OSD_MAXALIASRUNS / 4));
+    EXPECT_THAT(out, HasSubstr("\" not run: more than 16384 run from one command."));
 
     calls.clear();
     EXPECT_EQ(run("a3"), "");

@@ -63,6 +63,21 @@ TEST_F(Output, WrapsAtTheColumnCount)
     EXPECT_EQ(screenLine(0), "Xextab");
 }
 
+// A message longer than the print buffer is cut, but it still ends its line: the next
+// message starts a line of its own on the screen, in the log and on standard output.
+TEST_F(Output, ACutMessageStillEndsItsLine)
+{
+    const std::string longLine(9000, 'x');
+    std::string out = printed([&] {
+        EXPECT_EQ(OSD_Printf("%s\n", longLine.c_str()), 9001);
+        OSD_Printf("next\n");
+    });
+    EXPECT_EQ(out, std::string(8190, 'x') + "\nnext\n");
+    EXPECT_EQ(screenLine(1), "next");
+    EXPECT_EQ(screenLine(2), std::string(8190 % 60, 'x'));
+    EXPECT_EQ(osd->pos, 0);
+}
+
 TEST_F(Output, ColourCodesColourTheScreenAndAreStrippedElsewhere)
 {
     openLog();

@@ -1,6 +1,7 @@
 // Scripts and the cvar file: exec with nesting, the writers and their round trip, fileinfo.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <xxhash.h>
 #include <zlib.h>
 
@@ -8,6 +9,7 @@
 #include "crc32.h"
 #include "tempdir.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testing::HasSubstr;
@@ -168,11 +170,43 @@ TEST_F(Scripts, ExecStopsAScriptThatRunsItselfTwice)
     EXPECT_EQ(osd->execDepth, 0);
     size_t executing = 0;
     for (size_t at = 0; (at = out.find("Executing", at)) != std::string::npos; at++) executing++;
-    EXPECT_EQ(executing, size_t(64));
-    EXPECT_THAT(out, HasSubstr("Script \"" + path + "\" not run: more than 64 run from one command.\n"));
+    EXPECT_EQ(executing, size_t(OSD_MAXSCRIPTRUNS));
+    EXPECT_THAT(out, HasSubstr("Script \"" + path + "\" not run: more than 256 run from one command.\n"));
 
     dir.write("twice.cfg", "echo once\n");
     EXPECT_EQ(printed([&] { OSD_Exec(path.c_str()); }), "Executing \"" + path + "\"\nonce\n");
+}
+
+// Ordinary long scripts are not cut short: a start-up script that runs a hundred scripts in
+// turn, one of which uses an alias six thousand times, then uses the alias five thousand
+// times itself, runs every command.
+TEST_F(Scripts, LongSequentialScriptsRunEveryCommand)
+{
+    static int32_t bumps;
+    bumps = 0;
+    OSD_RegisterFunction("countbump", "counts", [](const OsdFuncParm *) -> int32_t {
+        bumps++;
+        return OSDCMD_OK;
+    });
+    run("alias bump countbump");
+
+    std::string autoexec;
+    for (int i = 0; i < 99; i++) {
+        std::string name = "part" + std::to_string(i) + ".cfg";
+        dir.write(name, "sint " + std::to_string(i % 50) + "\nbump\n");
+        autoexec += "exec " + name + "\n";
+    }
+    std::string lines;
+    for (int i = 0; i < 1000; i++) lines += "bump\n";
+    dir.write("many.cfg", lines + lines + lines + lines + lines + lines);
+    autoexec += "exec many.cfg\n" + lines + lines + lines + lines + lines;
+    dir.write("auto.cfg", autoexec);
+
+    std::string out = printed([&] { EXPECT_EQ(OSD_Exec("auto.cfg"), 0); });
+    EXPECT_THAT(out, Not(HasSubstr("not run")));
+    EXPECT_EQ(savedInt, 48);
+    EXPECT_EQ(bumps, 99 + 6000 + 5000);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 101);   // one "Executing" line per script
 }
 
 TEST_F(Scripts, ExecReportsMissingAndEmptyFiles)
@@ -186,6 +220,40 @@ TEST_F(Scripts, ExecReportsMissingAndEmptyFiles)
     OSD_SetParameters(0, 0, 0, 0, 0, 0, "^00^S0", "^00", 0);
     EXPECT_EQ(run("exec " + missing), "exec: file \"" + missing + "\" not found.\n");
     EXPECT_EQ(run("exec " + empty), "exec: file \"" + empty + "\" not found.\n");
+    // A folder, found by name or named outright, is one clear line and runs nothing.
+    mkdir(dir.file("sub.cfg").c_str(), 0755);
+    EXPECT_EQ(run("exec sub.cfg"), "exec: \"sub.cfg\" is a folder, not a script.\n");
+    EXPECT_EQ(run("exec " + dir.path()), "exec: \"" + dir.path() + "\" is a folder, not a script.\n");
+    EXPECT_EQ(OSD_Exec("sub.cfg"), 1);
+}
+
+// A path the user types is the user's own: an absolute one, or one that climbs with "..",
+// names a file on disk as it stands (the game filesystem refuses such names for the members
+// it joins to its folders and containers).
+TEST_F(Scripts, ExecAndFileinfoOpenTypedPathsAsGiven)
+{
+    crc32Init();
+    TempDir other;
+    std::string script = other.write("elsewhere.cfg", "sint 7\n");
+    std::string nine = other.write("nine.txt", "123456789");
+    // From inside the test's own folder, the other folder by climbing.
+    std::string climbing = "../" + other.path().substr(other.path().rfind('/') + 1) + "/elsewhere.cfg";
+    ASSERT_EQ(access(climbing.c_str(), F_OK), 0);
+
+    const std::string paths[] = {script, climbing, dir.path() + "/../" + climbing.substr(3)};
+    for (const std::string &path : paths) {
+        SCOPED_TRACE(path);
+        savedInt = 0;
+        EXPECT_EQ(run("exec " + path), "Executing \"" + path + "\"\n");
+        EXPECT_EQ(savedInt, 7);
+    }
+    EXPECT_THAT(run("fileinfo " + nine), HasSubstr("  File size: 9 bytes\n  CRC-32:    CBF43926 ("));
+    std::string nineClimbing = climbing.substr(0, climbing.rfind('/')) + "/nine.txt";
+    EXPECT_THAT(run("fileinfo " + nineClimbing), HasSubstr("  CRC-32:    CBF43926 ("));
+
+    // Missing files named outright are still reported as missing.
+    EXPECT_EQ(run("exec " + other.file("none.cfg")), "exec: file \"" + other.file("none.cfg") + "\" not found.\n");
+    EXPECT_EQ(run("fileinfo ../none.txt"), "fileinfo: File \"../none.txt\" not found.\n");
 }
 
 TEST_F(Scripts, FileinfoPrintsSizeAndChecksums)

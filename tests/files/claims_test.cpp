@@ -54,9 +54,9 @@ int64_t peakMemory()
 
 TEST_F(ClaimsTest, ATileClaimingAGibibyteCostsOnlyItsBytes)
 {
-    ArtFileSpec spec;
-    spec.tiles = {artTile(8, 4, 1), artTile(2, 2, 2)};
-    std::vector<uint8_t> art = writeArtFile(spec);
+    ArtFileLayout layout;
+    layout.tiles = {artTile(8, 4, 1), artTile(2, 2, 2)};
+    std::vector<uint8_t> art = writeArtFile(layout);
     art[16 + 2] = art[16 + 6] = 0xFF, art[16 + 3] = art[16 + 7] = 0x7F;   // tile 1: 32767 x 32767
     writeClaimingZip("tiles000.art", art);
 

@@ -25,13 +25,13 @@ namespace {
 // An RGBA PNG of the given 0xAARRGGBB pixels, row by row.
 std::vector<uint8_t> rgbaPng(int32_t width, int32_t height, const std::vector<uint32_t> &pixels)
 {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colourType = 6;
+    PngContents contents;
+    contents.width = width;
+    contents.height = height;
+    contents.colourType = 6;
     for (uint32_t p : pixels)
-        for (int32_t shift : {16, 8, 0, 24}) spec.samples.push_back(uint8_t(p >> shift));
-    return writePng(spec);
+        for (int32_t shift : {16, 8, 0, 24}) contents.samples.push_back(uint8_t(p >> shift));
+    return writePng(contents);
 }
 
 std::vector<uint8_t> filled(size_t n, uint8_t seed)

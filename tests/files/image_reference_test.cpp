@@ -43,13 +43,13 @@ Source makeSource(bool alpha, uint32_t colourCount = 40, Bytes *indices = nullpt
 // writes palette formats, where quantizing a true-colour one takes it seconds.
 Bytes indexedSourceFile(uint32_t colourCount)
 {
-    PngSpec spec;
-    const Source s = makeSource(false, colourCount, &spec.samples);
-    spec.width = s.width;
-    spec.height = s.height;
-    spec.colourType = 3;
-    spec.palette = randomPalette(colourCount, 1234);
-    return writePng(spec);
+    PngContents contents;
+    const Source s = makeSource(false, colourCount, &contents.samples);
+    contents.width = s.width;
+    contents.height = s.height;
+    contents.colourType = 3;
+    contents.palette = randomPalette(colourCount, 1234);
+    return writePng(contents);
 }
 
 Bytes sourceFile(const Source &s, bool alpha)
@@ -213,7 +213,7 @@ TEST(ImageLibpng, TheKitsPngFilesReadTheSameInLibpng)
     uint32_t seed = 1;
     for (const Case &c : cases) {
         for (bool interlaced : {false, true}) {
-            PngSpec s;
+            PngContents s;
             s.width = 29;
             s.height = 17;
             s.depth = c.depth;

@@ -14,7 +14,7 @@
 namespace {
 
 // Expected pixels of a PNG as the decoder must give them.
-std::vector<uint32_t> expectedPng(const PngSpec &s)
+std::vector<uint32_t> expectedPng(const PngContents &s)
 {
     const int32_t ch = pngChannels(s.colourType), levels = 1 << s.depth;
     std::vector<uint32_t> out;
@@ -45,9 +45,9 @@ std::vector<uint32_t> expectedPng(const PngSpec &s)
     return out;
 }
 
-PngSpec pngPicture(int32_t colourType, int32_t depth, bool interlaced, bool transparency, uint32_t seed)
+PngContents pngPicture(int32_t colourType, int32_t depth, bool interlaced, bool transparency, uint32_t seed)
 {
-    PngSpec s;
+    PngContents s;
     s.width = 13;
     s.height = 11;
     s.depth = depth;
@@ -88,27 +88,27 @@ TEST(ImagePng, EveryColourTypeAndDepthDecodesAsStored)
     uint32_t seed = 1;
     for (const Case &c : cases) {
         for (bool interlaced : {false, true}) {
-            const PngSpec spec = pngPicture(c.colourType, c.depth, interlaced, c.transparency, seed++);
+            const PngContents contents = pngPicture(c.colourType, c.depth, interlaced, c.transparency, seed++);
             const std::string what = "type " + std::to_string(c.colourType) + " depth " + std::to_string(c.depth) +
                                      (interlaced ? " interlaced" : "");
-            const Decoded d = decodeInto(writePng(spec), spec.width, spec.height, 2);
+            const Decoded d = decodeInto(writePng(contents), contents.width, contents.height, 2);
             ASSERT_EQ(d.result, 0) << what;
-            expectPixels(d, expectedPng(spec), spec.width, what);
-            for (int32_t y = 0; y < spec.height; y++) ASSERT_EQ(d.at(spec.width, y), kUntouched) << what;
+            expectPixels(d, expectedPng(contents), contents.width, what);
+            for (int32_t y = 0; y < contents.height; y++) ASSERT_EQ(d.at(contents.width, y), kUntouched) << what;
         }
     }
 }
 
 TEST(ImagePng, InterlacedEqualsPlainAndTheDataMaySpanManyChunks)
 {
-    PngSpec plain = pngPicture(3, 8, false, true, 40);
+    PngContents plain = pngPicture(3, 8, false, true, 40);
     plain.width = 37;
     plain.height = 29;
     Noise r(9);
     plain.samples.clear();
     for (int32_t i = 0; i < plain.width * plain.height; i++) plain.samples.push_back(r.below(256));
     plain.palette = randomPalette(256, 41);
-    PngSpec interlaced = plain;
+    PngContents interlaced = plain;
     interlaced.interlaced = true;
     const Decoded a = decodeInto(writePng(plain), plain.width, plain.height);
     ASSERT_EQ(a.result, 0);
@@ -159,7 +159,7 @@ TEST(ImagePng, RefusedHeaders)
 TEST(ImagePng, LongPalettesAreCappedAndDataStopsAtTheLastImageChunk)
 {
     // A PLTE of 300 entries and a tRNS longer than the palette.
-    PngSpec s = pngPicture(3, 8, false, false, 50);
+    PngContents s = pngPicture(3, 8, false, false, 50);
     s.palette = randomPalette(300, 51);
     s.transparency = Bytes(400, 7);
     Decoded d = decodeInto(writePng(s), s.width, s.height);
@@ -170,7 +170,7 @@ TEST(ImagePng, LongPalettesAreCappedAndDataStopsAtTheLastImageChunk)
     expectPixels(d, expectedPng(s), s.width, "capped palette");
 
     // The zlib stream goes on in a chunk that is not IDAT: rows from there on stay untouched.
-    PngSpec g = pngPicture(0, 8, false, false, 52);
+    PngContents g = pngPicture(0, 8, false, false, 52);
     g.width = 200;
     g.height = 100;
     Noise r(3);
@@ -204,9 +204,9 @@ TEST(ImagePng, LongPalettesAreCappedAndDataStopsAtTheLastImageChunk)
 
 namespace {
 
-GifSpec gifPicture(int32_t minCodeSize, bool interlaced, uint32_t seed)
+GifContents gifPicture(int32_t minCodeSize, bool interlaced, uint32_t seed)
 {
-    GifSpec s;
+    GifContents s;
     s.screenWidth = 23;
     s.screenHeight = 19;
     s.left = 3;
@@ -222,7 +222,7 @@ GifSpec gifPicture(int32_t minCodeSize, bool interlaced, uint32_t seed)
     return s;
 }
 
-void expectGif(const Decoded &d, const GifSpec &s, const std::vector<Rgb> &palette, const std::string &what)
+void expectGif(const Decoded &d, const GifContents &s, const std::vector<Rgb> &palette, const std::string &what)
 {
     for (int32_t y = 0; y < d.height; y++)
         for (int32_t x = 0; x < d.width; x++) {
@@ -244,7 +244,7 @@ TEST(ImageGif, PlacedAtItsOffsetsInEveryCodeSizeAndRowOrder)
     uint32_t seed = 100;
     for (int32_t minCode = 2; minCode <= 8; minCode++) {
         for (bool interlaced : {false, true}) {
-            GifSpec s = gifPicture(minCode, interlaced, seed++);
+            GifContents s = gifPicture(minCode, interlaced, seed++);
             if (minCode == 4) s.transparent = 3;
             if (minCode == 5) s.comment = true;
             const std::string what = "code size " + std::to_string(minCode) + (interlaced ? " interlaced" : "");
@@ -258,7 +258,7 @@ TEST(ImageGif, PlacedAtItsOffsetsInEveryCodeSizeAndRowOrder)
 TEST(ImageGif, LocalTableTransparencyAndAFullCodeTable)
 {
     // A large noisy image fills the 4096-entry table many times over.
-    GifSpec s = gifPicture(8, false, 7);
+    GifContents s = gifPicture(8, false, 7);
     s.screenWidth = s.width = 300;
     s.screenHeight = s.height = 200;
     s.left = s.top = 0;
@@ -272,7 +272,7 @@ TEST(ImageGif, LocalTableTransparencyAndAFullCodeTable)
     expectGif(d, s, s.localPalette, "local table");
 
     // No colour table anywhere: every pixel is opaque black.
-    GifSpec bare = gifPicture(3, false, 10);
+    GifContents bare = gifPicture(3, false, 10);
     bare.globalPalette.clear();
     const Decoded b = decodeInto(writeGif(bare), bare.screenWidth, bare.screenHeight);
     ASSERT_EQ(b.result, 0);
@@ -282,7 +282,7 @@ TEST(ImageGif, LocalTableTransparencyAndAFullCodeTable)
 TEST(ImageGif, RefusedCodeSizesAndCodesAheadOfTheTable)
 {
     for (int32_t size : {0, 1, 9, 12}) {
-        GifSpec s = gifPicture(2, false, 20);
+        GifContents s = gifPicture(2, false, 20);
         Bytes f = writeGif(s);
         // The minimum code size byte follows the image descriptor (no local table).
         const size_t at = 13 + 3 * 4 + 10;
@@ -322,7 +322,7 @@ uint32_t channelValue(uint32_t v, uint32_t mask)
     return width <= 8 ? uint32_t(bits << (8 - width)) : uint32_t(bits >> (width - 8));
 }
 
-uint32_t expectedBmpPixel(const BmpSpec &s, uint32_t v)
+uint32_t expectedBmpPixel(const BmpContents &s, uint32_t v)
 {
     if (s.bits < 16) return v < s.palette.size() ? opaque(s.palette[v]) : argb(255, 0, 0, 0);
     if (s.bits == 24) return 0xFF000000u | v;
@@ -332,9 +332,9 @@ uint32_t expectedBmpPixel(const BmpSpec &s, uint32_t v)
     return argb(255, channelValue(v, m[0]), channelValue(v, m[1]), channelValue(v, m[2]));
 }
 
-BmpSpec bmpPicture(int32_t bits, int32_t height, uint32_t seed)
+BmpContents bmpPicture(int32_t bits, int32_t height, uint32_t seed)
 {
-    BmpSpec s;
+    BmpContents s;
     s.width = 11;
     s.height = height;
     s.bits = bits;
@@ -364,7 +364,7 @@ TEST(ImageBmp, EveryDepthMaskAndRowOrder)
     };
     uint32_t seed = 300;
     for (const Case &c : cases) {
-        BmpSpec s = bmpPicture(c.bits, c.height, seed++);
+        BmpContents s = bmpPicture(c.bits, c.height, seed++);
         s.os2 = c.os2;
         s.bitFields = c.bitFields;
         s.masks[0] = c.r, s.masks[1] = c.g, s.masks[2] = c.b;
@@ -383,7 +383,7 @@ TEST(ImageBmp, EveryDepthMaskAndRowOrder)
 
 TEST(ImageBmp, FiveBitWhiteAndRefusedHeaders)
 {
-    BmpSpec s = bmpPicture(16, 1, 1);
+    BmpContents s = bmpPicture(16, 1, 1);
     s.width = 1;
     s.values = {0x7FFF};
     EXPECT_EQ(decodeInto(writeBmp(s), 1, 1).pixels[0], 0xFFF8F8F8u);
@@ -406,7 +406,7 @@ TEST(ImageBmp, FiveBitWhiteAndRefusedHeaders)
 
 TEST(ImageBmp, PaletteAreaBeyond256EntriesIsCapped)
 {
-    BmpSpec s = bmpPicture(8, 3, 5);
+    BmpContents s = bmpPicture(8, 3, 5);
     s.palette = randomPalette(300, 6);   // the file's palette area holds 300 entries
     const Decoded d = decodeInto(writeBmp(s), s.width, 3);
     ASSERT_EQ(d.result, 0);
@@ -418,7 +418,7 @@ TEST(ImageBmp, PaletteAreaBeyond256EntriesIsCapped)
 TEST(ImagePcx, OneAndThreePlanesWithRunsAndPadding)
 {
     for (int32_t planes : {1, 3}) {
-        PcxSpec s;
+        PcxContents s;
         s.xmin = 10;
         s.ymin = 20;
         s.width = 13;
@@ -446,7 +446,7 @@ TEST(ImagePcx, OneAndThreePlanesWithRunsAndPadding)
 TEST(ImagePcx, RunsEndAtTheRowAndOddFilesAreHandled)
 {
     // Row 0: a run of 63 bytes in a 4-byte row, clipped; row 1 starts with its own data.
-    PcxSpec s;
+    PcxContents s;
     s.width = 4;
     s.height = 2;
     s.bytesPerLine = 4;
@@ -499,7 +499,7 @@ TEST(ImageTga, EveryTypeDepthAndOrigin)
     uint32_t seed = 500;
     for (const Case &c : cases) {
         for (int32_t order = 0; order < 4; order++) {
-            TgaSpec s;
+            TgaContents s;
             s.type = c.type;
             s.bits = c.bits;
             s.width = 9;
@@ -551,7 +551,7 @@ TEST(ImageTga, EveryTypeDepthAndOrigin)
 TEST(ImageTga, OddMapsAndRefusals)
 {
     // Map entries of 15 bits give 0; a true-colour image skips a map it does not use.
-    TgaSpec s;
+    TgaContents s;
     s.type = 1;
     s.bits = 8;
     s.width = 2;
@@ -590,23 +590,23 @@ namespace {
 std::vector<std::pair<std::string, Bytes>> onePictureOfEach()
 {
     std::vector<std::pair<std::string, Bytes>> files;
-    PngSpec png = pngPicture(6, 8, false, false, 900);
+    PngContents png = pngPicture(6, 8, false, false, 900);
     files.push_back({"png", writePng(png)});
     png.interlaced = true;
     files.push_back({"interlaced png", writePng(png)});
-    GifSpec gif = gifPicture(5, true, 901);
+    GifContents gif = gifPicture(5, true, 901);
     gif.left = gif.top = 0;
     gif.screenWidth = gif.width;
     gif.screenHeight = gif.height;
     files.push_back({"gif", writeGif(gif)});
     files.push_back({"bmp", writeBmp(bmpPicture(24, 9, 902))});
     files.push_back({"top-down bmp", writeBmp(bmpPicture(8, -9, 903))});
-    PcxSpec pcx;
+    PcxContents pcx;
     pcx.width = 12, pcx.height = 9, pcx.planes = 3, pcx.bytesPerLine = 12;
     Noise r(904);
     for (int32_t i = 0; i < 12 * 9 * 3; i++) pcx.lines.push_back(r.below(256));
     files.push_back({"pcx", writePcx(pcx)});
-    TgaSpec tga;
+    TgaContents tga;
     tga.type = 10, tga.bits = 32, tga.width = 12, tga.height = 9;
     for (int32_t i = 0; i < 12 * 9 * 4; i++) tga.pixels.push_back(r.below(256));
     files.push_back({"tga", writeTga(tga)});
@@ -662,10 +662,10 @@ TEST(ImageDimensions, EachFormatsHeaderAndShortFiles)
     jpeg.u8(0xFF).u8(0xD8).u8(0xFF).u8(0xE0).be16(6).fill(0, 4).u8(0x12).u8(0xFF).u8(0xC2).be16(11).u8(8).be16(480).be16(640).fill(0, 6);
     ByteWriter pcx;
     pcx.u8(0x0A).u8(5).u8(1).u8(8).le16(3).le16(4).le16(102).le16(53).fill(0, 4);
-    BmpSpec os2 = bmpPicture(24, 6, 3);
+    BmpContents os2 = bmpPicture(24, 6, 3);
     os2.os2 = true;
-    BmpSpec one = bmpPicture(24, 1, 4);   // a height of 1 must not look like an old-style header
-    TgaSpec tga;
+    BmpContents one = bmpPicture(24, 1, 4);   // a height of 1 must not look like an old-style header
+    TgaContents tga;
     tga.width = 300, tga.height = 2, tga.pixels = Bytes(300 * 2 * 3, 1);
     struct Case { std::string what; Bytes file; int32_t width, height; };
     const std::vector<Case> cases = {
@@ -738,18 +738,18 @@ protected:
 
 TEST_F(ImageLoad, DecodesTheFileIntoANewArray)
 {
-    const PngSpec spec = pngPicture(6, 8, true, false, 77);
-    put("picture.png", writePng(spec));
+    const PngContents contents = pngPicture(6, 8, true, false, 77);
+    put("picture.png", writePng(contents));
     uint32_t *pixels = nullptr;
     int32_t w = 0, h = 0;
     imageLoadFile("picture.png", &pixels, &w, &h);
     ASSERT_NE(pixels, nullptr);
-    EXPECT_EQ(w, spec.width);
-    EXPECT_EQ(h, spec.height);
-    EXPECT_EQ(std::vector<uint32_t>(pixels, pixels + w * h), expectedPng(spec));
+    EXPECT_EQ(w, contents.width);
+    EXPECT_EQ(h, contents.height);
+    EXPECT_EQ(std::vector<uint32_t>(pixels, pixels + w * h), expectedPng(contents));
     free(pixels);
     const int32_t size = imageLoadWholeFile("picture.png");
-    EXPECT_EQ(size, int32_t(writePng(spec).size()));
+    EXPECT_EQ(size, int32_t(writePng(contents).size()));
     EXPECT_EQ(imageFileBuffer[size], 0) << "a zero byte follows the data";
 
     imageLoadFile("missing.png", &pixels, &w, &h);
@@ -762,10 +762,10 @@ TEST_F(ImageLoad, AShortReadGivesTheBytesThatArrived)
 {
     // A zip member whose deflated data ends early: the member claims the whole picture, the
     // reader delivers less, and the size is what really arrived.
-    PngSpec spec = pngPicture(6, 8, false, false, 78);
-    spec.width = spec.height = 200;   // noise: a file of about 160 KiB
-    spec.samples = noiseBytes(200 * 200 * 4, 79);
-    const Bytes png = writePng(spec);
+    PngContents contents = pngPicture(6, 8, false, false, 78);
+    contents.width = contents.height = 200;   // noise: a file of about 160 KiB
+    contents.samples = noiseBytes(200 * 200 * 4, 79);
+    const Bytes png = writePng(contents);
     const Bytes packed = rawDeflate(png, 0);   // stored blocks: a cut ends the data at a known point
     const Bytes cut(packed.begin(), packed.begin() + long(packed.size() / 2));
     put("pictures.zip", ZipWriter().raw("short.png", 8, cut, uint32_t(png.size())).finish());

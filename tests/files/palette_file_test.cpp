@@ -17,25 +17,25 @@ const std::vector<uint8_t> kTable3 = makeBlendTable(303);
 const std::vector<uint8_t> kTable7 = makeBlendTable(707);
 const std::vector<uint8_t> kTable0 = makeBlendTable(1000);
 
-PaletteDatSpec fullSpec()
+PaletteDatContents fullContents()
 {
-    PaletteDatSpec s = makePaletteDatSpec(16, 40);
+    PaletteDatContents s = makePaletteDatContents(16, 40);
     s.moreBlendTab = true;
     s.extraTables = {{3, kTable3}, {7, kTable7}};
     s.logAlpha = 5;
     return s;
 }
 
-PaletteDatSpec with(const std::function<void(PaletteDatSpec &)> &change)
+PaletteDatContents with(const std::function<void(PaletteDatContents &)> &change)
 {
-    PaletteDatSpec s = fullSpec();
+    PaletteDatContents s = fullContents();
     change(s);
     return s;
 }
 
 struct FileCase {
     const char          *name;
-    PaletteDatSpec       spec;
+    PaletteDatContents       contents;
     std::string          cutField;   // empty: the whole file
     size_t               cutExtra;
     uint8_t              flags;
@@ -51,45 +51,45 @@ const char kAlphaWarning[] = "invalid lognumalphatabs value, must be in [1 .. 7]
 
 std::vector<FileCase> fileCases()
 {
-    const PaletteDatSpec noExtras = with([](PaletteDatSpec &s) { s.moreBlendTab = false; });
+    const PaletteDatContents noExtras = with([](PaletteDatContents &s) { s.moreBlendTab = false; });
     const std::map<int, const std::vector<uint8_t> *> both = {{3, &kTable3}, {7, &kTable7}};
     const std::map<int, const std::vector<uint8_t> *> first = {{3, &kTable3}};
     return {
-        {"old layout", makeOldPaletteDatSpec(50), "", 0, 7, 32, kAlphaBefore, "", {}, nullptr},
+        {"old layout", makeOldPaletteDatContents(50), "", 0, 7, 32, kAlphaBefore, "", {}, nullptr},
         {"new layout without extra tables", noExtras, "", 0, 7, 16, kAlphaBefore, "", {}, nullptr},
-        {"new layout with extra tables", fullSpec(), "", 0, 7, 16, 32, "", both, nullptr},
-        {"empty file", fullSpec(), "palette", 0, 0, 0, kAlphaBefore, "", {}, nullptr},
-        {"cut in the palette", fullSpec(), "palette", 700, 0, 0, kAlphaBefore, "", {}, nullptr},
-        {"cut before the shade count", fullSpec(), "shadeCount", 0, 1, 0, kAlphaBefore, "", {}, nullptr},
-        {"cut in the shade count", fullSpec(), "shadeCount", 1, 1, 0, kAlphaBefore, "", {}, nullptr},
-        {"shade count 1", with([](PaletteDatSpec &s) { s.shadeCount = 1; }), "", 0, 1, 0, kAlphaBefore,
+        {"new layout with extra tables", fullContents(), "", 0, 7, 16, 32, "", both, nullptr},
+        {"empty file", fullContents(), "palette", 0, 0, 0, kAlphaBefore, "", {}, nullptr},
+        {"cut in the palette", fullContents(), "palette", 700, 0, 0, kAlphaBefore, "", {}, nullptr},
+        {"cut before the shade count", fullContents(), "shadeCount", 0, 1, 0, kAlphaBefore, "", {}, nullptr},
+        {"cut in the shade count", fullContents(), "shadeCount", 1, 1, 0, kAlphaBefore, "", {}, nullptr},
+        {"shade count 1", with([](PaletteDatContents &s) { s.shadeCount = 1; }), "", 0, 1, 0, kAlphaBefore,
          kShadeWarning, {}, nullptr},
-        {"shade count 0", with([](PaletteDatSpec &s) { s.shadeCount = 0; s.shades.clear(); }), "", 0, 1, 0,
+        {"shade count 0", with([](PaletteDatContents &s) { s.shadeCount = 0; s.shades.clear(); }), "", 0, 1, 0,
          kAlphaBefore, kShadeWarning, {}, nullptr},
-        {"negative shade count", with([](PaletteDatSpec &s) { s.shadeCount = -3; s.shades.clear(); }), "", 0, 1, 0,
+        {"negative shade count", with([](PaletteDatContents &s) { s.shadeCount = -3; s.shades.clear(); }), "", 0, 1, 0,
          kAlphaBefore, kShadeWarning, {}, nullptr},
-        {"cut in the shade rows", fullSpec(), "shades", 1000, 1, 0, kAlphaBefore, "", {}, nullptr},
-        {"cut before the blend table", fullSpec(), "blend", 0, 3, 16, kAlphaBefore, "", {}, nullptr},
-        {"cut in the blend table", fullSpec(), "blend", 30000, 3, 16, kAlphaBefore, "", {}, nullptr},
-        {"cut in the tag", fullSpec(), "tag", 5, 7, 16, kAlphaBefore, "", {}, nullptr},
-        {"another tag", with([](PaletteDatSpec &s) { s.tag = "MoreBlendTaX"; }), "", 0, 7, 16, kAlphaBefore, "", {},
+        {"cut in the shade rows", fullContents(), "shades", 1000, 1, 0, kAlphaBefore, "", {}, nullptr},
+        {"cut before the blend table", fullContents(), "blend", 0, 3, 16, kAlphaBefore, "", {}, nullptr},
+        {"cut in the blend table", fullContents(), "blend", 30000, 3, 16, kAlphaBefore, "", {}, nullptr},
+        {"cut in the tag", fullContents(), "tag", 5, 7, 16, kAlphaBefore, "", {}, nullptr},
+        {"another tag", with([](PaletteDatContents &s) { s.tag = "MoreBlendTaX"; }), "", 0, 7, 16, kAlphaBefore, "", {},
          nullptr},
-        {"cut before the table count", fullSpec(), "extraCount", 0, 7, 16, kAlphaBefore,
+        {"cut before the table count", fullContents(), "extraCount", 0, 7, 16, kAlphaBefore,
          "Warning: failed reading additional blending table count\n", {}, nullptr},
-        {"cut before the second index", fullSpec(), "extraIndex1", 0, 7, 16, kAlphaBefore,
+        {"cut before the second index", fullContents(), "extraIndex1", 0, 7, 16, kAlphaBefore,
          "Warning: failed reading additional blending table index\n", first, nullptr},
-        {"cut in the second table", fullSpec(), "extraTable1", 100, 7, 16, kAlphaBefore,
+        {"cut in the second table", fullContents(), "extraTable1", 100, 7, 16, kAlphaBefore,
          "Warning: failed reading additional blending table\n", first, nullptr},
-        {"cut before the alpha count", fullSpec(), "logAlpha", 0, 7, 16, kAlphaBefore, "", both, nullptr},
-        {"alpha count 0", with([](PaletteDatSpec &s) { s.logAlpha = 0; }), "", 0, 7, 16, kAlphaBefore, kAlphaWarning,
+        {"cut before the alpha count", fullContents(), "logAlpha", 0, 7, 16, kAlphaBefore, "", both, nullptr},
+        {"alpha count 0", with([](PaletteDatContents &s) { s.logAlpha = 0; }), "", 0, 7, 16, kAlphaBefore, kAlphaWarning,
          both, nullptr},
-        {"alpha count 8", with([](PaletteDatSpec &s) { s.logAlpha = 8; }), "", 0, 7, 16, kAlphaBefore, kAlphaWarning,
+        {"alpha count 8", with([](PaletteDatContents &s) { s.logAlpha = 8; }), "", 0, 7, 16, kAlphaBefore, kAlphaWarning,
          both, nullptr},
-        {"alpha count 1", with([](PaletteDatSpec &s) { s.logAlpha = 1; }), "", 0, 7, 16, 2, "", both, nullptr},
-        {"alpha count 7", with([](PaletteDatSpec &s) { s.logAlpha = 7; }), "", 0, 7, 16, 128, "", both, nullptr},
-        {"extra table numbered 0", with([](PaletteDatSpec &s) { s.extraTables = {{0, kTable0}}; }), "", 0, 7, 16, 32,
+        {"alpha count 1", with([](PaletteDatContents &s) { s.logAlpha = 1; }), "", 0, 7, 16, 2, "", both, nullptr},
+        {"alpha count 7", with([](PaletteDatContents &s) { s.logAlpha = 7; }), "", 0, 7, 16, 128, "", both, nullptr},
+        {"extra table numbered 0", with([](PaletteDatContents &s) { s.extraTables = {{0, kTable0}}; }), "", 0, 7, 16, 32,
          "Warning: duplicate blending table index   0 encountered\n", {}, &kTable0},
-        {"extra table given twice", with([](PaletteDatSpec &s) { s.extraTables = {{7, kTable3}, {7, kTable7}}; }), "",
+        {"extra table given twice", with([](PaletteDatContents &s) { s.extraTables = {{7, kTable3}, {7, kTable7}}; }), "",
          0, 7, 16, 32, "Warning: duplicate blending table index   7 encountered\n", {{7, &kTable7}}, nullptr},
     };
 }
@@ -106,9 +106,9 @@ TEST_F(PaletteFile, LayoutsWarningsAndStopPoints)
         SCOPED_TRACE(c.name);
         resetPaletteState();
         numAlphaTables = kAlphaBefore;
-        PaletteDatFile file = writePaletteDat(c.spec);
+        PaletteDatFile file = writePaletteDat(c.contents);
         std::vector<uint8_t> bytes = c.cutField.empty() ? file.bytes : file.cutAt(c.cutField, c.cutExtra);
-        if (c.spec.oldLayout) {
+        if (c.contents.oldLayout) {
             ASSERT_EQ(bytes.size(), 41600u);
         }
 
@@ -119,21 +119,21 @@ TEST_F(PaletteFile, LayoutsWarningsAndStopPoints)
         EXPECT_EQ(numAlphaTables, c.alpha);
 
         if (c.flags & 1) {
-            for (int i = 0; i < 768; i++) ASSERT_EQ(basePalettes[0][i], c.spec.palette[size_t(i)] << 2) << i;
+            for (int i = 0; i < 768; i++) ASSERT_EQ(basePalettes[0][i], c.contents.palette[size_t(i)] << 2) << i;
         } else {
             for (int i = 0; i < 768; i++) ASSERT_EQ(basePalettes[0][i], 0) << "palette changed by a failed load";
         }
         if (c.flags & 2) {
             ASSERT_NE(palookup[0], nullptr);
             EXPECT_EQ(paletteGetLookupShades(0), c.shades);
-            EXPECT_EQ(0, memcmp(palookup[0], c.spec.shades.data(), size_t(c.shades) * 256));
+            EXPECT_EQ(0, memcmp(palookup[0], c.contents.shades.data(), size_t(c.shades) * 256));
             for (int i = 0; i < 256; i++) ASSERT_EQ(palookup[0][c.shades * 256 + i], 0) << "spare row";
         } else {
             EXPECT_EQ(palookup[0], nullptr) << "no half-read shade table";
         }
         if (c.flags & 4) {
             ASSERT_NE(blendtable[0], nullptr);
-            const std::vector<uint8_t> &want = c.blend0 ? *c.blend0 : c.spec.blend;
+            const std::vector<uint8_t> &want = c.blend0 ? *c.blend0 : c.contents.blend;
             EXPECT_EQ(0, memcmp(blendtable[0], want.data(), 65536));
         } else {
             EXPECT_EQ(blendtable[0], nullptr) << "no half-read blend table";
@@ -152,8 +152,8 @@ TEST_F(PaletteFile, LayoutsWarningsAndStopPoints)
 
 TEST_F(PaletteFile, OldLayoutMirrorsTheTriangle)
 {
-    PaletteDatSpec spec = makeOldPaletteDatSpec(77);
-    loadPaletteDat(writePaletteDat(spec).bytes);
+    PaletteDatContents contents = makeOldPaletteDatContents(77);
+    loadPaletteDat(writePaletteDat(contents).bytes);
     ASSERT_EQ(paletteLoadedFlags, 7);
     for (int a = 0; a < 256; a++) {
         EXPECT_EQ(blendtable[0][a * 256 + a], a);
@@ -173,7 +173,7 @@ TEST_F(PaletteFile, LoadHookReplacesTheFile)
     static int calls;
     calls = 0;
     paletteLoadHook = [] { calls++; };
-    loadPaletteDat(writePaletteDat(makePaletteDatSpec(8, 1)).bytes);
+    loadPaletteDat(writePaletteDat(makePaletteDatContents(8, 1)).bytes);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(paletteLoadedFlags, 0);
 }
@@ -181,11 +181,11 @@ TEST_F(PaletteFile, LoadHookReplacesTheFile)
 // A second file that fails part-way leaves the first file's shade table and count in use.
 TEST_F(PaletteFile, FailedReloadKeepsTheCompleteTables)
 {
-    PaletteDatSpec first = makePaletteDatSpec(8, 5);
+    PaletteDatContents first = makePaletteDatContents(8, 5);
     loadPaletteDat(writePaletteDat(first).bytes);
     ASSERT_EQ(numShades, 8);
 
-    PaletteDatFile second = writePaletteDat(makePaletteDatSpec(64, 6));
+    PaletteDatFile second = writePaletteDat(makePaletteDatContents(64, 6));
     loadPaletteDat(second.cutAt("shades", 20 * 256));
     EXPECT_EQ(numShades, 8);
     EXPECT_EQ(paletteGetLookupShades(0), 8);
@@ -195,11 +195,11 @@ TEST_F(PaletteFile, FailedReloadKeepsTheCompleteTables)
 // A later file with more shades replaces the default table; entries sharing it follow.
 TEST_F(PaletteFile, ReloadWithMoreShadesMovesTheSharers)
 {
-    loadPaletteDat(writePaletteDat(makePaletteDatSpec(8, 5)).bytes);
+    loadPaletteDat(writePaletteDat(makePaletteDatContents(8, 5)).bytes);
     paletteMakeLookup(9, nullptr, 0, 0, 0, 0);
     ASSERT_EQ(palookup[9], palookup[0]);
 
-    PaletteDatSpec bigger = makePaletteDatSpec(40, 6);
+    PaletteDatContents bigger = makePaletteDatContents(40, 6);
     loadPaletteDat(writePaletteDat(bigger).bytes);
     EXPECT_EQ(numShades, 40);
     EXPECT_EQ(paletteGetLookupShades(0), 40);

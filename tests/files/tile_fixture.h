@@ -36,7 +36,7 @@ protected:
         for (int32_t t = 0; t < MAXTILES; t++) tileDelete(t);
     }
 
-    void writeArt(const std::string &name, const ArtFileSpec &art) { dir.write(name, writeArtFile(art)); }
+    void writeArt(const std::string &name, const ArtFileLayout &art) { dir.write(name, writeArtFile(art)); }
     // Loads the numbered files tiles000.art... of the folder; returns what was printed.
     std::string load(int64_t cacheSize = 1 << 20)
     {

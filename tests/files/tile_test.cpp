@@ -16,9 +16,9 @@ namespace {
 
 using TileTest = TileFixture;
 
-ArtFileSpec artOf(int32_t first, std::vector<ArtTileSpec> tiles, ArtMagic magic = ArtMagic::None)
+ArtFileLayout artOf(int32_t first, std::vector<ArtTileLayout> tiles, ArtMagic magic = ArtMagic::None)
 {
-    ArtFileSpec a;
+    ArtFileLayout a;
     a.firstTile = first;
     a.tiles = std::move(tiles);
     a.magic = magic;
@@ -29,15 +29,15 @@ TEST_F(TileTest, HeaderVariantsAndTheirMessages)
 {
     struct Case {
         const char *what;
-        ArtFileSpec art;
+        ArtFileLayout art;
         const char *message;  // null: the file loads
     };
-    ArtFileSpec badVersion = artOf(5, {artTile(8, 8, 1)});
+    ArtFileLayout badVersion = artOf(5, {artTile(8, 8, 1)});
     badVersion.version = 2;
-    ArtFileSpec pastEnd = artOf(30700, {artTile(8, 8, 1), {}, {}, {}, {}});
-    ArtFileSpec reversed = artOf(10, {artTile(8, 8, 1)});
+    ArtFileLayout pastEnd = artOf(30700, {artTile(8, 8, 1), {}, {}, {}, {}});
+    ArtFileLayout reversed = artOf(10, {artTile(8, 8, 1)});
     reversed.lastTile = 9;
-    ArtFileSpec negative = artOf(-5, {artTile(8, 8, 1)});
+    ArtFileLayout negative = artOf(-5, {artTile(8, 8, 1)});
     const Case cases[] = {
         {"no magic", artOf(5, {artTile(8, 8, 1)}), nullptr},
         {"magic", artOf(5, {artTile(8, 8, 1)}, ArtMagic::Full), nullptr},
@@ -335,7 +335,7 @@ protected:
     void SetUp() override
     {
         TileFixture::SetUp();
-        std::vector<ArtTileSpec> base;
+        std::vector<ArtTileLayout> base;
         for (int i = 0; i < 10; i++) base.push_back(artTile(4, 4, uint8_t(i)));
         writeArt("tiles000.art", artOf(0, base));
         writeArt("lev5_00.art", artOf(2, {artTile(8, 2, 100), artTile(2, 2, 101)}));
@@ -428,7 +428,7 @@ TEST_F(PerMapTest, PerMapArtInAZipIsRestoredWithItsEmptyTiles)
 
 TEST_F(PerMapTest, ABadHeaderInALaterFileRestoresEverything)
 {
-    ArtFileSpec bad = artOf(5, {artTile(3, 3, 102)});
+    ArtFileLayout bad = artOf(5, {artTile(3, 3, 102)});
     bad.version = 7;
     writeArt("lev5_01.art", bad);
     TileTables  before = TileTables::take();
@@ -506,9 +506,9 @@ TEST_F(TileTest, BgraConversionUsesTheFirstPaletteAndKeepsTransparentPixels)
 TEST_F(TileTest, UnitBufferChecks)
 {
     std::vector<uint8_t> one = writeArtFile(artOf(40, {artTile(1, 1, 1)}));
-    ArtFileSpec          badSpec = artOf(40, {artTile(1, 1, 1)});
-    badSpec.version = 3;
-    std::vector<uint8_t> bad = writeArtFile(badSpec);
+    ArtFileLayout          badLayout = artOf(40, {artTile(1, 1, 1)});
+    badLayout.version = 3;
+    std::vector<uint8_t> bad = writeArtFile(badLayout);
     std::vector<uint8_t> two = writeArtFile(artOf(40, {artTile(1, 1, 1), artTile(1, 1, 1)}));
     struct Case {
         const std::vector<uint8_t> *data;

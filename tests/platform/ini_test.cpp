@@ -3,6 +3,7 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "capture.h"
 #include "ini.h"
@@ -231,6 +232,32 @@ TEST(Ini, FailedSaveLeavesTheOldFileIntact)
     EXPECT_EQ(iniSave(d.h, nullptr), -1);
     EXPECT_EQ(iniSave(-1, path.c_str()), -1);
     EXPECT_EQ(readFileText(path), "Old = 1\n");
+}
+
+// A configuration file that is a link into the user's own folder stays a link, and the file
+// keeps the permissions its owner gave it.
+TEST(Ini, SaveThroughALinkKeepsTheLinkAndTheMode)
+{
+    TempDir     tmp;
+    std::string real = tmp.write("mine/settings.cfg", "Old = 1\n");
+    chmod(real.c_str(), 0600);
+    std::string link = tmp.file("dozaduzor.cfg");
+    ASSERT_EQ(symlink("mine/settings.cfg", link.c_str()), 0);
+    Doc d;
+    iniPutRaw(d.h, "Setup", "New", "2");
+    ASSERT_EQ(iniSave(d.h, link.c_str()), 0);
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(readFileText(real), "[Setup]\nNew = 2\n");
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    // A new file is readable by everyone, as before.
+    std::string fresh = tmp.file("fresh.cfg");
+    ASSERT_EQ(iniSave(d.h, fresh.c_str()), 0);
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 TEST(Ini, SlotsAndBadHandles)

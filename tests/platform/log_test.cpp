@@ -61,14 +61,18 @@ void    quietBoxes(void) { msgboxSetBackend({noDisplay, SDL_ShowMessageBox}); }
 
 }  // namespace
 
-TEST(Log, PrintfCutsAt2047AndReturnsTheFullLength)
+TEST(Log, PrintfCutsAt2047EndingTheLineAndReturnsTheFullLength)
 {
     LogCapture cap;
     std::string longText(3000, 'a');
     EXPECT_EQ(logPrintf("%s|", longText.c_str()), 3001);
     ASSERT_EQ(pieces.size(), 1u);
-    EXPECT_EQ(pieces[0], std::string(2047, 'a'));
-    EXPECT_EQ(lastMessage(), std::string(2047, 'a'));
+    EXPECT_EQ(pieces[0], std::string(2046, 'a') + "\n");
+    EXPECT_EQ(lastMessage(), std::string(2046, 'a') + "\n");
+    EXPECT_EQ(logPrintf("%s\n", longText.c_str()), 3001);
+    EXPECT_EQ(pieces.back(), std::string(2046, 'a') + "\n");
+    EXPECT_EQ(logPrintf("%s", std::string(2047, 'b').c_str()), 2047);   // fits: as it is
+    EXPECT_EQ(pieces.back(), std::string(2047, 'b'));
 
     EXPECT_EQ(logPrintf("%s=%d\n", "x", 42), 5);
     EXPECT_EQ(pieces.back(), "x=42\n");

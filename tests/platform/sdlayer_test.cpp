@@ -167,3 +167,19 @@ TEST_F(InitsystemDeathTest, FailsWithTooOldSdl)
         },
         testing::ExitedWithCode(0), "You need at least v2.0.5 of SDL to run this game\n$");
 }
+
+TEST(Sdlayer, DriversThatDrawNowhereCountOnlyWhenAskedFor)
+{
+    struct Case {
+        const char *driver, *requested;
+        bool        shows;
+    };
+    const Case cases[] = {
+        {"x11", nullptr, true},          {"wayland", "", true},           {"offscreen", nullptr, false},
+        {"dummy", "", false},            {"OFFSCREEN", nullptr, false},   {"offscreen", "offscreen", true},
+        {"dummy", "dummy", true},        {nullptr, nullptr, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(sdlVideoDriverShows(c.driver, c.requested), c.shows)
+            << (c.driver ? c.driver : "(none)") << " asked " << (c.requested ? c.requested : "(none)");
+}

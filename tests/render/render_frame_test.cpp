@@ -410,7 +410,7 @@ TEST_F(GoldenTest, FramesOfTheBoxAndTheMaze)
         uint32_t const crc = crc32Update(frame.pixels.data(), frame.pixels.size(), 0);
         EXPECT_EQ(crc, g.crc) << g.name;
         if (crc != g.crc) {
-            std::string const path = std::string("render_golden_") + g.name + ".png";
+            std::string const path = std::string(DZ_TEST_OUTPUT_DIR "/render_golden_") + g.name + ".png";
             renderKitWritePng(path, frame.pixels.data(), g.w, g.h, g.w, pal.rgb);
             printf("frame written to %s\n", path.c_str());
         }

@@ -231,9 +231,9 @@ struct RotatedTileTest : PassTest {
     {
         PassTest::SetUp();
         vfsAddSearchPath(dir.path().c_str(), 0x4000);
-        ArtFileSpec low;
+        ArtFileLayout low;
         low.tiles = {artTile(8, 8, 1), artTile(4, 8, 2), artTile(16, 2, 3)};
-        ArtFileSpec top;   // the highest tile an ART file may define is taken
+        ArtFileLayout top;   // the highest tile an ART file may define is taken
         top.firstTile = 30703;
         top.tiles = {artTile(2, 2, 4)};
         dir.write("tiles000.art", writeArtFile(low));

@@ -5,7 +5,7 @@
 
 #include "bytes.h"
 
-std::vector<uint8_t> writeArtFile(const ArtFileSpec &art)
+std::vector<uint8_t> writeArtFile(const ArtFileLayout &art)
 {
     ByteWriter w;
     if (art.magic == ArtMagic::Full) w.str("ZELKOART");
@@ -13,10 +13,10 @@ std::vector<uint8_t> writeArtFile(const ArtFileSpec &art)
     int32_t count = int32_t(art.tiles.size());
     int32_t last = art.lastTile == -1 ? art.firstTile + count - 1 : art.lastTile;
     w.le32(uint32_t(art.version)).le32(uint32_t(count)).le32(uint32_t(art.firstTile)).le32(uint32_t(last));
-    for (const ArtTileSpec &t : art.tiles) w.le16(uint16_t(t.width));
-    for (const ArtTileSpec &t : art.tiles) w.le16(uint16_t(t.height));
-    for (const ArtTileSpec &t : art.tiles) w.le32(t.anim);
-    for (const ArtTileSpec &t : art.tiles) {
+    for (const ArtTileLayout &t : art.tiles) w.le16(uint16_t(t.width));
+    for (const ArtTileLayout &t : art.tiles) w.le16(uint16_t(t.height));
+    for (const ArtTileLayout &t : art.tiles) w.le32(t.anim);
+    for (const ArtTileLayout &t : art.tiles) {
         if (t.width <= 0 || t.height <= 0) continue;
         size_t n = size_t(t.width) * size_t(t.height);
         if (t.pixels.empty())
@@ -35,9 +35,9 @@ std::vector<uint8_t> artPixels(int32_t width, int32_t height, uint8_t seed)
     return p;
 }
 
-ArtTileSpec artTile(int16_t width, int16_t height, uint8_t seed, uint32_t anim)
+ArtTileLayout artTile(int16_t width, int16_t height, uint8_t seed, uint32_t anim)
 {
-    ArtTileSpec t;
+    ArtTileLayout t;
     t.width = width;
     t.height = height;
     t.anim = anim;

@@ -69,7 +69,7 @@ static Bytes filterRow(int type, const Bytes &row, const Bytes &prev, size_t bpp
     return out;
 }
 
-Bytes writePng(const PngSpec &s)
+Bytes writePng(const PngContents &s)
 {
     const int32_t channels = pngChannels(s.colourType);
     const size_t bpp = size_t(channels * s.depth >= 8 ? channels * s.depth / 8 : 1);
@@ -211,7 +211,7 @@ Bytes gifImageData(const Bytes &indices, int32_t minCodeSize)
     return w.data;
 }
 
-Bytes writeGif(const GifSpec &s)
+Bytes writeGif(const GifContents &s)
 {
     ByteWriter w;
     w.str("GIF89a").le16(uint16_t(s.screenWidth)).le16(uint16_t(s.screenHeight));
@@ -242,7 +242,7 @@ Bytes writeGif(const GifSpec &s)
 
 // --- BMP -------------------------------------------------------------------------------------------
 
-Bytes writeBmp(const BmpSpec &s)
+Bytes writeBmp(const BmpContents &s)
 {
     const int32_t rows = s.height < 0 ? -s.height : s.height;
     const size_t stride = (size_t(s.width) * s.bits + 31) / 32 * 4;
@@ -288,7 +288,7 @@ Bytes writeBmp(const BmpSpec &s)
 
 // --- PCX -------------------------------------------------------------------------------------------
 
-Bytes writePcx(const PcxSpec &s)
+Bytes writePcx(const PcxContents &s)
 {
     ByteWriter w;
     w.u8(0x0A).u8(5).u8(1).u8(8);
@@ -318,7 +318,7 @@ Bytes writePcx(const PcxSpec &s)
 
 // --- TGA -------------------------------------------------------------------------------------------
 
-Bytes writeTga(const TgaSpec &s)
+Bytes writeTga(const TgaContents &s)
 {
     ByteWriter w;
     w.u8(uint8_t(s.id.size())).u8(uint8_t(s.mapType)).u8(uint8_t(s.type));

@@ -13,7 +13,7 @@ using Rgb = std::array<uint8_t, 3>;
 // PNG: samples holds width * height * channels values, each below 2^depth, row after row.
 // Rows are filtered with the filter types in turn (0..4, starting at firstFilter); the zlib
 // stream is split into IDAT chunks of at most idatSplit bytes (0: one chunk).
-struct PngSpec {
+struct PngContents {
     int32_t width = 0, height = 0, depth = 8, colourType = 0;
     bool    interlaced = false;
     Bytes   samples;
@@ -24,14 +24,14 @@ struct PngSpec {
     bool    background = false;   // a bKGD chunk before the image data
 };
 int32_t pngChannels(int32_t colourType);
-Bytes   writePng(const PngSpec &spec);
+Bytes   writePng(const PngContents &contents);
 // One chunk with its length and CRC, for files a test puts together by hand.
 Bytes   pngChunk(const char *type, const Bytes &data);
 Bytes   pngSignature(void);
 Bytes   pngHeaderData(uint32_t width, uint32_t height, uint8_t depth, uint8_t colourType, uint8_t interlace);
 
 // GIF (89a): the first image of the file at left, top inside the logical screen.
-struct GifSpec {
+struct GifContents {
     int32_t screenWidth = 0, screenHeight = 0;
     std::vector<Rgb> globalPalette;   // a power of two from 2 to 256 entries, or none
     std::vector<Rgb> localPalette;
@@ -42,14 +42,14 @@ struct GifSpec {
     bool    comment = false;    // a comment extension before the image
     Bytes   indices;            // width * height, in display order
 };
-Bytes writeGif(const GifSpec &spec);
+Bytes writeGif(const GifContents &contents);
 // The LZW data of a GIF image (minimum code size byte and sub-blocks), for hand-made files.
 Bytes gifImageData(const Bytes &indices, int32_t minCodeSize);
 
 // BMP: values holds per pixel an index (below 16 bits), a 16- or 32-bit word, or
 // 0xRRGGBB (24 bits). Height negative: rows top-down. The OS/2 header takes 16-bit sizes
 // and 3-byte palette entries.
-struct BmpSpec {
+struct BmpContents {
     int32_t width = 0, height = 0, bits = 8;
     bool    os2 = false;
     bool    bitFields = false;   // compression 3 with the masks below
@@ -57,20 +57,20 @@ struct BmpSpec {
     std::vector<Rgb> palette;
     std::vector<uint32_t> values;   // width * |height|, in display order (top row first)
 };
-Bytes writeBmp(const BmpSpec &spec);
+Bytes writeBmp(const BmpContents &contents);
 
 // PCX, 8 bits per plane, run-length encoded: planes 1 (indices, palette at the end) or 3.
 // lines holds height rows of planes * bytesPerLine bytes.
-struct PcxSpec {
+struct PcxContents {
     int32_t xmin = 0, ymin = 0, width = 0, height = 0, planes = 1, bytesPerLine = 0;
     Bytes   lines;
     std::vector<Rgb> palette;   // 256 entries for one plane
 };
-Bytes writePcx(const PcxSpec &spec);
+Bytes writePcx(const PcxContents &contents);
 
 // TGA: pixels holds width * height stored pixels of bits / 8 bytes each, in display order
 // (top row first, left to right); the writer stores them in the order the descriptor names.
-struct TgaSpec {
+struct TgaContents {
     int32_t type = 2, width = 0, height = 0, bits = 24;
     int32_t mapType = 0, mapFirst = 0, mapLength = 0, mapBits = 24;
     Bytes   map;                 // mapLength entries of the map's size
@@ -78,7 +78,7 @@ struct TgaSpec {
     std::string id;
     Bytes   pixels;
 };
-Bytes writeTga(const TgaSpec &spec);
+Bytes writeTga(const TgaContents &contents);
 
 // Writes bytes to a file; true on success.
 bool writeBytesFile(const std::string &path, const Bytes &bytes);

@@ -21,41 +21,41 @@ std::vector<uint8_t> PaletteDatFile::cutAt(const std::string &field, size_t extr
     return std::vector<uint8_t>(bytes.begin(), bytes.begin() + ptrdiff_t(at));
 }
 
-PaletteDatFile writePaletteDat(const PaletteDatSpec &spec)
+PaletteDatFile writePaletteDat(const PaletteDatContents &contents)
 {
     PaletteDatFile out;
     ByteWriter     w;
     auto           mark = [&](const std::string &name) { out.fields.emplace_back(name, w.size()); };
 
     mark("palette");
-    w.bytes(spec.palette.data(), spec.palette.size());
-    if (spec.oldLayout) {
+    w.bytes(contents.palette.data(), contents.palette.size());
+    if (contents.oldLayout) {
         mark("shades");
-        w.bytes(spec.shades.data(), spec.shades.size());
+        w.bytes(contents.shades.data(), contents.shades.size());
         mark("blend");
         for (int r = 0; r < 255; r++)
-            for (int c = r + 1; c < 256; c++) w.u8(spec.blend[size_t(r * 256 + c)]);
+            for (int c = r + 1; c < 256; c++) w.u8(contents.blend[size_t(r * 256 + c)]);
     } else {
         mark("shadeCount");
-        w.le16(uint16_t(spec.shadeCount));
+        w.le16(uint16_t(contents.shadeCount));
         mark("shades");
-        w.bytes(spec.shades.data(), spec.shades.size());
+        w.bytes(contents.shades.data(), contents.shades.size());
         mark("blend");
-        w.bytes(spec.blend.data(), spec.blend.size());
-        if (spec.moreBlendTab) {
+        w.bytes(contents.blend.data(), contents.blend.size());
+        if (contents.moreBlendTab) {
             mark("tag");
-            w.str(spec.tag);
+            w.str(contents.tag);
             mark("extraCount");
-            w.u8(uint8_t(spec.extraTables.size()));
-            for (size_t i = 0; i < spec.extraTables.size(); i++) {
+            w.u8(uint8_t(contents.extraTables.size()));
+            for (size_t i = 0; i < contents.extraTables.size(); i++) {
                 mark("extraIndex" + std::to_string(i));
-                w.u8(spec.extraTables[i].first);
+                w.u8(contents.extraTables[i].first);
                 mark("extraTable" + std::to_string(i));
-                w.bytes(spec.extraTables[i].second.data(), spec.extraTables[i].second.size());
+                w.bytes(contents.extraTables[i].second.data(), contents.extraTables[i].second.size());
             }
-            if (spec.writeLogAlpha) {
+            if (contents.writeLogAlpha) {
                 mark("logAlpha");
-                w.u8(spec.logAlpha);
+                w.u8(contents.logAlpha);
             }
         }
     }
@@ -98,9 +98,9 @@ std::vector<uint8_t> makeSymmetricBlendTable(uint32_t seed)
     return t;
 }
 
-PaletteDatSpec makePaletteDatSpec(int16_t shadeCount, uint32_t seed)
+PaletteDatContents makePaletteDatContents(int16_t shadeCount, uint32_t seed)
 {
-    PaletteDatSpec s;
+    PaletteDatContents s;
     s.palette = makeSixBitPalette(seed);
     s.shadeCount = shadeCount;
     s.shades = makeShadeRows(shadeCount, seed + 1);
@@ -108,9 +108,9 @@ PaletteDatSpec makePaletteDatSpec(int16_t shadeCount, uint32_t seed)
     return s;
 }
 
-PaletteDatSpec makeOldPaletteDatSpec(uint32_t seed)
+PaletteDatContents makeOldPaletteDatContents(uint32_t seed)
 {
-    PaletteDatSpec s;
+    PaletteDatContents s;
     s.oldLayout = true;
     s.palette = makeSixBitPalette(seed);
     s.shades = makeShadeRows(32, seed + 1);

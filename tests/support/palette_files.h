@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-struct PaletteDatSpec {
+struct PaletteDatContents {
     bool                 oldLayout = false;   // 41600 bytes: 32 shades and a blend triangle
     std::vector<uint8_t> palette;             // 768 bytes of 6-bit components
     int16_t              shadeCount = 32;     // new layout only
@@ -34,7 +34,7 @@ struct PaletteDatFile {
     std::vector<uint8_t> cutAt(const std::string &field, size_t extra = 0) const;
 };
 
-PaletteDatFile writePaletteDat(const PaletteDatSpec &spec);
+PaletteDatFile writePaletteDat(const PaletteDatContents &contents);
 
 // Deterministic synthetic contents.
 std::vector<uint8_t> makeSixBitPalette(uint32_t seed);     // 768 bytes, each 0..63
@@ -42,10 +42,10 @@ std::vector<uint8_t> makeShadeRows(int32_t count, uint32_t seed);
 std::vector<uint8_t> makeBlendTable(uint32_t seed);         // 65536 bytes
 std::vector<uint8_t> makeSymmetricBlendTable(uint32_t seed);  // (a, b) == (b, a), (i, i) == i
 
-// A spec of a complete new-layout file with the given shade count.
-PaletteDatSpec       makePaletteDatSpec(int16_t shadeCount, uint32_t seed);
+// A contents of a complete new-layout file with the given shade count.
+PaletteDatContents       makePaletteDatContents(int16_t shadeCount, uint32_t seed);
 // A complete 41600-byte old-layout file.
-PaletteDatSpec       makeOldPaletteDatSpec(uint32_t seed);
+PaletteDatContents       makeOldPaletteDatContents(uint32_t seed);
 
 // Lookup file: uint8 count, then {uint8 palette number, 256-byte remap} per entry.
 std::vector<uint8_t> writeLookupFile(const std::vector<std::pair<uint8_t, std::vector<uint8_t>>> &entries);

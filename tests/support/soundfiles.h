@@ -6,7 +6,7 @@
 
 #include "containers.h"
 
-struct WavSpec {
+struct WavLayout {
     int32_t  channels = 1;
     int32_t  bits = 16;
     int32_t  rate = 22050;
@@ -15,7 +15,7 @@ struct WavSpec {
     int64_t  dataSize = -1;         // the size field of "data"; -1 the samples' real size
     bool     listChunk = false;     // a "LIST" chunk between "fmt " and "data"
 };
-Bytes wavFile(const WavSpec &spec, const Bytes &samples);
+Bytes wavFile(const WavLayout &layout, const Bytes &samples);
 
 struct VocBlock {
     uint8_t type;

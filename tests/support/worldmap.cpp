@@ -30,6 +30,11 @@ void worldTestReset()
     spriteListsInitDefault();
 }
 
+const char *compatModeName(int32_t mode)
+{
+    return mode == kCompatGame ? "Game" : mode == kCompatCurrent ? "Current" : "Other";
+}
+
 CompatMode::CompatMode(int32_t mode) : saved_(engineCompatMode) { engineCompatMode = mode; }
 CompatMode::~CompatMode() { engineCompatMode = saved_; }
 

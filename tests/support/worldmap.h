@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "world.h"
@@ -22,6 +23,15 @@ public:
 
 private:
     int32_t saved_;
+};
+
+// Readable names for tests run in both compatibility modes: "Game", "Current" (or "Other").
+const char *compatModeName(int32_t mode);
+struct CompatModeName {
+    template <class ParamInfo> std::string operator()(const ParamInfo &info) const
+    {
+        return compatModeName(info.param);
+    }
 };
 
 // Appends a sector whose first loop is the outer boundary (clockwise on the overhead

@@ -56,7 +56,7 @@ TEST(EngineStartup, InitPreInitialisesFirstAndResetsTheRendererState)
     voxelLocks[3][1] = 200;
     voxelFlagBits[0] = 8;
     engineClock = {99, int64_t(99) << 32};
-    engineInitWithPalette(writePaletteDat(makePaletteDatSpec(32, 5)).bytes);
+    engineInitWithPalette(writePaletteDat(makePaletteDatContents(32, 5)).bytes);
     EXPECT_EQ(timerTickCount, 0);
     EXPECT_EQ(engineClock.timerFixedCount, 0);
     EXPECT_EQ(paletteLoadedFlags, 7);
@@ -89,7 +89,7 @@ TEST(EngineStartup, InitPreInitialisesFirstAndResetsTheRendererState)
 
 TEST(EngineStartup, PostInitNamesTheFirstMissingPalettePart)
 {
-    const PaletteDatFile file = writePaletteDat(makePaletteDatSpec(32, 9));
+    const PaletteDatFile file = writePaletteDat(makePaletteDatContents(32, 9));
     struct Case { const char *name; std::vector<uint8_t> bytes; const char *error; };
     const Case cases[] = {
         {"no file", {}, "No palette found."},

@@ -34,7 +34,8 @@ protected:
     void SetUp() override { worldTestReset(); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Modes, Rays, ::testing::Values(kCompatGame, kCompatCurrent));
+INSTANTIATE_TEST_SUITE_P(Modes, Rays, ::testing::Values(kCompatGame, kCompatCurrent),
+                         CompatModeName());
 
 }  // namespace
 
@@ -106,7 +107,8 @@ protected:
     void SetUp() override { worldTestReset(); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Modes, Segments, ::testing::Values(kCompatGame, kCompatCurrent));
+INSTANTIATE_TEST_SUITE_P(Modes, Segments, ::testing::Values(kCompatGame, kCompatCurrent),
+                         CompatModeName());
 
 }  // namespace
 

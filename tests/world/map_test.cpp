@@ -4,6 +4,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "artfile.h"
 #include "bytes.h"
@@ -12,7 +13,9 @@
 #include "md4.h"
 #include "osd.h"
 #include "render_state.h"
+#include "render_visit.h"
 #include "tiles.h"
+#include "wall.h"
 
 using ::testing::HasSubstr;
 
@@ -221,10 +224,10 @@ TEST_F(MapTest, StartAngleKeepsElevenBitsAndTheStartSectorFollowsThePosition)
 TEST_F(MapTest, ScriptAndPerMapTilesFollowTheMapName)
 {
     crc32Init();
-    ArtFileSpec base;
+    ArtFileLayout base;
     for (int i = 0; i < 4; i++) base.tiles.push_back(artTile(4, 4, uint8_t(i)));
     dir.write("tiles000.art", writeArtFile(base));
-    ArtFileSpec perMap;
+    ArtFileLayout perMap;
     perMap.firstTile = 2;
     perMap.tiles.push_back(artTile(8, 2, 100));
     dir.write("maps/e1_00.art", writeArtFile(perMap));
@@ -349,6 +352,13 @@ TEST_F(MapTest, SaveThenLoadIsIdentical)
         {"2000 sectors as version 8", 8, bigWorld},
         {"layers as version 9", 9, [] { return layeredWorld(false); }},
         {"floor-only layers as version 9", 9, [] { return layeredWorld(true); }},
+        // A link to a wall the map does not hold is never followed, but a save keeps it.
+        {"layers with a link past the last wall as version 9", 9,
+         [] {
+             MapWorld w = layeredWorld(false);
+             w.walls[1].flags |= kWallRorCeiling, w.walls[1].tag = 12;
+             return w;
+         }},
     };
     for (const SaveCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -364,6 +374,7 @@ TEST_F(MapTest, SaveThenLoadIsIdentical)
         if (c.version == 9) {
             EXPECT_EQ(rorGetNextWall(5, 1), 0);
             EXPECT_EQ(rorGetSectorGroup(1, 1), 0);
+            EXPECT_EQ(rorGetNextWall(1, 0), -1);
         }
     }
 }
@@ -399,6 +410,28 @@ TEST_F(MapTest, SaveRepairsIllegalListNumbersWithoutTouchingListsThatDoNotExist)
     ASSERT_EQ(load("out.map", 7, MAPLOAD_NOSCRIPT), 0);
     EXPECT_EQ(sprites[1].statnum, 0);
     EXPECT_EQ(sprites[2].sectnum, 0);
+}
+
+// A map kept elsewhere and linked into place is saved where it lives; the link stays, and
+// the file keeps its permissions. A new map is private to its owner.
+TEST_F(MapTest, SaveThroughALinkKeepsTheLinkAndTheMode)
+{
+    const MapWorld world = richTwoRooms();
+    ASSERT_EQ(loadFile("in.map", writeMapFile(world, 7), 7), 0);
+    dir.write("maps/real.map", std::string("old"));
+    chmod(dir.file("maps/real.map").c_str(), 0644);
+    ASSERT_EQ(symlink("maps/real.map", dir.file("level.map").c_str()), 0);
+    ASSERT_EQ(mapSave("level.map", &pos, ang, sect), 0);
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.file("level.map").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(readBytes(dir.file("maps/real.map")) == writeMapFile(world, 7));
+    ASSERT_EQ(stat(dir.file("maps/real.map").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+    ASSERT_EQ(mapSave("new.map", &pos, ang, sect), 0);
+    ASSERT_EQ(stat(dir.file("new.map").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST_F(MapTest, FailedSaveLeavesTheOldFileIntact)
@@ -471,10 +504,19 @@ TEST_F(MapTest, MalformedMapsAreRefusedOrRepaired)
          "wall #1 with illegal back wall (9999) or sector (1) made solid", true},
         {"back wall that points elsewhere", [](MapWorld &w) { w.walls[7].nextwall = 2; }, false,
          "wall #1 with illegal back wall (7) or sector (1) made solid", true},
+        // A mutual pair of walls keeps its doorway: the sector comes from the back wall.
         {"back sector wrong on one side", [](MapWorld &w) { w.walls[7].nextsector = 1; }, false,
-         "wall #7 with illegal back wall (1) or sector (1) made solid", true},
+         "wall #7 with back wall (1) in sector 0, not sector (1): corrected"},
         {"back sector missing", [](MapWorld &w) { w.walls[1].nextsector = -1; }, false,
-         "wall #1 with illegal back wall (7) or sector (-1) made solid", true},
+         "wall #1 with back wall (7) in sector 1, not sector (-1): corrected"},
+        {"back sectors swapped",
+         [](MapWorld &w) {
+             w.walls[1].nextsector = 0;
+             w.walls[7].nextsector = 1;
+         },
+         false, "wall #7 with back wall (1) in sector 0, not sector (1): corrected"},
+        {"back sector out of range", [](MapWorld &w) { w.walls[1].nextsector = 4000; }, false,
+         "wall #1 with back wall (7) in sector 1, not sector (4000): corrected"},
         {"back sector without back wall", [](MapWorld &w) { w.walls[0].nextsector = 1; }, false,
          "wall #0 with illegal back wall (-1) or sector (1) made solid"},
         {"wall behind itself",
@@ -500,7 +542,7 @@ TEST_F(MapTest, MalformedMapsAreRefusedOrRepaired)
                 continue;
             }
             ASSERT_EQ(result, 0);
-            // Every link left names a back wall that names it back.
+            // Every link left names a back wall that names it back, and the back wall's sector.
             for (int32_t w = 0; w < wallCount; w++) {
                 int32_t n = walls[w].nextwall;
                 if (n < 0) {
@@ -509,6 +551,7 @@ TEST_F(MapTest, MalformedMapsAreRefusedOrRepaired)
                 }
                 ASSERT_LT(n, wallCount);
                 EXPECT_EQ(walls[n].nextwall, w);
+                EXPECT_EQ(walls[w].nextsector, wallSearchSector(n)) << w;
             }
             EXPECT_EQ(walls[1].nextwall, c.portalCut ? -1 : 7);
             EXPECT_EQ(walls[7].nextwall, c.portalCut ? -1 : 1);
@@ -570,4 +613,44 @@ TEST_F(MapTest, AFailedLoadEmptiesTheWorldLoadedBefore)
     EXPECT_EQ(mapLoad("bad.map", MAPLOAD_NOSCRIPT, &p, &a, &s), -3);
     expectEmptyWorld();
     EXPECT_EQ(rorGetSectorGroup(0, 0), -1);
+}
+
+// A load starts a new level: the overhead map has seen nothing of it, and dragpoint's
+// visited set of the old level (kept between calls with flag bit 0) does not carry over,
+// so dragging a shared vertex after a reload moves it in both rooms.
+TEST_F(MapTest, ALoadForgetsWhatWasSeenAndDraggedBefore)
+{
+    const MapWorld world = richTwoRooms();
+    for (int32_t version : {7, 6}) {
+        SCOPED_TRACE(version);
+        ASSERT_EQ(loadFile("a.map", writeMapFile(world, version), version), 0);
+        memset(automapSectorBits, 0xFF, sizeof automapSectorBits);
+        memset(automapWallBits, 0xFF, sizeof automapWallBits);
+        memset(automapSpriteBits, 0xFF, sizeof automapSpriteBits);
+        // Wall 2 of room 0 starts at (100, 100), where wall 7 of room 1 starts too.
+        const int32_t vx = walls[2].x, vy = walls[2].y;
+        dragpoint(2, vx, vy, 0);   // visits every wall at that vertex
+
+        Vec3 p{};
+        int16_t a = 0, s = 0;
+        ASSERT_EQ(version >= 7 ? mapLoad("a.map", MAPLOAD_NOSCRIPT, &p, &a, &s) : mapLoadOld("a.map", 0, &p, &a, &s), 0);
+        auto allClear = [](const uint8_t *bits, size_t n) {
+            for (size_t i = 0; i < n; i++)
+                if (bits[i]) return false;
+            return true;
+        };
+        EXPECT_TRUE(allClear(automapSectorBits, sizeof automapSectorBits));
+        EXPECT_TRUE(allClear(automapWallBits, sizeof automapWallBits));
+        EXPECT_TRUE(allClear(automapSpriteBits, sizeof automapSpriteBits));
+
+        std::vector<int32_t> atVertex;
+        for (int32_t w = 0; w < wallCount; w++)
+            if (walls[w].x == vx && walls[w].y == vy) atVertex.push_back(w);
+        ASSERT_EQ(atVertex.size(), 2u);
+        dragpoint(2, vx + 5, vy - 5, 1);
+        for (int32_t w : atVertex) {
+            EXPECT_EQ(walls[w].x, vx + 5) << w;
+            EXPECT_EQ(walls[w].y, vy - 5) << w;
+        }
+    }
 }

@@ -69,7 +69,11 @@ TEST_P(DragSharedVertex, EveryCopyOfTheVertexMovesAndNothingElse)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rings, DragSharedVertex,
-                         ::testing::Combine(::testing::Values(int16_t(0), int16_t(1), int16_t(2)), ::testing::Bool()));
+                         ::testing::Combine(::testing::Values(int16_t(0), int16_t(1), int16_t(2)), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int16_t, bool>> &info) {
+                             return "FromRoom" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "Solid0To2" : "Open");
+                         });
 
 TEST_F(Placement, KeepingTheVisitedSetLeavesEarlierWallsAlone)
 {
@@ -172,7 +176,8 @@ protected:
     void SetUp() override { worldTestReset(); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Modes, SpritePlacement, ::testing::Values(kCompatGame, kCompatCurrent));
+INSTANTIATE_TEST_SUITE_P(Modes, SpritePlacement, ::testing::Values(kCompatGame, kCompatCurrent),
+                         CompatModeName());
 
 TEST_P(SpritePlacement, MovingASpriteFollowsItIntoItsSector)
 {

@@ -64,7 +64,8 @@ protected:
     void SetUp() override { worldTestReset(); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Modes, RorBothModes, ::testing::Values(kCompatGame, kCompatCurrent));
+INSTANTIATE_TEST_SUITE_P(Modes, RorBothModes, ::testing::Values(kCompatGame, kCompatCurrent),
+                         CompatModeName());
 
 }  // namespace
 
@@ -172,6 +173,27 @@ TEST_F(Ror, WallLinksAreTakenOnlyToExistingWalls)
     rorEditorMode = 1;
     EXPECT_EQ(rorGetNextWall(6, 0), -1);
     rorEditorMode = 0;
+}
+
+// The table keeps every link it can hold; whether its wall exists is asked when it is
+// followed, so links read before the last walls arrive are followed once they do.
+TEST_F(Ror, LinksAreJudgedWhenFollowedNotWhenRead)
+{
+    buildTwoLevels();
+    walls[4].flags |= kWallRorCeiling;
+    walls[4].tag = 17;
+    walls[0].flags |= kWallRorFloor;
+    walls[0].extra = 20;
+    const int32_t allWalls = wallCount;
+    wallCount = 10;   // walls 10 and up are not in yet
+    rorUpdate(0);
+    EXPECT_EQ(rorWallLinks[4][0], 17);
+    EXPECT_EQ(rorWallLinks[0][1], 20);
+    EXPECT_EQ(rorGetNextWall(4, 0), -1);
+    EXPECT_EQ(rorGetWallNeighborSector(4, 0), -1);
+    wallCount = allWalls;
+    EXPECT_EQ(rorGetNextWall(4, 0), 17);
+    EXPECT_EQ(rorGetNextWall(0, 1), 20);
 }
 
 TEST_F(Ror, EditorModeUpdateCopiesLinksWithoutClearingFields)

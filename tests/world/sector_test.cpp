@@ -19,7 +19,8 @@ protected:
     void SetUp() override { worldTestReset(); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Modes, SectorsBothModes, ::testing::Values(kCompatGame, kCompatCurrent));
+INSTANTIATE_TEST_SUITE_P(Modes, SectorsBothModes, ::testing::Values(kCompatGame, kCompatCurrent),
+                         CompatModeName());
 
 TEST_F(Sectors, PointInTheSquareRoomByMode)
 {

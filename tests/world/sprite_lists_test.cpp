@@ -104,6 +104,8 @@ struct FreeOrderCase {
     int32_t mode;
     std::vector<int16_t> reuse;   // what the next inserts return after deleting 5 then 9
 };
+// The name, not the record's bytes, in test listings.
+void PrintTo(const FreeOrderCase &c, std::ostream *os) { *os << c.name; }
 
 class SpriteFreeOrder : public ::testing::TestWithParam<FreeOrderCase> {
 protected:
@@ -177,6 +179,32 @@ TEST_P(SpriteListsBothModes, ASpriteTakenOutOfEverySectorLeavesTheOtherListsInta
     expectListsConsistent();
 }
 
+// The game may write a sprite's list fields directly; a delete after a wild value indexes
+// no head out of range and still takes the sprite out of the lists it is linked into.
+TEST_P(SpriteListsBothModes, DeletingASpriteWithWildListFieldsKeepsTheListsWhole)
+{
+    CompatMode mode(GetParam());
+    struct Case {
+        int16_t statnum, sectnum;
+    };
+    const Case cases[] = {{2000, 3}, {-7, 3}, {2, 5000}, {2, -2}, {1025, 4097}, {-32768, -32768}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.statnum << "/" << c.sectnum);
+        worldTestReset();
+        int16_t a = spriteInsert(3, 2), b = spriteInsert(3, 2), d = spriteInsert(3, 2);
+        for (int16_t victim : {b, d}) {   // one in the middle of its lists, then a head
+            sprites[victim].statnum = c.statnum;
+            sprites[victim].sectnum = c.sectnum;
+            EXPECT_EQ(spriteDelete(victim), 0);
+            EXPECT_EQ(sprites[victim].statnum, kFreeStatus);
+        }
+        EXPECT_EQ(walk(statusSpriteHead, statusSpriteNext, 2), (std::vector<int16_t>{a}));
+        EXPECT_EQ(walk(sectorSpriteHead, sectorSpriteNext, 3), (std::vector<int16_t>{a}));
+        EXPECT_EQ(spriteCount, 1);
+        expectListsConsistent();
+    }
+}
+
 TEST_F(SpriteLists, HooksReplaceTheBuiltInOperations)
 {
     static int16_t seenSector, seenStatus;
@@ -192,4 +220,5 @@ TEST_F(SpriteLists, HooksReplaceTheBuiltInOperations)
     EXPECT_EQ(spriteCount, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SpriteListsBothModes, ::testing::Values(kCompatGame, kCompatCurrent));
+INSTANTIATE_TEST_SUITE_P(Modes, SpriteListsBothModes, ::testing::Values(kCompatGame, kCompatCurrent),
+                         CompatModeName());

@@ -15,6 +15,12 @@ enum {
     OSD_MAXPARMS      = 256,     // arguments kept per command
     OSD_MAXEXECDEPTH  = 32,      // scripts executing scripts
     OSD_MAXALIASDEPTH = 32,      // aliases running aliases
+    // Runs that one outermost command (a line typed or dispatched, or a script run by the
+    // program) may cause: they bound aliases and scripts that run others twice or more,
+    // which grow exponentially with the nesting, and leave room for long sequential scripts.
+    // A script run reads a file and usually prints, so scripts get the smaller share.
+    OSD_MAXALIASRUNS  = 16384,
+    OSD_MAXSCRIPTRUNS = 256,
 };
 
 // --- cvar records -------------------------------------------------------------

@@ -25,6 +25,9 @@ void logStdoutToFile(void);
 // clock and the window title. 0 on success (also when video could not start), -1
 // when the SDL library is too old.
 int32_t initsystem(void);
+// Whether the video driver SDL started puts a window on a screen: the drivers that draw
+// nowhere count only when a driver was asked for (requested: SDL's video-driver hint).
+bool sdlVideoDriverShows(const char *driver, const char *requested);
 // 0 when the linked SDL is at least 2.0.5, else -1 (with a message).
 int32_t sdlCheckVersion(void);
 // The exit hook: closes the input devices, then SDL.

@@ -43,6 +43,9 @@ extern int32_t     searchPathMaxLength;
 
 // --- opening and the handle operations ---------------------------------------------
 int32_t vfsOpen(const char *name, int32_t searchMode);            // handle 0..63 or -1
+// A path on disk exactly as given (absolute, or climbing with ".."), for a path the user
+// typed: neither the search folders nor the containers are asked.
+int32_t vfsOpenDiskPath(const char *path);
 int32_t vfsOpenInGameDir(const char *name, int32_t searchMode);
 int32_t vfsOpenInGroups(const char *name, int32_t searchMode, int32_t allowZip, int32_t slot,
                         VfsHandleTable *table);

@@ -13,3 +13,5 @@ int16_t wallGetPrevious(int16_t wall);     // the wall whose nextpoint is wall
 // Moves the point of wall and of every wall starting at the same vertex (neighbouring
 // sectors and room-over-room links). Flag bit 0 keeps the walls visited by the last call.
 void dragpoint(int16_t wall, int32_t x, int32_t y, uint8_t flags);
+// Forgets every wall dragpoint visited; a map load starts the set afresh.
+void dragpointClearVisited(void);

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "filesave.h"
 #include "log.h"
 
 static IniDocument *iniSlots[INI_MAX_DOCUMENTS];
@@ -154,31 +155,10 @@ int32_t iniSave(int32_t handle, const char *path)
     if (!doc || !path || !path[0]) return -1;
 
     std::string text = iniText(doc);
-    std::string tmp = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) {
-        logPrintf("Error writing %s: %s\n", path, strerror(errno));
-        return -1;
-    }
-    fchmod(fd, 0644);
-    size_t done = 0;
-    bool ok = true;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += size_t(n);
-    }
-    int err = ok ? 0 : errno;
-    if (ok && fsync(fd) != 0) ok = false, err = errno;
-    if (close(fd) != 0 && ok) ok = false, err = errno;
-    if (ok && rename(tmp.c_str(), path) != 0) ok = false, err = errno;
-    if (!ok) {
-        unlink(tmp.c_str());
-        logPrintf("Error writing %s: %s\n", path, strerror(err ? err : EIO));
+    int         error = 0;
+    bool        opened = false;
+    if (fileWriteReplacing(path, text.data(), text.size(), 0644, &error, &opened) != 0) {
+        logPrintf("Error writing %s: %s\n", path, strerror(error ? error : EIO));
         return -1;
     }
     return 0;

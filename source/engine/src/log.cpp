@@ -31,6 +31,8 @@ int32_t logPrintf(const char *format, ...)
     int32_t len = vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
     if (len < 0) buf[0] = '\0';
+    // A cut message still ends its line, so the next one does not run on from its middle.
+    if (len >= int32_t(sizeof buf)) buf[sizeof buf - 2] = '\n';
     logMessagesAppend(buf);
     logPuts(buf);
     return len;

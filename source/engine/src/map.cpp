@@ -16,15 +16,14 @@
 #include "md4.h"
 #include "osd.h"
 #include "render_state.h"
+#include "render_visit.h"
 #include "ror.h"
 #include "sector.h"
 #include "sprite.h"
 #include "tiles.h"
 #include "vfs.h"
 #include "video.h"
-
-// The screen-tile queue's stamp belongs to the renderer (a weak stand-in keeps the
-// engine linking until the renderer defines it).
+#include "wall.h"
 
 int32_t     mapVersion = 7;
 int32_t     loadedMapVersion = -1;
@@ -76,6 +75,17 @@ struct MapReader {
         return p != nullptr;
     }
 };
+
+// What a load starts afresh before the records come in: the sprite lists, what the overhead
+// map has seen and the walls dragpoint has visited, none of which fit the new level.
+void resetForLoad()
+{
+    spriteListsInit();
+    memset(automapSectorBits, 0, sizeof automapSectorBits);
+    memset(automapWallBits, 0, sizeof automapWallBits);
+    memset(automapSpriteBits, 0, sizeof automapSpriteBits);
+    dragpointClearVisited();
+}
 
 // A failed load leaves no half-read world behind.
 void clearWorld()
@@ -255,7 +265,7 @@ int32_t loadNative(const uint8_t *data, int32_t length, bool complete, const cha
     mapVersion = version;
     if (version < 7 || version > 9) return -2;
 
-    spriteListsInit();
+    resetForLoad();
     const uint8_t *header = r.take(16);
     int32_t        spritesRead = 0;
     if (!header || !readNativeRecords(r, version == 7 ? kLimits7 : kLimits8, &spritesRead) || !complete ||
@@ -291,7 +301,7 @@ int32_t loadOld(const uint8_t *data, int32_t length, Vec3 *pos, int16_t *ang, in
     if (version != 5 && version != 6) return -2;
     const int32_t layout = version - 5;
 
-    spriteListsInit();
+    resetForLoad();
     const uint8_t *header = r.take(16);
     auto           fail = [] {
         clearWorld();
@@ -391,7 +401,7 @@ int32_t mapLoadOldBuffer(const uint8_t *data, int32_t length, Vec3 *pos, int16_t
 
 int32_t mapReadHeader(int32_t handle, Vec3 *pos, int16_t *ang, int16_t *sect)
 {
-    spriteListsInit();
+    resetForLoad();
     uint8_t header[16];
     if (vfsRead(handle, header, 16) != 16) return -1;
     parseHeader(header, pos, ang, sect);
@@ -496,17 +506,24 @@ int32_t mapCheckStructure(void)
             return -1;
         }
 
-    // A two-sided wall and its back wall name each other and each other's sector. The
-    // test is symmetric, so cutting one side of a broken pair cuts the other as well.
+    // A two-sided wall and its back wall name each other, and each names the other's
+    // sector. A mutual pair of walls says by itself which sectors it joins, so a sector
+    // number that disagrees is taken from the back wall's owner; a pair that is not
+    // mutual cannot be trusted and is cut on both sides (the test is symmetric).
     findWallOwners(wallOwners);
     for (int32_t w = 0; w < wallCount; w++) {
         WallRecord   &wall = walls[w];
         const int32_t back = wall.nextwall, backSector = wall.nextsector;
         if (back == -1 && backSector == -1) continue;
-        bool ok = back >= 0 && back < wallCount && back != w && wallOwners[w] >= 0 && wallOwners[back] >= 0 &&
-                  walls[back].nextwall == w && backSector == wallOwners[back] &&
-                  walls[back].nextsector == wallOwners[w];
-        if (ok) continue;
+        const bool paired = back >= 0 && back < wallCount && back != w && walls[back].nextwall == w &&
+                            wallOwners[w] >= 0 && wallOwners[back] >= 0;
+        if (paired) {
+            if (backSector == wallOwners[back]) continue;
+            logPrintf("%sMap error: wall #%d with back wall (%d) in sector %d, not sector (%d): corrected.\n",
+                      errorPrefix(), w, back, wallOwners[back], backSector);
+            wall.nextsector = wallOwners[back];
+            continue;
+        }
         logPrintf("%sMap error: wall #%d with illegal back wall (%d) or sector (%d) made solid.\n", errorPrefix(), w,
                   back, backSector);
         wall.nextwall = wall.nextsector = -1;

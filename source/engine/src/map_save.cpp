@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "filesave.h"
 #include "log.h"
 #include "ror.h"
 #include "sprite.h"
@@ -128,35 +129,6 @@ void buildImage(std::vector<uint8_t> &out, int32_t version, const Vec3 *pos, int
         if (sprites[i].statnum != kFreeStatus) put(out, sprites[i]);
 }
 
-// Writes the image next to name and renames it over name; the error text on failure.
-bool writeReplacing(const char *name, const std::vector<uint8_t> &image, int *error, bool *opened)
-{
-    std::string tmp = std::string(name) + ".XXXXXX";
-    int         fd = mkstemp(tmp.data());   // created with permission 0600
-    *opened = fd >= 0;
-    if (fd < 0) {
-        *error = errno;
-        return false;
-    }
-    size_t done = 0;
-    bool   ok = true;
-    while (done < image.size()) {
-        ssize_t n = write(fd, image.data() + done, image.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            *error = n < 0 ? errno : ENOSPC;
-            ok = false;
-            break;
-        }
-        done += size_t(n);
-    }
-    if (ok && fsync(fd) != 0) ok = false, *error = errno;
-    if (close(fd) != 0 && ok) ok = false, *error = errno;
-    if (ok && rename(tmp.c_str(), name) != 0) ok = false, *error = errno;
-    if (!ok) unlink(tmp.c_str());
-    return ok;
-}
-
 }  // namespace
 
 int32_t mapSave(const char *name, const Vec3 *pos, int16_t ang, int16_t sect)
@@ -179,7 +151,7 @@ int32_t mapSave(const char *name, const Vec3 *pos, int16_t ang, int16_t sect)
 
     int  error = 0;
     bool opened = false;
-    if (!writeReplacing(name, image, &error, &opened)) {
+    if (fileWriteReplacing(name, image.data(), image.size(), 0600, &error, &opened) != 0) {
         if (!opened)
             logPrintf("Couldn't open \"%s\" for writing: %s\n", name, strerror(error));
         else

@@ -208,8 +208,8 @@ char *OSD_NextToken(char *text, char **cursor, int32_t *endOfCommand)
 }
 
 // Aliases and scripts that run others twice or more grow exponentially with the nesting, so
-// besides the depth, the aliases and the scripts one outermost command may run are bounded.
-enum { OSD_MAXALIASRUNS = 4096, OSD_MAXSCRIPTRUNS = 64 };
+// besides the depth, the runs of one outermost command are bounded; the bounds leave room
+// for long sequential scripts.
 static int32_t osdAliasRuns, osdScriptRuns;
 
 static bool takeNestedRun(int32_t *runs, int32_t limit, const char *what, const char *name)
@@ -351,6 +351,12 @@ void osdFreeHistory(void)
 
 int32_t OSD_Exec(const char *path)
 {
+    int32_t result = osdExecScript(path);
+    return result == 2 ? 1 : result;
+}
+
+int32_t osdExecScript(const char *path)
+{
     if (!osd) OSD_Init();
 
     if (osd->execDepth >= OSD_MAXEXECDEPTH) {
@@ -360,8 +366,9 @@ int32_t OSD_Exec(const char *path)
     }
     if (!takeNestedRun(&osdScriptRuns, OSD_MAXSCRIPTRUNS, "Script", path)) return -1;
 
-    OsdFile *file = osdFileOpen(path);
-    if (!file) return 1;
+    int32_t  isFolder = 0;
+    OsdFile *file = osdFileOpen(path, &isFolder);
+    if (!file) return isFolder ? 2 : 1;
 
     // Read through the shared whole-file reader: a container that claims more than it holds
     // costs only what really arrives, and a short read is an error, not a cut script.

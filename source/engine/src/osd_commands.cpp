@@ -207,8 +207,11 @@ static int32_t OSD_CmdEcho(const OsdFuncParm *parm)
 static int32_t OSD_CmdExec(const OsdFuncParm *parm)
 {
     if (parm->numparms != 1) return OSDCMD_SHOWHELP;
-    if (OSD_Exec(parm->parms[0]) == 1)
+    const int32_t result = osdExecScript(parm->parms[0]);
+    if (result == 1)
         OSD_Printf("%sexec: file \"%s\" not found.\n", osdNonNull(osd->errorPrefix), parm->parms[0]);
+    else if (result == 2)
+        OSD_Printf("%sexec: \"%s\" is a folder, not a script.\n", osdNonNull(osd->errorPrefix), parm->parms[0]);
     return OSDCMD_OK;
 }
 

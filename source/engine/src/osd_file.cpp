@@ -1,9 +1,10 @@
 // osd_file.cpp: the console's reach into the outside world: reading the files that exec and
-// fileinfo name (through the game filesystem) and the clock
-// that times fileinfo.
+// fileinfo name (through the game filesystem) and the clock that times fileinfo.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
 
 #include "filebuf.h"
 #include "log.h"
@@ -14,11 +15,33 @@ struct OsdFile {
     int32_t handle;
 };
 
-// Scripts and fileinfo go through the game filesystem, disk first.
-OsdFile *osdFileOpen(const char *path)
+// Whether a typed path names a file outright: absolute, or with a ".." part.
+static bool isOutrightPath(const char *path)
 {
-    int32_t handle = vfsOpen(path, 0);
+    if (path[0] == '/') return true;
+    for (const char *p = path; *p;) {
+        size_t n = strcspn(p, "/");
+        if (n == 2 && p[0] == '.' && p[1] == '.') return true;
+        p += n;
+        if (*p) p++;
+    }
+    return false;
+}
+
+// Scripts and fileinfo go through the game filesystem, disk first. The game filesystem refuses
+// names that climb out of its folders and containers; a path the user typed is the user's
+// own, so one that names a file outright is opened as given.
+OsdFile *osdFileOpen(const char *path, int32_t *isFolder)
+{
+    if (isFolder) *isFolder = 0;
+    int32_t handle = isOutrightPath(path) ? vfsOpenDiskPath(path) : vfsOpen(path, 0);
     if (handle < 0) return nullptr;
+    struct stat st;
+    if (openFiles.kinds[handle] == VFS_KIND_DISK && fstat(openFiles.values[handle], &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (isFolder) *isFolder = 1;
+        vfsClose(handle);
+        return nullptr;
+    }
     OsdFile *file = static_cast<OsdFile *>(xmalloc(sizeof(OsdFile)));
     file->handle = handle;
     return file;

@@ -41,15 +41,18 @@ const char *osdNonNull(const char *text);  // "" for a missing prefix
 int32_t     osdDisplayRows(void);
 void        osdRegisterBuiltins(void);     // the console's own cvars and commands
 void        osdFreeHistory(void);
+// OSD_Exec, telling a folder apart: 2 when the path names a folder (nothing is run).
+int32_t     osdExecScript(const char *path);
 void        osdResetOutput(void);          // forgets the log file and the error count
 
 void osdLockOutput(void);
 void osdUnlockOutput(void);
 
-// Reading files for exec and fileinfo. Straight from disk for now; this is the one place
-// that changes when scripts come through the game filesystem.
+// Reading files for exec and fileinfo, through the game filesystem (a typed path that names
+// a file outright is opened as given).
 struct OsdFile;
-OsdFile *osdFileOpen(const char *path);           // null when missing
+// Null when missing or a folder (*isFolder, when given, says which).
+OsdFile *osdFileOpen(const char *path, int32_t *isFolder = nullptr);
 int32_t  osdFileLength(OsdFile *file);
 int32_t  osdFileRead(OsdFile *file, void *buf, int32_t len);   // bytes read
 // The rest of the file, zero-terminated; a FILEBUF_ code (the bytes that arrived are kept).

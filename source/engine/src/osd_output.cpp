@@ -183,6 +183,8 @@ int32_t OSD_Printf(const char *format, ...)
     va_start(ap, format);
     int32_t len = vsnprintf(printBuffer, sizeof printBuffer, format, ap);
     va_end(ap);
+    // A cut message still ends its line, so the next one does not run on from its middle.
+    if (len >= int32_t(sizeof printBuffer)) printBuffer[sizeof printBuffer - 2] = '\n';
 
     logMessagesAppend(printBuffer);
     if (printBuffer[0]) OSD_Puts(printBuffer, 0);

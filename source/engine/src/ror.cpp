@@ -1,5 +1,5 @@
 // ror.cpp: room-over-room groups and wall links, their tables and the queries that
-// follow them. Links read from map fields are taken only when they name existing walls.
+// follow them. A link is followed only when it names an existing wall.
 #include "ror.h"
 
 #include <bitset>
@@ -42,6 +42,11 @@ int16_t  &planePicnum(SectorRecord &sec, int32_t side) { return side ? sec.floor
 int16_t  &wallLinkField(WallRecord &w, int32_t side) { return side ? w.extra : w.tag; }
 
 int16_t linkOrNone(int32_t link) { return validWall(link) ? int16_t(link) : -1; }
+
+// A link as the table keeps it: any wall number the table can hold. Whether that wall
+// exists is asked when the link is followed, so a link is kept through a load and a save
+// whatever the wall count was when it was read.
+int16_t linkInTable(int32_t link) { return link >= 0 && link < kMaxWalls ? int16_t(link) : -1; }
 
 void clearTables()
 {
@@ -155,7 +160,7 @@ void rorUpdate(int32_t mode)
             if (g < 0) continue;
             for (int32_t w = begin; w < end; w++) {
                 if (!(walls[w].flags & kWallLinkBit[side])) continue;
-                rorWallLinks[w][side] = linkOrNone(rorGetNextWallFromFields(int16_t(w), side));
+                rorWallLinks[w][side] = linkInTable(rorGetNextWallFromFields(int16_t(w), side));
                 if (!saved) wallLinkField(walls[w], side) = side ? -1 : 0;
             }
             if (side == 0 && rorGroupHeads[0][g] < 0) rorGroupCount++;

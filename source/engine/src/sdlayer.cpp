@@ -135,6 +135,13 @@ int32_t sdlCheckVersion(void)
     return -1;
 }
 
+bool sdlVideoDriverShows(const char *driver, const char *requested)
+{
+    if (requested && requested[0]) return true;
+    if (!driver) return false;
+    return strcasecmp(driver, "offscreen") != 0 && strcasecmp(driver, "dummy") != 0;
+}
+
 void systemShutdown(void)
 {
     inputShutdown();
@@ -146,7 +153,14 @@ int32_t initsystem(void)
     cpuDetect();
     if (sdlCheckVersion()) return -1;
 
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO)) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 &&
+        !sdlVideoDriverShows(SDL_GetCurrentVideoDriver(), SDL_GetHint(SDL_HINT_VIDEODRIVER))) {
+        // Without a display SDL falls back to a driver that draws nowhere; a program that
+        // runs invisibly is no use to anyone who did not ask for that driver.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_SetError("no display available");
+    }
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         logPrintf("SDL initialization failed! (%s)\nNon-interactive mode enabled.  This is probably not what you "
                   "want.\n",
                   SDL_GetError());

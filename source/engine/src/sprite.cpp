@@ -46,6 +46,23 @@ void linkSprite(const SpriteList &l, int32_t list, int16_t s)
     l.head[list] = s;
 }
 
+// A sprite whose list field the game overwrote out of range is still linked where it was:
+// it leaves that list through its neighbours, or through the head it is found at.
+void unlinkFromUnnamedList(const SpriteList &l, int32_t lists, int16_t s)
+{
+    int16_t p = l.prev[s], n = l.next[s];
+    if (p >= 0 && p < kMaxSprites) {
+        if (l.next[p] == s) l.next[p] = n;
+    } else {
+        for (int32_t i = 0; i < lists; i++)
+            if (l.head[i] == s) {
+                l.head[i] = n;
+                break;
+            }
+    }
+    if (n >= 0 && n < kMaxSprites && l.prev[n] == s) l.prev[n] = p;
+}
+
 // A sprite is a member of a consistent list when it is the head or its predecessor
 // points at it.
 bool inList(const SpriteList &l, int32_t list, int16_t s)
@@ -119,8 +136,15 @@ int16_t spriteDelete(int16_t s)
     SpriteRecord &spr = sprites[s];
     if (spr.statnum == kFreeStatus) return -1;
 
-    unlinkSprite(kStatusLists, spr.statnum, s);
-    if (spr.sectnum >= 0 && spr.sectnum <= kNoSector) unlinkSprite(kSectorLists, spr.sectnum, s);
+    // A list field out of range names no list head to index.
+    if (spr.statnum >= 0 && spr.statnum < kFreeStatus)
+        unlinkSprite(kStatusLists, spr.statnum, s);
+    else
+        unlinkFromUnnamedList(kStatusLists, kFreeStatus + 1, s);
+    if (spr.sectnum >= 0 && spr.sectnum <= kNoSector)
+        unlinkSprite(kSectorLists, spr.sectnum, s);
+    else
+        unlinkFromUnnamedList(kSectorLists, kNoSector + 1, s);
     // A free sprite sits in no sector list.
     sectorSpritePrev[s] = sectorSpriteNext[s] = -1;
     spr.sectnum = kNoSector;

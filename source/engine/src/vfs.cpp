@@ -161,6 +161,23 @@ int32_t vfsOpen(const char *name, int32_t searchMode)
     return vfsOpenInGroups(name, searchMode, 1, slot, &openFiles);
 }
 
+int32_t vfsOpenDiskPath(const char *path)
+{
+    if (!path) return -1;
+    int32_t slot = VFS_MAXOPENFILES - 1;
+    while (slot >= 0 && openFiles.values[slot] != -1) slot--;
+    if (slot < 0) {
+        logPrintf("TOO MANY FILES OPEN IN FILE GROUPING SYSTEM!\n");
+        return -1;
+    }
+    int fd = open(path, O_RDONLY);
+    if (fd < 0) return -1;
+    openFiles.kinds[slot] = VFS_KIND_DISK;
+    openFiles.values[slot] = fd;
+    openFiles.positions[slot] = 0;
+    return slot;
+}
+
 int32_t vfsOpenInGameDir(const char *name, int32_t searchMode)
 {
     if (gameModDir && strcmp(gameModDir, "/") != 0 && name) {

@@ -66,6 +66,8 @@ int16_t wallGetPrevious(int16_t wall)
     return wall;
 }
 
+void dragpointClearVisited(void) { dragVisited.reset(); }
+
 void dragpoint(int16_t wall, int32_t x, int32_t y, uint8_t flags)
 {
     if (!validWall(wall)) return;
