@@ -28,7 +28,7 @@ TEST_F(FormatTest, WavHeadersThatAreRefused)
     const Bytes samples = samples16({1, 2, 3, 4});
     struct Case {
         const char *what;
-        WavLayout layout;
+        WavLayout spec;
         size_t cut;   // bytes kept, 0 all
         bool hugeFmt = false;   // the fmt size field patched to 0xFFFFFFF0: 20 + f must not wrap
     };

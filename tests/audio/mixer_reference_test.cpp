@@ -77,11 +77,11 @@ void runRound(uint32_t seed, int32_t outChannels)
             samples = samples8(pattern8(size_t(v.frames) * v.channels, seed * 17 + uint32_t(&v - voices.data())));
         }
         decode(v, samples);
-        WavLayout layout;
-        layout.bits = v.bits;
-        layout.channels = v.channels;
-        layout.rate = v.rate;
-        v.file = wavFile(layout, samples);
+        WavLayout spec;
+        spec.bits = v.bits;
+        spec.channels = v.channels;
+        spec.rate = v.rate;
+        v.file = wavFile(spec, samples);
         longest = std::max(longest, ((uint64_t(v.frames) << 16) + v.step - 1) / v.step);
     }
     for (RefVoice &v : voices)

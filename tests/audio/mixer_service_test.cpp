@@ -13,14 +13,14 @@ class ServiceTest : public MixerTest {
 protected:
     std::vector<Bytes> files;   // alive while their voices play
 
-    int32_t playWav(const WavLayout &layout, const Bytes &samples, int32_t left = 255, int32_t right = 255,
+    int32_t playWav(const WavLayout &spec, const Bytes &samples, int32_t left = 255, int32_t right = 255,
                     int32_t priority = 1, int32_t loop = -1)
     {
-        files.push_back(wavFile(layout, samples));
+        files.push_back(wavFile(spec, samples));
         const Bytes &f = files.back();
         return MV_PlayWAV(f.data(), uint32_t(f.size()), loop, 0, 0, 255, left, right, priority, 65536, 7);
     }
-    static WavLayout layout(int32_t bits, int32_t channels, int32_t rate = 44100)
+    static WavLayout spec(int32_t bits, int32_t channels, int32_t rate = 44100)
     {
         WavLayout s;
         s.bits = bits;

@@ -3,17 +3,17 @@
 
 #include "bytes.h"
 
-Bytes wavFile(const WavLayout &layout, const Bytes &samples)
+Bytes wavFile(const WavLayout &spec, const Bytes &samples)
 {
     ByteWriter w;
-    w.str("RIFF").le32(0).str("WAVE").str("fmt ").le32(layout.fmtSize);
+    w.str("RIFF").le32(0).str("WAVE").str("fmt ").le32(spec.fmtSize);
     ByteWriter fmt;
-    fmt.le16(layout.formatTag).le16(uint16_t(layout.channels)).le32(uint32_t(layout.rate));
-    const uint32_t frameBytes = uint32_t(layout.channels * layout.bits / 8);
-    fmt.le32(uint32_t(layout.rate) * frameBytes).le16(uint16_t(frameBytes)).le16(uint16_t(layout.bits));
-    for (uint32_t i = 0; i < layout.fmtSize && i < 4096; i++) w.u8(i < fmt.size() ? fmt.data[i] : 0);
-    if (layout.listChunk) w.str("LIST").le32(4).str("INFO");
-    w.str("data").le32(layout.dataSize < 0 ? uint32_t(samples.size()) : uint32_t(layout.dataSize));
+    fmt.le16(spec.formatTag).le16(uint16_t(spec.channels)).le32(uint32_t(spec.rate));
+    const uint32_t frameBytes = uint32_t(spec.channels * spec.bits / 8);
+    fmt.le32(uint32_t(spec.rate) * frameBytes).le16(uint16_t(frameBytes)).le16(uint16_t(spec.bits));
+    for (uint32_t i = 0; i < spec.fmtSize && i < 4096; i++) w.u8(i < fmt.size() ? fmt.data[i] : 0);
+    if (spec.listChunk) w.str("LIST").le32(4).str("INFO");
+    w.str("data").le32(spec.dataSize < 0 ? uint32_t(samples.size()) : uint32_t(spec.dataSize));
     w.bytes(samples.data(), samples.size());
     w.patchLe32(4, uint32_t(w.size() - 8));
     return w.data;

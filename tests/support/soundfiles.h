@@ -15,7 +15,7 @@ struct WavLayout {
     int64_t  dataSize = -1;         // the size field of "data"; -1 the samples' real size
     bool     listChunk = false;     // a "LIST" chunk between "fmt " and "data"
 };
-Bytes wavFile(const WavLayout &layout, const Bytes &samples);
+Bytes wavFile(const WavLayout &spec, const Bytes &samples);
 
 struct VocBlock {
     uint8_t type;
