@@ -208,6 +208,39 @@ TEST_F(ClipMapTest, PlacedPillarBlocksLikeRealSectors)
     }
 }
 
+TEST_F(ClipMapTest, MirroredShapeDoesNotMirrorTheNextPlacement)
+{
+    addFile("pillar.map", pillarClipMap());
+    ASSERT_EQ(clipMapLoad(), 0);
+    CompatMode compat(kCompatGame);
+    Placement const plain{512, 0, 64, 64, "plain"}, mirrored{512, 4, 64, 64, "mirrored"};
+    buildReference(plain);
+    std::vector<Outcome> const want = runMoves(-2048);
+    // A mirrored pillar close by is claimed by the same moves, before or after the plain one.
+    for (bool mirroredFirst : {false, true}) {
+        SCOPED_TRACE(mirroredFirst ? "mirrored sprite inserted first" : "plain sprite inserted first");
+        buildRoom();
+        for (int32_t k = 0; k < 2; k++) {
+            bool const isMirrored = (k == 0) == mirroredFirst;
+            int16_t const i = spriteInsert(0, 0);
+            SpriteRecord &s = sprites[i];
+            s.x = isMirrored ? kAt.x - 1150 : kAt.x, s.y = kAt.y, s.z = 0;
+            s.picnum = kPillarTile, s.ang = 512, s.flags = uint16_t(1 | (isMirrored ? mirrored.flags : 0));
+            s.xscale = s.yscale = 64;
+        }
+        std::vector<Outcome> const got = runMoves(-2048);
+        int32_t checked = 0;
+        for (size_t i = 0; i < want.size(); i++) {
+            // Moves that start toward the mirrored pillar may meet it; the others must not notice it.
+            if (got[i].pos.x < kAt.x - 700) continue;
+            checked++;
+            EXPECT_EQ(want[i].pos.x, got[i].pos.x) << "move " << i;
+            EXPECT_EQ(want[i].pos.y, got[i].pos.y) << "move " << i;
+        }
+        EXPECT_GT(checked, 30);
+    }
+}
+
 TEST_F(ClipMapTest, PivotSpritesOfOtherTilesAndKindsAreLeftAlone)
 {
     addFile("pillar.map", pillarClipMap());
@@ -301,6 +334,51 @@ TEST_F(ClipMapTest, LoaderMessagesAndResults)
         clipMapReset();
         clearClipMapFiles();
     }
+}
+
+TEST_F(ClipMapTest, LimitsOfTheWorldAndOfTheShapeTable)
+{
+    // 257 pillars in one room: the shape table keeps the first 256.
+    worldTestReset();
+    std::vector<std::vector<Vec2>> room = {{{0, 0}, {17000, 0}, {17000, 17000}, {0, 17000}}};
+    std::vector<std::vector<Vec2>> pillars;
+    for (int32_t i = 0; i < 257; i++) {
+        int32_t const x = 500 + (i % 17) * 1000, y = 500 + (i / 17) * 1000;
+        pillars.push_back({{x, y}, {x + 100, y}, {x + 100, y + 100}, {x, y + 100}});
+        room.push_back(reversed(pillars.back()));
+    }
+    addSector(room, kCeiling, 0);
+    for (const auto &p : pillars) addSector({p}, kCeiling, kPillarTop);
+    linkPortals();
+    MapWorld many = mapWorldFromArrays();
+    for (int32_t i = 0; i < 257; i++)
+        many.sprites.push_back(pivot(pillars[i][0].x + 50, pillars[i][0].y + 50, int16_t(1 + i), int16_t(1 + i)));
+    addFile("many.map", many);
+
+    // A second file whose walls no longer fit stops the loading.
+    worldTestReset();
+    std::vector<Vec2> outline;
+    for (int32_t i = 0; i < 4096; i++) outline.push_back({i, 0});
+    for (int32_t i = 0; i < 4096; i++) outline.push_back({4096, i});
+    for (int32_t i = 0; i < 4096; i++) outline.push_back({4096 - i, 4096});
+    for (int32_t i = 0; i < 4096; i++) outline.push_back({0, 4096 - i});
+    addSector({outline});
+    MapWorld big = mapWorldFromArrays();
+    big.sprites = {mapTestSprite(100, 100, 0)};
+    addFile("big.map", big);
+    addFile("pillar.map", pillarClipMap());
+
+    LogCapture::text().clear();
+    EXPECT_EQ(clipMapLoad(), 0);
+    EXPECT_EQ(LogCapture::text(), "Loading clip map: many.map\nLoading clip map: big.map\n"
+                                  "clip map: warning: exceeded limits when loading big.map, aborting.\n"
+                                  "warning: reached max clip map number 256, not processing any more\n"
+                                  "Loaded clip map.\n");
+    EXPECT_EQ(clipMapShapeCount, 256);
+    EXPECT_EQ(clipMapTileShape[256], 255);
+    EXPECT_EQ(clipMapTileShape[257], -1);
+    EXPECT_EQ(clipMapTileShape[kPillarTile], kPillarTile - 1);   // pillar.map was never read
+    EXPECT_EQ(clipMapWorld.sectorCount, 258);
 }
 
 TEST_F(ClipMapTest, TwoOuterSectorsAndTileRanges)

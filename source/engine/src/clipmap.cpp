@@ -442,9 +442,9 @@ int32_t clipMapClaimSprite(int16_t sprite, int32_t xmin, int32_t ymin, int32_t x
     const SpriteRecord &spr = sprites[sprite];
     const ClipMapShape &shape = clipMapShapes[k];
     Reference const     ref = referenceOf(clipMapWorld.sectors[clipMapShapeSectors[shape.first]]);
-    int64_t             reach = uint32_t(shape.radius * int32_t(spr.xscale)) / ref.xscale;
+    int64_t             reach = (uint32_t(shape.radius) * spr.xscale) / ref.xscale;
     if (isFloorSprite(spr)) {
-        int64_t const ry = uint32_t(shape.radius * int32_t(spr.yscale)) / ref.yscale;
+        int64_t const ry = (uint32_t(shape.radius) * spr.yscale) / ref.yscale;
         if (ry > reach) reach = ry;
     }
     reach -= 1024;
@@ -477,7 +477,7 @@ int32_t clipMapPlaceShape(int32_t k, int16_t sprite, int32_t *cursor, const Vec3
 
     int32_t pz = spr.z;
     int32_t const height = (spr.picnum >= 0 && spr.picnum < kMaxTiles) ? tileSizes[spr.picnum].height : 0;
-    int32_t const lift = height * int32_t(spr.yscale) * 2;
+    int32_t const lift = int32_t(uint32_t(height) * spr.yscale * 2);
     if ((spr.flags & kSpriteCentered) && !(ref.flags & kSpriteCentered)) pz += lift;
     if (!(spr.flags & kSpriteCentered) && (ref.flags & kSpriteCentered)) pz -= lift;
 
