@@ -95,7 +95,8 @@ std::vector<Outcome> runMoves(int32_t z)
             Vec3    pos{kAt.x + int32_t(dist * std::cos(a)), kAt.y + int32_t(dist * std::sin(a)), z};
             int16_t sect = 0;
             int32_t const len = dist + 200;
-            int32_t const vx = int32_t(-len * std::cos(a + 0.15) * 16384), vy = int32_t(-len * std::sin(a + 0.15) * 16384);
+            int32_t const vx = int32_t(-len * std::cos(a + 0.15) * 16384);
+            int32_t const vy = int32_t(-len * std::sin(a + 0.15) * 16384);
             int32_t const r = clipMove(&pos, &sect, vx, vy, 64, 1024, 1024, kBlockAll);
             out.push_back({pos, sect, r != 0});
         }

@@ -510,7 +510,9 @@ int32_t clipMapPlaceShape(int32_t k, int16_t sprite, int32_t *cursor, const Vec3
 void clipMapSwapWorld(ClipMapWorld *save, const ClipMapWorld *load)
 {
     if (save) *save = {sectorCount, wallCount, sectors, walls};
-    if (load) sectorCount = load->sectorCount, wallCount = load->wallCount, sectors = load->sectors, walls = load->walls;
+    if (!load) return;
+    sectorCount = load->sectorCount, wallCount = load->wallCount;
+    sectors = load->sectors, walls = load->walls;
 }
 
 void clipMapPassBegin(ClipMapPassState *state)
