@@ -508,6 +508,49 @@ static void json()
     put("json", "bad.json", bytesOf("{\"a\":[1,],\"b\":01}"));
 }
 
+// Clip maps: a pillar in a room with its pivot, a ring of two shapes with tile ranges, and
+// maps whose pivots are refused (scale 0) or claim sectors already taken.
+static void clipMapSeeds()
+{
+    const std::vector<Vec2> pillar = {{-100, -60}, {200, -60}, {200, 140}, {-100, 140}};
+    const std::vector<Vec2> hole(pillar.rbegin(), pillar.rend());
+    worldTestReset();
+    addSector({{{-1000, -1000}, {1000, -1000}, {1000, 1000}, {-1000, 1000}}, hole}, -32768, 0);
+    addSector({pillar}, -32768, -8192);
+    linkPortals();
+    MapWorld world = mapWorldFromArrays();
+    SpriteRecord pivot = mapTestSprite(0, 0, 1);
+    pivot.picnum = 1, pivot.ang = 512, pivot.z = 0, pivot.flags = 0;
+    world.sprites = {pivot};
+    putWith("clipmap", "pillar.map", 0, writeMapFile(world, 8));
+    putWith("clipmap", "pillar_twice_current.map", 3, writeMapFile(world, 8));
+    world.walls[4].tag = 9, world.walls[4].tag2 = 3;
+    pivot.flags = 0x22, pivot.ang = 100;
+    world.sprites = {pivot};
+    putWith("clipmap", "floor_pivot_ranges.map", 1, writeMapFile(world, 7));
+
+    worldTestReset();
+    auto square = [](int32_t r) { return std::vector<Vec2>{{-r, -r}, {r, -r}, {r, r}, {-r, r}}; };
+    auto reversed = [](std::vector<Vec2> v) { return std::vector<Vec2>(v.rbegin(), v.rend()); };
+    addSector({square(2000), reversed(square(900))}, -32768, 0);
+    addSector({square(900), reversed(square(400))}, -16384, -4096);
+    addSector({square(400)}, -30000, -2048);
+    linkPortals();
+    MapWorld rings = mapWorldFromArrays();
+    SpriteRecord a = mapTestSprite(600, 0, 1), b = mapTestSprite(0, 0, 2);
+    a.picnum = 2, a.ang = 1536, a.flags = 0x80;
+    b.picnum = 3, b.ang = 512, b.z = -1000;
+    rings.sprites = {a};
+    putWith("clipmap", "rings.map", 1, writeMapFile(rings, 9));
+    rings.sprites = {a, b};
+    putWith("clipmap", "taken_sector.map", 0, writeMapFile(rings, 9));
+    SpriteRecord zero = b, twin = a;
+    zero.xscale = 0, zero.picnum = 4;
+    twin.x = 700;
+    rings.sprites = {a, zero, twin};
+    putWith("clipmap", "refused_and_chained.map", 0, writeMapFile(rings, 8));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -532,5 +575,6 @@ int main(int argc, char **argv)
     clipMaps();
     json();
     sounds();
+    clipMapSeeds();
     return 0;
 }

@@ -21,9 +21,11 @@ constexpr int32_t kHitscanMaxLegs = 64;
 int32_t clipHitscan(const Vec3 *pos, int16_t sector, int32_t vx, int32_t vy, int32_t vz, HitInfo *hit,
                     uint32_t cliptype);
 // The ray against a ceiling (side -1) or floor (side +1) of sector, flat or sloped, outside
-// the game's mode. 1 when the plane is sloped on a first wall of no length.
+// the game's mode. 1 when the plane is sloped on a first wall of no length. With a clip-map
+// shape placed (shape >= 0), a hit on the shape records shapeSprite instead of the sector.
 int32_t clipHitscanPlane(const Vec3 *pos, int16_t sector, HitInfo *hit, int32_t vx, int32_t vy, int32_t vz,
-                         uint16_t flags, int16_t slope, int32_t z, int32_t side);
+                         uint16_t flags, int16_t slope, int32_t z, int32_t side, int32_t shape = -1,
+                         int16_t shapeSprite = -1);
 // 1 when the ray from (x, y, z) hits the face sprite nearer than (hit.x, hit.y) by at
 // least bias; writes only the point.
 int32_t clipHitscanFaceSprite(const SpriteRecord *spr, int32_t x, int32_t y, int32_t z, int32_t vx, int32_t vy,

@@ -147,13 +147,12 @@ bool wallBlocks(const Move &m, int32_t s, int32_t w, bool solidOnly)
 
 // The five lines of a blocking wall: two caps at each end facing the move, then the
 // wall pushed out by the radius.
-void addWallLines(const Move &m, int32_t w)
+void addWallLines(const Move &m, int32_t w, int16_t code)
 {
     const WallRecord &wall = walls[w], &w2 = walls[wall.nextpoint];
     int32_t const x1 = wall.x, y1 = wall.y, x2 = w2.x, y2 = w2.y;
     int32_t const wdx = x2 - x1, wdy = y2 - y1, walldist = m.walldist;
     int32_t const wx = m.dx >= 0 ? walldist : -walldist, wy = m.dy >= 0 ? walldist : -walldist;
-    int16_t const code = int16_t(kHitWall | w);
     clipAddLine(x1 - wx, y1 - wx, x1 - wx, y1 + wx, code, 0);
     clipAddLine(x2 - wx, y2 - wx, x2 - wx, y2 + wx, code, 0);
     clipAddLine(x1 + wy, y1 - wy, x1 - wy, y1 - wy, code, 0);
@@ -202,7 +201,7 @@ void gather(Move &m)
             }
             if (shortcut == 1) break;
             if (wallBlocks(m, s, w, shortcut == 2))
-                addWallLines(m, w);
+                addWallLines(m, w, int16_t(kHitWall | w));
             else if (wall.nextsector >= 0)
                 clipSectorListAdd(wall.nextsector);
         }
@@ -215,7 +214,67 @@ void gather(Move &m)
             clipAddSpriteLines(int16_t(p), b);
         }
     }
-    // NOT YET LINKED: the clip-map pass over clipSpriteList joins here with the clip maps.
+}
+
+// A sector's floor and ceiling at its point nearest to (x, y).
+void heightsNearest(int32_t s, int32_t x, int32_t y, int32_t *c, int32_t *f)
+{
+    Vec2 p{x, y};
+    sectorClosestPoint(x, y, s, &p);
+    *f = sectorGetFloorZAt(&sectors[s], p.x, p.y);
+    *c = sectorGetCeilingZAt(&sectors[s], p.x, p.y);
+}
+
+// The clip-map pass: each claimed sprite's shapes are placed in the clip-map world and
+// their walls gathered like the world's. A red wall blocks where the body would stand
+// below the shape's raised floor or reach into its lowered ceiling.
+void clipMapPass(Move &m)
+{
+    const Vec3 &pos = *m.pos;
+    const ClipMoveBox &b = m.box;
+    static ClipMapPassState saved;
+    clipMapPassBegin(&saved);
+    for (int32_t i = 0; i < clipSpriteCount; i++) {
+        int16_t const p = clipSpriteList[i];
+        for (int32_t k = clipMapNextShape(p, -1); k >= 0; k = clipMapNextShape(p, k)) {
+            int32_t cursor;
+            clipMapPlaceShape(k, p, &cursor, &pos);
+            int32_t const outer = clipMapShapeSectors[clipMapShapes[k].last];
+            for (; cursor < clipSectorCount; cursor++) {
+                const SectorRecord &sec = sectors[clipSectorList[cursor]];
+                for (int32_t w = sec.firstwall, end = sec.firstwall + sec.wallcount; w < end; w++) {
+                    const WallRecord &wall = walls[w], &w2 = walls[wall.nextpoint];
+                    int32_t const x1 = wall.x, y1 = wall.y, x2 = w2.x, y2 = w2.y;
+                    if ((x1 < b.xmin && x2 < b.xmin) || (x1 > b.xmax && x2 > b.xmax)) continue;
+                    if ((y1 < b.ymin && y2 < b.ymin) || (y1 > b.ymax && y2 > b.ymax)) continue;
+                    int32_t const wdx = x2 - x1, wdy = y2 - y1;
+                    if (clipMul32(pos.y - y1, wdx) < clipMul32(pos.x - x1, wdy)) continue;
+                    int32_t const xc = wdy > 0 ? b.xmax : b.xmin, yc = wdx > 0 ? b.ymin : b.ymax;
+                    if (!(clipMul32(yc - y1, wdx) < clipMul32(xc - x1, wdy))) continue;
+                    int32_t const n = wall.nextsector;
+                    if (n < 0 || n >= sectorCount) continue;
+                    int32_t tx = pos.x, ty = pos.y;
+                    if (engineCompatMode != kCompatGame) {
+                        int32_t ix, iy, iz;
+                        if (rayIntersect(pos.x, pos.y, 0, m.dx, m.dy, 0, x1, y1, x2, y2, &ix, &iy, &iz) != -1)
+                            tx = ix, ty = iy;
+                    }
+                    int32_t nc, nf, oc, of;
+                    heightsNearest(n, tx, ty, &nc, &nf);
+                    heightsNearest(outer, tx, ty, &oc, &of);
+                    bool const floorBlocks = !(sectors[n].floorflags & kPlaneParallax) &&
+                                             nf - b.flordist + 1 <= pos.z && pos.z <= of + b.flordist - 1;
+                    bool const ceilingBlocks = !(sectors[n].ceilingflags & kPlaneParallax) &&
+                                               oc - b.ceildist + 1 <= pos.z && pos.z <= nc + b.ceildist - 1;
+                    if (floorBlocks || ceilingBlocks)
+                        addWallLines(m, w, int16_t(kHitSprite | p));
+                    else
+                        clipSectorListAdd(n);
+                }
+            }
+        }
+    }
+    clipMapPassEnd(&saved);
 }
 
 // The current mode's push-out at the start of a trace: off the first touching line
@@ -465,6 +524,7 @@ int32_t clipMoveInternal(Vec3 *pos, int16_t *sector, int32_t xvect, int32_t yvec
     clipSpriteCount = 0;
     clipSectorListStart(*sector);
     gather(m);
+    if (clipSpriteCount > 0) clipMapPass(m);
 
     int32_t const rad = b.rad;
     bool const current = engineCompatMode == kCompatCurrent;

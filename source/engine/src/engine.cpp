@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "clipmap.h"
 #include "crc32.h"
 #include "def.h"
 #include "divide.h"
@@ -35,7 +36,7 @@ int32_t enginePreInit(void)
     validModeCount = 0;
     videoGetModes();
     crc32Init();
-    // NOT YET LINKED: clipMapReset() joins here with the clip maps.
+    clipMapReset();
     enginePreInitDone = 1;
     return 0;
 }

@@ -35,6 +35,8 @@ struct Trace {
     uint16_t    wallMask, spriteMask;
     HitInfo    *hit;
     int32_t     planeSide;   // of the last plane hit: 0 ceiling, 1 floor
+    int32_t     shape = -1;  // during the clip-map pass: the shape placed and its sprite
+    int16_t     shapeSprite = -1;
 };
 
 int64_t hitDistance(const Trace &t) { return manhattan(t.hit->x, t.hit->y, t.pos->x, t.pos->y); }
@@ -105,6 +107,71 @@ void wallsOther(Trace &t, int32_t s)
             setHit(t.hit, ix, iy, iz, -1, w, s);
         else
             clipSectorListAdd(n);
+    }
+}
+
+bool isOuterOf(int32_t shape, int32_t s) { return clipMapShapeSectors[clipMapShapes[shape].last] == s; }
+
+// Whether a point on a plane of shape sector s lies on the shape: in s itself, or for the
+// outer sector in any of the inner sectors.
+bool shapeHolds(int32_t shape, int32_t s, int32_t x, int32_t y)
+{
+    if (!isOuterOf(shape, s)) return sectorContainsPoint(x, y, int16_t(s)) == 1;
+    const ClipMapShape &sh = clipMapShapes[shape];
+    for (int32_t q = sh.first; q < sh.last; q++)
+        if (sectorContainsPoint(x, y, clipMapShapeSectors[q]) == 1) return true;
+    return false;
+}
+
+void setShapeHit(Trace &t, int32_t x, int32_t y, int32_t z)
+{
+    setHit(t.hit, x, y, z, t.shapeSprite, -1, sprites[t.shapeSprite].sectnum);
+}
+
+// The walls of a placed shape's sector: solid walls are the shape's inside and never
+// seen; masked walls and the steps of the shape's floors and ceilings hit its sprite.
+void wallsShape(Trace &t, int32_t s)
+{
+    const Vec3 &pos = *t.pos;
+    const SectorRecord &sec = sectors[s];
+    bool const game = engineCompatMode == kCompatGame, wide = engineCompatMode == kCompatCurrent;
+    int32_t const outer = clipMapShapeSectors[clipMapShapes[t.shape].last];
+    for (int32_t w = sec.firstwall; w < sec.firstwall + sec.wallcount; w++) {
+        const WallRecord &wall = walls[w], &w2 = walls[wall.nextpoint];
+        bool const behind = wide ? int64_t(wall.x - pos.x) * (w2.y - pos.y) < int64_t(w2.x - pos.x) * (wall.y - pos.y)
+                                 : clipMul32(wall.x - pos.x, w2.y - pos.y) < clipMul32(w2.x - pos.x, wall.y - pos.y);
+        if (behind) continue;
+        int32_t ix, iy, iz;
+        if (rayIntersect(pos.x, pos.y, pos.z, t.vx, t.vy, t.vz, wall.x, wall.y, w2.x, w2.y, &ix, &iy, &iz) == -1)
+            continue;
+        bool const nearer = manhattan(ix, iy, pos.x, pos.y) < hitDistance(t);
+        if (!game && !nearer) continue;
+        // The game's mode leaves through a plane of an inner sector before the wall (the
+        // outer sector's planes are the surrounding world's own).
+        if (game && s != outer && t.vz != 0 && !(sec.ceilingz < iz && iz < sec.floorz) && nearer) {
+            int32_t const z = t.vz > 0 ? sec.floorz : sec.ceilingz;
+            int32_t const px = pos.x + int32_t(tableDivide64(int64_t(z - pos.z) * t.vx, t.vz));
+            int32_t const py = pos.y + int32_t(tableDivide64(int64_t(z - pos.z) * t.vy, t.vz));
+            if (sectorContainsPoint(px, py, int16_t(s)) == 1) {
+                setShapeHit(t, px, py, z);
+                continue;
+            }
+        }
+        int32_t const n = wall.nextsector;
+        if (n < 0 || n >= sectorCount) continue;
+        if (wall.flags & t.wallMask) {
+            if (nearer) setShapeHit(t, ix, iy, iz);
+            continue;
+        }
+        int32_t c, f, oc, of;
+        sectorGetZsAt(&sectors[n], ix, iy, &c, &f);
+        sectorGetZsAt(&sectors[outer], ix, iy, &oc, &of);
+        auto between = [](int32_t v, int32_t a, int32_t b) { return a <= b ? a <= v && v <= b : b <= v && v <= a; };
+        if (between(iz, oc, c) || between(iz, f, of)) {
+            if (nearer) setShapeHit(t, ix, iy, iz);
+        } else {
+            clipSectorListAdd(n);
+        }
     }
 }
 
@@ -214,12 +281,27 @@ void spritesOf(Trace &t, int32_t s)
     }
 }
 
-void walk(Trace &t)
+void walkSectors(Trace &t)
 {
     bool const game = engineCompatMode == kCompatGame;
+    bool const pass = t.shape >= 0;
     for (int32_t i = 0; i < clipSectorCount; i++) {
         int32_t const s = clipSectorList[i];
         const SectorRecord &sec = sectors[s];
+        if (pass) {
+            // The outer sector's ceiling is met from below the shape's top, its floor from above.
+            bool const outer = isOuterOf(t.shape, s);
+            auto plane = [&](int32_t side, uint16_t flags, int16_t slope, int32_t z) {
+                return clipHitscanPlane(t.pos, int16_t(s), t.hit, t.vx, t.vy, t.vz, flags, slope, z, side, t.shape,
+                                        t.shapeSprite);
+            };
+            if (!game) {
+                if (plane(outer ? 1 : -1, sec.ceilingflags, sec.ceilingslope, sec.ceilingz)) continue;
+                if (plane(outer ? -1 : 1, sec.floorflags, sec.floorslope, sec.floorz)) continue;
+            }
+            wallsShape(t, s);
+            continue;
+        }
         if (!game) {
             // The ceiling, then the floor; a sloped plane on a first wall of no length ends the sector.
             auto plane = [&](int32_t side, uint16_t flags, int16_t slope, int32_t z) {
@@ -237,7 +319,26 @@ void walk(Trace &t)
         }
         if (t.spriteMask) spritesOf(t, s);
     }
-    // NOT YET LINKED: the clip-map pass over clipSpriteList joins here with the clip maps.
+}
+
+void walk(Trace &t)
+{
+    walkSectors(t);
+    if (clipSpriteCount <= 0) return;
+    // The clip-map pass: each handed-over sprite's shapes placed in the clip-map world.
+    static ClipMapPassState saved;
+    clipMapPassBegin(&saved);
+    for (int32_t i = 0; i < clipSpriteCount; i++) {
+        int16_t const p = clipSpriteList[i];
+        for (int32_t k = clipMapNextShape(p, -1); k >= 0; k = clipMapNextShape(p, k)) {
+            int32_t cursor;
+            clipMapPlaceShape(k, p, &cursor, t.pos);
+            t.shape = k, t.shapeSprite = p;
+            walkSectors(t);
+        }
+    }
+    t.shape = -1, t.shapeSprite = -1;
+    clipMapPassEnd(&saved);
 }
 
 }  // namespace
@@ -267,7 +368,7 @@ int32_t clipHitscanFaceSprite(const SpriteRecord *spr, int32_t x, int32_t y, int
 }
 
 int32_t clipHitscanPlane(const Vec3 *pos, int16_t sector, HitInfo *hit, int32_t vx, int32_t vy, int32_t vz,
-                         uint16_t flags, int16_t slope, int32_t z, int32_t side)
+                         uint16_t flags, int16_t slope, int32_t z, int32_t side, int32_t shape, int16_t shapeSprite)
 {
     int32_t px, py, pz;
     if (flags & kPlaneSloped) {
@@ -298,6 +399,10 @@ int32_t clipHitscanPlane(const Vec3 *pos, int16_t sector, HitInfo *hit, int32_t 
         pz = z;
     }
     if (!(manhattan(px, py, pos->x, pos->y) < manhattan(hit->x, hit->y, pos->x, pos->y))) return 0;
+    if (shape >= 0) {
+        if (shapeHolds(shape, sector, px, py)) setHit(hit, px, py, pz, shapeSprite, -1, sprites[shapeSprite].sectnum);
+        return 0;
+    }
     if (sectorContainsPoint(px, py, sector) == 1) setHit(hit, px, py, pz, -1, -1, sector);
     return 0;
 }

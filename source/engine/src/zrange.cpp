@@ -151,7 +151,88 @@ void spritesAround(Query &q)
                 *q.florz = top, *q.florhit = kHitSprite + p;
         }
     }
-    // NOT YET LINKED: the clip-map pass over the claimed sprites joins here with the clip maps.
+}
+
+// One sector of a placed shape (or a neighbour reached in it) against the outer sector:
+// a raised floor or lowered ceiling below or above the body becomes the range's bound,
+// under the shape's sprite.
+void shapeBounds(Query &q, int32_t kc, int32_t kf, const SectorRecord &k, int32_t oc, int32_t of, int32_t code)
+{
+    int32_t const z = q.pos->z;
+    if (!(k.ceilingflags & kPlaneParallax)) {
+        if (z < oc && oc < *q.florz) *q.florz = oc, *q.florhit = code;
+        if (*q.ceilz < kc && kc < z) *q.ceilz = kc, *q.ceilhit = code;
+    }
+    if (!(k.floorflags & kPlaneParallax)) {
+        if (z < kf && kf < *q.florz) *q.florz = kf, *q.florhit = code;
+        if (*q.ceilz < of && of < z) *q.ceilz = of, *q.ceilhit = code;
+    }
+}
+
+// A placed shape's sector's heights where the body stands (the current mode takes them at
+// the sector's point nearest to it).
+void shapeHeightsAt(int32_t s, const Vec3 &pos, int32_t *c, int32_t *f)
+{
+    Vec2 p{pos.x, pos.y};
+    if (engineCompatMode == kCompatCurrent) sectorClosestPoint(pos.x, pos.y, s, &p);
+    sectorGetZsAt(&sectors[s], p.x, p.y, c, f);
+}
+
+// The clip-map pass: the shapes of the claimed sprites placed in the clip-map world and
+// walked like the world's sectors around the body.
+void clipMapPass(Query &q)
+{
+    const Vec3 &pos = *q.pos;
+    int32_t const outerBox = q.walldist + 1025, inner = q.walldist + 1;
+    int32_t const xmin = pos.x - outerBox, xmax = pos.x + outerBox, ymin = pos.y - outerBox, ymax = pos.y + outerBox;
+    int32_t const ixmin = pos.x - inner, ixmax = pos.x + inner, iymin = pos.y - inner, iymax = pos.y + inner;
+    static ClipMapPassState saved;
+    clipMapPassBegin(&saved);
+    for (int32_t i = 0; i < clipSpriteCount; i++) {
+        int16_t const p = clipSpriteList[i];
+        int32_t const code = kHitSprite + p;
+        for (int32_t k = clipMapNextShape(p, -1); k >= 0; k = clipMapNextShape(p, k)) {
+            int32_t cursor;
+            clipMapPlaceShape(k, p, &cursor, &pos);
+            int32_t const outer = clipMapShapeSectors[clipMapShapes[k].last];
+            int32_t       oc, of;
+            shapeHeightsAt(outer, pos, &oc, &of);
+            int32_t const placed = clipSectorCount;
+            for (int32_t j = 0; j < placed; j++) {
+                int32_t const s = clipSectorList[j];
+                if (s == outer) continue;
+                int32_t kc, kf;
+                shapeHeightsAt(s, pos, &kc, &kf);
+                shapeBounds(q, kc, kf, sectors[s], oc, of, code);
+            }
+            for (; cursor < clipSectorCount; cursor++) {
+                const SectorRecord &sec = sectors[clipSectorList[cursor]];
+                for (int32_t w = sec.firstwall; w < sec.firstwall + sec.wallcount; w++) {
+                    const WallRecord &wall = walls[w], &w2 = walls[wall.nextpoint];
+                    int32_t const n = wall.nextsector;
+                    if (n < 0 || n >= sectorCount || n == outer) continue;
+                    const SectorRecord &ns = sectors[n];
+                    if ((ns.ceilingflags & kPlaneParallax) && (ns.floorflags & kPlaneParallax)) continue;
+                    int32_t const x1 = wall.x, y1 = wall.y, x2 = w2.x, y2 = w2.y, dx = x2 - x1, dy = y2 - y1;
+                    if ((x1 < xmin && x2 < xmin) || (x1 > xmax && x2 > xmax)) continue;
+                    if ((y1 < ymin && y2 < ymin) || (y1 > ymax && y2 > ymax)) continue;
+                    if (clipMul32(pos.y - y1, dx) < clipMul32(pos.x - x1, dy)) continue;
+                    int32_t xc = dy > 0 ? xmax : xmin, yc = dx > 0 ? ymin : ymax;
+                    if (!(clipMul32(yc - y1, dx) < clipMul32(xc - x1, dy))) continue;
+                    if (wall.flags & q.wallMask) continue;
+                    clipSectorListAdd(n);
+                    if ((x1 < ixmin && x2 < ixmin) || (x1 > ixmax && x2 > ixmax)) continue;
+                    if ((y1 < iymin && y2 < iymin) || (y1 > iymax && y2 > iymax)) continue;
+                    xc = dy > 0 ? ixmax : ixmin, yc = dx > 0 ? iymin : iymax;
+                    if (!(clipMul32(yc - y1, dx) < clipMul32(xc - x1, dy))) continue;
+                    int32_t c, f;
+                    heightsAt(n, pos, &c, &f);
+                    shapeBounds(q, c, f, ns, oc, of, code);
+                }
+            }
+        }
+    }
+    clipMapPassEnd(&saved);
 }
 
 void runPass(Query &q)
@@ -159,6 +240,7 @@ void runPass(Query &q)
     clipSpriteCount = 0;
     walk(q);
     if (q.spriteMask) spritesAround(q);
+    if (clipSpriteCount > 0) clipMapPass(q);
 }
 
 bool bitOf(const uint8_t *set, int32_t i) { return set[i >> 3] & (1 << (i & 7)); }
