@@ -13,6 +13,7 @@
 #include "render_fixture.h"
 #include "render_screentile.h"
 #include "render_texture.h"
+#include "renderkit.h"
 
 namespace {
 
@@ -406,6 +407,32 @@ TEST_F(ScreenTileTest, DrawingMarksTheTile)
     draw({100 << 16, 75 << 16, 65536, 0, 0x40, {0, 0, 199, 149}}, kPlainTile);
     EXPECT_EQ(tileLocks[kPlainTile], 199);
     EXPECT_TRUE(tileDrawnBits[kPlainTile >> 3] & (1 << (kPlainTile & 7)));
+}
+
+// The kit's 320 x 40 status bar at the bottom of the virtual screen, over the whole screen:
+// at 640 x 480 it fills the bottom 96 rows; at 1920 x 1080 the 4:3 box is centred, so it
+// fills columns 240..1679 of the bottom 216 rows.
+TEST_F(ScreenTileTest, StatusBarOverlayFillsTheBottomOfTheVirtualScreen)
+{
+    struct Screen {
+        int32_t w, h, left, right, top, pastBorder;
+    };
+    for (const Screen &s : {Screen{640, 480, 0, 639, 384, 5}, Screen{1920, 1080, 240, 1679, 864, 10}}) {
+        makeFrame(s.w, s.h);
+        setWindow(0, 0, s.w - 1, s.h - 1);
+        renderKitAddStatusBar(tiles, 70, 71);
+        renderKitDrawOverlay(70, -1);
+        for (int32_t y = 0; y < s.h; y += 7)
+            for (int32_t x = 0; x < s.w; x += 3) {
+                bool const inBar = x >= s.left && x <= s.right && y >= s.top;
+                ASSERT_EQ(at(x, y) != kSentinel, inBar) << s.w << "x" << s.h << " at " << x << "," << y;
+            }
+        // The bar's left border is texels 0 and 1: 2 pixels a texel at 640, 4.5 at 1920.
+        EXPECT_EQ(at(s.left, s.h - 20), 31);
+        EXPECT_EQ(at(s.left + 3, s.h - 20), 31);
+        EXPECT_NE(at(s.left + s.pastBorder, s.h - 20), 31);
+        ASSERT_TRUE(guardsUntouched());
+    }
 }
 
 }  // namespace
