@@ -8,6 +8,7 @@
 
 #include "palette.h"
 #include "render_pass.h"
+#include "render_screen.h"
 #include "render_state.h"
 #include "render_view.h"
 #include "video.h"
@@ -71,6 +72,31 @@ void renderKitAddTiles(RenderTestTiles &tiles)
                 p[c * 64 + r] = v;
             }
     }
+}
+
+void renderKitAddStatusBar(RenderTestTiles &tiles, int32_t barTile, int32_t iconTile)
+{
+    uint8_t *bar = tiles.add(barTile, 320, 40);
+    for (int32_t c = 0; c < 320; ++c)
+        for (int32_t r = 0; r < 40; ++r) {
+            bool const border = r < 2 || r >= 38 || c < 2 || c >= 318 || c % 80 < 2;
+            bool const gauge = r >= 12 && r < 28 && c % 80 >= 10 && c % 80 < 10 + (c / 80 + 1) * 14;
+            bar[c * 40 + r] = border ? uint8_t(31) : gauge ? uint8_t(32 + 24 + r % 4) : uint8_t(224 + 6 + (r + c) % 3);
+        }
+    uint8_t *icon = tiles.add(iconTile, 24, 24);
+    for (int32_t c = 0; c < 24; ++c)
+        for (int32_t r = 0; r < 24; ++r) {
+            int32_t const d = (2 * c - 23) * (2 * c - 23) + (2 * r - 23) * (2 * r - 23);
+            icon[c * 24 + r] = d < 18 * 18 && d > 10 * 10 ? uint8_t(64 + 28) : 255;
+        }
+}
+
+void renderKitDrawOverlay(int32_t barTile, int32_t iconTile)
+{
+    renderDrawScreenTile(0, 160 << 16, 65536, 0, int16_t(barTile), 0, 0, 0x2 | 0x8 | 0x10 | 0x40, 0, 0, 0, 0,
+                         xdim - 1, ydim - 1);
+    renderDrawScreenTile(290 << 16, 140 << 16, 98304, 300, int16_t(iconTile), 0, 0, 0x2 | 0x8, 0, 0, 0, 0,
+                         xdim - 1, ydim - 1);
 }
 
 int16_t renderKitBoxRoom(int32_t w, int32_t h)

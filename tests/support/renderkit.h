@@ -26,6 +26,13 @@ struct RenderKitPalette {
 // Tiles 1..6: bricks, a checkerboard, stripes, tiles, a grid and a gradient, 64 x 64.
 void renderKitAddTiles(RenderTestTiles &tiles);
 
+// A 320 x 40 status bar (panels, frames and gauge blocks) for the bottom of the 320 x 200
+// virtual screen, and a 24 x 24 masked HUD icon (a ring, transparent around it).
+void renderKitAddStatusBar(RenderTestTiles &tiles, int32_t barTile, int32_t iconTile);
+// Draws them as the game's HUD would: the bar over the whole screen's 4:3 box, the icon
+// turned and enlarged above it.
+void renderKitDrawOverlay(int32_t barTile, int32_t iconTile);
+
 // A closed w x h box (units) with one sector; tiles 1 (walls), 2 (floor), 3 (ceiling).
 int16_t renderKitBoxRoom(int32_t w = 4096, int32_t h = 4096);
 // A cols x rows grid of 1024-unit rooms joined along a random spanning tree (plus a few

@@ -1,9 +1,10 @@
 // renderframe: draws one frame of a map and writes it as a paletted PNG, to look at frames.
-//   renderframe MAP X Y Z ANGLE HORIZON WIDTH HEIGHT OUT.png
+//   renderframe MAP X Y Z ANGLE HORIZON WIDTH HEIGHT OUT.png [overlay]
 // MAP is a map file (a path ending in ".map") or one of the test kit's synthetic maps:
 // box, maze, tworooms. X, Y, Z and ANGLE may each be "-" to take the map's start
 // (the synthetic maps start at 0). ANGLE is in 2048ths of a turn, HORIZON 100 looks
-// level, Z grows downward (the box's floor is 0). The kit's tiles are 1..6.
+// level, Z grows downward (the box's floor is 0). The kit's tiles are 1..6. "overlay"
+// draws the kit's 320 x 200 status bar and a HUD icon over the frame as screen tiles.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,14 +55,16 @@ int32_t argOr(const char *arg, int32_t fallback) { return strcmp(arg, "-") == 0 
 
 int main(int argc, char **argv)
 {
-    if (argc != 10) {
-        fprintf(stderr, "usage: %s MAP X Y Z ANGLE HORIZON WIDTH HEIGHT OUT.png\n", argv[0]);
+    bool const overlay = argc == 11 && strcmp(argv[10], "overlay") == 0;
+    if (argc != 10 && !overlay) {
+        fprintf(stderr, "usage: %s MAP X Y Z ANGLE HORIZON WIDTH HEIGHT OUT.png [overlay]\n", argv[0]);
         return 2;
     }
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     RenderKitPalette palette;
     RenderTestTiles tiles;
     renderKitAddTiles(tiles);
+    renderKitAddStatusBar(tiles, 7, 8);
     Vec3    start{0, 0, 0};
     int16_t startAngle = 0, startSector = -1;
     if (endsWith(argv[1], ".map")) {
@@ -83,6 +86,7 @@ int main(int argc, char **argv)
     // The map's start sector only goes with the map's start position.
     bool const atStart = strcmp(argv[2], "-") == 0 && strcmp(argv[3], "-") == 0;
     renderDrawSectors(x, y, z, angle << 16, horizon << 16, atStart ? startSector : int16_t(-1));
+    if (overlay) renderKitDrawOverlay(7, 8);
     frame.release();
     if (renderKitWritePng(argv[9], frame.pixels.data(), w, h, w, palette.rgb) != 0) {
         fprintf(stderr, "could not write %s\n", argv[9]);
