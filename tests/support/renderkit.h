@@ -26,6 +26,13 @@ struct RenderKitPalette {
 // Tiles 1..6: bricks, a checkerboard, stripes, tiles, a grid and a gradient, 64 x 64.
 void renderKitAddTiles(RenderTestTiles &tiles);
 
+// Tiles 7 (a 64 x 64 grate, holes of colour 255) and 8 (a 32 x 64 figure on a
+// transparent ground), for sprites and masked walls.
+void renderKitAddSpriteTiles(RenderTestTiles &tiles);
+// count sprites in random sectors of the current map (face sprites of tile 8, one in four a
+// wall-aligned grate, one in five translucent), and grates in one portal wall in eight.
+void renderKitAddSprites(int32_t count, uint32_t seed);
+
 // A closed w x h box (units) with one sector; tiles 1 (walls), 2 (floor), 3 (ceiling).
 int16_t renderKitBoxRoom(int32_t w = 4096, int32_t h = 4096);
 // A cols x rows grid of 1024-unit rooms joined along a random spanning tree (plus a few
