@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 
+#include "raycast.h"
 #include "render_fixture.h"
 #include "render_masked.h"
 #include "render_texture.h"
@@ -563,6 +564,98 @@ TEST_F(MaskedTest, WallSpriteAcrossAPortalIsClippedByIt)
                 << x << "," << y << " over " << int(under);
         }
     EXPECT_GT(drawn, 50);
+}
+
+}  // namespace
+
+namespace {
+
+// --- occlusion against a float painter ---------------------------------------------------------------
+
+TEST_F(MaskedTest, SpritesAndAGrateAgreeWithAFloatDepthPainter)
+{
+    worldTestReset();
+    // The near room opens through a grate in the middle of its east wall.
+    addSector({{{0, 0}, {4096, 0}, {4096, 1024}, {4096, 3072}, {4096, 4096}, {0, 4096}}}, -16384, 0);
+    addSector({{{4096, 0}, {8192, 0}, {8192, 4096}, {4096, 4096}, {4096, 3072}, {4096, 1024}}}, -16384, 0);
+    linkPortals();
+    // Only the middle of the shared line is open; its two ends stay solid on both sides.
+    int32_t grateWall = -1;
+    for (int32_t w = 0; w < wallCount; ++w) {
+        if (walls[w].nextsector < 0) continue;
+        int32_t const lo = std::min(walls[w].y, walls[walls[w].nextpoint].y);
+        if (lo != 1024) walls[w].nextsector = walls[w].nextwall = -1;
+        else if (w < sectors[0].wallcount) grateWall = w;
+    }
+    paint();
+    ASSERT_GE(grateWall, 0);
+    uint8_t *g = tiles.add(60, 64, 64);
+    for (int32_t c = 0; c < 64; ++c)
+        for (int32_t r = 0; r < 64; ++r) g[c * 64 + r] = ((c / 16 + r / 32) % 2 == 0) ? uint8_t(240 + (c / 16) % 4) : 255;
+    tiles.add(61, 16, 32, 9);
+    tiles.add(62, 16, 32, 11);
+    tiles.add(63, 16, 32, 13);
+
+    int32_t const ex = 1000, ey = 2000, ez = -6000;
+    std::vector<SpriteRecord> list;
+    list.push_back(sprite(3000, 2300, -2000, 61, 1, 0));   // in front of the grate
+    list.push_back(sprite(5000, 2000, 0, 62, 2, 1));   // behind it
+    // Behind it, across the edge of the wedge from the eye through the grate's end.
+    list.push_back(sprite(4700, 900, 0, 63, 3, 1));
+    list[1].xscale = 200, list[1].yscale = 120;
+    list[2].xscale = 160, list[2].yscale = 100;
+
+    std::vector<uint8_t> background;
+    drawFrames(ex, ey, ez, 0, 0, {}, &background);
+    walls[grateWall].flags = uint16_t(walls[grateWall].flags | 0x10);
+    walls[grateWall].overpicnum = 60;
+    std::vector<uint8_t> const got = drawFrames(ex, ey, ez, 0, 0, list);
+
+    double const half = viewWidth / 2.0;
+    auto expected = [&](int32_t px, int32_t py) -> int32_t {
+        double dx, dy, dz;
+        ray(0, px, py, &dx, &dy, &dz);
+        RayHit const h = rayCast(ex, ey, ez, dx, dy, dz, 0);
+        double best = h.kind == RayHitKind::Nothing ? 1e30 : (h.x - ex);   // depth along x
+        int32_t colour = pixel(background, px, py);
+        // The grate: plane x = 4096 between y 1024 and 3072.
+        double const t = (4096 - ex) / dx;
+        double const gy = ey + t * dy, gz = ez + t * dz;
+        // Pixels at the grate's own edges are left out through this mark.
+        int32_t const mark = gy > 1024 && gy < 3072 && gz > -16384 && gz < 0 ? 1000 : 0;
+        if (mark && t < best) {
+            int32_t const c = int32_t((gy - 1024) / 32) & 63, r = int32_t((gz + 16384) / 256) & 63;
+            if (g[c * 64 + r] != 255) best = t, colour = g[c * 64 + r];
+        }
+        for (const SpriteRecord &s : list) {
+            double const D = s.x - ex, L = s.y - ey;
+            double const top = viewHorizon + (s.z - 32.0 * s.yscale * 4 - ez) / 16 / D * half / kV;
+            double const bottom = viewHorizon + (s.z - ez) / 16 / D * half / kV;
+            double const widthPx = (bottom - top) * (16.0 * s.xscale) / (32.0 * s.yscale);
+            double const centre = half + half * L / D;
+            if (px + 0.5 < centre - widthPx / 2 || px + 0.5 > centre + widthPx / 2 || py + 0.5 < top || py + 0.5 > bottom)
+                continue;
+            if (D < best) best = D, colour = (s.picnum == 61 ? 9 : s.picnum == 62 ? 11 : 13);
+        }
+        return colour + mark;
+    };
+    int32_t compared = 0, spritePixels[3] = {0, 0, 0};
+    for (int32_t py = 2; py < viewHeight - 2; ++py)
+        for (int32_t px = 2; px < viewWidth - 2; ++px) {
+            int32_t const e = expected(px, py);
+            bool edge = false;
+            // The 3D pass's own column edges may sit a pixel or two from the float ones.
+            for (int32_t oy = -2; oy <= 2 && !edge; ++oy)
+                for (int32_t ox = -2; ox <= 2 && !edge; ++ox) edge = expected(px + ox, py + oy) != e;
+            if (edge) continue;
+            ++compared;
+            ASSERT_EQ(int32_t(pixel(got, px, py)), e % 1000) << px << "," << py;
+            if (e % 1000 == 9) ++spritePixels[0];
+            if (e % 1000 == 11) ++spritePixels[1];
+            if (e % 1000 == 13) ++spritePixels[2];
+        }
+    EXPECT_GT(compared, viewWidth * viewHeight / 2);
+    for (int32_t k = 0; k < 3; ++k) EXPECT_GT(spritePixels[k], 10) << k;
 }
 
 }  // namespace
