@@ -1,29 +1,35 @@
 // Frames per second of the 3D pass for a box room and a 200-room maze at three sizes,
-// beside one memset of the whole frame (the ratio of the two is the figure to watch).
+// and the maze with 256 sprites and a few grates (the masked pass too), beside one memset
+// of the whole frame (the ratio of the two is the figure to watch).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
+#include "render_masked.h"
 #include "render_pass.h"
 #include "render_state.h"
 #include "renderkit.h"
 
 namespace {
 
-void drawFrames(benchmark::State &state, bool maze)
+void drawFrames(benchmark::State &state, bool maze, int32_t spriteCount = 0)
 {
     int32_t const w = int32_t(state.range(0)), h = int32_t(state.range(1));
     RenderKitPalette palette;
     RenderTestTiles tiles;
     renderKitAddTiles(tiles);
+    renderKitAddSpriteTiles(tiles);
     if (maze) renderKitMaze(20, 10, 1);
     else renderKitBoxRoom();
+    if (spriteCount) renderKitAddSprites(spriteCount, 1);
+    maxViewSprites = kMaxViewSprites;
     sceneVisibility = parallaxVisibility = 512;
     RenderKitFrame frame;
     frame.make(w, h);
     int32_t angle = 0;
     for (auto _ : state) {
         renderDrawSectors(maze ? 500 : 1000, maze ? 500 : 2000, maze ? -4000 : -8000, angle << 16, 100 << 16, -1);
+        if (spriteCount) renderDrawSpritesAndMaskedWalls();
         angle = (angle + 7) & 2047;
         benchmark::DoNotOptimize(frame.pixels.data());
     }
@@ -33,6 +39,7 @@ void drawFrames(benchmark::State &state, bool maze)
 
 void BM_RenderBoxRoom(benchmark::State &state) { drawFrames(state, false); }
 void BM_RenderMaze200(benchmark::State &state) { drawFrames(state, true); }
+void BM_RenderMaze256Sprites(benchmark::State &state) { drawFrames(state, true, 256); }
 
 void BM_MemsetFrame(benchmark::State &state)
 {
@@ -50,4 +57,5 @@ void BM_MemsetFrame(benchmark::State &state)
 #define SIZES Args({320, 200})->Args({640, 480})->Args({1920, 1080})
 BENCHMARK(BM_RenderBoxRoom)->SIZES;
 BENCHMARK(BM_RenderMaze200)->SIZES;
+BENCHMARK(BM_RenderMaze256Sprites)->SIZES;
 BENCHMARK(BM_MemsetFrame)->SIZES;

@@ -27,19 +27,19 @@ TEST(AlphaToBlend, Cases)
     };
     for (const AlphaSelectCase &c : cases) {
         numAlphaTables = uint8_t(c.tables);
-        int32_t flags = 0x100;
-        uint8_t blend = 99;
-        int32_t const r = classicAlphaToBlend(flags, blend, 0x1, c.alpha, 0x20);
+        uint32_t flags = 0x100;
+        uint8_t  blend = 99;
+        int32_t const r = classicAlphaToBlend(&flags, &blend, 0x1, c.alpha, 0x20);
         EXPECT_EQ(r, c.result) << c.tables << " " << c.alpha;
-        EXPECT_EQ(flags, c.flags) << c.tables << " " << c.alpha;
+        EXPECT_EQ(flags, uint32_t(c.flags)) << c.tables << " " << c.alpha;
         EXPECT_EQ(blend, c.blend) << c.tables << " " << c.alpha;
     }
     // The lower half clears a reverse bit the caller had set.
     numAlphaTables = 64;
-    int32_t flags = 0x20;
-    uint8_t blend = 0;
-    EXPECT_EQ(classicAlphaToBlend(flags, blend, 0x2, 0.25f, 0x20), 0);
-    EXPECT_EQ(flags, 0x2);
+    uint32_t flags = 0x20;
+    uint8_t  blend = 0;
+    EXPECT_EQ(classicAlphaToBlend(&flags, &blend, 0x2, 0.25f, 0x20), 0);
+    EXPECT_EQ(flags, 0x2u);
     EXPECT_EQ(blend, 32);
     numAlphaTables = 0;
 }

@@ -1,6 +1,12 @@
 // renderkit.cpp: a frame, palette, tiles and maps to draw with, and a PNG writer.
 #include "renderkit.h"
 
+#include <algorithm>
+#include <climits>
+#include <random>
+
+#include "sprite.h"
+
 #include <zlib.h>
 
 #include <cstdio>
@@ -97,6 +103,50 @@ void renderKitDrawOverlay(int32_t barTile, int32_t iconTile)
                          xdim - 1, ydim - 1);
     renderDrawScreenTile(290 << 16, 140 << 16, 98304, 300, int16_t(iconTile), 0, 0, 0x2 | 0x8, 0, 0, 0, 0,
                          xdim - 1, ydim - 1);
+void renderKitAddSpriteTiles(RenderTestTiles &tiles)
+{
+    uint8_t *g = tiles.add(7, 64, 64);
+    for (int32_t c = 0; c < 64; ++c)
+        for (int32_t r = 0; r < 64; ++r) g[c * 64 + r] = (c % 16 < 4 || r % 16 < 4) ? uint8_t(200 + (c + r) % 8) : 255;
+    uint8_t *f = tiles.add(8, 32, 64);
+    for (int32_t c = 0; c < 32; ++c)
+        for (int32_t r = 0; r < 64; ++r) {
+            int32_t const dx = c - 16, dy = r < 20 ? r - 10 : (r - 42) / 2;
+            bool const inside = r < 20 ? dx * dx + dy * dy < 81 : dx * dx + dy * dy * 4 < 169;
+            f[c * 64 + r] = inside ? uint8_t(224 + (r / 8) % 8) : 255;
+        }
+}
+
+void renderKitAddSprites(int32_t count, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    for (int32_t w = 0; w < wallCount; ++w)
+        if (walls[w].nextsector >= 0 && rng() % 8 == 0) {
+            walls[w].flags = uint16_t(walls[w].flags | 0x10);
+            walls[w].overpicnum = 7;
+            if (rng() % 3 == 0) walls[w].flags = uint16_t(walls[w].flags | 0x80);
+        }
+    for (int32_t k = 0; k < count && sectorCount > 0; ++k) {
+        int16_t const s = int16_t(rng() % uint32_t(sectorCount));
+        const SectorRecord &sec = sectors[s];
+        int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
+        for (int32_t w = sec.firstwall; w < sec.firstwall + sec.wallcount; ++w) {
+            minX = std::min(minX, walls[w].x), maxX = std::max(maxX, walls[w].x);
+            minY = std::min(minY, walls[w].y), maxY = std::max(maxY, walls[w].y);
+        }
+        int16_t const i = spriteInsert(s, 0);
+        if (i < 0) break;
+        SpriteRecord &spr = sprites[i];
+        spr.x = minX + 64 + int32_t(rng() % uint32_t(std::max(1, maxX - minX - 128)));
+        spr.y = minY + 64 + int32_t(rng() % uint32_t(std::max(1, maxY - minY - 128)));
+        spr.z = sec.floorz;
+        spr.picnum = 8;
+        spr.xscale = spr.yscale = uint8_t(40 + rng() % 40);
+        spr.ang = int16_t(rng() % 2048);
+        spr.flags = 0;
+        if (k % 4 == 3) spr.flags = 0x10, spr.picnum = 7;
+        if (k % 5 == 4) spr.flags = uint16_t(spr.flags | 0x2);
+    }
 }
 
 int16_t renderKitBoxRoom(int32_t w, int32_t h)

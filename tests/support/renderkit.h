@@ -32,6 +32,12 @@ void renderKitAddStatusBar(RenderTestTiles &tiles, int32_t barTile, int32_t icon
 // Draws them as the game's HUD would: the bar over the whole screen's 4:3 box, the icon
 // turned and enlarged above it.
 void renderKitDrawOverlay(int32_t barTile, int32_t iconTile);
+// Tiles 7 (a 64 x 64 grate, holes of colour 255) and 8 (a 32 x 64 figure on a
+// transparent ground), for sprites and masked walls.
+void renderKitAddSpriteTiles(RenderTestTiles &tiles);
+// count sprites in random sectors of the current map (face sprites of tile 8, one in four a
+// wall-aligned grate, one in five translucent), and grates in one portal wall in eight.
+void renderKitAddSprites(int32_t count, uint32_t seed);
 
 // A closed w x h box (units) with one sector; tiles 1 (walls), 2 (floor), 3 (ceiling).
 int16_t renderKitBoxRoom(int32_t w = 4096, int32_t h = 4096);

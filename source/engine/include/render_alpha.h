@@ -5,4 +5,4 @@
 
 // Sets translucentBit (and reverseBit for the upper half) in flags and the table in blend
 // when the alpha needs one. Returns 0 when the item is drawn, reverseBit when it is not.
-int32_t classicAlphaToBlend(int32_t &flags, uint8_t &blend, int32_t translucentBit, float alpha, int32_t reverseBit);
+int32_t classicAlphaToBlend(uint32_t *flags, uint8_t *blend, uint32_t translucentBit, float alpha, uint32_t reverseBit);

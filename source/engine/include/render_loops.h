@@ -100,3 +100,4 @@ void classicDrawVoxelSlab(int32_t width, int32_t colourPos, int32_t rows, int32_
 // Nonzero makes the loops that have fixed-shape instances use their general instance
 // for every shape (the two are byte-identical; tests compare them).
 void classicUseGeneralLoops(int32_t general);
+int32_t classicGeneralLoopsWanted(void);

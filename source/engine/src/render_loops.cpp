@@ -2,8 +2,8 @@
 // Parameters travel in globals so that callers set them once per surface and the loops
 // only read, sample, colour and step. No bounds checks: the callers' runs are exact.
 //
-// How a loop is written here (the span, wall column and wall quad loops do it; the slope,
-// masked, translucent and sprite loops are to follow the same way): the loop body is one
+// How a loop is written here (the span, wall column and wall quad loops do it, and so do the
+// masked and translucent column loops of render_loops_masked.cpp): the loop body is one
 // template over a shape type that turns coordinates into a texel offset. Fixed shapes
 // carry the shift counts in the type, so the body has no variable shifts and no flag
 // tests; an Any shape reads them at entry and serves every size. The public function
@@ -231,6 +231,7 @@ constexpr int32_t kSpanLog2Min = 3, kSpanLog2Max = 10;
 static int32_t useGeneralLoops;
 
 void classicUseGeneralLoops(int32_t general) { useGeneralLoops = general; }
+int32_t classicGeneralLoopsWanted(void) { return useGeneralLoops; }
 
 // --- single columns ------------------------------------------------------------------------
 
@@ -290,41 +291,6 @@ uint32_t classicDrawWallColumn(int32_t step, const uint8_t *shade, int32_t count
     if (log2 <= 32 && table[log2] && !useGeneralLoops)
         return table[log2](uint32_t(step), shade, n, pos, texColumn, dest, bpl);
     return wallColumn(ColumnShiftAny{shift}, uint32_t(step), shade, n, pos, texColumn, dest, bpl);
-}
-
-uint32_t classicDrawMaskedColumn(int32_t step, const uint8_t *shade, int32_t countMinus1, uint32_t pos,
-                                 const uint8_t *texColumn, uint8_t *dest)
-{
-    int32_t const bpl = loopBytesPerLine;
-    int32_t const shift = loopHeightShift;
-    uint32_t const height = loopTexHeight;
-    uint32_t const mask = uint32_t(loopClampMask);
-    int32_t n = countMinus1;
-    do {
-        uint8_t const texel = texColumn[columnRow(pos, shift, height)];
-        if (texel != 255) *dest = shade[texel];
-        dest += bpl;
-        pos = clampedAdvance(pos, step, mask);
-    } while (--n >= 0);
-    return pos;
-}
-
-uint32_t classicDrawBlendedColumn(int32_t step, const uint8_t *shade, int32_t countMinus1, uint32_t pos,
-                                  const uint8_t *texColumn, uint8_t *dest)
-{
-    int32_t const bpl = loopBytesPerLine;
-    int32_t const shift = loopHeightShift;
-    uint32_t const height = loopTexHeight;
-    const uint8_t *const table = drawBlendTable;
-    int32_t const reverse = drawBlendReverse;
-    int32_t n = countMinus1;
-    do {
-        uint8_t const texel = texColumn[columnRow(pos, shift, height)];
-        if (texel != 255) *dest = blend(table, reverse, shade[texel], *dest);
-        dest += bpl;
-        pos += uint32_t(step);
-    } while (--n >= 0);
-    return pos;
 }
 
 // --- quads ------------------------------------------------------------------------------------
@@ -418,55 +384,7 @@ void classicDrawWallColumnQuad(int32_t count, uint8_t *dest)
     wallQuad<ColumnShiftAny, false>(ColumnShiftAny{shift}, count, dest, bpl);
 }
 
-void classicDrawMaskedColumnQuad(int32_t count, uint8_t *dest)
-{
-    int32_t const bpl = loopBytesPerLine;
-    int32_t const shift = loopHeightShift;
-    uint32_t const height = loopTexHeight;
-    uint32_t const mask = uint32_t(loopClampMask);
-    uint32_t pos[4];
-    for (int j = 0; j < 4; ++j) pos[j] = quadColumnPos[j];
-    int32_t n = count;
-    do {
-        for (int j = 0; j < 4; ++j) {
-            uint8_t const texel = quadColumnTexture[j][columnRow(pos[j], shift, height)];
-            if (texel != 255) dest[j] = quadColumnShade[j][texel];
-            pos[j] = clampedAdvance(pos[j], quadColumnStep[j], mask);
-        }
-        dest += bpl;
-    } while (--n > 0);
-    for (int j = 0; j < 4; ++j) quadColumnPos[j] = pos[j];
-}
-
-// --- translucent pair --------------------------------------------------------------------------
-
-void classicDrawBlendedColumnPair(uint32_t pos2, int32_t step1, const uint8_t *tex1, const uint8_t *tex2,
-                                  uint32_t pos1, uint8_t *dest)
-{
-    int32_t const bpl = loopBytesPerLine;
-    int32_t const shift = loopHeightShift;
-    uint32_t const height = loopTexHeight;
-    const uint8_t *const table = drawBlendTable;
-    int32_t const reverse = drawBlendReverse;
-    const uint8_t *const shade1 = loopShadeTable;
-    const uint8_t *const shade2 = loopShadeTable2;
-    int32_t const step2 = int32_t(spanStepU);
-
-    intptr_t const q = (spanStepV - reinterpret_cast<intptr_t>(dest) - 1) / bpl;
-    intptr_t rows = q + 1;
-    if (rows < 1) rows = 1;
-    for (; rows > 0; --rows) {
-        uint8_t const a = tex1[columnRow(pos1, shift, height)];
-        if (a != 255) dest[0] = blend(table, reverse, shade1[a], dest[0]);
-        uint8_t const b = tex2[columnRow(pos2, shift, height)];
-        if (b != 255) dest[1] = blend(table, reverse, shade2[b], dest[1]);
-        pos1 += uint32_t(step1);
-        pos2 += uint32_t(step2);
-        dest += bpl;
-    }
-    spanStepU = intptr_t(int32_t(pos1));
-    spanStepV = intptr_t(int32_t(pos2));
-}
+// The masked and translucent column loops live in render_loops_masked.cpp.
 
 // --- spans --------------------------------------------------------------------------------------
 

@@ -336,8 +336,10 @@ void classicDrawScreenTile(int32_t x, int32_t y, int32_t zoom, int16_t angle, in
     if (!(flags & SCREENTILE_TRANSLUCENT) && alpha != 0) {
         if (alpha == 255) return;
         if (numAlphaTables) {
-            if (classicAlphaToBlend(flags, blend, SCREENTILE_TRANSLUCENT, float(alpha) / 255.0f, SCREENTILE_REVERSE))
+            uint32_t bits = uint32_t(flags);
+            if (classicAlphaToBlend(&bits, &blend, SCREENTILE_TRANSLUCENT, float(alpha) / 255.0f, SCREENTILE_REVERSE))
                 return;
+            flags = int32_t(bits);
         } else if (alpha >= 169) {
             flags |= SCREENTILE_TRANSLUCENT | SCREENTILE_REVERSE;
         } else if (alpha >= 85) {
