@@ -103,6 +103,8 @@ void renderKitDrawOverlay(int32_t barTile, int32_t iconTile)
                          xdim - 1, ydim - 1);
     renderDrawScreenTile(290 << 16, 140 << 16, 98304, 300, int16_t(iconTile), 0, 0, 0x2 | 0x8, 0, 0, 0, 0,
                          xdim - 1, ydim - 1);
+}
+
 void renderKitAddSpriteTiles(RenderTestTiles &tiles)
 {
     uint8_t *g = tiles.add(7, 64, 64);
