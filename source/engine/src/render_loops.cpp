@@ -231,6 +231,7 @@ constexpr int32_t kSpanLog2Min = 3, kSpanLog2Max = 10;
 static int32_t useGeneralLoops;
 
 void classicUseGeneralLoops(int32_t general) { useGeneralLoops = general; }
+int32_t classicGeneralLoopsWanted(void) { return useGeneralLoops; }
 
 // --- single columns ------------------------------------------------------------------------
 
@@ -583,26 +584,6 @@ void classicDrawBlendedSpan(const uint8_t *texture, uint32_t u, int32_t countHig
         if (texel != 255) *dest = blend(table, reverse, shade[texel], *dest);
         ++dest;
         u += du, v += dv;
-    }
-}
-
-void classicDrawSlopeRun(uint8_t *dest, int32_t, const uint8_t *const *shades, int32_t count, uint32_t columnBase,
-                         uint32_t rowBase)
-{
-    int32_t z = int32_t(spanShadeTable);
-    int32_t const dz = int32_t(spanStepU) >> 3;
-    uint32_t const su = uint32_t(slopeScaleU), sv = uint32_t(slopeScaleV);
-    int32_t const ws = loopWidthShift, hs = loopHeightShift;
-    const uint8_t *const tex = loopTexture;
-    int32_t const destStep = slopeDestStep;
-    for (; count > 0; --count) {
-        uint32_t const r = uint32_t(reciprocalTableFloat[(z >> 6) + 16384]);
-        z += dz;
-        uint32_t const u = su * r + columnBase;
-        uint32_t const v = sv * r + rowBase;
-        *dest = (*shades)[tex[spanTexel(u, v, ws, hs)]];
-        --shades;
-        dest += destStep;
     }
 }
 
