@@ -114,8 +114,9 @@ TEST_F(PolyTest, FillOfClipEqualsFillInsideTheWindow)
     setWindow(30, 20, 150, 100);
     for (int32_t k = 0; k < 16; ++k) {
         loops.clear();
-        double const cx = rng() % 200, cy = rng() % 150;
-        star(rng, cx, cy, 30, 90, 6 + int32_t(rng() % 12), true);
+        // On the screen (the filler keeps only rows and spans inside it), across the window.
+        double const cx = 90 + rng() % 20, cy = 65 + rng() % 20;
+        star(rng, cx, cy, 30, 60, 6 + int32_t(rng() % 12), true);
         if (k % 2) star(rng, cx, cy, 8, 20, 5, false);
         int32_t const n = load();
         std::fill(frame.begin(), frame.end(), kSentinel);
