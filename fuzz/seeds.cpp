@@ -1,6 +1,7 @@
 // seeds.cpp: writes the seed corpora, small valid files made by the test kit's writers, into
 // <folder>/<target>/. Run by hand after a writer or a target's input layout changes:
 //   fuzz_seeds fuzz/corpus
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -313,6 +314,29 @@ static void texts()
     }
 }
 
+// A camera and a map for the 3D pass: the maze with sloped planes, with skies, and flat.
+static void frames()
+{
+    struct Camera { int32_t x, y, z; int16_t angle, horizon; uint8_t switches; };
+    const char *const names[] = {"slopes", "sky", "maze"};
+    Camera const cameras[] = {{1500, 1500, -3000, 300, 100, 1}, {1500, 1500, -3000, 900, 40, 4}, {500, 500, -4000, 0, 160, 0}};
+    for (int32_t i = 0; i < 3; ++i) {
+        renderKitBuildMap(names[i]);
+        MapWorld world = mapWorldFromArrays();
+        world.pos = {cameras[i].x, cameras[i].y, cameras[i].z};
+        for (uint8_t fp : {uint8_t(0), uint8_t(1)}) {
+            Bytes b(17);
+            memcpy(b.data(), &cameras[i].x, 4), memcpy(b.data() + 4, &cameras[i].y, 4), memcpy(b.data() + 8, &cameras[i].z, 4);
+            memcpy(b.data() + 12, &cameras[i].angle, 2), memcpy(b.data() + 14, &cameras[i].horizon, 2);
+            b[16] = uint8_t((cameras[i].switches & ~1) | fp);
+            Bytes const map = writeMapFile(world, 9);
+            b.insert(b.end(), map.begin(), map.end());
+            put("frame", std::string(names[i]) + (fp ? "_float" : "_fixed") + ".bin", b);
+        }
+    }
+    worldTestReset();
+}
+
 // Small pictures of every format and variant the decoders know, for both picture targets.
 static void pictures()
 {
@@ -568,6 +592,7 @@ int main(int argc, char **argv)
     maps();
     midi();
     texts();
+    frames();
     pictures();
     jpegs();
     blockFiles();

@@ -154,16 +154,16 @@ TEST_F(FaultTest, FloorTilesOneTexelWideOrHigh)
 
 struct ClipRecordTest : FaultTest {
     static inline int32_t presetCount = -1, presetUsed = -1;
-    // Drawn in place of a sloped floor: fills the records up to near their limits.
-    static void fillRecords(int32_t bunch, int32_t isFloor)
+    // Draws each bunch after filling the records up to near their limits.
+    static void fillRecords(int32_t bunch)
     {
-        classicDrawFlatPlane(bunch, isFloor);
         if (presetCount >= 0) spriteClipCount = std::max(spriteClipCount, presetCount);
         if (presetUsed >= 0) spriteClipUsed = std::max(spriteClipUsed, presetUsed);
+        classicDrawBunch(bunch);
     }
     void TearDown() override
     {
-        renderSlopedPlaneDrawer = classicDrawFlatPlane;
+        renderBunchDrawer = classicDrawBunch;
         FaultTest::TearDown();
     }
 };
@@ -171,8 +171,7 @@ struct ClipRecordTest : FaultTest {
 TEST_F(ClipRecordTest, RecordsStopAtTheirLimits)
 {
     renderKitMaze(6, 5, 3);
-    for (int32_t s = 0; s < sectorCount; ++s) sectors[s].floorflags |= 2;
-    renderSlopedPlaneDrawer = fillRecords;
+    renderBunchDrawer = fillRecords;
     struct Case { int32_t count, used; };
     for (const Case &c : {Case{kMaxWallScans - 2, -1}, Case{-1, spriteClipCapacity - 40}}) {
         presetCount = c.count, presetUsed = c.used;

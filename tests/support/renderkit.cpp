@@ -242,6 +242,21 @@ bool renderKitBuildMap(const std::string &name)
         for (int32_t s = 0; s < 2; ++s) sectors[s].floorpicnum = 2, sectors[s].ceilingpicnum = 3;
         return true;
     }
+    if (name == "slopes" || name == "sky") {
+        // The maze with every floor sloped (and every ceiling sloped, or a sky).
+        renderKitMaze(20, 10, 1);
+        for (int32_t s = 0; s < sectorCount; ++s) {
+            sectors[s].floorflags |= 2;
+            sectors[s].floorslope = int16_t((s * 397) % 1601 - 800);
+            if (name == "sky") {
+                sectors[s].ceilingflags |= 1;
+            } else {
+                sectors[s].ceilingflags |= 2;
+                sectors[s].ceilingslope = int16_t((s * 211) % 1201 - 600);
+            }
+        }
+        return true;
+    }
     return false;
 }
 

@@ -44,7 +44,7 @@ int16_t renderKitBoxRoom(int32_t w = 4096, int32_t h = 4096);
 // A cols x rows grid of 1024-unit rooms joined along a random spanning tree (plus a few
 // extra openings), with varied ceiling and floor heights; every room is a sector.
 void    renderKitMaze(int32_t cols, int32_t rows, uint32_t seed);
-// A synthetic map by name ("box", "maze" = 20 x 10, "tworooms"); false for other names.
+// A synthetic map by name ("box", "maze" = 20 x 10, "tworooms", "slopes", "sky"); false for other names.
 bool    renderKitBuildMap(const std::string &name);
 
 // Writes pixels (w x h, row pitch) as an 8-bit paletted PNG; 0 on success, -1 on failure.

@@ -1,7 +1,8 @@
 // renderframe: draws one frame of a map and writes it as a paletted PNG, to look at frames.
 //   renderframe MAP X Y Z ANGLE HORIZON WIDTH HEIGHT OUT.png [overlay | SPRITES]
 // MAP is a map file (a path ending in ".map") or one of the test kit's synthetic maps:
-// box, maze, tworooms. X, Y, Z and ANGLE may each be "-" to take the map's start
+// box, maze, tworooms, slopes (the maze with sloped planes), sky (sloped floors under
+// skies). X, Y, Z and ANGLE may each be "-" to take the map's start
 // (the synthetic maps start at 0). ANGLE is in 2048ths of a turn, HORIZON 100 looks
 // level, Z grows downward (the box's floor is 0). The kit's tiles are 1..6. "overlay"
 // draws the kit's 320 x 200 status bar and a HUD icon over the frame as screen tiles;
@@ -75,7 +76,7 @@ int main(int argc, char **argv)
     if (endsWith(argv[1], ".map")) {
         if (!loadMapFile(argv[1], &start, &startAngle, &startSector)) return 1;
     } else if (!renderKitBuildMap(argv[1])) {
-        fprintf(stderr, "unknown map \"%s\" (a .map file, box, maze, tworooms)\n", argv[1]);
+        fprintf(stderr, "unknown map \"%s\" (a .map file, box, maze, tworooms, slopes, sky)\n", argv[1]);
         return 2;
     } else if (argc == 11 && !overlay) {
         renderKitAddSprites(std::min(std::max(atoi(argv[10]), 0), 4096), 1);

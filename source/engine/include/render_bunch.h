@@ -16,7 +16,5 @@ extern uint8_t spriteClipKinds[kMaxWallScans];
 extern int32_t spriteClipStarts[kMaxWallScans];
 
 // Sloped planes and parallax skies, drawn flat until their own drawers are in.
-extern void (*renderSlopedPlaneDrawer)(int32_t bunch, int32_t isFloor);
-extern void (*renderSkyDrawer)(int32_t bunch, int32_t isFloor);
 
 void classicDrawBunch(int32_t bunch);

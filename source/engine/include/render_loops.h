@@ -85,9 +85,28 @@ void classicDrawMaskedSpan(const uint8_t *texture, uint32_t u, int32_t countHigh
                            uint8_t *dest);
 void classicDrawBlendedSpan(const uint8_t *texture, uint32_t u, int32_t countHigh, int32_t unused, uint32_t v,
                             uint8_t *dest);
-// count pixels of a sloped plane, one shade table per pixel taken from *shades downward.
+// count pixels of a sloped plane, one shade table per pixel taken from *shades downward
+// (render_loops_slope.cpp). The masked run skips texel 255; the blended run blends through
+// drawBlendTable in the order of drawBlendReverse and skips 255.
 void classicDrawSlopeRun(uint8_t *dest, int32_t unused, const uint8_t *const *shades, int32_t count,
                          uint32_t columnBase, uint32_t rowBase);
+void classicDrawMaskedSlopeRun(uint8_t *dest, const uint8_t *const *shades, int32_t count, uint32_t columnBase,
+                               uint32_t rowBase);
+void classicDrawBlendedSlopeRun(uint8_t *dest, const uint8_t *const *shades, int32_t count, uint32_t columnBase,
+                                uint32_t rowBase);
+// The floating-point sloped column: count pixels upward from dest (slopeDestStep per
+// pixel), exact division every 16 pixels and linear steps between. depth is the depth at
+// dest, depthStep its change per block of 16; nu, nv the column's numerators; ub, vb the
+// texture bases with 16 fraction bits. mode: 0 opaque, 0x80 masked, else blended.
+struct SlopeColumnFloat {
+    float depth, depthStep, nu, nv;
+    uint32_t ub, vb;
+};
+void classicDrawSlopeColumnFloat(int32_t mode, uint8_t *dest, const uint8_t *const *shades, int32_t count,
+                                 const SlopeColumnFloat &col);
+// Nearest integer of a quotient, kept inside int32 (an infinite or undefined quotient gives
+// the nearest bound or 0).
+int32_t classicSlopeNearest(float q);
 // count - 1 pixels of a screen tile (16.16 coordinates, any direction).
 void classicDrawOpaqueTileColumn(int32_t u, int32_t v, int32_t count, const uint8_t *texture, uint8_t *dest);
 void classicDrawMaskedTileColumn(int32_t u, int32_t v, int32_t count, const uint8_t *texture, uint8_t *dest);

@@ -9,6 +9,8 @@
 #include "render_edges.h"
 #include "render_pass.h"
 #include "render_planes.h"
+#include "render_sky.h"
+#include "render_slopes.h"
 #include "render_texture.h"
 #include "render_view.h"
 #include "render_walls.h"
@@ -22,8 +24,6 @@ int32_t spriteClipScans[kMaxWallScans];
 uint8_t spriteClipKinds[kMaxWallScans];
 int32_t spriteClipStarts[kMaxWallScans];
 
-void (*renderSlopedPlaneDrawer)(int32_t bunch, int32_t isFloor) = classicDrawFlatPlane;
-void (*renderSkyDrawer)(int32_t bunch, int32_t isFloor) = classicDrawFlatPlane;
 
 namespace {
 
@@ -97,9 +97,9 @@ bool eyeNotBelowFloor(const SectorRecord &sec)
 void drawPlane(int32_t bunch, int32_t isFloor, uint16_t flags)
 {
     if ((flags & 3) == 2)
-        renderSlopedPlaneDrawer(bunch, isFloor);
+        grouscan(scanX1[bunchStartScan[bunch]], scanX2[bunchEndScan[bunch]], scanSector[bunchStartScan[bunch]], isFloor);
     else if (flags & 1)
-        renderSkyDrawer(bunch, isFloor);
+        classicDrawParallaxSky(isFloor, bunch);
     else
         classicDrawFlatPlane(bunch, isFloor);
 }

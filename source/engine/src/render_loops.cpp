@@ -504,26 +504,6 @@ void classicDrawBlendedSpan(const uint8_t *texture, uint32_t u, int32_t countHig
     }
 }
 
-void classicDrawSlopeRun(uint8_t *dest, int32_t, const uint8_t *const *shades, int32_t count, uint32_t columnBase,
-                         uint32_t rowBase)
-{
-    int32_t z = int32_t(spanShadeTable);
-    int32_t const dz = int32_t(spanStepU) >> 3;
-    uint32_t const su = uint32_t(slopeScaleU), sv = uint32_t(slopeScaleV);
-    int32_t const ws = loopWidthShift, hs = loopHeightShift;
-    const uint8_t *const tex = loopTexture;
-    int32_t const destStep = slopeDestStep;
-    for (; count > 0; --count) {
-        uint32_t const r = uint32_t(reciprocalTableFloat[(z >> 6) + 16384]);
-        z += dz;
-        uint32_t const u = su * r + columnBase;
-        uint32_t const v = sv * r + rowBase;
-        *dest = (*shades)[tex[spanTexel(u, v, ws, hs)]];
-        --shades;
-        dest += destStep;
-    }
-}
-
 // --- screen-tile columns ----------------------------------------------------------------------
 
 static inline int32_t tileTexel(int32_t u, int32_t v, int32_t height) { return (u >> 16) * height + (v >> 16); }

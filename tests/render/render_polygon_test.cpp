@@ -1,0 +1,198 @@
+// Polygon clipping and filling: random polygons with holes filled against an exact
+// point-in-polygon reference at each pixel's sample point, clipping against filling
+// unclipped, and the polygons that must be refused.
+#include <random>
+
+#include "render_fixture.h"
+#include "render_polygon.h"
+#include "render_texture.h"
+
+namespace {
+
+struct PolyTest : RenderFixture {
+    RenderTestTiles flat;
+    std::vector<std::vector<std::pair<int64_t, int64_t>>> loops;
+
+    void SetUp() override
+    {
+        RenderFixture::SetUp();
+        planeTexture = flat.add(9, 8, 8, kRenderTestTileColour);
+        classicSetSpanTexture(3, 3, planeTexture);
+        classicSetSpanShadeBase(palette.identity());
+        drawShade = 0;
+        polyFillMode = 0;
+        spanStepU = spanStepV = 0;
+        planeStepU = planeStepV = 0;
+        viewPosX = viewPosY = 0;
+    }
+    // Loops into the primary lists; returns the count.
+    int32_t load()
+    {
+        int32_t n = 0;
+        for (const auto &l : loops) {
+            int32_t const first = n;
+            for (size_t i = 0; i < l.size(); ++i, ++n) {
+                scanViewX1[n] = int32_t(l[i].first), scanViewY1[n] = int32_t(l[i].second);
+                scanX1[n] = i + 1 < l.size() ? n + 1 : first;
+            }
+        }
+        return n;
+    }
+    // A star-shaped loop around (cx, cy), clockwise on the screen, or counter-clockwise.
+    void star(std::mt19937 &rng, double cx, double cy, double r0, double r1, int32_t points, bool clockwise)
+    {
+        std::vector<std::pair<int64_t, int64_t>> l;
+        for (int32_t i = 0; i < points; ++i) {
+            double const a = (clockwise ? 1 : -1) * 2 * M_PI * i / points;
+            double const r = r0 + (r1 - r0) * (rng() % 1000) / 1000.0;
+            l.push_back({int64_t((cx + r * std::cos(a)) * 4096), int64_t((cy + r * std::sin(a)) * 4096)});
+        }
+        loops.push_back(l);
+    }
+    // Winding crossings of the horizontal line at y to the left of x: inside when odd.
+    bool inside(double x, double y) const
+    {
+        int32_t crossings = 0;
+        for (const auto &l : loops)
+            for (size_t i = 0; i < l.size(); ++i) {
+                auto [x1, y1] = l[i];
+                auto [x2, y2] = l[(i + 1) % l.size()];
+                if ((y1 <= y) == (y2 <= y)) continue;
+                double const xc = x1 + double(x2 - x1) * (y - y1) / double(y2 - y1);
+                crossings += xc < x;
+            }
+        return crossings & 1;
+    }
+    // Distance in pixels from (x, y) (1/4096 units) to the nearest edge.
+    double edgeDistance(double x, double y) const
+    {
+        double best = 1e30;
+        for (const auto &l : loops)
+            for (size_t i = 0; i < l.size(); ++i) {
+                auto [x1, y1] = l[i];
+                auto [x2, y2] = l[(i + 1) % l.size()];
+                double const dx = x2 - x1, dy = y2 - y1;
+                double t = ((x - x1) * dx + (y - y1) * dy) / (dx * dx + dy * dy);
+                t = std::clamp(t, 0.0, 1.0);
+                best = std::min(best, std::hypot(x - x1 - t * dx, y - y1 - t * dy));
+            }
+        return best / 4096;
+    }
+};
+
+}  // namespace
+
+// Pixel (c, r) is filled when the point at the row's last subpixel line and the column's
+// right end lies inside; pixels within a pixel of an edge may round either way.
+TEST_F(PolyTest, FillMatchesPointInPolygonWithHoles)
+{
+    std::mt19937 rng(21);
+    for (int32_t k = 0; k < 12; ++k) {
+        loops.clear();
+        double const cx = 65 + rng() % 70, cy = 65 + rng() % 20;
+        star(rng, cx, cy, 25, 60, 5 + int32_t(rng() % 20), true);
+        if (k % 2) star(rng, cx, cy, 6, 14, 4 + int32_t(rng() % 6), false);
+        std::fill(frame.begin(), frame.end(), kSentinel);
+        classicFillPolygon(load());
+        int32_t wrong = 0;
+        for (int32_t y = -kGuard; y < frameH + kGuard; ++y)
+            for (int32_t x = -kGuard; x < frameW + kGuard; ++x) {
+                bool const on = at(x, y) != kSentinel;
+                bool const onScreen = x >= 0 && y >= 0 && x < frameW && y < frameH;
+                double const sx = (x + 1) * 4096.0 - 0.5, sy = y * 4096.0 + 4095.5;
+                bool const want = onScreen && inside(sx, sy);
+                if (on != want && (!onScreen || edgeDistance(sx, sy) > 1.0)) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << "polygon " << k;
+    }
+}
+
+// Clipping to the window and filling gives, inside the window, what filling whole gives.
+TEST_F(PolyTest, FillOfClipEqualsFillInsideTheWindow)
+{
+    std::mt19937 rng(5);
+    setWindow(30, 20, 150, 100);
+    for (int32_t k = 0; k < 16; ++k) {
+        loops.clear();
+        // On the screen (the filler keeps only rows and spans inside it), across the window.
+        double const cx = 90 + rng() % 20, cy = 65 + rng() % 20;
+        star(rng, cx, cy, 30, 60, 6 + int32_t(rng() % 12), true);
+        if (k % 2) star(rng, cx, cy, 8, 20, 5, false);
+        int32_t const n = load();
+        std::fill(frame.begin(), frame.end(), kSentinel);
+        classicFillPolygon(n);
+        std::vector<uint8_t> const whole = frame;
+        load();   // the fill leaves the lists as they were; reload all the same
+        int32_t flags = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            if (scanViewX1[i] < viewWindowX1 * 4096) flags |= 8;
+            if (scanViewX1[i] >= (viewWindowX2 + 1) * 4096) flags |= 4;
+            if (scanViewY1[i] < viewWindowY1 * 4096) flags |= 2;
+            if (scanViewY1[i] >= (viewWindowY2 + 1) * 4096) flags |= 1;
+        }
+        int32_t const m = classicClipPolygon(n, flags);
+        std::fill(frame.begin(), frame.end(), kSentinel);
+        if (m > 0) classicFillPolygon(m);
+        int32_t differ = 0, outside = 0;
+        for (int32_t y = 0; y < frameH; ++y)
+            for (int32_t x = 0; x < frameW; ++x) {
+                if (inWindow(x, y))
+                    differ += (at(x, y) != kSentinel) != (whole[size_t((y + kGuard) * pitch + x + kGuard)] != kSentinel);
+                else
+                    outside += at(x, y) != kSentinel;
+            }
+        EXPECT_LE(differ, 2 * (viewWindowX2 - viewWindowX1)) << "polygon " << k;   // cut edges round per row
+        EXPECT_EQ(outside, 0) << "polygon " << k;
+    }
+}
+
+// The clipper's edge cases, and polygons it must refuse instead of walking forever or
+// reading outside the lists.
+TEST_F(PolyTest, ClipperCasesAndRefusals)
+{
+    setWindow(20, 10, 179, 109);
+    auto square = [&](int32_t x0, int32_t y0, int32_t s) {
+        loops = {{{x0 * 4096, y0 * 4096}, {(x0 + s) * 4096, y0 * 4096}, {(x0 + s) * 4096, (y0 + s) * 4096}, {x0 * 4096, (y0 + s) * 4096}}};
+        return load();
+    };
+    EXPECT_EQ(classicClipPolygon(square(30, 30, 10), 0), 4);
+    EXPECT_EQ(classicClipPolygon(square(0, 30, 10), 8), 0);          // wholly left
+    ASSERT_EQ(classicClipPolygon(square(10, 30, 20), 8), 4);         // straddles the left side
+    int32_t onLeft = 0;
+    for (int32_t i = 0; i < 4; ++i) onLeft += scanViewX1[i] == 20 * 4096;
+    EXPECT_EQ(onLeft, 2);
+
+    square(30, 30, 10);
+    scanX1[2] = 7;   // a link past the points
+    EXPECT_EQ(classicClipPolygon(4, 8), 0);
+    square(10, 30, 20);
+    scanX1[3] = 1;   // 0 -> 1 -> 2 -> 3 -> 1: never back at its start
+    EXPECT_EQ(classicClipPolygon(4, 8), 0);
+    EXPECT_EQ(classicClipPolygon(kPolygonPoints + 1, 8), 0);
+    std::fill(frame.begin(), frame.end(), kSentinel);
+    classicFillPolygon(kPolygonPoints + 1);   // refused: nothing drawn
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), kSentinel), int64_t(frame.size()));
+}
+
+// A busy row: more crossings than a row's block holds stay in their block, and a fill on a
+// target much taller than wide keeps to the buffer.
+TEST_F(PolyTest, CrossingListsStayInTheirRows)
+{
+    makeFrame(64, 200);
+    setWindow(0, 0, 63, 199);
+    loops.clear();
+    // A comb: many thin teeth across every row.
+    std::vector<std::pair<int64_t, int64_t>> l;
+    for (int32_t t = 0; t < 60; ++t) {
+        l.push_back({int64_t(t) * 4096 + 100, 4096 * 5});
+        l.push_back({int64_t(t) * 4096 + 2000, 4096 * 190});
+    }
+    l.push_back({int64_t(60) * 4096, 4096 * 195});
+    l.push_back({0, 4096 * 195});
+    loops.push_back(l);
+    std::fill(frame.begin(), frame.end(), kSentinel);
+    classicFillPolygon(load());
+    for (int32_t y = -kGuard; y < frameH + kGuard; ++y)
+        for (int32_t x = -kGuard; x < frameW + kGuard; ++x)
+            if (x < 0 || y < 0 || x >= frameW || y >= frameH) ASSERT_EQ(at(x, y), kSentinel);
+}
