@@ -12,6 +12,7 @@
 #include "anmfile.h"
 #include "blockfile.h"
 #include "containers.h"
+#include "flackit.h"
 #include "imagefiles.h"
 #include "jpegkit.h"
 #include "mapfile.h"
@@ -223,6 +224,25 @@ static void sounds()
             vocFile({vocRepeat(2), vocSound(166, s8), vocRepeatEnd(), vocRepeat(65535), vocSilence(3, 1), vocRepeatEnd()}));
     putWith("voc", "newform.voc", 0x81,
             vocFile({vocNewSound(22050, 16, 2, 4, samples16(pattern16(300, 5))), vocNewSound(8000, 8, 1, 0, s8)}));
+
+    std::vector<int32_t> tone(2400);
+    for (size_t i = 0; i < tone.size(); i++) tone[i] = int32_t((i * 37) % 200) - 100;
+    FlacSpec flac8;
+    flac8.bits = 8;
+    flac8.blocksize = 256;
+    flac8.comments = {"LOOP_START=300", "LOOP_LENGTH=500"};
+    putWith("flac", "mono8_loop.flac", 0x44, flacEncode(flac8, tone));
+    FlacSpec stereo24;
+    stereo24.channels = 2;
+    stereo24.bits = 24;
+    stereo24.blocksize = 192;
+    stereo24.comments = {"loopstart=100", "LOOPEND=1100", "TITLE=x"};
+    std::vector<int32_t> wide(tone.size());
+    for (size_t i = 0; i < tone.size(); i++) wide[i] = tone[i] * 40000;
+    putWith("flac", "stereo24_loop.flac", 0x87, flacEncode(stereo24, wide));
+    FlacSpec plain;
+    plain.rate = 11025;
+    putWith("flac", "mono16.flac", 0x01, flacEncode(plain, tone));
 }
 
 static void texts()

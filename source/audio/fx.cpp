@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "decodeplay.h"
 #include "driver.h"
 #include "multivoc.h"
 
@@ -29,19 +30,19 @@ int32_t FX_PlayInvalid3D(const uint8_t *, uint32_t, int32_t, int32_t, int32_t, i
 }
 
 // Indexed by WaveFormat. Raw sounds are never detected; the Vorbis, FLAC, CD-XA and module
-// entries answer as an unknown format until their players exist.
+// entries without a player answer as an unknown format.
 static const FxPlayer playTable[FMT_COUNT] = {
     FX_PlayInvalid,   // unknown
     nullptr,          // raw
     MV_PlayVOC,       MV_PlayWAV,
     FX_PlayInvalid,   // Ogg Vorbis
-    FX_PlayInvalid,   // FLAC
+    MV_PlayFLAC,      // FLAC
     FX_PlayInvalid,   // CD-XA
     FX_PlayInvalid,   // tracker module
 };
 static const FxPlayer3D playTable3D[FMT_COUNT] = {
     FX_PlayInvalid3D, nullptr,          MV_PlayVOC3D,     MV_PlayWAV3D,
-    FX_PlayInvalid3D, FX_PlayInvalid3D, FX_PlayInvalid3D, FX_PlayInvalid3D,
+    FX_PlayInvalid3D, MV_PlayFLAC3D,    FX_PlayInvalid3D, FX_PlayInvalid3D,
 };
 
 int32_t FX_Installed(void) { return installed; }

@@ -1,0 +1,13 @@
+// decodeplay.h: players for compressed music and sounds decoded on the audio thread: FLAC and
+// Ogg Vorbis (with loop tags from their comments), CD-XA ADPCM and tracker modules. The caller
+// keeps the file's memory alive while the voice plays.
+#pragma once
+#include <cstdint>
+
+#include "multivoc.h"
+
+int32_t MV_PlayFLAC(const uint8_t *data, uint32_t length, int32_t loopstart, int32_t loopend, int32_t pitchoffset,
+                    int32_t vol, int32_t left, int32_t right, int32_t priority, int32_t volume, uint32_t callbackval);
+int32_t MV_PlayFLAC3D(const uint8_t *data, uint32_t length, int32_t loophow, int32_t pitchoffset, int32_t angle,
+                      int32_t distance, int32_t priority, int32_t volume, uint32_t callbackval);
+int32_t MV_GetNextFLACBlock(MixVoice *voice);
