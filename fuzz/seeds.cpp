@@ -13,6 +13,7 @@
 #include "blockfile.h"
 #include "containers.h"
 #include "flackit.h"
+#include "vorbiskit.h"
 #include "imagefiles.h"
 #include "jpegkit.h"
 #include "mapfile.h"
@@ -243,6 +244,21 @@ static void sounds()
     FlacSpec plain;
     plain.rate = 11025;
     putWith("flac", "mono16.flac", 0x01, flacEncode(plain, tone));
+
+    std::vector<float> wave(3000);
+    for (size_t i = 0; i < wave.size(); i++) wave[i] = float(int32_t((i * 37) % 200) - 100) / 200.0f;
+    VorbisSpec vmono;
+    vmono.rate = 22050;
+    vmono.comments = {"LOOP_START=500", "LOOP_END=1200"};
+    putWith("vorbis", "mono_loop.ogg", 0x44, vorbisEncode(vmono, wave));
+    VorbisSpec vstereo;
+    vstereo.channels = 2;
+    vstereo.serial = 7;
+    vstereo.comments = {"loopstart=100", "LoopLength=300"};
+    Bytes chained = vorbisEncode(vstereo, wave);
+    const Bytes link2 = vorbisEncode(vmono, wave);
+    chained.insert(chained.end(), link2.begin(), link2.end());
+    putWith("vorbis", "chained.ogg", 0x83, chained);
 }
 
 static void texts()
