@@ -14,6 +14,7 @@
 #include "containers.h"
 #include "flackit.h"
 #include "vorbiskit.h"
+#include "xafile.h"
 #include "imagefiles.h"
 #include "jpegkit.h"
 #include "mapfile.h"
@@ -259,6 +260,20 @@ static void sounds()
     const Bytes link2 = vorbisEncode(vmono, wave);
     chained.insert(chained.end(), link2.begin(), link2.end());
     putWith("vorbis", "chained.ogg", 0x83, chained);
+
+    std::vector<uint8_t> nibbles(224);
+    for (size_t i = 0; i < nibbles.size(); i++) nibbles[i] = uint8_t(i * 5);
+    const uint8_t params[8] = {0x0C, 0x18, 0x25, 0x3B, 0x00, 0x1D, 0x2F, 0x37};
+    XaSector audio;
+    for (int g = 0; g < 18; g++) {
+        const std::vector<uint8_t> group = xaGroup(params, nibbles);
+        audio.groups.insert(audio.groups.end(), group.begin(), group.end());
+    }
+    XaSector stereo = audio, data;
+    stereo.coding = 0x05;
+    data.submode = 0x08;
+    putWith("xa", "mono.xa", 0x01, xaFile({audio, data, audio}));
+    putWith("xa", "stereo18900.xa", 0x42, xaFile({stereo, stereo}, 700));
 }
 
 static void texts()

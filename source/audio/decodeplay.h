@@ -17,3 +17,9 @@ int32_t MV_PlayVorbis(const uint8_t *data, uint32_t length, int32_t loopstart, i
 int32_t MV_PlayVorbis3D(const uint8_t *data, uint32_t length, int32_t loophow, int32_t pitchoffset, int32_t angle,
                         int32_t distance, int32_t priority, int32_t volume, uint32_t callbackval);
 int32_t MV_GetNextVorbisBlock(MixVoice *voice);
+
+int32_t MV_PlayXA(const uint8_t *data, uint32_t length, int32_t loopstart, int32_t loopend, int32_t pitchoffset,
+                  int32_t vol, int32_t left, int32_t right, int32_t priority, int32_t volume, uint32_t callbackval);
+int32_t MV_PlayXA3D(const uint8_t *data, uint32_t length, int32_t loophow, int32_t pitchoffset, int32_t angle,
+                    int32_t distance, int32_t priority, int32_t volume, uint32_t callbackval);
+int32_t MV_GetNextXABlock(MixVoice *voice);

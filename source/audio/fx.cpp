@@ -37,12 +37,12 @@ static const FxPlayer playTable[FMT_COUNT] = {
     MV_PlayVOC,       MV_PlayWAV,
     MV_PlayVorbis,    // Ogg Vorbis
     MV_PlayFLAC,      // FLAC
-    FX_PlayInvalid,   // CD-XA
+    MV_PlayXA,        // CD-XA
     FX_PlayInvalid,   // tracker module
 };
 static const FxPlayer3D playTable3D[FMT_COUNT] = {
     FX_PlayInvalid3D, nullptr,          MV_PlayVOC3D,     MV_PlayWAV3D,
-    MV_PlayVorbis3D,  MV_PlayFLAC3D,    FX_PlayInvalid3D, FX_PlayInvalid3D,
+    MV_PlayVorbis3D,  MV_PlayFLAC3D,    MV_PlayXA3D,      FX_PlayInvalid3D,
 };
 
 int32_t FX_Installed(void) { return installed; }
