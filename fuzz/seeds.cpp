@@ -18,6 +18,7 @@
 #include "imagefiles.h"
 #include "jpegkit.h"
 #include "mapfile.h"
+#include "modfile.h"
 #include "palette_files.h"
 #include "renderkit.h"
 #include "soundfiles.h"
@@ -274,6 +275,11 @@ static void sounds()
     data.submode = 0x08;
     putWith("xa", "mono.xa", 0x01, xaFile({audio, data, audio}));
     putWith("xa", "stereo18900.xa", 0x42, xaFile({stereo, stereo}, 700));
+
+    std::vector<int8_t> saw(32);
+    for (size_t i = 0; i < saw.size(); i++) saw[i] = int8_t(i * 8 - 128);
+    putWith("module", "notes.mod", 0x00, modFile({{0, 0, 428}, {0, 1, 214}, {2, 2, 320, 0xC, 40}, {3, 3, 0, 0xF, 1}}, saw));
+    putWith("module", "pitched.mod", 0x93, modFile({{0, 0, 856}, {1, 1, 113, 0xA, 0x0F}}, saw));
 }
 
 static void texts()
