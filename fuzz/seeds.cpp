@@ -13,10 +13,14 @@
 #include "anmfile.h"
 #include "blockfile.h"
 #include "containers.h"
+#include "flackit.h"
+#include "vorbiskit.h"
+#include "xafile.h"
 #include "imagefiles.h"
 #include "jpegkit.h"
 #include "mapfile.h"
 #include "midifile.h"
+#include "modfile.h"
 #include "palette_files.h"
 #include "renderkit.h"
 #include "soundfiles.h"
@@ -249,6 +253,59 @@ static void sounds()
             vocFile({vocRepeat(2), vocSound(166, s8), vocRepeatEnd(), vocRepeat(65535), vocSilence(3, 1), vocRepeatEnd()}));
     putWith("voc", "newform.voc", 0x81,
             vocFile({vocNewSound(22050, 16, 2, 4, samples16(pattern16(300, 5))), vocNewSound(8000, 8, 1, 0, s8)}));
+
+    std::vector<int32_t> tone(2400);
+    for (size_t i = 0; i < tone.size(); i++) tone[i] = int32_t((i * 37) % 200) - 100;
+    FlacSpec flac8;
+    flac8.bits = 8;
+    flac8.blocksize = 256;
+    flac8.comments = {"LOOP_START=300", "LOOP_LENGTH=500"};
+    putWith("flac", "mono8_loop.flac", 0x44, flacEncode(flac8, tone));
+    FlacSpec stereo24;
+    stereo24.channels = 2;
+    stereo24.bits = 24;
+    stereo24.blocksize = 192;
+    stereo24.comments = {"loopstart=100", "LOOPEND=1100", "TITLE=x"};
+    std::vector<int32_t> wide(tone.size());
+    for (size_t i = 0; i < tone.size(); i++) wide[i] = tone[i] * 40000;
+    putWith("flac", "stereo24_loop.flac", 0x87, flacEncode(stereo24, wide));
+    FlacSpec plain;
+    plain.rate = 11025;
+    putWith("flac", "mono16.flac", 0x01, flacEncode(plain, tone));
+
+    std::vector<float> wave(3000);
+    for (size_t i = 0; i < wave.size(); i++) wave[i] = float(int32_t((i * 37) % 200) - 100) / 200.0f;
+    VorbisSpec vmono;
+    vmono.rate = 22050;
+    vmono.comments = {"LOOP_START=500", "LOOP_END=1200"};
+    putWith("vorbis", "mono_loop.ogg", 0x44, vorbisEncode(vmono, wave));
+    VorbisSpec vstereo;
+    vstereo.channels = 2;
+    vstereo.serial = 7;
+    vstereo.comments = {"loopstart=100", "LoopLength=300"};
+    Bytes chained = vorbisEncode(vstereo, wave);
+    const Bytes link2 = vorbisEncode(vmono, wave);
+    chained.insert(chained.end(), link2.begin(), link2.end());
+    putWith("vorbis", "chained.ogg", 0x83, chained);
+
+    std::vector<uint8_t> nibbles(224);
+    for (size_t i = 0; i < nibbles.size(); i++) nibbles[i] = uint8_t(i * 5);
+    const uint8_t params[8] = {0x0C, 0x18, 0x25, 0x3B, 0x00, 0x1D, 0x2F, 0x37};
+    XaSector audio;
+    for (int g = 0; g < 18; g++) {
+        const std::vector<uint8_t> group = xaGroup(params, nibbles);
+        audio.groups.insert(audio.groups.end(), group.begin(), group.end());
+    }
+    XaSector stereo = audio, data;
+    stereo.coding = 0x05;
+    data.submode = 0x08;
+    putWith("xa", "mono.xa", 0x01, xaFile({audio, data, audio}));
+    putWith("xa", "stereo18900.xa", 0x42, xaFile({stereo, stereo}, 700));
+
+    std::vector<int8_t> saw(32);
+    for (size_t i = 0; i < saw.size(); i++) saw[i] = int8_t(i * 8 - 128);
+    putWith("module", "notes.mod", 0x00, modFile({{0, 0, 428}, {0, 1, 214}, {2, 2, 320, 0xC, 40}, {3, 3, 0, 0xF, 1}}, saw));
+    putWith("module", "pitched.mod", 0x93, modFile({{0, 0, 856}, {1, 1, 113, 0xA, 0x0F}}, saw));
 }
 
 static void texts()

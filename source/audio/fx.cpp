@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "decodeplay.h"
 #include "driver.h"
 #include "multivoc.h"
 
@@ -28,20 +29,19 @@ int32_t FX_PlayInvalid3D(const uint8_t *, uint32_t, int32_t, int32_t, int32_t, i
     return MV_Error;
 }
 
-// Indexed by WaveFormat. Raw sounds are never detected; the Vorbis, FLAC, CD-XA and module
-// entries answer as an unknown format until their players exist.
+// Indexed by WaveFormat. Raw sounds are never detected.
 static const FxPlayer playTable[FMT_COUNT] = {
     FX_PlayInvalid,   // unknown
     nullptr,          // raw
     MV_PlayVOC,       MV_PlayWAV,
-    FX_PlayInvalid,   // Ogg Vorbis
-    FX_PlayInvalid,   // FLAC
-    FX_PlayInvalid,   // CD-XA
-    FX_PlayInvalid,   // tracker module
+    MV_PlayVorbis,    // Ogg Vorbis
+    MV_PlayFLAC,      // FLAC
+    MV_PlayXA,        // CD-XA
+    MV_PlayXMP,       // tracker module
 };
 static const FxPlayer3D playTable3D[FMT_COUNT] = {
     FX_PlayInvalid3D, nullptr,          MV_PlayVOC3D,     MV_PlayWAV3D,
-    FX_PlayInvalid3D, FX_PlayInvalid3D, FX_PlayInvalid3D, FX_PlayInvalid3D,
+    MV_PlayVorbis3D,  MV_PlayFLAC3D,    MV_PlayXA3D,      MV_PlayXMP3D,
 };
 
 int32_t FX_Installed(void) { return installed; }
@@ -97,7 +97,7 @@ uint8_t FX_DetectFormat(const uint8_t *data, uint32_t length)
     }
     if (!memcmp(data, "OggS", 4)) return FMT_VORBIS;
     if (!memcmp(data, "Crea", 4)) return FMT_VOC;
-    // Tracker modules are recognised by their signatures once the module player exists.
+    if (MV_IdentifyModule(data, length)) return FMT_XMP;
     return FMT_UNKNOWN;
 }
 

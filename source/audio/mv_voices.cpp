@@ -264,6 +264,13 @@ MixVoice *MV_AllocVoice(int32_t priority, int32_t blockSize, uint8_t blockKind)
         mvReleaseKeptBlock(voice);   // the player will lend its own data to the slot
         return voice;
     }
+    if (blockSize == MV_MODULEBLOCK) {
+        // A module player's context kept from an earlier module is taken over; anything else
+        // is given up and the player makes a context of its own.
+        if (!(voice->rawdataptr && voice->blockKind == blockKind && voice->rawdatasiz == blockSize))
+            mvReleaseKeptBlock(voice);
+        return voice;
+    }
     if (voice->rawdataptr && voice->blockKind == blockKind && voice->rawdatasiz == blockSize) return voice;
     mvReleaseKeptBlock(voice);
     voice->rawdataptr = xcalloc(1, size_t(blockSize));

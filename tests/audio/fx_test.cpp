@@ -111,7 +111,7 @@ TEST_F(FxTest, PlayPicksThePlayerByFormat)
     EXPECT_EQ(out[770], 0);
     EXPECT_EQ(doneCalls(), (std::vector<uint32_t>{12, 11}));
 
-    // Formats without a player yet, unknown data and short data.
+    // Ogg bytes that are no stream, and short data.
     const Bytes ogg = Bytes{'O', 'g', 'g', 'S', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     const Bytes shortOgg = Bytes{'O', 'g', 'g', 'S', 0, 0, 0, 0, 0, 0, 0};
     for (const Bytes *b : {&ogg, &shortOgg}) {

@@ -1,0 +1,13 @@
+// vorbis_fuzz.cpp: Ogg Vorbis streams played through the mixer (chained links, loop comments,
+// holes and read errors). Output is pulled for a fixed number of pages.
+#include "decodeplay.h"
+#include "sound_fuzz_common.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::SoundRun run = fuzz::startSoundRun(data, size);
+    MV_PlayVorbis(run.data.data(), uint32_t(run.data.size()), run.loop, -1, run.pitch, 255, 128, 255, 1, 65536, 0);
+    MV_PlayVorbis3D(run.data.data(), uint32_t(run.data.size()), -1, run.pitch, 100, -20, 1, 65536, 0);
+    fuzz::finishSoundRun();
+    return 0;
+}

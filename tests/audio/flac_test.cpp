@@ -1,0 +1,215 @@
+// FLAC voices: files encoded by libFLAC at 8, 16 and 24 bits played against their lossless
+// source, loop comments spliced in, hostile loop tags, refused streams and the tag matcher.
+#include <cmath>
+
+#include "audio_fixture.h"
+#include "decodeplay.h"
+#include "flackit.h"
+#include "looptags.h"
+
+namespace {
+
+int32_t effective(int32_t s) { return int32_t(std::floor(s * 65534.0 / 65536.0)); }
+
+// A tone with some noise, full scale for the depth, interleaved.
+std::vector<int32_t> signal(uint32_t frames, uint32_t channels, uint32_t bits)
+{
+    std::vector<int32_t> v(size_t(frames) * channels);
+    const double full = double((1 << (bits - 1)) - 1);
+    uint32_t seed = 12345;
+    for (uint32_t f = 0; f < frames; f++)
+        for (uint32_t c = 0; c < channels; c++) {
+            seed = seed * 1103515245u + 12345u;
+            const double noise = double(int32_t(seed >> 16 & 0xFF) - 128) / 1024.0;
+            double x = 0.7 * std::sin(f * (0.01 + 0.013 * c)) + noise;
+            v[size_t(f) * channels + c] = int32_t(std::lround(x * full));
+        }
+    return v;
+}
+
+// What the mixer makes of one source sample at unity level.
+int32_t heard(int32_t s, uint32_t bits)
+{
+    if (bits == 8) return effective(s * 256);
+    return effective(bits >= 16 ? s >> (bits - 16) : s * (1 << (16 - bits)));
+}
+
+class FlacTest : public MixerTest {
+protected:
+    // Plays the file and checks each output frame against the source frame order gives.
+    void expectFrames(const std::vector<int32_t> &src, uint32_t channels, uint32_t bits,
+                      const std::vector<uint32_t> &order, const char *what)
+    {
+        const std::vector<int16_t> out = pullAfterLatency(int32_t(order.size()));
+        for (size_t i = 0; i < order.size(); i++) {
+            const size_t f = order[i];
+            for (uint32_t c = 0; c < 2; c++) {
+                const int32_t s = src[f * channels + (channels == 2 ? c : 0)];
+                ASSERT_EQ(out[i * 2 + c], heard(s, bits)) << what << ": output frame " << i << " source " << f;
+            }
+        }
+    }
+    // Output latency is counted from a fresh start, so every case starts the mixer anew.
+    void restart(void)
+    {
+        MV_Shutdown();
+        audioSeamRemove();
+        start(44100, 2, 4);
+        MV_SetVolume(255);
+    }
+    int32_t play(const std::vector<uint8_t> &f, int32_t loop)
+    {
+        restart();
+        return MV_PlayFLAC(f.data(), uint32_t(f.size()), loop, -1, 0, 255, 255, 255, 1, 65536, 7);
+    }
+};
+
+std::vector<uint32_t> range(uint32_t from, uint32_t to)
+{
+    std::vector<uint32_t> r;
+    for (uint32_t i = from; i < to; i++) r.push_back(i);
+    return r;
+}
+void append(std::vector<uint32_t> &a, const std::vector<uint32_t> &b) { a.insert(a.end(), b.begin(), b.end()); }
+
+TEST_F(FlacTest, DepthsAndChannelsPlayTheLosslessSourceAndEnd)
+{
+    start(44100, 2, 4);
+    MV_SetVolume(255);
+    struct Case {
+        uint32_t channels, bits, blocksize;
+    };
+    const Case cases[] = {{1, 8, 1152}, {2, 16, 4096}, {2, 24, 576}, {1, 12, 192}, {2, 20, 1152}};
+    for (const Case &c : cases) {
+        FlacSpec spec;
+        spec.channels = c.channels;
+        spec.bits = c.bits;
+        spec.blocksize = c.blocksize;
+        const std::vector<int32_t> src = signal(5000, c.channels, c.bits);
+        const std::vector<uint8_t> f = flacEncode(spec, src);
+        ASSERT_FALSE(f.empty());
+        doneCalls().clear();
+        ASSERT_GT(play(f, -1), 0) << c.bits;
+        std::string what = std::to_string(c.channels) + "ch " + std::to_string(c.bits) + " bits";
+        expectFrames(src, c.channels, c.bits, range(0, 5000), what.c_str());
+        const std::vector<int16_t> after = pull(4 * MV_MIXFRAMES);
+        for (size_t i = 0; i < 2 * 256; i++) ASSERT_EQ(after[i], 0) << what << " after the end, " << i;
+        EXPECT_EQ(doneCalls(), std::vector<uint32_t>{7}) << what;
+        EXPECT_EQ(MV_VoicesPlaying(), 0);
+    }
+}
+
+TEST_F(FlacTest, LoopCommentsSpliceTheLoopIn)
+{
+    start(44100, 2, 4);
+    MV_SetVolume(255);
+    const std::vector<int32_t> src = signal(4000, 2, 16);
+    struct Case {
+        const char *what;
+        std::vector<std::string> comments;
+        int32_t callerLoop;
+        std::vector<uint32_t> order;
+    };
+    std::vector<uint32_t> startLength = range(0, 1500), toEnd = range(0, 4000), fromZero = range(0, 700);
+    for (int i = 0; i < 4; i++) append(startLength, range(1000, 1500));
+    for (int i = 0; i < 3; i++) append(toEnd, range(2500, 4000));
+    for (int i = 0; i < 4; i++) append(fromZero, range(0, 700));
+    std::vector<uint32_t> badEnd = range(0, 4000);
+    append(badEnd, range(2000, 4000));
+    const Case cases[] = {
+        // Keys without regard to case, and a loop whose ends fall inside frames.
+        {"loopstart + LoopLength", {"loopstart=1000", "LoopLength=500"}, -1, startLength},
+        {"LOOP_START + LOOP_END", {"TITLE=x", "LOOP_START=1000", "LOOP_END=1500", "LOOP_END=3000"}, -1, startLength},
+        {"first LOOP_START counts", {"LOOP=1000", "LOOP_START=5", "LOOPEND=1500"}, -1, startLength},
+        {"start only loops to the end", {"LOOP_START=2500"}, -1, toEnd},
+        {"end alone needs the caller's loop", {"LOOP_END=700"}, 0, fromZero},
+        {"an end before the start is dropped", {"LOOP_START=2000", "LOOP_END=1000"}, -1, badEnd},
+        {"an end past the stream is its end", {"LOOP_START=2000", "LOOP_END=99999"}, -1, badEnd},
+        {"LOOPX matches nothing", {"LOOP_START=2000", "LOOPX=5"}, -1, badEnd},
+    };
+    for (const Case &c : cases) {
+        FlacSpec spec;
+        spec.channels = 2;
+        spec.comments = c.comments;
+        const std::vector<uint8_t> f = flacEncode(spec, src);
+        ASSERT_GT(play(f, c.callerLoop), 0) << c.what;
+        expectFrames(src, 2, 16, c.order, c.what);
+        EXPECT_EQ(MV_VoicesPlaying(), 1) << c.what;
+        MV_KillAllVoices();
+        EXPECT_EQ(MV_VoicesPlaying(), 0);
+    }
+}
+
+TEST_F(FlacTest, UnusableLoopTagsPlayOnceAndEnd)
+{
+    start(44100, 2, 4);
+    MV_SetVolume(255);
+    const std::vector<int32_t> src = signal(3000, 1, 16);
+    const std::vector<std::vector<std::string>> cases = {
+        {"LOOP_START=3000"}, {"LOOP_START=-5", "LOOP_END=100"}, {"LOOPX=5"}, {"LOOP_START"}, {"LOOP_END=0"}};
+    for (const auto &comments : cases) {
+        FlacSpec spec;
+        spec.comments = comments;
+        const std::vector<uint8_t> f = flacEncode(spec, src);
+        doneCalls().clear();
+        ASSERT_GT(play(f, -1), 0);
+        expectFrames(src, 1, 16, range(0, 3000), comments[0].c_str());
+        pull(4 * MV_MIXFRAMES);
+        EXPECT_EQ(MV_VoicesPlaying(), 0) << comments[0];
+    }
+}
+
+TEST_F(FlacTest, StreamsThatAreRefused)
+{
+    start(44100, 2, 4);
+    FlacSpec six;
+    six.channels = 6;
+    const std::vector<uint8_t> surround = flacEncode(six, signal(2000, 6, 16));
+    ASSERT_FALSE(surround.empty());
+    MV_ErrorCode = MV_Ok;
+    EXPECT_EQ(MV_PlayFLAC(surround.data(), uint32_t(surround.size()), -1, -1, 0, 255, 255, 255, 1, 65536, 0), MV_Error);
+    EXPECT_EQ(MV_ErrorCode, MV_InvalidFile);
+    // Bytes that are no FLAC stream at all are only found out by decoding: the voice ends
+    // silently at its first block, looping or not.
+    std::vector<uint8_t> garbage(500, 0x5A);
+    for (int32_t loop : {-1, 0}) {
+        ASSERT_GT(MV_PlayFLAC(garbage.data(), 500, loop, -1, 0, 255, 255, 255, 1, 65536, 0), 0);
+        const std::vector<int16_t> out = pull(6 * MV_MIXFRAMES);
+        for (int16_t s : out) ASSERT_EQ(s, 0);
+        EXPECT_EQ(MV_VoicesPlaying(), 0);
+    }
+    MV_Shutdown();
+    MV_ErrorCode = MV_Ok;
+    EXPECT_EQ(MV_PlayFLAC(garbage.data(), 500, -1, -1, 0, 255, 255, 255, 1, 65536, 0), MV_Error);
+    EXPECT_EQ(MV_ErrorCode, MV_NotInstalled);
+}
+
+TEST(LoopTags, KeysMatchInFullAndTheFirstOfAKindCounts)
+{
+    struct Case {
+        std::vector<std::string> comments;
+        bool callerLoops;
+        VoiceLoop want;
+    };
+    const Case cases[] = {
+        {{"loopstart=1000", "LoopLength=500"}, false, {true, 1000, 1500}},
+        {{"LOOP_START=100", "LOOP_START=200"}, false, {true, 100, 0}},
+        {{"LOOPX=100"}, false, {false, 0, 0}},
+        {{"LOOP_START=-5"}, true, {true, 0, 0}},
+        {{"LOOP_START=-5"}, false, {false, 0, 0}},
+        {{"LOOP_END=0", "LOOP_LENGTH=50"}, true, {true, 0, 50}},
+        {{"LOOP_END=300"}, false, {false, 0, 0}},
+        {{"=5", "", "LOOP_START 5"}, false, {false, 0, 0}},
+        {{"LOOP_START=100", "LOOP_END=100"}, false, {true, 100, 0}},
+    };
+    for (const Case &c : cases) {
+        LoopTags tags{};
+        for (const std::string &s : c.comments) loopTagsMatch(&tags, s.data(), s.size());
+        const VoiceLoop got = loopTagsApply(tags, c.callerLoops, 100000);
+        EXPECT_EQ(got.looping, c.want.looping) << c.comments[0];
+        EXPECT_EQ(got.start, c.want.start) << c.comments[0];
+        EXPECT_EQ(got.end, c.want.end) << c.comments[0];
+    }
+}
+
+}  // namespace
