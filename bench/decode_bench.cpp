@@ -44,11 +44,11 @@ struct Files {
             pcm[i] = int32_t(x * 32767);
             pcmf[i] = float(x);
         }
-        FlacSpec fs;
+        FlacLayout fs;
         fs.channels = 2;
         fs.blocksize = 4096;
         flac = flacEncode(fs, pcm);
-        VorbisSpec vs;
+        VorbisLayout vs;
         vs.channels = 2;
         vs.quality = 0.4f;
         ogg = vorbisEncode(vs, pcmf);

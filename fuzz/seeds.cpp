@@ -256,12 +256,12 @@ static void sounds()
 
     std::vector<int32_t> tone(2400);
     for (size_t i = 0; i < tone.size(); i++) tone[i] = int32_t((i * 37) % 200) - 100;
-    FlacSpec flac8;
+    FlacLayout flac8;
     flac8.bits = 8;
     flac8.blocksize = 256;
     flac8.comments = {"LOOP_START=300", "LOOP_LENGTH=500"};
     putWith("flac", "mono8_loop.flac", 0x44, flacEncode(flac8, tone));
-    FlacSpec stereo24;
+    FlacLayout stereo24;
     stereo24.channels = 2;
     stereo24.bits = 24;
     stereo24.blocksize = 192;
@@ -269,17 +269,17 @@ static void sounds()
     std::vector<int32_t> wide(tone.size());
     for (size_t i = 0; i < tone.size(); i++) wide[i] = tone[i] * 40000;
     putWith("flac", "stereo24_loop.flac", 0x87, flacEncode(stereo24, wide));
-    FlacSpec plain;
+    FlacLayout plain;
     plain.rate = 11025;
     putWith("flac", "mono16.flac", 0x01, flacEncode(plain, tone));
 
     std::vector<float> wave(3000);
     for (size_t i = 0; i < wave.size(); i++) wave[i] = float(int32_t((i * 37) % 200) - 100) / 200.0f;
-    VorbisSpec vmono;
+    VorbisLayout vmono;
     vmono.rate = 22050;
     vmono.comments = {"LOOP_START=500", "LOOP_END=1200"};
     putWith("vorbis", "mono_loop.ogg", 0x44, vorbisEncode(vmono, wave));
-    VorbisSpec vstereo;
+    VorbisLayout vstereo;
     vstereo.channels = 2;
     vstereo.serial = 7;
     vstereo.comments = {"loopstart=100", "LoopLength=300"};

@@ -81,7 +81,7 @@ TEST_F(FlacTest, DepthsAndChannelsPlayTheLosslessSourceAndEnd)
     };
     const Case cases[] = {{1, 8, 1152}, {2, 16, 4096}, {2, 24, 576}, {1, 12, 192}, {2, 20, 1152}};
     for (const Case &c : cases) {
-        FlacSpec spec;
+        FlacLayout spec;
         spec.channels = c.channels;
         spec.bits = c.bits;
         spec.blocksize = c.blocksize;
@@ -128,7 +128,7 @@ TEST_F(FlacTest, LoopCommentsSpliceTheLoopIn)
         {"LOOPX matches nothing", {"LOOP_START=2000", "LOOPX=5"}, -1, badEnd},
     };
     for (const Case &c : cases) {
-        FlacSpec spec;
+        FlacLayout spec;
         spec.channels = 2;
         spec.comments = c.comments;
         const std::vector<uint8_t> f = flacEncode(spec, src);
@@ -148,7 +148,7 @@ TEST_F(FlacTest, UnusableLoopTagsPlayOnceAndEnd)
     const std::vector<std::vector<std::string>> cases = {
         {"LOOP_START=3000"}, {"LOOP_START=-5", "LOOP_END=100"}, {"LOOPX=5"}, {"LOOP_START"}, {"LOOP_END=0"}};
     for (const auto &comments : cases) {
-        FlacSpec spec;
+        FlacLayout spec;
         spec.comments = comments;
         const std::vector<uint8_t> f = flacEncode(spec, src);
         doneCalls().clear();
@@ -162,7 +162,7 @@ TEST_F(FlacTest, UnusableLoopTagsPlayOnceAndEnd)
 TEST_F(FlacTest, StreamsThatAreRefused)
 {
     start(44100, 2, 4);
-    FlacSpec six;
+    FlacLayout six;
     six.channels = 6;
     const std::vector<uint8_t> surround = flacEncode(six, signal(2000, 6, 16));
     ASSERT_FALSE(surround.empty());

@@ -58,7 +58,7 @@ TEST_F(VorbisTest, MonoAndStereoPlayTheReferenceDecodeAndEnd)
 {
     start(44100, 2, 4);
     for (int32_t channels : {1, 2}) {
-        VorbisSpec spec;
+        VorbisLayout spec;
         spec.channels = channels;
         const std::vector<uint8_t> f = vorbisEncode(spec, tone(6000, channels, 0.02));
         const VorbisDecoded ref = vorbisDecode(f);
@@ -97,7 +97,7 @@ TEST_F(VorbisTest, LoopCommentsSpliceTheLoopIn)
         {"start past the stream", {"LOOP_START=4000", "LOOP_END=5000"}, -1, {}},
     };
     for (const Case &c : cases) {
-        VorbisSpec spec;
+        VorbisLayout spec;
         spec.channels = 2;
         spec.comments = c.comments;
         const std::vector<uint8_t> f = vorbisEncode(spec, tone(4000, 2, 0.03));
@@ -118,7 +118,7 @@ TEST_F(VorbisTest, LoopCommentsSpliceTheLoopIn)
 TEST_F(VorbisTest, ChainedLinksChangeRateAndChannelsMidStream)
 {
     start(44100, 2, 4);
-    VorbisSpec a, b;
+    VorbisLayout a, b;
     a.channels = 1;
     a.rate = 22050;
     a.serial = 11;
@@ -143,13 +143,13 @@ TEST_F(VorbisTest, ChainedLinksChangeRateAndChannelsMidStream)
 TEST_F(VorbisTest, DataThatIsRefused)
 {
     start(44100, 2, 4);
-    VorbisSpec stereo;
+    VorbisLayout stereo;
     stereo.channels = 2;
     // libvorbisfile itself refuses this header (its setup no longer fits six channels).
     std::vector<uint8_t> surround = vorbisWithChannels(vorbisEncode(stereo, tone(3000, 2, 0.02)), 6);
     ASSERT_FALSE(surround.empty());
     std::vector<uint8_t> garbage(400, 0x33);
-    std::vector<uint8_t> cut = vorbisEncode(VorbisSpec{}, tone(3000, 1, 0.02));
+    std::vector<uint8_t> cut = vorbisEncode(VorbisLayout{}, tone(3000, 1, 0.02));
     cut.resize(60);
     for (std::vector<uint8_t> *f : {&surround, &garbage, &cut}) {
         MV_ErrorCode = MV_Ok;

@@ -35,7 +35,7 @@ FLAC__StreamEncoderTellStatus tellCb(const FLAC__StreamEncoder *, FLAC__uint64 *
 
 }  // namespace
 
-std::vector<uint8_t> flacEncode(const FlacSpec &spec, const std::vector<int32_t> &samples)
+std::vector<uint8_t> flacEncode(const FlacLayout &spec, const std::vector<int32_t> &samples)
 {
     FLAC__StreamEncoder *e = FLAC__stream_encoder_new();
     FLAC__stream_encoder_set_channels(e, spec.channels);

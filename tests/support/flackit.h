@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-struct FlacSpec {
+struct FlacLayout {
     uint32_t channels = 1, bits = 16, rate = 44100;
     uint32_t blocksize = 1152;
     std::vector<std::string> comments;   // "KEY=value" entries of a Vorbis comment block
 };
 
 // Encodes interleaved samples (in the spec's bit depth); empty on failure.
-std::vector<uint8_t> flacEncode(const FlacSpec &spec, const std::vector<int32_t> &samples);
+std::vector<uint8_t> flacEncode(const FlacLayout &spec, const std::vector<int32_t> &samples);

@@ -39,7 +39,7 @@ long memTell(void *src) { return long(static_cast<Mem *>(src)->pos); }
 
 }  // namespace
 
-std::vector<uint8_t> vorbisEncode(const VorbisSpec &spec, const std::vector<float> &samples)
+std::vector<uint8_t> vorbisEncode(const VorbisLayout &spec, const std::vector<float> &samples)
 {
     std::vector<uint8_t> out;
     vorbis_info vi;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-struct VorbisSpec {
+struct VorbisLayout {
     int32_t channels = 1, rate = 44100;
     float   quality = 0.2f;
     int32_t serial = 1;
@@ -13,7 +13,7 @@ struct VorbisSpec {
 };
 
 // Interleaved samples in -1..1; a chained file is two of these joined (with other serials).
-std::vector<uint8_t> vorbisEncode(const VorbisSpec &spec, const std::vector<float> &samples);
+std::vector<uint8_t> vorbisEncode(const VorbisLayout &spec, const std::vector<float> &samples);
 
 struct VorbisDecoded {
     std::vector<int16_t> samples;    // interleaved, 16-bit
