@@ -483,6 +483,14 @@ static void json()
     put("json", "bad.json", bytesOf("{\"a\":[1,],\"b\":01}"));
 }
 
+static void keyValues()
+{
+    putWith("keyvalue", "library.vdf", 0,
+            bytesOf("\"LibraryFolders\"\n{\n\t\"1\"\t\"/mnt/games\"\n\t\"0\" { \"path\" \"/n\" }\n\t\"2\" \"a\\\"b\"\n}\n"));
+    putWith("keyvalue", "entry.desktop", 1, bytesOf("[Desktop Entry]\r\nName=x\r\nPath=/games/here\r\n"));
+    putWith("keyvalue", "raw.txt", 2, bytesOf("// c\nkey \"v\\\"q\" { a { b c } } LibraryFolders { 1 \"/x"));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -505,6 +513,7 @@ int main(int argc, char **argv)
     animations();
     clipMaps();
     json();
+    keyValues();
     sounds();
     return 0;
 }
