@@ -483,6 +483,15 @@ static void json()
     put("json", "bad.json", bytesOf("{\"a\":[1,],\"b\":01}"));
 }
 
+static void gameData()
+{
+    put("grpcache", "cache.txt", bytesOf("\"a.grp\" 10 20 -30\n\"B.DAT\" 2147483647 -2147483648 0\r\n\"bad 1 2\n"));
+    put("grpinfo", "sets.grpinfo",
+        bytesOf("// two sets\ngrpinfo\n{\n name \"Base\" crc 0x1234 size 100 flags 2 dependency 0\n}\n"
+                "grpinfo { name \"Add\" crc 77 size 5 dependency KELVADRINE_CRC flags GAMEFLAG_KELVADRINE defname \"a.def\" what 3 }\n"
+                "grpinfo { name \"Open\" crc"));
+}
+
 static void keyValues()
 {
     putWith("keyvalue", "library.vdf", 0,
@@ -514,6 +523,7 @@ int main(int argc, char **argv)
     clipMaps();
     json();
     keyValues();
+    gameData();
     sounds();
     return 0;
 }
