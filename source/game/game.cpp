@@ -14,12 +14,25 @@
 #include "render_text.h"
 #include "sdlayer.h"
 #include "video.h"
+#include "cmdline.h"
+#include "crc32.h"
+#include "def.h"
+#include "engine.h"
+#include "filelist.h"
+#include "gamedata.h"
+#include "grp.h"
+#include "searchpaths.h"
+#include "startup.h"
+#include "sysfolders.h"
+#include "util.h"
+
+#include <string>
+#include <unistd.h>
 
 #include <SDL_timer.h>
 #include <cstdio>
 #include <cstdlib>
 
-static const char versionText[] = "0.1.0";
 
 // The standard 16 text colours, shown until the game's palettes are loaded.
 static void setTextPalette(void)
@@ -42,29 +55,86 @@ static void drawTitle(void)
 {
     renderClearScreen(1);
     renderPrintText(8, 8, 15, -1, "DOZaduzor", 0);
-    renderPrintText(88, 8, 14, -1, versionText, 0);
+    renderPrintText(88, 8, 14, -1, gameVersionText, 0);
     renderPrintText(8, 24, 7, -1, "Window 640x480, frame 320x240", 0);
     renderPrintText(9, 40, 11, -1, "small font: the quick brown fox", 1);
 }
 
+// The compiler line: the real word size and compiler of this build.
+static void LogCompilerInfo(void)
+{
+#if defined(__clang__)
+    logPrintf("Built %s %s, Clang %d.%d.%d, %d-bit \n", __DATE__, __TIME__, __clang_major__, __clang_minor__,
+              __clang_patchlevel__, int32_t(sizeof(void *) * 8));
+#else
+    logPrintf("Built %s %s, GCC %d.%d.%d, %d-bit \n", __DATE__, __TIME__, __GNUC__, __GNUC_MINOR__,
+              __GNUC_PATCHLEVEL__, int32_t(sizeof(void *) * 8));
+#endif
+}
+
+static std::string currentFolder(void)
+{
+    char *cwd = getcwd(nullptr, 0);
+    std::string s = cwd ? cwd : "";
+    free(cwd);
+    return s.empty() || s.back() != '/' ? s + "/" : s;
+}
+
+// Usable data holds at least the tiles and the palette the engine starts with.
+static int32_t haveGameData(void) { return fileTestOpen("palette.dat", 0) && fileTestOpen("tiles000.art", 0); }
+
 int32_t app_main(int32_t argc, char **argv)
 {
-    (void)argc;
-    (void)argv;
-    // The console exists from here on, so what is logged is shown and reaches standard
-    // output; naming the log file comes with the rest of the start-up order.
-    OSD_SetLogFile(nullptr);
+    const int32_t     useCwd      = utilArgListHas(argc - 1, argv + 1, "-usecwd");
+    const std::string startFolder = currentFolder();
+    std::string       logName     = "dozaduzor.log";
+    if (!useCwd) {
+        if (char *logs = sysGetLogsDir()) {
+            logName = std::string(logs) + "/dozaduzor.log";
+            free(logs);
+        }
+    }
+    OSD_SetLogFile(logName.c_str());
     OSD_SetFunctions(nullptr, nullptr, nullptr, nullptr, nullptr, console_ClearBackground, GetConsoleClock,
                      console_OnShowChange);
     videoSetWindowTitle("DOZaduzor");
-    logPrintf("Sarnoth %s\n", versionText);
+    logPrintf("Sarnoth %s\n", gameVersionText);
+    LogCompilerInfo();
+
+    CommandLine cmd;
+    ParseCommandLine(argc, argv, startFolder, &cmd);
+    cmd.bUseCwd = useCwd;
+    for (const std::string &line : cmd.log) logPrintf("%s", line.c_str());
+    if (cmd.showUsage) {
+        char title[128];
+        snprintf(title, sizeof title, "DOZaduzor %s", gameVersionText);
+        sysMessageBox(title, kUsageText);
+    }
+    if (!cmd.defFile.empty()) defSetFileName(cmd.defFile.c_str());
+    if (cmd.bNetGame && cmd.nStartLevel < 0) cmd.nStartLevel = 1;
+    AddUserSearchPaths(cmd, startFolder);
+
     tableDivideInit();
-    if (initsystem()) exit(1);
+    crc32Init();
+    if (enginePreInit()) {
+        sysMessageBoxf("Zelko Engine Initialization Error", "There was a problem initializing the Zelko engine: %s",
+                       (engineErrorMessage ? engineErrorMessage : ""));
+        fprintf(stderr, "app_main: There was a problem initializing the Zelko engine: %s\n", (engineErrorMessage ? engineErrorMessage : ""));
+        exit(EXIT_STATUS_PREINIT);
+    }
+
+    SelectMainDataFile();
+    vfsAddGroupFile("zodorarid.ev3");
+    LoadGameGroups(!cmd.bNoAutoload, startFolder, "/", cmd.groupFiles);
+    // Refused here, before anything is written, so a missing data folder is plain to see.
+    if (!haveGameData()) ExitNoGameData(UserDataFolder().c_str());
+
+    if (initsystem()) exit(EXIT_STATUS_FATAL);
     videoSetWindowTitle("DOZaduzor");   // initsystem named the window after the engine
 
     logPrintf("Initializing OSD...\n");
     char version[64];
-    snprintf(version, sizeof version, "Sarnoth %s", versionText);
+    snprintf(version, sizeof version, "Sarnoth %s", gameVersionText);
     OSD_SetVersion(version, 10, 0);
     OSD_SetParameters(0, 0, 0, 0, 0, 0, "^00^S0", "^00", 0);
     OSD_RegisterFunction("quit", "quit: exits the game immediately", console_Quit);
