@@ -25,6 +25,7 @@
 #include "startup.h"
 #include "sysfolders.h"
 #include "util.h"
+#include "vfs.h"
 
 #include <string>
 #include <unistd.h>
@@ -80,6 +81,22 @@ static std::string currentFolder(void)
     return s.empty() || s.back() != '/' ? s + "/" : s;
 }
 
+// The demo file named by -record or -playback; the demo player and recorder take them over.
+static FILE   *demoRecordFile = nullptr;
+static int32_t hDemoFile      = -1;
+
+static void openDemoFiles(CommandLine &cmd)
+{
+    if (cmd.wantRecord) {
+        demoRecordFile = fopen("DATA.VCR", "wb+");
+        if (!demoRecordFile) logPrintf("Can't open demo file DATA.VCR for recording\n");
+    }
+    if (cmd.wantPlayback) {
+        hDemoFile = vfsOpenInGameDir("DATA.VCR", 0);
+        if (hDemoFile < 0) logPrintf("Can't open demo file DATA.VCR for playback\n");
+    }
+}
+
 // Usable data holds at least the tiles and the palette the engine starts with.
 static int32_t haveGameData(void) { return fileTestOpen("palette.dat", 0) && fileTestOpen("tiles000.art", 0); }
 
@@ -111,6 +128,7 @@ int32_t app_main(int32_t argc, char **argv)
         sysMessageBox(title, kUsageText);
     }
     if (!cmd.defFile.empty()) defSetFileName(cmd.defFile.c_str());
+    openDemoFiles(cmd);
     if (cmd.bNetGame && cmd.nStartLevel < 0) cmd.nStartLevel = 1;
     AddUserSearchPaths(cmd, startFolder);
 

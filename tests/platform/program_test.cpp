@@ -20,7 +20,8 @@ struct ProgramRun {
 
 // Runs the program in a folder of its own with the given environment prefix. The program
 // runs until its console is told to quit, so the folder gets a start-up script that does.
-ProgramRun runProgram(const TempDir &dir, const std::string &env, const std::string &autoexec = "quit\n")
+ProgramRun runProgram(const TempDir &dir, const std::string &env, const std::string &autoexec = "quit\n",
+                      const std::string &args = "")
 {
     dir.write("dozaduzor_autoexec.cfg", autoexec);
     const std::string &folder = dir.path();
@@ -28,7 +29,7 @@ ProgramRun runProgram(const TempDir &dir, const std::string &env, const std::str
     const std::string home = " HOME='" + folder + "/home' XDG_CONFIG_HOME='" + folder + "/config' XDG_STATE_HOME='" +
                              folder + "/state' XDG_DATA_HOME='" + folder + "/share' ";
     std::string cmd = "cd '" + folder + "' && env -u KORVAX_LOGSTDOUT SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
-                      home + env + " '" DZ_PROGRAM "' 2>&1";
+                      home + env + " '" DZ_PROGRAM "'" + args + " 2>&1";
     ProgramRun run{-1, {}};
     FILE *p = popen(cmd.c_str(), "r");
     if (!p) return run;
@@ -108,6 +109,19 @@ TEST(Program, DependencyCycleEnds)
     ProgramRun run = runProgram(dir, "");
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
     EXPECT_EQ(countOf(run.output, "Using \"loop.grp\" as main game data file."), 1u) << run.output;
+}
+
+TEST(Program, UseCwdAndRecordStayInTheStartFolder)
+{
+    TempDir dir;
+    writeGameData(dir, "synthetic.grp");
+    ProgramRun run = runProgram(dir, "", "quit\n", " -USECWD -record");
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    EXPECT_TRUE(fileExists(dir.file("grpfiles.cache")));
+    EXPECT_TRUE(fileExists(dir.file("DATA.VCR")));
+    EXPECT_NE(readFileText(dir.file("dozaduzor.log")).find("Sarnoth 0.1.0\n"), std::string::npos);
+    EXPECT_FALSE(fileExists(dir.file("config/dozaduzor")));
+    EXPECT_FALSE(fileExists(dir.file("state/dozaduzor/dozaduzor.log")));
 }
 
 TEST(Program, StartsHeadlessLogsItsVersionAndQuits)
