@@ -1,6 +1,6 @@
-// game.cpp: the game's start-up and main program. For now it names itself in the log, sets
-// up its console, opens its window and shows a title frame with the console over it until
-// the console's quit; the start-up order and the main loop grow here.
+// game.cpp: the game's start-up and main program: log and profile folders, the command line,
+// search paths, the engine's preparation and the game data (refused clearly when missing),
+// then the window with a title frame and the console until the console's quit.
 #include "app.h"
 #include "divide.h"
 #include "events.h"
@@ -132,14 +132,13 @@ int32_t app_main(int32_t argc, char **argv)
     if (cmd.bNetGame && cmd.nStartLevel < 0) cmd.nStartLevel = 1;
     AddUserSearchPaths(cmd, startFolder);
 
-    tableDivideInit();
-    crc32Init();
     if (enginePreInit()) {
         sysMessageBoxf("Zelko Engine Initialization Error", "There was a problem initializing the Zelko engine: %s",
                        (engineErrorMessage ? engineErrorMessage : ""));
         fprintf(stderr, "app_main: There was a problem initializing the Zelko engine: %s\n", (engineErrorMessage ? engineErrorMessage : ""));
         exit(EXIT_STATUS_PREINIT);
     }
+    videoSetWindowTitle("DOZaduzor");   // the engine's start named the window after itself
 
     SelectMainDataFile();
     vfsAddGroupFile("zodorarid.ev3");
@@ -147,8 +146,6 @@ int32_t app_main(int32_t argc, char **argv)
     // Refused here, before anything is written, so a missing data folder is plain to see.
     if (!haveGameData()) ExitNoGameData(UserDataFolder().c_str());
 
-    if (initsystem()) exit(EXIT_STATUS_FATAL);
-    videoSetWindowTitle("DOZaduzor");   // initsystem named the window after the engine
 
     logPrintf("Initializing OSD...\n");
     char version[64];
