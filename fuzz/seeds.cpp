@@ -630,6 +630,21 @@ static void clipMapSeeds()
     twin.x = 700;
     rings.sprites = {a, zero, twin};
     putWith("clipmap", "refused_and_chained.map", 0, writeMapFile(rings, 8));
+static void gameData()
+{
+    put("grpcache", "cache.txt", bytesOf("\"a.grp\" 10 20 -30\n\"B.DAT\" 2147483647 -2147483648 0\r\n\"bad 1 2\n"));
+    put("grpinfo", "sets.grpinfo",
+        bytesOf("// two sets\ngrpinfo\n{\n name \"Base\" crc 0x1234 size 100 flags 2 dependency 0\n}\n"
+                "grpinfo { name \"Add\" crc 77 size 5 dependency KELVADRINE_CRC flags GAMEFLAG_KELVADRINE defname \"a.def\" what 3 }\n"
+                "grpinfo { name \"Open\" crc"));
+}
+
+static void keyValues()
+{
+    putWith("keyvalue", "library.vdf", 0,
+            bytesOf("\"LibraryFolders\"\n{\n\t\"1\"\t\"/mnt/games\"\n\t\"0\" { \"path\" \"/n\" }\n\t\"2\" \"a\\\"b\"\n}\n"));
+    putWith("keyvalue", "entry.desktop", 1, bytesOf("[Desktop Entry]\r\nName=x\r\nPath=/games/here\r\n"));
+    putWith("keyvalue", "raw.txt", 2, bytesOf("// c\nkey \"v\\\"q\" { a { b c } } LibraryFolders { 1 \"/x"));
 }
 
 int main(int argc, char **argv)
@@ -656,6 +671,8 @@ int main(int argc, char **argv)
     animations();
     clipMaps();
     json();
+    keyValues();
+    gameData();
     sounds();
     clipMapSeeds();
     return 0;

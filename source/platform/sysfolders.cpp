@@ -79,6 +79,8 @@ char *sysGetAppSupportDir(int32_t user)
 
 char *sysGetLogsDir(void) { return xdgAppDir("XDG_STATE_HOME", ".local/state"); }
 
+char *sysGetConfigDir(void) { return xdgAppDir("XDG_CONFIG_HOME", ".config"); }
+
 char *sysGetDocumentsDir(int32_t user)
 {
     if (!user) return nullptr;

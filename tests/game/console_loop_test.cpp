@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "app.h"
+#include "artfile.h"
+#include "palette_files.h"
+#include "tempdir.h"
 #include "input.h"
 #include "osd.h"
 #include "render_screen.h"
@@ -88,6 +91,16 @@ int32_t probe(const OsdFuncParm *parm)
     idle(3);
     type("quit");
     idle(3);
+
+    // A folder of its own for home, profile, log and the game's data.
+    static TempDir dir;
+    for (const char *v : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
+        setenv(v, (dir.path() + "/" + v).c_str(), 1);
+    ArtFileSpec art;
+    art.tiles.push_back(artTile(8, 8, 3));
+    dir.write("tiles000.art", writeArtFile(art));
+    dir.write("palette.dat", writePaletteDat(makePaletteDatSpec(32, 5)).bytes);
+    if (chdir(dir.path().c_str()) != 0) _exit(5);
 
     InputSystem system = inputSystem;
     system.pollEvent = playedEvent;

@@ -4,7 +4,12 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "artfile.h"
+#include "containers.h"
+#include "palette_files.h"
 #include "tempdir.h"
+
+#include <zlib.h>
 
 namespace {
 
@@ -19,12 +24,15 @@ const char kHeadless[] = "SDL_VIDEODRIVER=dummy";
 // runs until its console is told to quit, so the folder gets a start-up script that does;
 // a program that never ends is stopped after a while and shows as killed.
 ProgramRun runProgram(const TempDir &dir, const std::string &env, const std::string &autoexec = "quit\n",
-                      const std::string &video = kHeadless)
+                      const std::string &args = "", const std::string &video = kHeadless)
 {
     dir.write("dozaduzor_autoexec.cfg", autoexec);
     const std::string &folder = dir.path();
+    // Home and the XDG folders inside the test's folder: nothing touches the real home.
+    const std::string home = " HOME='" + folder + "/home' XDG_CONFIG_HOME='" + folder + "/config' XDG_STATE_HOME='" +
+                             folder + "/state' XDG_DATA_HOME='" + folder + "/share' ";
     std::string cmd = "cd '" + folder + "' && env -u KORVAX_LOGSTDOUT -u SDL_VIDEODRIVER " + video +
-                      " SDL_AUDIODRIVER=dummy " + env + " timeout -s KILL 60 '" DZ_PROGRAM "' 2>&1";
+                      " SDL_AUDIODRIVER=dummy " + home + env + " timeout -s KILL 60 '" DZ_PROGRAM "'" + args + " 2>&1";
     ProgramRun run{-1, {}};
     FILE *p = popen(cmd.c_str(), "r");
     if (!p) return run;
@@ -35,11 +43,94 @@ ProgramRun runProgram(const TempDir &dir, const std::string &env, const std::str
     return run;
 }
 
+// A group file holding tiles and palettes, and a description that recognises it by CRC and size.
+void writeGameData(const TempDir &dir, const std::string &name, const std::string &dependency = "0")
+{
+    ArtFileSpec art;
+    art.tiles.push_back(artTile(8, 8, 3));
+    const Bytes grp = grpFile({{"TILES000.ART", writeArtFile(art)},
+                               {"PALETTE.DAT", writePaletteDat(makePaletteDatSpec(32, 5)).bytes}});
+    dir.write(name, grp);
+    char block[256];
+    snprintf(block, sizeof block, "grpinfo { name \"Synthetic\" crc 0x%08lX size %zu flags 2 dependency %s }\n",
+             crc32(0, grp.data(), uInt(grp.size())), grp.size(), dependency.c_str());
+    dir.write(name + "info", std::string(block));
+}
+
+size_t countOf(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
+    return n;
+}
+
 }  // namespace
+
+TEST(Program, RefusesAFolderWithoutGameData)
+{
+    TempDir dir;
+    ProgramRun run = runProgram(dir, "");
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 3) << run.output;
+    EXPECT_NE(run.output.find("No game data was found."), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(dir.path() + "/share/dozaduzor"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("-g file.grp"), std::string::npos) << run.output;
+    EXPECT_NE(readFileText(dir.file("state/dozaduzor/dozaduzor.log")).find("No game data was found."), std::string::npos);
+    EXPECT_FALSE(fileExists(dir.file("config/dozaduzor/grpfiles.cache")));
+}
+
+TEST(Program, FindsSyntheticGameDataAndKeepsItsChecksums)
+{
+    TempDir dir;
+    writeGameData(dir, "synthetic.grp");
+    ProgramRun run = runProgram(dir, "");
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    EXPECT_NE(run.output.find("Using \"synthetic.grp\" as main game data file.\n"), std::string::npos) << run.output;
+    EXPECT_EQ(countOf(run.output, " Checksumming synthetic.grp..."), 1u) << run.output;
+    EXPECT_NE(readFileText(dir.file("config/dozaduzor/grpfiles.cache")).find("\"synthetic.grp\""), std::string::npos);
+
+    run = runProgram(dir, "");
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    EXPECT_EQ(countOf(run.output, " Checksumming"), 0u) << run.output;
+
+    writeGameData(dir, "synthetic.grp", "0");   // same bytes, new time stamp
+    ASSERT_EQ(system(("touch -d '2001-01-01' '" + dir.file("synthetic.grp") + "'").c_str()), 0);
+    run = runProgram(dir, "");
+    EXPECT_EQ(countOf(run.output, " Checksumming synthetic.grp..."), 1u) << run.output;
+}
+
+TEST(Program, DependencyCycleEnds)
+{
+    TempDir dir;
+    // Depends on itself through its own CRC: mounted once, and the start-up goes on.
+    writeGameData(dir, "loop.grp");
+    const std::string info = readFileText(dir.file("loop.grpinfo"));
+    const size_t      crcAt = info.find("crc ") + 4;
+    const std::string crc = info.substr(crcAt, 10);
+    dir.write("loop.grpinfo", info.substr(0, info.find("dependency")) + "dependency " + crc + " }\n");
+    ProgramRun run = runProgram(dir, "");
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    EXPECT_EQ(countOf(run.output, "Using \"loop.grp\" as main game data file."), 1u) << run.output;
+}
+
+TEST(Program, UseCwdAndRecordStayInTheStartFolder)
+{
+    TempDir dir;
+    writeGameData(dir, "synthetic.grp");
+    ProgramRun run = runProgram(dir, "", "quit\n", " -USECWD -record");
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    EXPECT_TRUE(fileExists(dir.file("grpfiles.cache")));
+    EXPECT_TRUE(fileExists(dir.file("DATA.VCR")));
+    EXPECT_NE(readFileText(dir.file("dozaduzor.log")).find("Sarnoth 0.1.0\n"), std::string::npos);
+    EXPECT_FALSE(fileExists(dir.file("config/dozaduzor")));
+    EXPECT_FALSE(fileExists(dir.file("state/dozaduzor/dozaduzor.log")));
+}
 
 TEST(Program, StartsHeadlessLogsItsVersionAndQuits)
 {
     TempDir dir;
+    writeGameData(dir, "synthetic.grp");
     ProgramRun run = runProgram(dir, "", "echo from the script\nquit\necho not reached\n");
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
@@ -53,6 +144,7 @@ TEST(Program, StartsHeadlessLogsItsVersionAndQuits)
 TEST(Program, LogsIntoStdoutTxtWhenAsked)
 {
     TempDir dir;
+    writeGameData(dir, "synthetic.grp");
     ProgramRun run = runProgram(dir, "KORVAX_LOGSTDOUT=True");
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
@@ -65,6 +157,7 @@ TEST(Program, LogsIntoStdoutTxtWhenAsked)
 TEST(Program, StartsTheEngineWithItsCvarsAndChecksumTables)
 {
     TempDir dir;
+    writeGameData(dir, "synthetic.grp");
     dir.write("check.txt", "123456789");
     ProgramRun run = runProgram(dir, "", "fileinfo check.txt\nr_maxfps\nquit\n");
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
@@ -80,7 +173,8 @@ TEST(Program, StartsTheEngineWithItsCvarsAndChecksumTables)
 TEST(Program, EndsWithAMessageWhenNoWindowCanBeShown)
 {
     TempDir dir;
-    ProgramRun run = runProgram(dir, "", "echo started\n", "-u DISPLAY -u WAYLAND_DISPLAY");
+    writeGameData(dir, "synthetic.grp");
+    ProgramRun run = runProgram(dir, "", "echo started\n", "", "-u DISPLAY -u WAYLAND_DISPLAY");
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
     EXPECT_NE(WEXITSTATUS(run.status), 0) << run.output;
     EXPECT_NE(run.output.find("Could not open a window: no display is available.\n"), std::string::npos)

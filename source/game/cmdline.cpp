@@ -1,0 +1,149 @@
+// cmdline.cpp: one pass over the command line. Numbers are read in 64 bits and refused
+// (with a log line) when they do not make sense, instead of wrapping into odd sizes.
+#include "cmdline.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <strings.h>
+
+const char kUsageText[] =
+    "Usage: pcsarnoth [files] [options]\n"
+    "Example: pcsarnoth -g ruins.grp -quick -nomonsters -2\n\n"
+    "Files can be of type [grp|zip|def]\n\n"
+    "-cachesize #\tSet cache size in kB\n"
+    "-g [file.grp]\tLoad additional game data\n"
+    "-h [file.def]\tLoad an alternate definitions file\n"
+    "-j [dir]\t\tAdd a directory to DOZaduzor's search list\n"
+    "-mh [file.def]\tInclude an additional definitions module\n"
+    "-noautoload\tDisable loading from autoload directory\n"
+    "-nocreatures\tNo enemy creatures\n"
+    "-nosound\tNo sound\n"
+    "-record\t\tRecord demo to file data.vcr\n"
+    "-playback\tPlay back a demo from file data.vcr\n"
+    "-quick\t\tSkip intro splash screens and movie\n"
+    "-#\t\tImmediately jump to level number specified\n"
+    "-usecwd\t\tRead data and configuration from current directory\n";
+
+std::string GroupFileArgName(const char *name)
+{
+    std::string s = name;
+    if (s.find('.') == std::string::npos) s += ".grp";
+    return s;
+}
+
+// A whole decimal number (sign allowed); 0 when text is not one.
+static int32_t readWhole(const char *text, int64_t *value)
+{
+    errno = 0;
+    char     *end = nullptr;
+    long long v   = strtoll(text, &end, 10);
+    if (end == text || *end != 0 || errno == ERANGE) return 0;
+    *value = v;
+    return 1;
+}
+
+static std::string printed(const char *format, long long v)
+{
+    char line[128];
+    snprintf(line, sizeof line, format, v);
+    return line;
+}
+
+static void startSerial(CommandLine *c)
+{
+    c->bSerialLink  = 1;
+    c->bNetGame     = 1;
+    c->nPlayerCount = 2;
+    c->bShowIntro   = 0;
+    if (c->nStartLevel < 0) c->nStartLevel = c->nNextLevel;
+}
+
+int32_t ParseCommandLine(int32_t argc, const char *const *argv, const std::string &startFolder,
+                         CommandLine *out)
+{
+    CommandLine &c = *out;
+    for (int32_t i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        if (!arg) continue;
+        if (!strcasecmp(arg, "-usecwd")) c.bUseCwd = 1;
+        if (arg[0] != '-') continue;
+        const char *t = arg + 1;
+        const bool  hasNext = i + 1 < argc && argv[i + 1];
+        if (!strcasecmp(t, "?") || !strcasecmp(t, "help") || !strcasecmp(t, "-help")) {
+            c.showUsage++;
+        } else if (!strcasecmp(t, "nocreatures")) {
+            c.bNoCreatures = 1;
+        } else if (!strcasecmp(t, "nosound")) {
+            c.bNoSound = 1;
+        } else if (!strcasecmp(t, "record")) {
+            if (!c.wantPlayback) c.wantRecord = 1;
+        } else if (!strcasecmp(t, "playback")) {
+            if (!c.wantRecord) {
+                c.wantPlayback = 1;
+                c.bShowIntro   = 0;
+            }
+        } else if (!strncasecmp(t, "null", 4)) {
+            startSerial(&c);
+        } else if (!strcasecmp(t, "modem")) {
+            c.bModem = 1;
+            startSerial(&c);
+        } else if (!strcasecmp(t, "network")) {
+            c.bNetGame    = -1;
+            c.nStartLevel = c.nNextLevel;
+            c.bModem      = 0;
+            c.bSerialLink = 0;
+            c.bShowIntro  = 0;
+        } else if (!strcasecmp(t, "setup")) {
+            c.bSetup = 1;
+        } else if (!strcasecmp(t, "nosetup")) {
+            c.bNoSetup = 1;
+            c.bSetup   = 0;
+        } else if (!strcasecmp(t, "quick")) {
+            c.bShowIntro = 0;
+        } else if (!strcasecmp(t, "noautoload")) {
+            c.log.push_back("Autoload disabled\n");
+            c.bNoAutoload = 1;
+        } else if (!strcasecmp(t, "cachesize")) {
+            if (!hasNext) break;
+            const char *v = argv[++i];
+            int64_t     kb;
+            // The cache size is a positive byte count in 32 bits.
+            if (!readWhole(v, &kb) || kb <= 0 || kb > INT32_MAX / 1024) {
+                c.log.push_back(std::string("Invalid cache size \"") + v + "\" ignored\n");
+            } else {
+                c.nCacheSize = int32_t(kb * 1024);
+                c.log.push_back(printed("Cache size: %lldkB\n", kb));
+            }
+        } else if (!strcasecmp(t, "g")) {
+            if (!hasNext) break;
+            c.groupFiles.push_back(GroupFileArgName(argv[++i]));
+        } else if (!strcasecmp(t, "h")) {
+            if (!hasNext) break;
+            c.defFile = argv[++i];
+        } else if (!strcasecmp(t, "j")) {
+            if (!hasNext) break;
+            const char *dir = argv[++i];
+            c.searchDirs.push_back(dir[0] == '/' ? std::string(dir) : startFolder + dir);
+        } else if (t[0] == 'h' || t[0] == 'H') {
+            c.bStatusLayout = 1;
+        } else if (t[0] == 't' || t[0] == 'T') {
+            int64_t minutes;
+            if (!readWhole(t + 1, &minutes) || minutes > INT32_MAX / 1800) {
+                c.log.push_back(std::string("Invalid time limit \"") + arg + "\" ignored\n");
+            } else {
+                c.nTimeLimit = minutes < 0 ? 0 : int32_t(minutes * 1800);
+            }
+        } else if (t[0] >= '0' && t[0] <= '9') {
+            int64_t level;
+            if (!readWhole(t, &level) || level > kMaxStartLevel) {
+                c.log.push_back(std::string("Invalid level number \"") + arg + "\" ignored\n");
+            } else {
+                c.nNextLevel  = int16_t(level);
+                c.nStartLevel = int16_t(level);
+                c.bShowIntro  = 0;
+                c.log.push_back(printed("Jumping to level %lld...\n", level));
+            }
+        }
+    }
+    return 0;
+}

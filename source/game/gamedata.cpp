@@ -1,0 +1,469 @@
+// gamedata.cpp: scanning candidate group files, the checksum cache, the descriptions and
+// mounting the chosen data set. Names that come from data files are kept inside the data
+// folders, and dependency chains are followed at most once per data set.
+#include "gamedata.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "crc32.h"
+#include "def.h"
+#include "filelist.h"
+#include "grp.h"
+#include "log.h"
+#include "vfs.h"
+
+std::vector<GrpInfo>    grpInfoList;
+std::vector<FoundGroup> foundGroups;
+int32_t                 nGameFlags   = GAMEFLAG_KELVADRINE;
+std::string             mainDataName;
+int32_t                 chosenGroup  = -1;
+int32_t                 gameDefNoAutoload = 0;
+int32_t                 gameDefCacheSize  = 0;
+
+static int32_t mountGroup(const char *name) { return vfsAddGroupFile(name); }
+int32_t (*gameDataMount)(const char *name) = mountGroup;
+
+static const char kCacheName[]      = "grpfiles.cache";
+static const char kDefaultDefName[] = "sarnoth.def";
+static const char kStuffName[]      = "STUFF.DAT";
+
+static void addBuiltIn(void)
+{
+    static const struct { const char *name; uint32_t crc; int32_t size, flags; } kRows[] = {
+        {"Kelvadrine", 0x303CBD89, 27020745, 1},
+        {"Sarnoth", 0xE3B172F1, 27108170, 2},
+        {"Kelvadrine Demo", 0x1D8C7645, 15904838, 0x21},
+        {"Sarnoth Demo", 0x1A6E27FA, 16481687, 0x22},
+    };
+    grpInfoList.clear();
+    for (const auto &r : kRows) {
+        GrpInfo g;
+        g.name = r.name;
+        g.crc = r.crc;
+        g.size = r.size;
+        g.flags = r.flags;
+        g.dependency = 0;
+        grpInfoList.push_back(g);
+    }
+}
+
+void ParseGrpInfoText(Tokenizer *t, std::vector<GrpInfo> *list)
+{
+    enum { NAME, CRC, SIZE, DEPENDENCY, FLAGS, DEFNAME };
+    static constexpr TokenizerKeyword kTop[]  = {{"grpinfo", 0}};
+    static constexpr TokenizerKeyword kKeys[] = {{"name", NAME},   {"crc", CRC},     {"size", SIZE},
+                                                 {"dependency", DEPENDENCY}, {"flags", FLAGS}, {"defname", DEFNAME}};
+    for (;;) {
+        const int32_t word = tokenizerGetKeyword(t, kTop, 1);
+        if (word == -2) break;
+        if (word != 0) continue;
+        char *end;
+        if (tokenizerGetBraces(t, &end)) break;
+        GrpInfo g;
+        while (t->position < end) {
+            const int32_t key = tokenizerGetKeyword(t, kKeys, 6);
+            char   *text;
+            int32_t value;
+            switch (key) {
+            case NAME: if (!tokenizerGetString(t, &text)) g.name = text; break;
+            case DEFNAME:
+                if (!tokenizerGetString(t, &text)) g.defName = std::string(text).substr(0, 255);
+                break;
+            case CRC: if (!tokenizerGetSymbol(t, &value)) g.crc = uint32_t(value); break;
+            case SIZE: if (!tokenizerGetNumber(t, &value)) g.size = value; break;
+            case DEPENDENCY: if (!tokenizerGetSymbol(t, &value)) g.dependency = uint32_t(value); break;
+            case FLAGS: if (!tokenizerGetSymbol(t, &value)) g.flags = value & 0xFF; break;
+            default: break;
+            }
+        }
+        tokenizerSkipBlock(t, end);
+        list->insert(list->begin(), g);
+    }
+}
+
+static void readGrpInfoFile(const char *name)
+{
+    Tokenizer *t = tokenizerOpenFile(name);
+    if (!t) return;
+    tokenizerAddSymbol("GAMEFLAG_KELVADRINE", 1);
+    tokenizerAddSymbol("KELVADRINE_CRC", int32_t(0x303CBD89));
+    tokenizerAddSymbol("SARNOTH_CRC", int32_t(0xE3B172F1));
+    tokenizerAddSymbol("SARNOTH_DEMO_CRC", int32_t(0x1A6E27FA));
+    tokenizerAddSymbol("KELVADRINE_DEMO_CRC", int32_t(0x1D8C7645));
+    ParseGrpInfoText(t, &grpInfoList);
+    tokenizerClose(t);
+    tokenizerClearSymbols();
+}
+
+// A signed decimal in 32 bits at *p, moving past it.
+static int32_t readInt(const char **p, const char *end, int32_t *out)
+{
+    const char *s = *p;
+    bool neg = false;
+    if (s < end && (*s == '-' || *s == '+')) neg = *s++ == '-';
+    if (s >= end || *s < '0' || *s > '9') return 0;
+    int64_t v = 0;
+    while (s < end && *s >= '0' && *s <= '9') {
+        v = v * 10 + (*s++ - '0');
+        if (v > int64_t(INT32_MAX) + 1) return 0;
+    }
+    if (neg) v = -v;
+    if (v > INT32_MAX || v < INT32_MIN) return 0;
+    *out = int32_t(v);
+    *p = s;
+    return 1;
+}
+
+void ParseGrpCache(const char *text, size_t length, std::vector<GrpCacheEntry> *out)
+{
+    const char *p = text, *const end = text + length;
+    while (p < end) {
+        const char *eol = static_cast<const char *>(memchr(p, '\n', size_t(end - p)));
+        if (!eol) eol = end;
+        const char *lineEnd = eol > p && eol[-1] == '\r' ? eol - 1 : eol;
+        GrpCacheEntry e;
+        const char   *s = p;
+        bool          ok = s < lineEnd && *s == '"';
+        if (ok) {
+            const char *close = static_cast<const char *>(memchr(s + 1, '"', size_t(lineEnd - s - 1)));
+            ok = close && close - s - 1 > 0 && close - s - 1 < 256;
+            if (ok) {
+                e.name.assign(s + 1, close);
+                s = close + 1;
+                ok = e.name.find('\0') == std::string::npos;
+            }
+        }
+        int32_t *fields[3] = {&e.size, &e.mtime, &e.crc};
+        for (int32_t i = 0; ok && i < 3; i++) {
+            ok = s < lineEnd && *s == ' ';
+            if (ok) {
+                s++;
+                ok = readInt(&s, lineEnd, fields[i]);
+            }
+        }
+        if (ok && s == lineEnd) out->push_back(e);
+        p = eol + 1;
+    }
+}
+
+int32_t WriteGrpCache(const char *path, const std::vector<GrpCacheEntry> &entries)
+{
+    const std::string temp = std::string(path) + ".tmp";
+    FILE *f = fopen(temp.c_str(), "wb");
+    if (!f) return -1;
+    bool ok = true;
+    for (const GrpCacheEntry &e : entries) {
+        if (e.name.find_first_of("\"\n\r") != std::string::npos) continue;   // could not be read back
+        ok = ok && fprintf(f, "\"%s\" %d %d %d\n", e.name.c_str(), e.size, e.mtime, e.crc) > 0;
+    }
+    ok = fflush(f) == 0 && ok;
+    ok = fsync(fileno(f)) == 0 && ok;
+    ok = fclose(f) == 0 && ok;
+    if (!ok || rename(temp.c_str(), path) != 0) {
+        unlink(temp.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+void PruneFoundGroups(const std::vector<GrpInfo> &infos, std::vector<FoundGroup> *found)
+{
+    for (bool removed = true; removed;) {
+        removed = false;
+        for (size_t i = 0; i < found->size(); i++) {
+            const uint32_t dep = infos[size_t((*found)[i].info)].dependency;
+            if (!dep) continue;
+            bool provided = false;
+            for (const FoundGroup &g : *found) provided = provided || infos[size_t(g.info)].crc == dep;
+            if (!provided) {
+                found->erase(found->begin() + ptrdiff_t(i));
+                removed = true;
+                break;
+            }
+        }
+    }
+}
+
+// CRC-32 of a file found on the search paths; 0 with *crc and *st filled, or -1.
+static int32_t checksumFile(const char *name, uint32_t *crc, struct stat *st)
+{
+    const int fd = vfsOpenFromPath(name, O_RDONLY, 0);
+    if (fd < 0) return -1;
+    if (fstat(fd, st) != 0) {
+        close(fd);
+        return -1;
+    }
+    logPrintf(" Checksumming %s...", name);
+    static uint8_t buffer[65536];
+    uint32_t c = 0;
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) c = crc32Update(buffer, size_t(n), c);
+        if (n < ssize_t(sizeof buffer)) break;
+    }
+    close(fd);
+    logPrintf(" Done\n");
+    *crc = c;
+    return 0;
+}
+
+void ScanGameData(void)
+{
+    logPrintf("Searching for game data...\n");
+    addBuiltIn();
+    foundGroups.clear();
+    FileListEntry *infos = vfsListPath("/", "*.grpinfo", FILELIST_FILE);
+    for (FileListEntry *e = infos; e; e = e->next) readGrpInfoFile(e->name);
+    vfsListFree(infos);
+
+    std::vector<GrpCacheEntry> oldCache, newCache;
+    if (FILE *f = fopen(kCacheName, "rb")) {
+        std::string text;
+        char chunk[4096];
+        size_t n;
+        while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+        fclose(f);
+        ParseGrpCache(text.data(), text.size(), &oldCache);
+    }
+
+    static const char *const kPatterns[] = {"*.grp", "*.ssi", "*.dat"};
+    for (const char *pattern : kPatterns) {
+        FileListEntry *files = vfsListPath("/", pattern, FILELIST_FILE);
+        for (FileListEntry *e = files; e; e = e->next) {
+            struct stat st;
+            uint32_t    crc = 0;
+            bool        known = false;
+            for (const GrpCacheEntry &c : oldCache) {
+                if (c.name != e->name) continue;
+                char *path = nullptr;
+                if (vfsFindFromPath(e->name, &path) != 0) goto skip;
+                {
+                    const int r = stat(path, &st);
+                    free(path);
+                    if (r != 0) goto skip;
+                }
+                if (c.size == int32_t(st.st_size) && c.mtime == int32_t(st.st_mtime)) {
+                    crc = uint32_t(c.crc);
+                    known = true;
+                }
+                break;
+            }
+            if (!known && checksumFile(e->name, &crc, &st) != 0) continue;
+            for (size_t i = 0; i < grpInfoList.size(); i++) {
+                if (grpInfoList[i].crc == crc && grpInfoList[i].size == int32_t(st.st_size)) {
+                    foundGroups.insert(foundGroups.begin(), FoundGroup{e->name, int32_t(i)});
+                    break;
+                }
+            }
+            newCache.push_back({int32_t(st.st_size), int32_t(st.st_mtime), int32_t(crc), e->name});
+        skip:;
+        }
+        vfsListFree(files);
+    }
+    PruneFoundGroups(grpInfoList, &foundGroups);
+    if (!newCache.empty()) {
+        if (WriteGrpCache(kCacheName, newCache) != 0) logPrintf("Could not write %s\n", kCacheName);
+    } else {
+        logPrintf("Found no recognized game data!\n");
+    }
+}
+
+void SelectMainDataFile(void)
+{
+    ScanGameData();
+    const char *want = mainDataName.empty() ? kStuffName : mainDataName.c_str();
+    chosenGroup = foundGroups.empty() ? -1 : 0;
+    for (size_t i = 0; i < foundGroups.size(); i++) {
+        if (!strcasecmp(foundGroups[i].name.c_str(), want)) {
+            chosenGroup = int32_t(i);
+            break;
+        }
+    }
+}
+
+int32_t LoadMainDataFile(const char *name)
+{
+    const int32_t r = gameDataMount(name);
+    if (r == -1) logPrintf("Warning: could not find main data file \"%s\"!\n", name);
+    else logPrintf("Using \"%s\" as main game data file.\n", name);
+    return r;
+}
+
+int32_t FindFoundGroupByCrc(uint32_t crc)
+{
+    for (size_t i = 0; i < foundGroups.size(); i++)
+        if (grpInfoList[size_t(foundGroups[i].info)].crc == crc) return int32_t(i);
+    return -1;
+}
+
+// Data sets already on the chain: descriptions that depend on each other in a cycle end here.
+static int32_t loadWithDependencies(int32_t found, std::vector<uint32_t> *visited)
+{
+    if (found < 0 || size_t(found) >= foundGroups.size()) return -1;
+    const GrpInfo &info = grpInfoList[size_t(foundGroups[size_t(found)].info)];
+    visited->push_back(info.crc);
+    if (info.dependency && info.dependency != info.crc) {
+        bool seen = false;
+        for (uint32_t c : *visited) seen = seen || c == info.dependency;
+        if (seen) logPrintf("Ignoring the circular dependency of \"%s\"\n", info.name.c_str());
+        else loadWithDependencies(FindFoundGroupByCrc(info.dependency), visited);
+    }
+    return LoadMainDataFile(foundGroups[size_t(found)].name.c_str());
+}
+
+int32_t LoadGroupWithDependencies(int32_t found)
+{
+    std::vector<uint32_t> visited;
+    return loadWithDependencies(found, &visited);
+}
+
+void LoadGroupsInDirectory(const char *folder)
+{
+    static const char *const kPatterns[] = {"*.grp", "*.zip", "*.ssi", "*.pk3", "*.pk4"};
+    for (const char *pattern : kPatterns) {
+        FileList list = {};
+        fileListFill(&list, folder, pattern, 0, FILELIST_FILE);
+        for (FileListEntry *e = list.files; e; e = e->next) {
+            const std::string name = std::string(folder) + "/" + e->name;
+            logPrintf("Using group file \"%s\".\n", name.c_str());
+            gameDataMount(name.c_str());
+        }
+        fileListClear(&list);
+    }
+}
+
+void LoadAutoloadFolder(const char *name) { LoadGroupsInDirectory((std::string("autoload/") + name).c_str()); }
+
+static std::string chosenDefName;
+
+const char *GetDefinitionsFileName(void)
+{
+    if (const char *n = defGetFileName()) return n;
+    return chosenDefName.empty() ? kDefaultDefName : chosenDefName.c_str();
+}
+
+void SetGameDefinitionsFileName(const char *name) { chosenDefName = name ? name : ""; }
+
+int32_t DataNameIsContained(const char *name)
+{
+    if (!name || !*name || name[0] == '/' || name[0] == '\\') return 0;
+    const char *p = name;
+    while (*p) {
+        const char *q = p;
+        while (*q && *q != '/' && *q != '\\') q++;
+        if (q - p == 2 && p[0] == '.' && p[1] == '.') return 0;
+        p = *q ? q + 1 : q;
+    }
+    return 1;
+}
+
+static int32_t gameAutoload = 1;
+static int32_t includeDepth = 0;
+
+static void mountNamed(const char *name, int32_t autoload)
+{
+    const int32_t saved = pathSearchMode;
+    pathSearchMode = 1;
+    const int32_t r = gameDataMount(name);
+    pathSearchMode = saved;
+    if (r == -1) {
+        logPrintf("Could not find file \"%s\".\n", name);
+        return;
+    }
+    logPrintf("Using file \"%s\" as game data.\n", name);
+    if (autoload) LoadAutoloadFolder(name);
+}
+
+void ParseGameDefTokens(Tokenizer *t, int32_t apply)
+{
+    enum { INCLUDE, INCLUDEDEFAULT, LOADGRP, CACHESIZE, NOAUTOLOAD, RENAMEFILE, GLOBALGAMEFLAGS };
+    static constexpr TokenizerKeyword kWords[] = {
+        {"include", INCLUDE},       {"#include", INCLUDE},       {"includedefault", INCLUDEDEFAULT},
+        {"#includedefault", INCLUDEDEFAULT}, {"loadgrp", LOADGRP}, {"cachesize", CACHESIZE},
+        {"noautoload", NOAUTOLOAD}, {"renamefile", RENAMEFILE},  {"globalgameflags", GLOBALGAMEFLAGS}};
+    for (;;) {
+        const int32_t word = tokenizerGetKeyword(t, kWords, 9);
+        if (word == -2) break;
+        char   *text;
+        int32_t value;
+        switch (word) {
+        case INCLUDE:
+            if (tokenizerGetString(t, &text)) return;
+            if (DataNameIsContained(text)) IncludeGameDefFile(text, apply);
+            else logPrintf("Ignoring include of \"%s\": outside the game data\n", text);
+            break;
+        case INCLUDEDEFAULT: IncludeGameDefFile(kDefaultDefName, apply); break;
+        case LOADGRP:
+            if (tokenizerGetString(t, &text)) return;
+            if (!apply) break;
+            if (DataNameIsContained(text)) mountNamed(text, gameAutoload && !gameDefNoAutoload);
+            else logPrintf("Ignoring group \"%s\": outside the game data\n", text);
+            break;
+        case CACHESIZE:
+            if (tokenizerGetNumber(t, &value)) break;
+            // Kept to a byte count that fits 32 bits.
+            if (apply && value > 0) gameDefCacheSize = int32_t(int64_t(value > INT32_MAX / 1024 ? INT32_MAX / 1024 : value) * 1024);
+            break;
+        case NOAUTOLOAD: if (apply) gameDefNoAutoload = 1; break;
+        case GLOBALGAMEFLAGS: tokenizerGetNumber(t, &value); break;
+        default: break;
+        }
+    }
+}
+
+void IncludeGameDefFile(const char *name, int32_t apply)
+{
+    if (includeDepth >= 32) {   // a file that includes itself ends here
+        logPrintf("Ignoring \"%s\": includes nested too deep\n", name);
+        return;
+    }
+    Tokenizer *t = tokenizerOpenFile(name);
+    if (!t) return;
+    includeDepth++;
+    ParseGameDefTokens(t, apply);
+    includeDepth--;
+    tokenizerClose(t);
+}
+
+void LoadGameDefs(const char *name, int32_t apply)
+{
+    IncludeGameDefFile(name, apply);
+    tokenizerClearSymbols();
+}
+
+void LoadGameGroups(int32_t autoload, const std::string &startFolder, const std::string &modFolder,
+                    const std::vector<std::string> &groupFiles)
+{
+    gameAutoload = autoload;
+    const bool hasMod = !modFolder.empty() && modFolder != "/";
+    if (hasMod) {
+        const std::string dir = startFolder + modFolder;
+        if (vfsAddSearchPath(dir.c_str(), 0) == -2 && mkdir(dir.c_str(), 0700) == 0) vfsAddSearchPath(dir.c_str(), 0);
+    }
+    if (LoadGroupWithDependencies(chosenGroup) == -1) {
+        const int32_t r = LoadMainDataFile(mainDataName.empty() ? kStuffName : mainDataName.c_str());
+        if (autoload) {
+            LoadGroupsInDirectory("autoload");
+            if (r != -1) LoadAutoloadFolder(mainDataName.empty() ? kStuffName : mainDataName.c_str());
+        }
+    } else {
+        const FoundGroup &g = foundGroups[size_t(chosenGroup)];
+        const GrpInfo    &info = grpInfoList[size_t(g.info)];
+        mainDataName = g.name;
+        nGameFlags   = info.flags;
+        if (!info.defName.empty() && !defGetFileName()) SetGameDefinitionsFileName(info.defName.c_str());
+        if (autoload) {
+            LoadGroupsInDirectory("autoload");
+            LoadAutoloadFolder(g.name.c_str());
+        }
+    }
+    if (hasMod) LoadGroupsInDirectory(modFolder.c_str());
+    LoadGameDefs(GetDefinitionsFileName(), 1);
+    for (const std::string &name : groupFiles) mountNamed(name.c_str(), autoload && !gameDefNoAutoload);
+}

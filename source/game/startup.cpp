@@ -1,0 +1,101 @@
+// startup.cpp: the video-mode fall-back walk and the fatal endings of start-up. Each ending
+// has its own exit status, so scripts can tell a missing data folder from a broken file.
+#include "startup.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "input.h"
+#include "log.h"
+#include "sdlayer.h"
+
+const char gameVersionText[] = "0.1.0";
+
+static int32_t walk(VideoSettings *cfg, const VideoMode *modes, int32_t count, int32_t first, int32_t bpp,
+                    SetModeFunction setMode)
+{
+    for (int32_t i = first; i < count; i++) {
+        if (!setMode(0, modes[i].width, modes[i].height, bpp)) {
+            cfg->width  = modes[i].width;
+            cfg->height = modes[i].height;
+            cfg->bpp    = bpp;
+            return 0;
+        }
+        logPrintf("Failure setting video mode %dx%dx%d windowed! Trying next mode...\n", modes[i].width,
+                  modes[i].height, bpp);
+    }
+    return -1;
+}
+
+int32_t SetModeWithFallback(VideoSettings *cfg, const VideoMode *modes, int32_t count, SetModeFunction setMode)
+{
+    if (!setMode(cfg->fullscreen, cfg->width, cfg->height, cfg->bpp)) return 0;
+    logPrintf("Failure setting video mode %dx%dx%d %s! Trying next mode...\n", cfg->width, cfg->height, cfg->bpp,
+              cfg->fullscreen ? "fullscreen" : "windowed");
+    if (count <= 0) return -1;   // nothing to fall back to
+    int32_t first = 0;
+    for (int32_t i = 0; i < count; i++) {
+        if (modes[i].width == cfg->width && modes[i].height == cfg->height) {
+            first = i;
+            break;
+        }
+    }
+    if (!walk(cfg, modes, count, first, cfg->bpp, setMode)) return 0;
+    if (cfg->bpp != 8 && !walk(cfg, modes, count, first, 8, setMode)) return 0;
+    return -1;
+}
+
+void FormatErrorMessage(char *out, int32_t size, const char *format, va_list args)
+{
+    const int32_t n = vsnprintf(out, size_t(size), format, args);
+    if (n >= size && size > 4) memcpy(out + size - 4, "...", 4);
+}
+
+void ExitWithError(const char *format, ...)
+{
+    char    message[1024];
+    va_list args;
+    va_start(args, format);
+    FormatErrorMessage(message, sizeof message, format, args);
+    va_end(args);
+    logPrintf("bailed to dos\n");
+    logPrintf("%s", message);
+    // The box must be reachable: no grabbed mouse, no full-screen window over it.
+    mouseGrabInput(0);
+    if (sdlWindow) SDL_SetWindowFullscreen(sdlWindow, 0);
+    if (message[0] && strcmp(message, " ") != 0) {
+        char title[128];
+        snprintf(title, sizeof title, "DOZaduzor %s", gameVersionText);
+        sysMessageBox(title, message);
+    }
+    exit(EXIT_STATUS_GAME_ERROR);
+}
+
+const char *NoGameDataMessage(const char *dataFolder)
+{
+    static std::string text;
+    text = std::string("No game data was found.\n\n"
+                       "Put the game's group files (*.grp, *.dat or *.ssi) in\n  ") +
+           dataFolder +
+           "\nor in the folder the game is started from, or name them with\n"
+           "  -g file.grp   (a group file)\n"
+           "  -j folder     (a folder to search)\n";
+    return text.c_str();
+}
+
+void ExitNoGameData(const char *dataFolder)
+{
+    const char *message = NoGameDataMessage(dataFolder);
+    logPrintf("%s", message);
+    if (sdlWindow) {
+        char title[128];
+        snprintf(title, sizeof title, "DOZaduzor %s", gameVersionText);
+        sysMessageBox(title, message);
+    } else {
+        fputs(message, stderr);
+    }
+    exit(EXIT_STATUS_NO_DATA);
+}

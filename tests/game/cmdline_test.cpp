@@ -1,0 +1,130 @@
+// cmdline_test.cpp: the command line as one table of argument lists and the state they leave.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cmdline.h"
+
+namespace {
+
+struct Case {
+    const char                              *name;
+    std::vector<const char *>                args;
+    std::function<void(CommandLine &)>       want;   // applied to a fresh CommandLine
+};
+
+void expectSame(const CommandLine &got, const CommandLine &want, const char *name)
+{
+    SCOPED_TRACE(name);
+    EXPECT_EQ(got.bUseCwd, want.bUseCwd);
+    EXPECT_EQ(got.bNoCreatures, want.bNoCreatures);
+    EXPECT_EQ(got.bNoSound, want.bNoSound);
+    EXPECT_EQ(got.wantRecord, want.wantRecord);
+    EXPECT_EQ(got.wantPlayback, want.wantPlayback);
+    EXPECT_EQ(got.bNetGame, want.bNetGame);
+    EXPECT_EQ(got.bSerialLink, want.bSerialLink);
+    EXPECT_EQ(got.bModem, want.bModem);
+    EXPECT_EQ(got.nPlayerCount, want.nPlayerCount);
+    EXPECT_EQ(got.bShowIntro, want.bShowIntro);
+    EXPECT_EQ(got.bSetup, want.bSetup);
+    EXPECT_EQ(got.bNoSetup, want.bNoSetup);
+    EXPECT_EQ(got.bNoAutoload, want.bNoAutoload);
+    EXPECT_EQ(got.nCacheSize, want.nCacheSize);
+    EXPECT_EQ(got.nStartLevel, want.nStartLevel);
+    EXPECT_EQ(got.nNextLevel, want.nNextLevel);
+    EXPECT_EQ(got.nTimeLimit, want.nTimeLimit);
+    EXPECT_EQ(got.bStatusLayout, want.bStatusLayout);
+    EXPECT_EQ(got.showUsage, want.showUsage);
+    EXPECT_EQ(got.defFile, want.defFile);
+    EXPECT_EQ(got.searchDirs, want.searchDirs);
+    EXPECT_EQ(got.groupFiles, want.groupFiles);
+    EXPECT_EQ(got.log, want.log);
+}
+
+using V = std::vector<std::string>;
+
+const std::string kLongName = std::string(300, 'a') + ".grp";
+
+const Case kCases[] = {
+    {"nothing", {}, [](CommandLine &) {}},
+    {"plain words are ignored", {"ruins.grp", "quick"}, [](CommandLine &) {}},
+    {"help spellings", {"-?", "-HELP", "--help"}, [](CommandLine &c) { c.showUsage = 3; }},
+    {"case is ignored", {"-Quick", "-NOSOUND", "-NoCreatures"},
+     [](CommandLine &c) { c.bShowIntro = 0; c.bNoSound = 1; c.bNoCreatures = 1; }},
+    {"-QUICK", {"-QUICK"}, [](CommandLine &c) { c.bShowIntro = 0; }},
+    {"record then playback records", {"-record", "-playback"}, [](CommandLine &c) { c.wantRecord = 1; }},
+    {"playback then record plays back", {"-playback", "-record"},
+     [](CommandLine &c) { c.wantPlayback = 1; c.bShowIntro = 0; }},
+    {"-nullmodem counts as -null", {"-nullmodem"},
+     [](CommandLine &c) { c.bSerialLink = 1; c.bNetGame = 1; c.nPlayerCount = 2; c.bShowIntro = 0; c.nStartLevel = 1; }},
+    {"-modem", {"-modem"},
+     [](CommandLine &c) { c.bModem = 1; c.bSerialLink = 1; c.bNetGame = 1; c.nPlayerCount = 2; c.bShowIntro = 0; c.nStartLevel = 1; }},
+    {"a level before -null is kept", {"-7", "-null"},
+     [](CommandLine &c) {
+         c.nStartLevel = 7; c.nNextLevel = 7; c.bShowIntro = 0; c.bSerialLink = 1; c.bNetGame = 1; c.nPlayerCount = 2;
+         c.log = V{"Jumping to level 7...\n"};
+     }},
+    {"-network", {"-modem", "-network"},
+     [](CommandLine &c) { c.bNetGame = -1; c.nStartLevel = 1; c.nPlayerCount = 2; c.bShowIntro = 0; }},
+    {"setup and nosetup", {"-setup", "-nosetup"}, [](CommandLine &c) { c.bNoSetup = 1; }},
+    {"nosetup then setup", {"-nosetup", "-setup"}, [](CommandLine &c) { c.bNoSetup = 1; c.bSetup = 1; }},
+    {"noautoload", {"-noautoload"}, [](CommandLine &c) { c.bNoAutoload = 1; c.log = V{"Autoload disabled\n"}; }},
+    {"cachesize", {"-cachesize", "2048"},
+     [](CommandLine &c) { c.nCacheSize = 2048 * 1024; c.log = V{"Cache size: 2048kB\n"}; }},
+    {"cachesize last ends parsing", {"-quick", "-cachesize"}, [](CommandLine &c) { c.bShowIntro = 0; }},
+    {"cachesize too large for 32 bits", {"-cachesize", "4194304"},
+     [](CommandLine &c) { c.log = V{"Invalid cache size \"4194304\" ignored\n"}; }},
+    {"cachesize zero", {"-cachesize", "0"}, [](CommandLine &c) { c.log = V{"Invalid cache size \"0\" ignored\n"}; }},
+    {"cachesize negative", {"-cachesize", "-5"}, [](CommandLine &c) { c.log = V{"Invalid cache size \"-5\" ignored\n"}; }},
+    {"cachesize not a number", {"-cachesize", "big"}, [](CommandLine &c) { c.log = V{"Invalid cache size \"big\" ignored\n"}; }},
+    {"cachesize largest", {"-cachesize", "2097151"},
+     [](CommandLine &c) { c.nCacheSize = 2097151 * 1024; c.log = V{"Cache size: 2097151kB\n"}; }},
+    {"-g adds .grp without a dot", {"-g", "mymod", "-g", "my.mod", "-G", "x"},
+     [](CommandLine &c) { c.groupFiles = V{"mymod.grp", "my.mod", "x.grp"}; }},
+    {"-g keeps a long name whole", {"-g", kLongName.c_str()},
+     [](CommandLine &c) { c.groupFiles = V{std::string(300, 'a') + ".grp"}; }},
+    {"-h names the definitions file", {"-h", "alt.def"}, [](CommandLine &c) { c.defFile = "alt.def"; }},
+    {"-j made absolute", {"-j", "mods", "-j", "/abs/dir"},
+     [](CommandLine &c) { c.searchDirs = V{"/start/mods", "/abs/dir"}; }},
+    {"-j last ends parsing", {"-j"}, [](CommandLine &) {}},
+    {"-h with more letters", {"-hud"}, [](CommandLine &c) { c.bStatusLayout = 1; }},
+    {"-t10", {"-t10"}, [](CommandLine &c) { c.nTimeLimit = 18000; }},
+    {"-t-3", {"-t-3"}, [](CommandLine &c) { c.nTimeLimit = 0; }},
+    {"-t overflowing 32 bits", {"-t1193047"}, [](CommandLine &c) { c.log = V{"Invalid time limit \"-t1193047\" ignored\n"}; }},
+    {"-t largest", {"-T1193046"}, [](CommandLine &c) { c.nTimeLimit = 1193046 * 1800; }},
+    {"-5 jumps to level 5", {"-5"},
+     [](CommandLine &c) { c.nNextLevel = 5; c.nStartLevel = 5; c.bShowIntro = 0; c.log = V{"Jumping to level 5...\n"}; }},
+    {"level 0 and 99", {"-0", "-99"},
+     [](CommandLine &c) {
+         c.nNextLevel = 99; c.nStartLevel = 99; c.bShowIntro = 0;
+         c.log = V{"Jumping to level 0...\n", "Jumping to level 99...\n"};
+     }},
+    {"level 100 refused", {"-100"}, [](CommandLine &c) { c.log = V{"Invalid level number \"-100\" ignored\n"}; }},
+    {"level 70000 refused", {"-70000"}, [](CommandLine &c) { c.log = V{"Invalid level number \"-70000\" ignored\n"}; }},
+    {"ignored options", {"-usecwd", "-mh", "-nomonsters", "-zzz"}, [](CommandLine &c) { c.bUseCwd = 1; }},
+};
+
+TEST(CommandLine, Table)
+{
+    for (const Case &k : kCases) {
+        std::vector<const char *> argv = {"dozaduzor"};
+        argv.insert(argv.end(), k.args.begin(), k.args.end());
+        CommandLine got, want;
+        EXPECT_EQ(ParseCommandLine(int32_t(argv.size()), argv.data(), "/start/", &got), 0);
+        k.want(want);
+        expectSame(got, want, k.name);
+    }
+}
+
+TEST(CommandLine, UsageTextIsWhole)
+{
+    const std::string u = kUsageText;
+    EXPECT_EQ(u.rfind("Usage: pcsarnoth [files] [options]\n", 0), 0u);
+    EXPECT_NE(u.find("-j [dir]\t\tAdd a directory to DOZaduzor's search list\n"), std::string::npos);
+    EXPECT_EQ(u.size() - u.rfind("-usecwd\t\tRead data and configuration from current directory\n"),
+              sizeof "-usecwd\t\tRead data and configuration from current directory\n" - 1);
+}
+
+}   // namespace
