@@ -630,6 +630,8 @@ static void clipMapSeeds()
     twin.x = 700;
     rings.sprites = {a, zero, twin};
     putWith("clipmap", "refused_and_chained.map", 0, writeMapFile(rings, 8));
+}
+
 static void gameData()
 {
     put("grpcache", "cache.txt", bytesOf("\"a.grp\" 10 20 -30\n\"B.DAT\" 2147483647 -2147483648 0\r\n\"bad 1 2\n"));

@@ -96,10 +96,10 @@ int32_t probe(const OsdFuncParm *parm)
     static TempDir dir;
     for (const char *v : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
         setenv(v, (dir.path() + "/" + v).c_str(), 1);
-    ArtFileSpec art;
+    ArtFileLayout art;
     art.tiles.push_back(artTile(8, 8, 3));
     dir.write("tiles000.art", writeArtFile(art));
-    dir.write("palette.dat", writePaletteDat(makePaletteDatSpec(32, 5)).bytes);
+    dir.write("palette.dat", writePaletteDat(makePaletteDatContents(32, 5)).bytes);
     if (chdir(dir.path().c_str()) != 0) _exit(5);
 
     InputSystem system = inputSystem;

@@ -46,10 +46,10 @@ ProgramRun runProgram(const TempDir &dir, const std::string &env, const std::str
 // A group file holding tiles and palettes, and a description that recognises it by CRC and size.
 void writeGameData(const TempDir &dir, const std::string &name, const std::string &dependency = "0")
 {
-    ArtFileSpec art;
+    ArtFileLayout art;
     art.tiles.push_back(artTile(8, 8, 3));
     const Bytes grp = grpFile({{"TILES000.ART", writeArtFile(art)},
-                               {"PALETTE.DAT", writePaletteDat(makePaletteDatSpec(32, 5)).bytes}});
+                               {"PALETTE.DAT", writePaletteDat(makePaletteDatContents(32, 5)).bytes}});
     dir.write(name, grp);
     char block[256];
     snprintf(block, sizeof block, "grpinfo { name \"Synthetic\" crc 0x%08lX size %zu flags 2 dependency %s }\n",
