@@ -225,7 +225,7 @@ static void midi()
     z.control(0, 0, 116, 0).noteOn(0, 0, 60, 100).control(0, 0, 117, 127).end();
     putWith("midi", "zero_loop.mid", 1, midiFile(0, 96, {z.bytes()}));
     Bytes cut = midiFile(0, 96, {a.bytes()});
-    cut.resize(cut.size() - 9);
+    cut.erase(cut.end() - 9, cut.end());
     putWith("midi", "cut.mid", 0, cut);
 }
 

@@ -10,5 +10,5 @@ struct FlacLayout {
     std::vector<std::string> comments;   // "KEY=value" entries of a Vorbis comment block
 };
 
-// Encodes interleaved samples (in the spec's bit depth); empty on failure.
+// Encodes interleaved samples (in the layout's bit depth); empty on failure.
 std::vector<uint8_t> flacEncode(const FlacLayout &spec, const std::vector<int32_t> &samples);
