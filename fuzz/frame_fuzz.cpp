@@ -8,6 +8,7 @@
 #include "framelimit.h"
 #include "fuzz_common.h"
 #include "map.h"
+#include "render_masked.h"
 #include "render_pass.h"
 #include "render_sky.h"
 #include "render_state.h"
@@ -30,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static bool ready = false;
     if (!ready) {
         renderKitAddTiles(tiles);
+        renderKitAddSpriteTiles(tiles);   // tiles 7 and 8: a grate and a figure, for the map's sprites
         ready = true;
     }
     worldTestReset();
@@ -44,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         sceneVisibility = parallaxVisibility = 512;
         RenderKitFrame frame;
         frame.make(160, 100);
+        maxViewSprites = kMaxViewSprites;
         renderDrawSectors(x, y, z, (angle & 2047) << 16, int32_t(horizon) << 16, sect);
+        renderDrawSpritesAndMaskedWalls();
         frame.release();
     }
     r_fpgrouscan = 1;

@@ -391,6 +391,20 @@ static void frames()
             put("frame", std::string(names[i]) + (fp ? "_float" : "_fixed") + ".bin", b);
         }
     }
+    // The maze with face, wall-aligned and translucent sprites and grates in its portals.
+    renderKitBuildMap("maze");
+    renderKitAddSprites(60, 5);
+    MapWorld world = mapWorldFromArrays();
+    for (int32_t i = 0; i < kMaxSprites; i++)
+        if (sprites[i].statnum != kMaxStatus) world.sprites.push_back(sprites[i]);
+    world.pos = {500, 500, -4000};
+    Camera const c{500, 500, -4000, 200, 100, 0};
+    Bytes        b(17);
+    memcpy(b.data(), &c.x, 4), memcpy(b.data() + 4, &c.y, 4), memcpy(b.data() + 8, &c.z, 4);
+    memcpy(b.data() + 12, &c.angle, 2), memcpy(b.data() + 14, &c.horizon, 2);
+    Bytes const map = writeMapFile(world, 9);
+    b.insert(b.end(), map.begin(), map.end());
+    put("frame", "maze_sprites.bin", b);
     worldTestReset();
 }
 
