@@ -7,6 +7,15 @@
 
 #include "multivoc.h"
 
+// The 2D player every format has, and their shared 3D form: pan and volume from the angle and
+// distance, no loop end.
+typedef int32_t (*MV_DecodedPlayer)(const uint8_t *data, uint32_t length, int32_t loopstart, int32_t loopend,
+                                    int32_t pitchoffset, int32_t vol, int32_t left, int32_t right, int32_t priority,
+                                    int32_t volume, uint32_t callbackval);
+int32_t MV_PlayDecoded3D(MV_DecodedPlayer play, const uint8_t *data, uint32_t length, int32_t loophow,
+                         int32_t pitchoffset, int32_t angle, int32_t distance, int32_t priority, int32_t volume,
+                         uint32_t callbackval);
+
 int32_t MV_PlayFLAC(const uint8_t *data, uint32_t length, int32_t loopstart, int32_t loopend, int32_t pitchoffset,
                     int32_t vol, int32_t left, int32_t right, int32_t priority, int32_t volume, uint32_t callbackval);
 int32_t MV_PlayFLAC3D(const uint8_t *data, uint32_t length, int32_t loophow, int32_t pitchoffset, int32_t angle,

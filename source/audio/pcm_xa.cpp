@@ -157,11 +157,5 @@ int32_t MV_PlayXA(const uint8_t *data, uint32_t length, int32_t loopstart, int32
 int32_t MV_PlayXA3D(const uint8_t *data, uint32_t length, int32_t loophow, int32_t pitchoffset, int32_t angle,
                     int32_t distance, int32_t priority, int32_t volume, uint32_t callbackval)
 {
-    if (!MV_Installed()) {
-        MV_ErrorCode = MV_NotInstalled;
-        return MV_Error;
-    }
-    int32_t vol, left, right;
-    MV_GetPan3D(angle, distance, &vol, &left, &right);
-    return MV_PlayXA(data, length, loophow, -1, pitchoffset, vol, left, right, priority, volume, callbackval);
+    return MV_PlayDecoded3D(MV_PlayXA, data, length, loophow, pitchoffset, angle, distance, priority, volume, callbackval);
 }

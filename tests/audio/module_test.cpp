@@ -78,7 +78,9 @@ TEST_F(ModuleTest, ContextsAreKeptOnlyWithLazyAllocation)
         MV_KillAllVoices();
         EXPECT_EQ(v->rawdataptr, lazy ? first : nullptr) << lazy;   // the one voice's slot
         ASSERT_GT(MV_PlayXMP(mod.data(), uint32_t(mod.size()), -1, -1, 0, 255, 255, 255, 1, 65536, 0), 0);
-        if (lazy) EXPECT_EQ(v->rawdataptr, first);   // taken over
+        if (lazy) {
+            EXPECT_EQ(v->rawdataptr, first);   // taken over
+        }
         MV_KillAllVoices();
         // A failed load after taking over a kept context empties the slot (no double free
         // when the voice is next taken); the next module makes a new context.
