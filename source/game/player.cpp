@@ -5,3 +5,4 @@ PlayerRecord PlayerList[kMaxPlayers];
 int16_t      nPlayerCount = 1;
 int16_t      nLocalPlayerNum;
 int16_t      nTauntCountdown[kMaxPlayers];
+int32_t      nPlayerSpeed[kMaxPlayers];

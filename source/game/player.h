@@ -48,3 +48,4 @@ extern PlayerRecord PlayerList[kMaxPlayers];
 extern int16_t      nPlayerCount;        // players in the game (1 in a single-player game)
 extern int16_t      nLocalPlayerNum;     // the player this machine drives
 extern int16_t      nTauntCountdown[kMaxPlayers];
+extern int32_t      nPlayerSpeed[kMaxPlayers];   // distance moved in the last tic
