@@ -3,7 +3,7 @@
 // as screen tiles in the 320x200 layout, and the sound a frame carries.
 #include <climits>
 
-#include "geometry.h"
+#include "gamemath.h"
 #include "render_state.h"
 #include "sequence.h"
 #include "tiles.h"
@@ -31,7 +31,7 @@ static int32_t angleToCamera(const SpriteRecord &v)
 {
     int32_t cx, cy;
     seqServices.cameraXY(&cx, &cy);
-    return mathGetAngle(cx - v.x, cy - v.y);
+    return AngleOfVector(Diff32(cx, v.x), Diff32(cy, v.y));
 }
 
 // Places one chunk's tile on a view sprite: offsets are the negated chunk offsets, a mirrored
@@ -90,7 +90,7 @@ int16_t PlotSequence(int32_t viewSprite, int16_t sequence, int16_t frame, int32_
     if ((v.flags & 0x0101) && nShadowWidth != 0 && onFloor && !seqServices.isNetPlayerSprite(v.owner)
         && seqServices.localEyeZ() < sectors[v.sectnum].floorz) {
         const int32_t floorZ = sectors[v.sectnum].floorz;
-        int32_t       scale  = tileSizes[tile].width * 32 / nShadowWidth - ((floorZ - v.z) >> 10);
+        int32_t       scale  = tileSizes[tile].width * 32 / nShadowWidth - (Diff32(floorZ, v.z) >> 10);
         if (scale < 1) scale = 1;
         v.picnum  = nShadowTile;
         v.flags   = 34;
