@@ -70,6 +70,13 @@ SpriteRecord tagged(int32_t x, int32_t y, int16_t sector, int16_t tag, int16_t t
     return s;
 }
 
+// The level builders use the world arrays as a scratch pad; the game's mode stays.
+struct BuildScope {
+    int32_t mode = engineCompatMode;
+    BuildScope() { worldTestReset(); }
+    ~BuildScope() { engineCompatMode = mode; }
+};
+
 MapWorld finish(int16_t startSector, int32_t x, int32_t y)
 {
     MapWorld w = mapWorldFromArrays();
@@ -83,7 +90,7 @@ MapWorld finish(int16_t startSector, int32_t x, int32_t y)
 
 MapWorld gameArenaLevel()
 {
-    worldTestReset();
+    BuildScope scope;
     addSector({box(0, 0, 8192, 8192)}, -32768, 0);
     MapWorld w = finish(0, 4096, 4096);
     for (int32_t i = 0; i < 6; i++) {
@@ -96,7 +103,7 @@ MapWorld gameArenaLevel()
 
 MapWorld gameWaterLevel()
 {
-    worldTestReset();
+    BuildScope scope;
     addSector({box(0, 0, 4096, 4096)}, -32768, 0);
     addSector({box(4096, 0, 8192, 4096)}, -32768, 4096);
     linkPortals();
@@ -110,7 +117,7 @@ MapWorld gameWaterLevel()
 
 MapWorld gameLedgeLevel()
 {
-    worldTestReset();
+    BuildScope scope;
     addSector({box(0, 0, 2048, 2048)}, -32768, 0);
     addSector({box(2048, 0, 4096, 2048)}, -32768, -5120);
     addSector({box(4096, 0, 6144, 2048)}, -32768, -5121);
@@ -123,7 +130,7 @@ MapWorld gameLedgeLevel()
 
 MapWorld gameLinkedWaterLevel()
 {
-    worldTestReset();
+    BuildScope scope;
     addSector({box(0, 0, 4096, 4096)}, -32768, 0);
     addSector({box(0, 0, 4096, 4096)}, 0, 32768);
     MapWorld w = finish(0, 2048, 2048);
@@ -135,7 +142,7 @@ MapWorld gameLinkedWaterLevel()
 
 MapWorld gameTaggedLevel()
 {
-    worldTestReset();
+    BuildScope scope;
     for (int32_t i = 0; i < 4; i++) addSector({box(i * 2048, 0, i * 2048 + 2048, 2048)}, -16384 - i * 1024, i * 512);
     linkPortals();
     sectors[1].tag = 0, sectors[1].tag2 = 5;
