@@ -10,13 +10,34 @@
 #include "startup.h"
 #include "tiles.h"
 
+// Moves the first free sprite below 4096 to the front of the free list; false when there is
+// none. In the game's compatibility mode freed sprites return to the front anyway and the
+// map's sprites lie below 4096, so this walks only once all of 0..4095 are taken; the
+// current mode appends freed sprites behind the unused ones above 4096.
+static bool freeGameSpriteFirst(void)
+{
+    const int16_t head = statusSpriteHead[kFreeStatus];
+    if (head < 0) return false;
+    if (head < kMaxGameSprites) return true;
+    int16_t s = statusSpriteNext[head];
+    for (int32_t steps = 0; s >= 0 && s < kMaxSprites && steps < kMaxSprites; steps++, s = statusSpriteNext[s]) {
+        if (s >= kMaxGameSprites) continue;
+        const int16_t prev = statusSpritePrev[s], next = statusSpriteNext[s];
+        if (prev >= 0) statusSpriteNext[prev] = next;
+        if (next >= 0) statusSpritePrev[next] = prev;
+        else if (freeSpriteTail == s) freeSpriteTail = prev;
+        statusSpritePrev[s] = -1;
+        statusSpriteNext[s] = head;
+        statusSpritePrev[head] = s;
+        statusSpriteHead[kFreeStatus] = s;
+        return true;
+    }
+    return false;
+}
+
 int16_t InsertGameSprite(int32_t sector, int32_t statnum)
 {
-    // In the game's compatibility mode freed sprites return to the front of the free list
-    // and the map's sprites lie below 4096, so a free sprite above that reaches the front
-    // only when every one below is taken.
-    const int16_t head = statusSpriteHead[kFreeStatus];
-    if (head < 0 || head >= kMaxGameSprites) return -1;
+    if (!freeGameSpriteFirst()) return -1;
     return spriteInsert(int16_t(sector), int16_t(statnum));
 }
 

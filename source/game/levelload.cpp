@@ -116,12 +116,17 @@ int32_t LoadLevel(int32_t level)
     return 1;
 }
 
+int32_t WallTagSpeed(int32_t tag)
+{
+    const int32_t thousands = int16_t(tag) / 1000;
+    return thousands ? thousands * 4 : 4;
+}
+
 void SetUpTaggedWall(int32_t wall, int32_t tag, int32_t tag2)
 {
     const int16_t t = int16_t(tag), t2 = int16_t(tag2);
     const int16_t channel = runlist_AllocChannel(t2 % 1000);
-    const int32_t thousands = t / 1000;
-    const int32_t speed = thousands ? thousands * 4 : 4;
+    const int32_t speed = WallTagSpeed(t);
     const int32_t head = RunChannels[channel].head;
     const int32_t p = walls[wall].picnum;
     // Builders return -1 only where their module makes nothing; that record is not kept.

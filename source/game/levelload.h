@@ -18,5 +18,7 @@ extern LevelStart levelInitialStart;   // copied from it at the end of set-up
 int32_t LoadLevel(int32_t level);
 void    SetUpSectorsAndWalls(void);
 void    SetUpTaggedWall(int32_t wall, int32_t tag, int32_t tag2);
+// The speed factor of a wall tag: 4 per thousand of the tag, 4 below a thousand.
+int32_t WallTagSpeed(int32_t tag);
 // Loads every tile the level shows, with the frames of animated ones.
 void    Precache(void);
