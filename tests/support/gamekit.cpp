@@ -12,6 +12,7 @@
 #include "gametic.h"
 #include "levelload.h"
 #include "lighting.h"
+#include "move.h"
 #include "movement.h"
 #include "player.h"
 #include "random.h"
@@ -230,7 +231,8 @@ std::vector<Region> regions()
                                    part(SectAbove), part(SectBelow), part(SectSoundSect), part(SectSound)}});
     r.push_back({"movement", {part(nMoveSector), part(bLandedOnFloor), part(nMoveCeilZ), part(nMoveCeilHit),
                               part(nMoveFloorZ), part(nMoveFloorHit), part(nNearSectorCount), part(NearSectors),
-                              part(playerDriftX), part(playerDriftY), part(nPlayerQuake)}});
+                              part(playerDriftX), part(playerDriftY), part(nPlayerQuake), part(nWaspSpeedShift),
+                              part(nQueenHeadSpeedShift)}});
     r.push_back({"players", {part(PlayerList), part(nPlayerCount), part(nLocalPlayerNum), part(nTauntCountdown),
                              part(nPlayerSpeed)}});
     r.push_back({"lighting", {part(nFlickerPatterns), part(nFlickerCount), part(nGlowCount), part(nFlowCount),
