@@ -71,7 +71,7 @@ static const int16_t kGroupSizes[kSequenceGroups] = {
     58,  8,  8,  8,  8,  5,  48, 50, 8,  48,   // mummy .. fish
     8,   8,  30, 8,  54, 148, 134, 2, 2, 8,    // snakehed .. anupoof
     8,   8,  1,  8,  8,  8,  8,  8,  8,  8,    // skulpoof .. bloodhit
-    55,  25, 43, 8,  8,  8,  8,  37, 79, 98,   // lion .. queen
+    55,  25, 60, 8,  8,  8,  8,  45, 79, 98,   // lion .. queen
     43,  8,  8,  8,  8,  8,  26, 8,  8,  8,    // roach .. screens
     8,   8,  8,  8,  8,  8,  8,  5,  3,  1,    // arrow .. font2
     8,   8,  8,  8,  2,  8,  8,  17,           // seebubbl .. rat
