@@ -14,6 +14,7 @@
 #include "blockfile.h"
 #include "containers.h"
 #include "flackit.h"
+#include "gamekit.h"
 #include "vorbiskit.h"
 #include "xafile.h"
 #include "imagefiles.h"
@@ -688,6 +689,17 @@ static void keyValues()
     putWith("keyvalue", "raw.txt", 2, bytesOf("// c\nkey \"v\\\"q\" { a { b c } } LibraryFolders { 1 \"/x"));
 }
 
+// Whole levels for the level target: the kit's synthetic levels, and one in an old version.
+static void levels()
+{
+    put("level", "arena.map", writeMapFile(gameArenaLevel(), 7));
+    put("level", "water.map", writeMapFile(gameWaterLevel(), 7));
+    put("level", "ledges.map", writeMapFile(gameLedgeLevel(), 8));
+    put("level", "linked_water.map", writeMapFile(gameLinkedWaterLevel(), 9));
+    put("level", "tagged.map", writeMapFile(gameTaggedLevel(), 7));
+    put("level", "tagged_v6.map", writeMapFile(gameTaggedLevel(), 6));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -717,5 +729,6 @@ int main(int argc, char **argv)
     gameData();
     sounds();
     clipMapSeeds();
+    levels();
     return 0;
 }

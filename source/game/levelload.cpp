@@ -74,6 +74,11 @@ int32_t LoadLevel(int32_t level)
     nCreaturesLeft = 0;
     nHeadSceneState = 0;
     nHeadSceneSprite = -1;
+    // The energy blocks and the finale's channel are found again by the set-up; a level
+    // without them must not keep the last level's.
+    nTowerCount = 0;
+    nControlCentre = -1;
+    nFinaleChannel = -1;
     RunLevelResets();
 
     if (level == 20) InitEnergyTiles();

@@ -67,6 +67,8 @@ void runlist_Init(void)
     nMoveRunCount = 0;
     bRunListSending = 0;
     nBlastSprite = -1;
+    // The last blast's values mean nothing in a new level; keep them out of its state.
+    nBlastDamage = nBlastRadius = nBlastOwner = 0;
     for (int32_t p = 0; p < kMaxPlayers; p++) PlayerList[p].mainRunRecord = -1;
 }
 

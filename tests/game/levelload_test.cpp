@@ -183,11 +183,15 @@ TEST_F(LevelLoadTest, NegativeLevelResetsWithoutTheMap)
     const int16_t sectorsBefore = sectorCount;
     nCreaturesLeft = 9;
     nHeadSceneSprite = 3;
+    nFinaleChannel = 12;
+    nTowerCount = 4;
     InitRandom();
     EXPECT_EQ(LoadLevel(-3), 0);
     EXPECT_EQ(sectorCount, sectorsBefore);
     EXPECT_EQ(nCreaturesLeft, 0);
     EXPECT_EQ(nHeadSceneSprite, -1);
+    EXPECT_EQ(nFinaleChannel, -1);
+    EXPECT_EQ(nTowerCount, 0);
     EXPECT_EQ(nCurrentLevel, 1);
     // The lighting reset drew its 25 patterns of 31 bits.
     const uint32_t after = randomState;
