@@ -455,6 +455,7 @@ TEST_F(Plotting, ViewFollowsTheCameraDirection)
     gCamX = -1000, gCamY = 50;
     addView(50, 50, 0);
     EXPECT_EQ(PlotSequence(0, 0, 0, 0), 1040);
+    EXPECT_EQ(viewSprites[1].shade, 10 - 100);   // bright as the first view's frame is
     // Flag 1: always the first view.
     viewSpriteCount = 0;
     addView(50, 50, 0);
