@@ -495,6 +495,14 @@ TEST_F(Movement, AngleChase)
     EXPECT_NE(sprites[s].x, x0);
     const int32_t want = AngleOfVector(mathSqrt(uint32_t(int64_t(28000) * 28000)), (-50000 - 4 * 4 * 64 / 2 + 50000) >> 8);
     EXPECT_EQ(sprites[s].zvel, (AngleDeltaClamped(0, want, 24)) & 2047);
+
+    // A target too far for the 32-bit square sum: reported, and chased all the same.
+    sprites[t].x = sprites[s].x + 50000, sprites[t].y = sprites[s].y + 40000;
+    AngleChase(s, t, 1000, 0, 64);
+    logMessagesLock();
+    const std::string printed = logMessagesCount() ? logMessagesAt(logMessagesCount() - 1) : "";
+    logMessagesUnlock();
+    EXPECT_EQ(printed, "AngleChase 1191: overflow\n");
 }
 
 }  // namespace
