@@ -14,9 +14,9 @@ int32_t RandomBit(void)
 
 int32_t RandomBits(int32_t n)
 {
-    int32_t v = 0;
-    for (int32_t i = 0; i < n; i++) v = (v << 1) | RandomBit();
-    return v;
+    uint32_t v = 0;   // more than 31 bits keep the last ones drawn, as a 32-bit register would
+    for (int32_t i = 0; i < n; i++) v = (v << 1) | uint32_t(RandomBit());
+    return int32_t(v);
 }
 
 int32_t RandomByte(void) { return RandomBits(8); }

@@ -276,7 +276,7 @@ int32_t runlist_CheckRadialDamage(int32_t sprite)
         const int32_t a = AngleOfVector(dx, dy);
         s.xvel = int16_t(s.xvel + (Low32(int64_t(damage) * sineTable[(a + 512) & 2047]) >> 3));
         s.yvel = int16_t(s.yvel + (Low32(int64_t(damage) * sineTable[a & 2047]) >> 3));
-        s.zvel = int16_t(s.zvel - Low32(int64_t(damage) * 24));
+        s.zvel = int16_t(Low32(int64_t(s.zvel) - int64_t(damage) * 24));
         if (s.zvel < -3584) s.zvel = -3584;
     }
     s.flags = savedFlags;

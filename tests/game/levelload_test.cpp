@@ -323,6 +323,15 @@ TEST_F(LevelLoadTest, SpriteListCheckLogsBadSectors)
     sprites[player].sectnum = -1;
     EXPECT_NE(captureLogText(DoSpriteListTest).find("nSector >= kMaxSectors"), std::string::npos);
     sprites[player].sectnum = 0;
+    // A list that runs in a circle is walked a bounded number of steps.
+    const int16_t other = spriteInsert(0, 5);
+    const int16_t savedNext = sectorSpriteNext[other], savedPlayerNext = sectorSpriteNext[player];
+    sectorSpriteHead[0] = player;
+    sectorSpriteNext[player] = other;
+    sectorSpriteNext[other] = player;
+    DoSpriteListTest();
+    sectorSpriteNext[other] = savedNext;
+    sectorSpriteNext[player] = savedPlayerNext;
     PlayerList[0].sprite = -1;
 }
 

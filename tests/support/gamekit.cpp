@@ -177,8 +177,8 @@ GameLevelFolder::GameLevelFolder()
 
 GameLevelFolder::~GameLevelFolder()
 {
-    if (!oldCwd_.empty() && chdir(oldCwd_.c_str()) != 0) {
-    }
+    if (oldCwd_.empty()) return;
+    [[maybe_unused]] const int r = chdir(oldCwd_.c_str());
 }
 
 void runGameTics(int32_t n, const std::function<void(int32_t)> &afterTic)
