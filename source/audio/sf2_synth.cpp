@@ -218,7 +218,8 @@ void startVoice(Sf2Synth *f, Sf2Voice *v, int32_t presetIndex, const Sf2Region *
 
     v->lowpass = Sf2Lowpass{};
     v->lowpass.invQ = 1.0 / std::pow(10.0, region->initialFilterQ / 200.0);
-    if (region->initialFilterFc <= 13500) {
+    // The filter is off from 13500 cents up (about 20 kHz), where it would only cost time.
+    if (region->initialFilterFc < 13500) {
         const double fc = centsToHertz(float(region->initialFilterFc)) / rate;
         v->lowpass.active = fc < 0.499;
         if (v->lowpass.active) SF2_LowpassSetup(&v->lowpass, fc);
@@ -322,7 +323,7 @@ void voiceRender(Sf2Synth *f, Sf2Voice *v, float *buffer, int32_t frames, int32_
         if (dynamicLowpass) {
             const float cutoff = float(region->initialFilterFc) + v->modLfo.level * float(region->modLfoToFilterFc) +
                                  v->modEnv.level * float(region->modEnvToFilterFc);
-            const double fc = cutoff <= 13500.0f ? centsToHertz(cutoff) / rate : 1.0;
+            const double fc = cutoff < 13500.0f ? centsToHertz(cutoff) / rate : 1.0;
             lp.active = fc < 0.499;
             if (lp.active) SF2_LowpassSetup(&lp, fc);
         }
