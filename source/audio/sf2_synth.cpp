@@ -235,7 +235,7 @@ struct Run {
     const float *input;
     float       *outL, *outR;   // outR unused in interleaved and mono output
     double       pos, step, end, loopEndPlusOne, loopLength;
-    uint32_t     loopStart, loopEnd, last;   // last: the highest index that may be read
+    uint32_t     loopStart, loopEnd, last;   // last: the highest position index
     float        gainLeft, gainRight, gainMono;
 };
 
@@ -270,8 +270,8 @@ template <int32_t Mode, bool Filter, bool Loop> int32_t renderRun(Run &r, Sf2Low
         }
         pos += r.step;
         if constexpr (Loop) {
-            // A large step can pass the loop more than once.
-            if (pos >= r.loopEndPlusOne) pos -= r.loopLength * std::floor((pos - r.loopEndPlusOne) / r.loopLength + 1.0);
+            // A large step can pass the loop more than once; the remainder is exact.
+            if (pos >= r.loopEndPlusOne) pos = r.loopStart + std::fmod(pos - r.loopStart, r.loopLength);
         }
     }
     r.pos = pos;
@@ -311,7 +311,7 @@ void voiceRender(Sf2Synth *f, Sf2Voice *v, float *buffer, int32_t frames, int32_
     r.loopEnd = v->loopEnd;
     r.loopEndPlusOne = double(v->loopEnd) + 1.0;
     r.loopLength = double(v->loopEnd) - double(v->loopStart) + 1.0;
-    r.last = f->fontSampleNum;   // the guard sample
+    r.last = f->fontSampleNum ? f->fontSampleNum - 1 : 0;   // so the next read is at most the guard
     r.step = dynamicPitch ? 0.0 : timecentsToRatio(v->pitchInputTimecents) * v->pitchOutputFactor;
     float noteGain = dynamicGain ? 0.0f : decibelsToGain(v->noteGainDB);
     Sf2Lowpass lp = v->lowpass;
