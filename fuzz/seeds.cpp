@@ -254,6 +254,11 @@ static void soundFonts()
     putWith("sf2", "one.sf2", 0x01, sf2File(one));
     const Bytes whole = sf2File(k);
     putWith("sf2", "cut.sf2", 0, Bytes(whole.begin(), whole.end() - 50));
+    // A sample chunk that claims 4 GB in a file of a few bytes.
+    ByteWriter huge;
+    huge.str("RIFF").le32(0xFFFFFFF0u).str("sfbk").str("LIST").le32(0xFFFFFFE0u).str("sdta").str("smpl").le32(0xFFFFFFD0u);
+    huge.fill(0, 64);
+    putWith("sf2", "huge_claim.sf2", 0, huge.data);
 }
 
 // Sound targets: selector bit 0 rate, bit 1 output channels, bit 2 loop, bits 4..7 pitch.

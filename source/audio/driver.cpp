@@ -25,7 +25,7 @@ static SoundDriverEntry table[ASS_NumSoundCards] = {
     // The SoundFont driver shares the AdLib driver's tempo clock, and so its SetTempo.
     {"SoundFont2 synthesizer", SF2Midi_GetError, SF2Midi_ErrorString, nullptr, nullptr, nullptr, nullptr, nullptr,
      nullptr, 0, SF2Midi_MIDI_Init, SF2Midi_MIDI_Shutdown, SF2Midi_MIDI_StartPlayback, SF2Midi_MIDI_HaltPlayback,
-     AdLibMidi_MIDI_SetTempo, midiLock, midiUnlock, SF2Midi_MIDI_Service},
+     SF2Midi_MIDI_SetTempo, midiLock, midiUnlock, SF2Midi_MIDI_Service},
     {"ALSA", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr, nullptr},
 };

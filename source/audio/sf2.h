@@ -154,8 +154,8 @@ Sf2Channel *SF2_GetChannel(Sf2Synth *synth, int32_t channel);   // null outside 
 void        SF2_ChannelSetupVoice(Sf2Synth *synth, Sf2Voice *voice);
 void        SF2_ChannelNoteOn(Sf2Synth *synth, int32_t channel, int32_t key, float velocity);
 void        SF2_ChannelNoteOff(Sf2Synth *synth, int32_t channel, int32_t key);
-void        SF2_ChannelNoteOffAll(Sf2Synth *synth, int32_t channel);   // controller 123
-void        SF2_ChannelSoundOffAll(Sf2Synth *synth, int32_t channel);  // controller 120
+void        SF2_ChannelNotesOff(Sf2Synth *synth, int32_t channel);   // controller 123
+void        SF2_ChannelSoundOff(Sf2Synth *synth, int32_t channel);  // controller 120
 int32_t     SF2_ChannelSetPresetNumber(Sf2Synth *synth, int32_t channel, int32_t number, int32_t drums);
 int32_t     SF2_ChannelSetBankPreset(Sf2Synth *synth, int32_t channel, int32_t bank, int32_t number);
 void        SF2_ChannelSetPresetIndex(Sf2Synth *synth, int32_t channel, int32_t index);

@@ -106,7 +106,7 @@ void SF2_ChannelNoteOff(Sf2Synth *f, int32_t channel, int32_t key)
     }
 }
 
-void SF2_ChannelNoteOffAll(Sf2Synth *f, int32_t channel)
+void SF2_ChannelNotesOff(Sf2Synth *f, int32_t channel)
 {
     if (!f) return;
     forChannelVoices(f, channel, [&](Sf2Voice *v) {
@@ -114,7 +114,7 @@ void SF2_ChannelNoteOffAll(Sf2Synth *f, int32_t channel)
     });
 }
 
-void SF2_ChannelSoundOffAll(Sf2Synth *f, int32_t channel)
+void SF2_ChannelSoundOff(Sf2Synth *f, int32_t channel)
 {
     if (!f) return;
     forChannelVoices(f, channel, [&](Sf2Voice *v) {
@@ -237,7 +237,7 @@ void SF2_ChannelMidiControl(Sf2Synth *f, int32_t channel, int32_t controller, in
     case 99: c->midiRPN = 0xFFFF; return;
     case 100: c->midiRPN = uint16_t(c->midiRPN == 0xFFFF ? value : value | (c->midiRPN & 0x3F80)); return;
     case 101: c->midiRPN = uint16_t((value << 7) | (c->midiRPN == 0xFFFF ? 0 : c->midiRPN & 0x7F)); return;
-    case 120: SF2_ChannelSoundOffAll(f, channel); return;
+    case 120: SF2_ChannelSoundOff(f, channel); return;
     case 121:
         c->midiPan = 8192;
         c->midiVolume = c->midiExpression = 16383;
@@ -246,7 +246,7 @@ void SF2_ChannelMidiControl(Sf2Synth *f, int32_t channel, int32_t controller, in
         SF2_ChannelSetPan(f, channel, 0.5f);
         SF2_ChannelSetPitchRange(f, channel, 2.0f);
         return;
-    case 123: SF2_ChannelNoteOffAll(f, channel); return;
+    case 123: SF2_ChannelNotesOff(f, channel); return;
     default: return;   // the sustain pedal among others
     }
 }

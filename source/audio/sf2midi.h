@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "adlibmidi.h"
+
 struct MidiCallbacks;
 struct Sf2Synth;
 
@@ -13,6 +15,8 @@ void        SF2Midi_MIDI_Shutdown(void);
 int32_t     SF2Midi_MIDI_StartPlayback(void);
 void        SF2Midi_MIDI_HaltPlayback(void);
 void        SF2Midi_MIDI_Service(void);
+// The tempo clock is the AdLib driver's, and so is the call that sets it.
+inline constexpr auto &SF2Midi_MIDI_SetTempo = AdLibMidi_MIDI_SetTempo;
 
 void SF2Midi_NoteOff(int32_t channel, int32_t key, int32_t velocity);
 void SF2Midi_NoteOn(int32_t channel, int32_t key, int32_t velocity);

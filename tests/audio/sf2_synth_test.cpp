@@ -291,9 +291,11 @@ TEST_F(SynthFixture, NotesRegionsAndExclusiveClasses)
     EXPECT_EQ(sounding(60), 3);
     SF2_NoteOff(s, 0, 60);
     EXPECT_EQ(sounding(60), 1) << "one note-off releases both voices of the older note";
-    for (int i = 0; i < s->voiceNum; i++)
-        if (s->voices[i].preset != -1 && s->voices[i].ampEnv.segment < SF2_SEG_RELEASE)
+    for (int i = 0; i < s->voiceNum; i++) {
+        if (s->voices[i].preset != -1 && s->voices[i].ampEnv.segment < SF2_SEG_RELEASE) {
             EXPECT_NE(s->voices[i].noteNumber, first);
+        }
+    }
     SF2_NoteOff(s, 0, 60);
     EXPECT_EQ(sounding(60), 0);
 
