@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// A byte stream the loader reads the bank from. length is the number of bytes the stream
-// holds from where loading starts (-1 unknown); chunk sizes are checked against it before
-// anything is allocated.
+// A byte stream the loader reads the bank from. length gives the number of bytes the stream
+// holds from where loading starts (negative: unknown, and the bank is refused); chunk sizes
+// are checked against it before anything is allocated.
 struct Sf2Stream {
     void   *context;
     int32_t (*read)(void *context, void *buffer, int32_t size);   // bytes read, 0 on failure

@@ -15,7 +15,7 @@ namespace {
 
 struct Reader {
     Sf2Stream *s;
-    int64_t    left;   // bytes the stream still holds; INT64_MAX when it does not say
+    int64_t    left;   // bytes the stream still holds
 
     bool read(void *buffer, int32_t size)
     {
@@ -536,9 +536,11 @@ int64_t memLength(void *ctx)
 
 Sf2Synth *SF2_LoadBank(Sf2Stream *stream)
 {
-    if (!stream || !stream->read || !stream->skip) return nullptr;
-    const int64_t length = stream->length ? stream->length(stream->context) : -1;
-    Reader        r{stream, length < 0 ? INT64_MAX : length};
+    // Without the stream's length no claimed size could be checked before it is allocated.
+    if (!stream || !stream->read || !stream->skip || !stream->length) return nullptr;
+    const int64_t length = stream->length(stream->context);
+    if (length < 0) return nullptr;
+    Reader r{stream, length};
 
     Chunk riff;
     bool  isRiff = false;

@@ -531,7 +531,7 @@ void SF2_RenderShort(Sf2Synth *f, int16_t *buffer, int32_t frames, int32_t mix)
     SF2_RenderFloat(f, f->outputSamples, frames, 0);
     for (int32_t i = 0; i < count; i++) {
         const float x = f->outputSamples[i];
-        const int32_t v = x < -1.00004566f ? -32768 : x > 1.00001514f ? 32767 : int32_t(x * 32767.5f);
+        const int32_t v = x < -1.0000457f ? -32768 : x > 1.0000151f ? 32767 : int32_t(x * 32767.5f);
         if (mix) {
             const int32_t s = buffer[i] + v;
             buffer[i] = int16_t(s < -32768 ? -32768 : s > 32767 ? 32767 : s);

@@ -3,7 +3,9 @@
 // MIDI bank of the Debian package loading with every region inside its pool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -316,6 +318,24 @@ TEST(Sf2Bank, MalformedFilesAreRefused)
         SynthPtr s = load(b);
         EXPECT_EQ(bool(s), c.loads) << c.what;
     }
+    // A stream that cannot say how much it holds: no claimed size could be checked.
+    struct Mem { const Bytes *b; size_t at; } m{&good, 0};
+    Sf2Stream blind{&m,
+                    [](void *c, void *buf, int32_t n) -> int32_t {
+                        Mem *p = static_cast<Mem *>(c);
+                        const size_t k = std::min(size_t(n), p->b->size() - p->at);
+                        memcpy(buf, p->b->data() + p->at, k);
+                        p->at += k;
+                        return int32_t(k);
+                    },
+                    [](void *c, int32_t n) -> int32_t { static_cast<Mem *>(c)->at += size_t(n); return 1; }, nullptr};
+    EXPECT_EQ(SF2_LoadBank(&blind), nullptr);
+    blind.length = [](void *) -> int64_t { return -1; };
+    EXPECT_EQ(SF2_LoadBank(&blind), nullptr);
+    blind.length = [](void *c) -> int64_t { const Mem *p = static_cast<const Mem *>(c); return int64_t(p->b->size() - p->at); };
+    SynthPtr viaStream(SF2_LoadBank(&blind));
+    EXPECT_TRUE(viaStream);
+
     // An empty preset-header list: no presets rather than -1 of them.
     std::vector<Bytes> h = sf2HydraChunks(oneSampleKit());
     h[0] = sf2Chunk("phdr", {});

@@ -242,7 +242,9 @@ TEST(Sf2Reference, WholeSongLoudnessCurvesCorrelate)
     ASSERT_EQ(theirs.left.size(), size_t(frames));
     for (auto side : {&Stereo::left, &Stereo::right}) {
         std::vector<double> a = rmsCurve(ours.*side, kRate / 20), b = rmsCurve(theirs.*side, kRate / 20);
-        EXPECT_GE(correlation(a, b), 0.9);
+        const double r = correlation(a, b);
+        EXPECT_GE(r, 0.9);
+        RecordProperty(side == &Stereo::left ? "left_correlation" : "right_correlation", std::to_string(r));
     }
 }
 
