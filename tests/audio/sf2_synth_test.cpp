@@ -8,6 +8,9 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 #include "audio_cvars.h"
 #include "sf2.h"
@@ -418,6 +421,13 @@ TEST_F(SynthFixture, OutputModesAndTheShortRender)
     SF2_NoteOn(s, 0, 69, 1.0f);
     std::vector<float> mono(600);
     SF2_RenderFloat(s, mono.data(), 600, 0);
+#if defined(__x86_64__)
+    // Denormals are flushed while the synthesizer renders, and the caller's mode comes back.
+    const unsigned csr = _mm_getcsr();
+    std::vector<float> scratch(16);
+    SF2_RenderFloat(s, scratch.data(), 16, 1);
+    EXPECT_EQ(_mm_getcsr(), csr);
+#endif
     for (int i = 0; i < 600; i++) {
         EXPECT_FLOAT_EQ(inter[size_t(2 * i)], split[size_t(i)]);
         EXPECT_FLOAT_EQ(inter[size_t(2 * i + 1)], split[size_t(600 + i)]);

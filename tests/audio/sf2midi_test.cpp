@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "adlibmidi.h"
 #include "audio_cvars.h"
 #include "audio_fixture.h"
 #include "capture.h"
@@ -142,6 +143,9 @@ TEST_F(Sf2MidiFixture, RendersInPiecesThatEndAtTicks)
     }
     EXPECT_EQ(total, 40 * 256);
     EXPECT_LE(longest, 230);
+    // Without a mix rate the clock still stops: a rate of 0 is taken as 44100.
+    EXPECT_GE(AdLibMidi_RunTicks(0, 10), 1);
+
     // Every piece boundary inside a page is a tick: they lie whole tick periods apart.
     const double         period = 44100.0 / 192;
     std::vector<int32_t> ticks;
