@@ -1,0 +1,9 @@
+// gamestate.cpp: the game's run-wide state.
+#include "gamestate.h"
+
+int16_t nNextLevel = 1, nStartLevel = -1, nBestLevel;
+int16_t nPlayerCount = 1, nLocalPlayer;
+int16_t nPlayerLives[kMaxPlayers];
+int32_t bShowIntro = 1;
+int32_t nTimeLimit = -1;
+int16_t bNoCreatures;

@@ -1,0 +1,117 @@
+// startup_run_test.cpp: the whole start-up of app_main in a child process, on synthetic data
+// in a folder of its own, ended by a window-close event once frames are drawn. What the
+// start-up left behind is reported by an exit handler and checked on standard error.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app.h"
+#include "engine.h"
+#include "gameclock.h"
+#include "gamefiles.h"
+#include "gamesettings.h"
+#include "gamestate.h"
+#include "input.h"
+#include "palette.h"
+#include "render_screen.h"
+#include "sdlayer.h"
+#include "sound.h"
+#include "startup.h"
+#include "tempdir.h"
+#include "video.h"
+
+namespace {
+
+int32_t framesBeforeQuit = 3;
+bool    lookupsChecked, quitSent;
+
+// No events until a few frames were drawn, then the window is closed.
+int closeAfterFrames(SDL_Event *ev)
+{
+    if (renderFrameCount < framesBeforeQuit || quitSent) return 0;
+    quitSent = true;
+    if (!lookupsChecked) {
+        lookupsChecked = true;
+        bool same = numShades == 64;
+        for (int32_t i = 0; i < 12 && same; i++) {
+            const Bytes want = remapFileBytes(i % 7 == i ? i : i - 7);
+            same = palookup[i] && paletteGetLookupShades(i) >= 64 && memcmp(palookup[i], want.data(), want.size()) == 0;
+        }
+        fprintf(stderr, "lookups %s\n", same ? "loaded" : "differ");
+    }
+    memset(ev, 0, sizeof *ev);
+    ev->type = SDL_QUIT;
+    return 1;
+}
+
+void report(void)
+{
+    fprintf(stderr, "compat=%d timer=%d sound=%d lives=%d hook=%d same65=%d mode=%dx%dx%d\n", engineCompatMode,
+            bTimerInstalled, bSoundUp, nPlayerLives[kMaxPlayers - 1], keyHook != nullptr,
+            StaticSounds[65] == StaticSounds[23] && StaticSounds[23] >= 0, gameSettings.screenWidth,
+            gameSettings.screenHeight, gameSettings.screenBpp);
+}
+
+[[noreturn]] void runStartup(const GameFilesLayout &layout, std::vector<const char *> args)
+{
+    dup2(2, 1);   // the log's copy on standard output is checked with the rest, in order
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    static TempDir dir;
+    for (const char *v : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
+        setenv(v, (dir.path() + "/" + v).c_str(), 1);
+    for (const ContainerMember &f : startupGameFiles(layout)) dir.write(f.name, f.data);
+    if (chdir(dir.path().c_str()) != 0) _exit(5);
+    InputSystem system = inputSystem;
+    system.pollEvent = closeAfterFrames;
+    inputSetSystem(&system);
+    sdlSetHints();
+    sdlInitKeyTable();
+    atexit(report);
+    static char name[] = "dozaduzor";
+    args.insert(args.begin(), name);
+    args.push_back(nullptr);
+    app_main(int32_t(args.size() - 1), const_cast<char **>(args.data()));
+    _exit(4);
+}
+
+// The configured mode fails in full screen only: the walk takes the first listed mode of the
+// configured size, windowed.
+int32_t noFullScreen(int32_t fullscreen, int32_t width, int32_t height, int32_t depth)
+{
+    if (fullscreen) return -1;
+    return videoSetGameMode(0, width, height, depth, 0);
+}
+
+int32_t noMode(int32_t, int32_t, int32_t, int32_t) { return -1; }
+
+}  // namespace
+
+TEST(StartupRun, ReachesTheGameAndQuitsCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runStartup({}, {}), testing::ExitedWithCode(0),
+                "lookups loaded\ncompat=19950829 timer=1 sound=1 lives=3 hook=0 same65=1 mode=1024x768x8\n");
+}
+
+TEST(StartupRun, NoSoundSwitchAndMissingLookupsAreNotFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GameFilesLayout layout;
+    layout.withSounds  = false;
+    layout.withLookups = false;
+    EXPECT_EXIT(runStartup(layout, {"-nosound"}), testing::ExitedWithCode(0),
+                "Error reading palette lookup 'normal.rmp'\n(.|\n)*lookups differ\ncompat=19950829 timer=1 sound=0");
+}
+
+TEST(StartupRun, VideoModeFallsBackOrEndsTheGame)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT((gameSetMode = noFullScreen, runStartup({}, {})), testing::ExitedWithCode(0),
+                "Failure setting video mode 1024x768x8 fullscreen! Trying next mode...\n(.|\n)*Setting video mode 1024x768 \\(8-bpp windowed\\)(.|\n)*mode=1024x768x8\n");
+    EXPECT_EXIT((gameSetMode = noMode, runStartup({}, {})), testing::ExitedWithCode(EXIT_STATUS_GAME_ERROR),
+                "windowed! Trying next mode...\n(.|\n)*Fatal error: unable to set any video mode!");
+}
