@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app.h"
+#include "artfile.h"
 #include "engine.h"
 #include "gameclock.h"
 #include "gamefiles.h"
@@ -22,6 +23,7 @@
 #include "sound.h"
 #include "startup.h"
 #include "tempdir.h"
+#include "tiles.h"
 #include "video.h"
 
 namespace {
@@ -50,13 +52,27 @@ int closeAfterFrames(SDL_Event *ev)
 
 void report(void)
 {
-    fprintf(stderr, "compat=%d timer=%d sound=%d lives=%d hook=%d same65=%d mode=%dx%dx%d\n", engineCompatMode,
+    char *cwd = getcwd(nullptr, 0);
+    const std::string here = cwd ? cwd : "";
+    free(cwd);
+    fprintf(stderr, "tile0=%dx%d in %s\n", tileSizes[0].width, tileSizes[0].height,
+            here.substr(here.rfind('/', here.rfind('/') - 1) + 1).c_str());
+    fprintf(stderr, "compat=%d timer=%d sound=%d lives=%d hook=%d s23=%d s65=%d s79=%d mode=%dx%dx%d\n", engineCompatMode,
             bTimerInstalled, bSoundUp, nPlayerLives[kMaxPlayers - 1], keyHook != nullptr,
-            StaticSounds[65] == StaticSounds[23] && StaticSounds[23] >= 0, gameSettings.screenWidth,
+            StaticSounds[23], StaticSounds[65], StaticSounds[79], gameSettings.screenWidth,
             gameSettings.screenHeight, gameSettings.screenBpp);
 }
 
-[[noreturn]] void runStartup(const GameFilesLayout &layout, std::vector<const char *> args)
+// Tiles of the mod folder: one tile whose size tells them from the main data's.
+void writeModTiles(const TempDir &dir)
+{
+    ArtFileLayout art;
+    art.tiles.push_back(artTile(16, 4, 9));
+    dir.write("XDG_CONFIG_HOME/dozaduzor/mod/tiles000.art", writeArtFile(art));
+}
+
+[[noreturn]] void runStartup(const GameFilesLayout &layout, std::vector<const char *> args,
+                             const char *modFolder = "/", bool modTiles = false)
 {
     dup2(2, 1);   // the log's copy on standard output is checked with the rest, in order
     setvbuf(stdout, nullptr, _IONBF, 0);
@@ -64,6 +80,9 @@ void report(void)
     for (const char *v : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
         setenv(v, (dir.path() + "/" + v).c_str(), 1);
     for (const ContainerMember &f : startupGameFiles(layout)) dir.write(f.name, f.data);
+    if (modTiles) writeModTiles(dir);
+    dir.write("XDG_CONFIG_HOME/dozaduzor/empty/readme.txt", "no tiles here");
+    gameSettings.modFolder = modFolder;
     if (chdir(dir.path().c_str()) != 0) _exit(5);
     InputSystem system = inputSystem;
     system.pollEvent = closeAfterFrames;
@@ -94,7 +113,7 @@ TEST(StartupRun, ReachesTheGameAndQuitsCleanly)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(runStartup({}, {}), testing::ExitedWithCode(0),
-                "lookups loaded\ncompat=19950829 timer=1 sound=1 lives=3 hook=0 same65=1 mode=1024x768x8\n");
+                "lookups loaded\ntile0=8x8 in XDG_CONFIG_HOME/dozaduzor\ncompat=19950829 timer=1 sound=1 lives=3 hook=0 s23=23 s65=23 s79=78 mode=1024x768x8\n");
 }
 
 TEST(StartupRun, NoSoundSwitchAndMissingLookupsAreNotFatal)
@@ -104,7 +123,7 @@ TEST(StartupRun, NoSoundSwitchAndMissingLookupsAreNotFatal)
     layout.withSounds  = false;
     layout.withLookups = false;
     EXPECT_EXIT(runStartup(layout, {"-nosound"}), testing::ExitedWithCode(0),
-                "Error reading palette lookup 'normal.rmp'\n(.|\n)*lookups differ\ncompat=19950829 timer=1 sound=0");
+                "Error reading palette lookup 'normal.rmp'\n(.|\n)*lookups differ\n(.|\n)*compat=19950829 timer=1 sound=0 lives=3 hook=0 s23=0 s65=0 s79=0");
 }
 
 TEST(StartupRun, VideoModeFallsBackOrEndsTheGame)
@@ -114,4 +133,14 @@ TEST(StartupRun, VideoModeFallsBackOrEndsTheGame)
                 "Failure setting video mode 1024x768x8 fullscreen! Trying next mode...\n(.|\n)*Setting video mode 1024x768 \\(8-bpp windowed\\)(.|\n)*mode=1024x768x8\n");
     EXPECT_EXIT((gameSetMode = noMode, runStartup({}, {})), testing::ExitedWithCode(EXIT_STATUS_GAME_ERROR),
                 "windowed! Trying next mode...\n(.|\n)*Fatal error: unable to set any video mode!");
+}
+
+// Tiles come from the mod folder when it has them, else from the folder that was current; the
+// profile folder is current again afterwards.
+TEST(StartupRun, ModFolderTilesFirst)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runStartup({}, {}, "mod", true), testing::ExitedWithCode(0),
+                "tile0=16x4 in XDG_CONFIG_HOME/dozaduzor\n");
+    EXPECT_EXIT(runStartup({}, {}, "empty"), testing::ExitedWithCode(0), "tile0=8x8 in XDG_CONFIG_HOME/dozaduzor\n");
 }
