@@ -189,12 +189,15 @@ TEST(Program, StartupFailuresEndWithTheirStatus)
         int             status;
         const char     *message;
     };
-    GameFilesLayout brokenArt, noSounds;
-    brokenArt.brokenArt = true;
-    noSounds.withSounds = false;
+    GameFilesLayout brokenArt, noSounds, noBlend;
+    brokenArt.brokenArt  = true;
+    noSounds.withSounds  = false;
+    noBlend.noBlendTable = true;
     const Case kCases[] = {
         {"tiles that no reader accepts", brokenArt, "", 4, "Failed loading art."},
         {"static sounds missing", noSounds, "", 4, "Unable to open sound 'spl_big.voc'!"},
+        {"no translucency table", noBlend, "", 6,
+         "app_main: There was a problem initializing the engine: No translucency table found.\n"},
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
@@ -206,7 +209,7 @@ TEST(Program, StartupFailuresEndWithTheirStatus)
         EXPECT_NE(run.output.find("started\n"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
         const std::string log = readFileText(dir.file("state/dozaduzor/dozaduzor.log"));
-        EXPECT_NE(log.find(std::string("bailed to dos\n") + c.message), std::string::npos) << log;
+        if (c.status == 4) EXPECT_NE(log.find(std::string("bailed to dos\n") + c.message), std::string::npos) << log;
         // A fatal error saves nothing.
         EXPECT_FALSE(fileExists(dir.file("config/dozaduzor/dozaduzor.cfg")));
     }

@@ -24,7 +24,8 @@ std::vector<ContainerMember> startupGameFiles(const GameFilesLayout &layout)
     Bytes tiles = writeArtFile(art);
     if (layout.brokenArt) tiles[0] = 7;   // version 7: no such ART file
     files.push_back({"tiles000.art", tiles});
-    files.push_back({"palette.dat", writePaletteDat(makePaletteDatContents(32, 5)).bytes});
+    const PaletteDatFile palette = writePaletteDat(makePaletteDatContents(32, 5));
+    files.push_back({"palette.dat", layout.noBlendTable ? palette.cutAt("blend") : palette.bytes});
     if (layout.withLookups) {
         static const char *const kNames[7] = {"normal.rmp", "nodim.rmp",    "torch.rmp",   "notorch.rmp",
                                               "brite.rmp",  "redbrite.rmp", "grnbrite.rmp"};

@@ -11,6 +11,7 @@ struct GameFilesLayout {
     bool withLookups = true;
     bool withSounds  = true;
     bool brokenArt   = false;   // a tiles file with a header no reader accepts
+    bool noBlendTable = false;  // palette.dat cut before its translucency table
 };
 
 // The 16384 bytes of lookup file number i (distinct for every number).
