@@ -134,6 +134,7 @@ static void mountGameData(void)
     SelectMainDataFile();
     vfsAddGroupFile("zodorarid.ev3");
     LoadGameGroups(!cmd.bNoAutoload && !gameSettings.noAutoload, startFolder, gameSettings.modFolder, cmd.groupFiles);
+    if (gameDefCacheSize > 0) gameSettings.cacheSize = gameDefCacheSize;   // the DEF file's cachesize
     // Refused here, before anything is written, so a missing data folder is plain to see.
     if (!haveGameData()) ExitNoGameData(UserDataFolder().c_str());
 }

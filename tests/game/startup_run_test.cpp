@@ -24,6 +24,7 @@
 #include "startup.h"
 #include "tempdir.h"
 #include "tiles.h"
+#include "cache1d.h"
 #include "video.h"
 
 namespace {
@@ -55,8 +56,8 @@ void report(void)
     char *cwd = getcwd(nullptr, 0);
     const std::string here = cwd ? cwd : "";
     free(cwd);
-    fprintf(stderr, "tile0=%dx%d in %s\n", tileSizes[0].width, tileSizes[0].height,
-            here.substr(here.rfind('/', here.rfind('/') - 1) + 1).c_str());
+    fprintf(stderr, "tile0=%dx%d in %s cache=%lldM\n", tileSizes[0].width, tileSizes[0].height,
+            here.substr(here.rfind('/', here.rfind('/') - 1) + 1).c_str(), (long long)((tileCache.size + 65535) >> 20));
     fprintf(stderr, "compat=%d timer=%d sound=%d lives=%d hook=%d s23=%d s65=%d s79=%d mode=%dx%dx%d\n", engineCompatMode,
             bTimerInstalled, bSoundUp, nPlayerLives[kMaxPlayers - 1], keyHook != nullptr,
             StaticSounds[23], StaticSounds[65], StaticSounds[79], gameSettings.screenWidth,
@@ -72,7 +73,7 @@ void writeModTiles(const TempDir &dir)
 }
 
 [[noreturn]] void runStartup(const GameFilesLayout &layout, std::vector<const char *> args,
-                             const char *modFolder = "/", bool modTiles = false)
+                             const char *modFolder = "/", bool modTiles = false, const char *def = nullptr)
 {
     dup2(2, 1);   // the log's copy on standard output is checked with the rest, in order
     setvbuf(stdout, nullptr, _IONBF, 0);
@@ -81,6 +82,7 @@ void writeModTiles(const TempDir &dir)
         setenv(v, (dir.path() + "/" + v).c_str(), 1);
     for (const ContainerMember &f : startupGameFiles(layout)) dir.write(f.name, f.data);
     if (modTiles) writeModTiles(dir);
+    if (def) dir.write("sarnoth.def", def);
     dir.write("XDG_CONFIG_HOME/dozaduzor/empty/readme.txt", "no tiles here");
     gameSettings.modFolder = modFolder;
     if (chdir(dir.path().c_str()) != 0) _exit(5);
@@ -113,7 +115,7 @@ TEST(StartupRun, ReachesTheGameAndQuitsCleanly)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(runStartup({}, {}), testing::ExitedWithCode(0),
-                "lookups loaded\ntile0=8x8 in XDG_CONFIG_HOME/dozaduzor\ncompat=19950829 timer=1 sound=1 lives=3 hook=0 s23=23 s65=23 s79=78 mode=1024x768x8\n");
+                "lookups loaded\ntile0=8x8 in XDG_CONFIG_HOME/dozaduzor cache=96M\ncompat=19950829 timer=1 sound=1 lives=3 hook=0 s23=23 s65=23 s79=78 mode=1024x768x8\n");
 }
 
 TEST(StartupRun, NoSoundSwitchAndMissingLookupsAreNotFatal)
@@ -141,6 +143,15 @@ TEST(StartupRun, ModFolderTilesFirst)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(runStartup({}, {}, "mod", true), testing::ExitedWithCode(0),
-                "tile0=16x4 in XDG_CONFIG_HOME/dozaduzor\n");
-    EXPECT_EXIT(runStartup({}, {}, "empty"), testing::ExitedWithCode(0), "tile0=8x8 in XDG_CONFIG_HOME/dozaduzor\n");
+                "tile0=16x4 in XDG_CONFIG_HOME/dozaduzor cache=96M\n");
+    EXPECT_EXIT(runStartup({}, {}, "empty"), testing::ExitedWithCode(0), "tile0=8x8 in XDG_CONFIG_HOME/dozaduzor cache=96M\n");
+}
+
+// The tile cache takes the command line's size, replaced by the game's DEF token cachesize.
+TEST(StartupRun, CacheSizeFromCommandLineAndDefinitions)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runStartup({}, {"-cachesize", "8192"}), testing::ExitedWithCode(0), "cache=8M\n");
+    EXPECT_EXIT(runStartup({}, {"-cachesize", "8192"}, "/", false, "cachesize 4096\n"), testing::ExitedWithCode(0),
+                "Definitions file \"sarnoth.def\" loaded in [0-9]+ ms.\n(.|\n)*cache=4M\n");
 }
