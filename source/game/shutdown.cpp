@@ -26,8 +26,10 @@ void ShutdownAndExit(void)
     // configuration, cvars and bindings write: see the config module (WriteConfigFile(0))
     StopMusicTrack();
     keyHook = nullptr;
-    ShutdownEngine();
+    // Sounds play from the tile cache, which the engine's shutdown unmaps: the mixer stops
+    // first, so the audio thread never reads a freed sound.
     FX_Shutdown();
+    ShutdownEngine();
     exit(EXIT_STATUS_QUIT);
 }
 
