@@ -6,6 +6,7 @@
 
 #include "input.h"
 #include "osd.h"
+#include "startup.h"
 #include "timer.h"
 
 void console_ClearBackground(int32_t columns, int32_t rows) { OSD_FillBackground(columns, rows); }
@@ -19,12 +20,4 @@ int32_t console_Quit(const OsdFuncParm *)
 {
     OSD_ShowDisplay(0);
     ShutdownAndExit();
-}
-
-// Writing the configuration, stopping music and sound and shutting the engine down join
-// here as those parts of the game arrive; until then there is nothing to save or stop.
-void ShutdownAndExit(void)
-{
-    keyHook = nullptr;
-    exit(0);
 }

@@ -4,9 +4,8 @@
 #include <string>
 #include <sys/wait.h>
 
-#include "artfile.h"
 #include "containers.h"
-#include "palette_files.h"
+#include "gamefiles.h"
 #include "tempdir.h"
 
 #include <zlib.h>
@@ -44,12 +43,10 @@ ProgramRun runProgram(const TempDir &dir, const std::string &env, const std::str
 }
 
 // A group file holding tiles and palettes, and a description that recognises it by CRC and size.
-void writeGameData(const TempDir &dir, const std::string &name, const std::string &dependency = "0")
+void writeGameData(const TempDir &dir, const std::string &name, const std::string &dependency = "0",
+                   const GameFilesLayout &layout = {})
 {
-    ArtFileLayout art;
-    art.tiles.push_back(artTile(8, 8, 3));
-    const Bytes grp = grpFile({{"TILES000.ART", writeArtFile(art)},
-                               {"PALETTE.DAT", writePaletteDat(makePaletteDatContents(32, 5)).bytes}});
+    const Bytes grp = grpFile(startupGameFiles(layout));
     dir.write(name, grp);
     char block[256];
     snprintf(block, sizeof block, "grpinfo { name \"Synthetic\" crc 0x%08lX size %zu flags 2 dependency %s }\n",
@@ -179,4 +176,41 @@ TEST(Program, EndsWithAMessageWhenNoWindowCanBeShown)
     EXPECT_NE(WEXITSTATUS(run.status), 0) << run.output;
     EXPECT_NE(run.output.find("Could not open a window: no display is available.\n"), std::string::npos)
         << run.output;
+}
+
+// Start-up failures after the scripts ran: each ends with its own status and names the cause
+// on the output and in the log in the state folder.
+TEST(Program, StartupFailuresEndWithTheirStatus)
+{
+    struct Case {
+        const char     *name;
+        GameFilesLayout layout;
+        std::string     args;
+        int             status;
+        const char     *message;
+    };
+    GameFilesLayout brokenArt, noSounds, noBlend;
+    brokenArt.brokenArt  = true;
+    noSounds.withSounds  = false;
+    noBlend.noBlendTable = true;
+    const Case kCases[] = {
+        {"tiles that no reader accepts", brokenArt, "", 4, "Failed loading art."},
+        {"static sounds missing", noSounds, "", 4, "Unable to open sound 'spl_big.voc'!"},
+        {"no translucency table", noBlend, "", 6,
+         "app_main: There was a problem initializing the engine: No translucency table found.\n"},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeGameData(dir, "synthetic.grp", "0", c.layout);
+        ProgramRun run = runProgram(dir, "", "echo started\n", c.args);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+        EXPECT_EQ(WEXITSTATUS(run.status), c.status) << run.output;
+        EXPECT_NE(run.output.find("started\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        const std::string log = readFileText(dir.file("state/dozaduzor/dozaduzor.log"));
+        if (c.status == 4) EXPECT_NE(log.find(std::string("bailed to dos\n") + c.message), std::string::npos) << log;
+        // A fatal error saves nothing.
+        EXPECT_FALSE(fileExists(dir.file("config/dozaduzor/dozaduzor.cfg")));
+    }
 }
