@@ -197,5 +197,7 @@ TEST_F(PolyTest, CrossingListsStayInTheirRows)
     classicFillPolygon(load());
     for (int32_t y = -kGuard; y < frameH + kGuard; ++y)
         for (int32_t x = -kGuard; x < frameW + kGuard; ++x)
-            if (x < 0 || y < 0 || x >= frameW || y >= frameH) ASSERT_EQ(at(x, y), kSentinel);
+            if (x < 0 || y < 0 || x >= frameW || y >= frameH) {
+                ASSERT_EQ(at(x, y), kSentinel);
+            }
 }
