@@ -17,6 +17,10 @@ extern int32_t   layerWindowCapacity;
 extern uint16_t  layerSprites[kLayerCount][kMaxViewSprites];
 extern uint8_t   layerSpriteGroups[kLayerCount][kMaxViewSprites];
 extern int16_t   layerSpriteCounts[kLayerCount];
+// Per group, chosen by each level's scan: the start sector on the far side and its distance
+// key (-1 and -1 when the group has no such sector).
+extern int16_t   layerGroupStartSectors[kRorGroups];
+extern int16_t   layerGroupDistanceKeys[kRorGroups];
 
 // Turns the layer's view sprites into their drawn form: x, y, z, angle, smoothing.
 typedef void (*LayerAnimateFunc)(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t smoothing);
@@ -29,6 +33,8 @@ void    classicResetLayerBuffers(void);
 void    renderDrawLayeredRooms(LayerAnimateFunc animate, int16_t sector, int32_t exact, int32_t smoothing);
 // Appends the sprites of the current layerLevel to the view-sprite list.
 void    rorCollectLevelSprites(void);
+// Chooses group g's start sector and key for a level scanned in direction d (0 up, 1 down).
+void    layerChooseStart(int32_t g, int32_t direction);
 // qsort order of 16-bit group numbers: the farthest group first.
 int     layerCompareDistance(const void *a, const void *b);
 

@@ -27,6 +27,8 @@ int32_t  layerWindowCapacity;
 uint16_t layerSprites[kLayerCount][kMaxViewSprites];
 uint8_t  layerSpriteGroups[kLayerCount][kMaxViewSprites];
 int16_t  layerSpriteCounts[kLayerCount];
+int16_t  layerGroupStartSectors[kRorGroups];
+int16_t  layerGroupDistanceKeys[kRorGroups];
 
 namespace {
 
@@ -41,8 +43,6 @@ uint8_t  groupTaken[kRorGroups / 8];
 int16_t  groupList[2][kGroupListSize];
 int32_t  levelFirst[2][kLevelsPerDirection], levelEnd[2][kLevelsPerDirection];
 int32_t  lastLevel[2];
-int16_t  groupStart[kRorGroups];
-int16_t  groupDistance[kRorGroups];
 
 // The first bunches of a layered pass: those of the group's own sectors.
 int16_t firstBunchStart[kMaxWallScans], firstBunchEnd[kMaxWallScans];
@@ -75,38 +75,6 @@ bool fileEntry(int32_t level, uint16_t entry, int32_t group)
 int16_t distanceKey(int64_t d)
 {
     return int16_t(d > 32767 ? 32767 : d);
-}
-
-// Chooses group g's start sector on the side opposite to the direction.
-void chooseStart(int32_t g, int32_t direction)
-{
-    int32_t const side = 1 - direction;
-    int32_t const x = viewPosX, y = viewPosY;
-    int32_t best = -1;
-    int64_t bestDistance = 0x7FFFFFFF;
-    int32_t guard = 0;
-    for (int32_t k = rorGroupHeads[side][g]; k >= 0 && k < sectorCount && guard < kMaxSectors;
-         k = rorGroupNext[side][k], ++guard) {
-        if (sectorContainsPoint(x, y, int16_t(k)) == 1) {
-            best = k;
-            bestDistance = 0;
-            break;
-        }
-        const SectorRecord &sec = sectors[k];
-        int32_t const first = sec.firstwall < 0 ? 0 : sec.firstwall;
-        int32_t const end = sec.firstwall + sec.wallcount > wallCount ? wallCount : sec.firstwall + sec.wallcount;
-        for (int32_t w = first; w < end; ++w) {
-            Vec2 p;
-            wallClosestPoint(x, y, int16_t(w), &p);
-            int64_t const d = std::llabs(int64_t(p.x) - x) + std::llabs(int64_t(p.y) - y);
-            if (d < bestDistance) {
-                bestDistance = d;
-                best = k;
-            }
-        }
-    }
-    groupStart[g] = int16_t(best);
-    groupDistance[g] = best < 0 ? int16_t(-1) : distanceKey(bestDistance);
 }
 
 bool planeSeeThrough(const SectorRecord &sec, int32_t direction)
@@ -153,6 +121,38 @@ void editorFill()
 }
 
 }  // namespace
+
+// Chooses group g's start sector on the side opposite to the direction.
+void layerChooseStart(int32_t g, int32_t direction)
+{
+    int32_t const side = 1 - direction;
+    int32_t const x = viewPosX, y = viewPosY;
+    int32_t best = -1;
+    int64_t bestDistance = 0x7FFFFFFF;
+    int32_t guard = 0;
+    for (int32_t k = rorGroupHeads[side][g]; k >= 0 && k < sectorCount && guard < kMaxSectors;
+         k = rorGroupNext[side][k], ++guard) {
+        if (sectorContainsPoint(x, y, int16_t(k)) == 1) {
+            best = k;
+            bestDistance = 0;
+            break;
+        }
+        const SectorRecord &sec = sectors[k];
+        int32_t const first = sec.firstwall < 0 ? 0 : sec.firstwall;
+        int32_t const end = sec.firstwall + sec.wallcount > wallCount ? wallCount : sec.firstwall + sec.wallcount;
+        for (int32_t w = first; w < end; ++w) {
+            Vec2 p;
+            wallClosestPoint(x, y, int16_t(w), &p);
+            int64_t const d = std::llabs(int64_t(p.x) - x) + std::llabs(int64_t(p.y) - y);
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = k;
+            }
+        }
+    }
+    layerGroupStartSectors[g] = int16_t(best);
+    layerGroupDistanceKeys[g] = best < 0 ? int16_t(-1) : distanceKey(bestDistance);
+}
 
 int32_t layerPlaneGroup(int32_t sector, int32_t side)
 {
@@ -292,7 +292,7 @@ bool layerBunchDrawable(int32_t bunch)
 int layerCompareDistance(const void *a, const void *b)
 {
     int32_t const ga = *static_cast<const int16_t *>(a), gb = *static_cast<const int16_t *>(b);
-    return groupDistance[gb] - groupDistance[ga];
+    return layerGroupDistanceKeys[gb] - layerGroupDistanceKeys[ga];
 }
 
 void rorCollectLevelSprites(void)
@@ -353,7 +353,7 @@ void renderDrawLayeredRooms(LayerAnimateFunc animate, int16_t sector, int32_t ex
             }
             int16_t *list = &groupList[d][levelFirst[d][L]];
             scanSpritesEnabled = 0;
-            for (int32_t i = 0; i < taken; ++i) chooseStart(list[i], d);
+            for (int32_t i = 0; i < taken; ++i) layerChooseStart(list[i], d);
             scanSpritesEnabled = 1;
             qsort(list, size_t(taken), sizeof(int16_t), layerCompareDistance);
             if (L == kLevelsPerDirection - 1) {
@@ -363,9 +363,9 @@ void renderDrawLayeredRooms(LayerAnimateFunc animate, int16_t sector, int32_t ex
             memset(levelVisited, 0, sizeof levelVisited);
             for (int32_t i = 0; i < taken; ++i) {
                 int32_t const g = list[i];
-                if (groupStart[g] < 0) continue;
+                if (layerGroupStartSectors[g] < 0) continue;
                 layerGroup = g;
-                renderDrawSectors(camX, camY, camZ, camAngle, horizon, int16_t(groupStart[g] + kMaxSectors));
+                renderDrawSectors(camX, camY, camZ, camAngle, horizon, int16_t(layerGroupStartSectors[g] + kMaxSectors));
                 if (taken > 1)
                     for (size_t b = 0; b < sizeof levelVisited; ++b) levelVisited[b] |= visitedSectorBits[b];
             }
@@ -386,7 +386,7 @@ void renderDrawLayeredRooms(LayerAnimateFunc animate, int16_t sector, int32_t ex
                 int32_t const g = groupList[d][i];
                 layerGroup = g;
                 rorSwapGroupPicnums(g, d, 0);
-                int32_t const k = groupStart[g];
+                int32_t const k = layerGroupStartSectors[g];
                 if (k < 0) continue;
                 layerLinkedWallSeen = 0;
                 for (int32_t p = r_tror_nomaskpass; p >= 0; --p) {
