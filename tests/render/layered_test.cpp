@@ -13,6 +13,7 @@
 #include "render_fixture.h"
 #include "render_layered.h"
 #include "render_masked.h"
+#include "renderkit.h"
 #include "ror.h"
 #include "sector.h"
 #include "sprite.h"
@@ -33,30 +34,7 @@ struct LayeredTest : RenderFixture {
     {
         RenderFixture::SetUp();
         sceneVisibility = 0;
-        addSector({{{0, 0}, {2048, 0}, {2048, 4096}, {0, 4096}}}, -16384, 0);
-        addSector({{{2048, 0}, {4096, 0}, {4096, 4096}, {2048, 4096}}}, -16384, 0);
-        addSector({{{2048, 0}, {4096, 0}, {4096, 4096}, {2048, 4096}}}, -40000, -16384);
-        addSector({{{0, 0}, {2048, 0}, {2048, 4096}, {0, 4096}}}, -40000, -16384);
-        linkPortals();
-        // Rooms on different levels share their x = 2048 walls' points: keep each pair inside
-        // its own level.
-        for (int32_t w = 0; w < wallCount; ++w) {
-            int32_t const s = w < 8 ? (w < 4 ? 0 : 1) : (w < 12 ? 2 : 3);
-            int32_t const n = walls[w].nextsector;
-            if (n >= 0 && (n >= 2) != (s >= 2)) walls[w].nextsector = walls[w].nextwall = -1;
-        }
-        for (int32_t w = 0; w < wallCount; ++w) {
-            int32_t const s = w < 4 ? 0 : w < 8 ? 1 : w < 12 ? 2 : 3;
-            int32_t const n = walls[w].nextsector;
-            if (n >= 0) continue;
-            for (int32_t v = 0; v < wallCount; ++v) {
-                int32_t const t = v < 4 ? 0 : v < 8 ? 1 : v < 12 ? 2 : 3;
-                if ((t >= 2) != (s >= 2) || t == s) continue;
-                const WallRecord &p = walls[w], &pe = walls[p.nextpoint], &q = walls[v], &qe = walls[q.nextpoint];
-                if (p.x == qe.x && p.y == qe.y && pe.x == q.x && pe.y == q.y)
-                    walls[w].nextwall = int16_t(v), walls[w].nextsector = int16_t(t);
-            }
-        }
+        renderKitStackedRooms();
         lowerWest = wallAt(1, 2048, 4096);
         upperWest = wallAt(2, 2048, 4096);
         for (int32_t w = 0; w < wallCount; ++w) {
@@ -71,12 +49,6 @@ struct LayeredTest : RenderFixture {
             sectors[s].ceilingpicnum = int16_t(300 + s);
             sectors[s].floorpicnum = int16_t(320 + s);
         }
-        rorSetSectorGroup(1, 0, 0);
-        rorSetSectorGroup(2, 1, 0);
-        rorSetWallLink(lowerWest, 0, upperWest);
-        rorSetWallLink(upperWest, 1, lowerWest);
-        rorGroupCount = 1;
-        rorUpdate(2);
         savedMaskPass = r_tror_nomaskpass;
     }
     void TearDown() override
