@@ -3,6 +3,7 @@
 // planes, with the linked-wall second pass off and on; sprites of the linked rooms; the
 // driver's edge cases (no groups, the eighth level, distance order, full sprite lists) and
 // the refusal of group numbers past the group count.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -368,6 +369,53 @@ TEST_F(LayeredTest, EditorFillUsesTheRowsTheTableHolds)
     palookup[0] = savedTable;
     numShades = savedShades;
     videoModeKind = savedMode;
+}
+
+}  // namespace
+
+namespace {
+
+// The filter of a layered pass: a bunch is drawn when it is one of the group's own (first)
+// bunches or lies behind one of them that shares columns with it; in front of them, or beside
+// them with no column in common, it is left undrawn.
+struct LayeredFilterTest : RenderFixture {};
+
+TEST_F(LayeredFilterTest, BunchesBehindTheGroupsOwnAreDrawn)
+{
+    addSector({{{4096, 1792}, {4608, 1792}, {4608, 2304}, {4096, 2304}}});   // the group's room
+    int16_t const nearRoom = addSector({{{2000, 1800}, {2100, 1800}, {2100, 2300}, {2000, 2300}}});
+    int16_t const farRoom = addSector({{{6000, 1800}, {6100, 1800}, {6100, 2300}, {6000, 2300}}});
+    rorGroupCount = 1;
+    rorGroupHeads[1][0] = 0;
+    viewPosX = 0, viewPosY = 2048, viewPosZ = -8000;
+    classicSetViewAngle(0);
+    layerGroup = 0, layerDirection = 0;
+    numscans = 0, bunchCount = 0;
+    layerVisitGroup();
+    ASSERT_GT(bunchCount, 0);
+    int32_t fx1 = 1 << 30, fx2 = -1;
+    for (int32_t b = 0; b < bunchCount; ++b)
+        fx1 = std::min(fx1, scanX1[bunchStartScan[b]]), fx2 = std::max(fx2, scanX2[bunchEndScan[b]]);
+    int32_t const firstBunches = bunchCount;
+
+    // Adds a one-scan bunch of the wall on columns x1..x2.
+    auto addBunch = [](int16_t wall, int32_t x1, int32_t x2) {
+        int32_t const z = numscans++;
+        scanWall[z] = wall, scanSector[z] = 0, scanX1[z] = x1, scanX2[z] = x2, scanNext[z] = -1;
+        bunchStartScan[bunchCount] = int16_t(z), bunchEndScan[bunchCount] = int16_t(z);
+        return int32_t(bunchCount++);
+    };
+    int16_t const nearWall = wallAt(nearRoom, 2000, 2300), farWall = wallAt(farRoom, 6000, 2300);
+    // Columns inside the group's room's far (east) wall, away from its side walls' columns.
+    int32_t const inFront = addBunch(nearWall, fx1 + 3, fx2 - 3);
+    int32_t const behind = addBunch(farWall, fx1 + 3, fx2 - 3);
+    int32_t const beside = addBunch(farWall, fx2 + 5, fx2 + 9);
+    for (int32_t b = 0; b < firstBunches; ++b) EXPECT_TRUE(layerBunchDrawable(b)) << b;
+    EXPECT_FALSE(layerBunchDrawable(inFront));
+    EXPECT_TRUE(layerBunchDrawable(behind));
+    EXPECT_FALSE(layerBunchDrawable(beside));
+    layerGroup = -1;
+    rorUpdate(1);
 }
 
 }  // namespace
