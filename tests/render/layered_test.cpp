@@ -235,6 +235,64 @@ TEST_F(LayeredTest, SpritesOfLinkedRoomsAppear)
     EXPECT_NEAR(double(sum) / upper, viewWidth / 2.0, 3.0);
 }
 
+// Filing while scanning and collecting per layer: a sprite reaching up through a linked
+// ceiling is filed under the layer above as well and drawn there in the room beyond the link;
+// entries met while a group was scanned belong to that group only; a linked-wall pass files
+// nothing.
+TEST_F(LayeredTest, SpritesAreFiledAndCollectedPerLayer)
+{
+    tiles.add(400, 16, 64, 77);
+    int16_t const tall = spriteInsert(1, 0), low = spriteInsert(1, 0);
+    sprites[tall].x = 3000, sprites[tall].y = 2000, sprites[tall].z = 0, sprites[tall].picnum = 400;
+    sprites[tall].xscale = 64, sprites[tall].yscale = 100;   // 25600 high: its top passes the ceiling
+    sprites[low].x = 3000, sprites[low].y = 2500, sprites[low].z = 0, sprites[low].picnum = 400;
+    sprites[low].xscale = sprites[low].yscale = 32;
+    sprites[low].flags = 0x30;   // sloped: kept as a floor sprite with its slope flag
+
+    classicResetLayerBuffers();
+    layerLevel = 8, layerGroup = -1;
+    EXPECT_EQ(classicAddViewSprite(tall, 1), 0);
+    EXPECT_EQ(classicAddViewSprite(low, 1), 0);
+    layerLevel = 7, layerGroup = 0;
+    EXPECT_EQ(classicAddViewSprite(low, 2), 0);
+    layerLinkedMode = 1;
+    EXPECT_EQ(classicAddViewSprite(low, 2), 0);
+    layerLinkedMode = 0;
+    // Met in room 2, the low sprite's bottom (z 0) hangs below that room's linked floor: it is
+    // filed under the layer below as well.
+    ASSERT_EQ(layerSpriteCounts[8], 3);
+    EXPECT_EQ(layerSprites[8][0], tall);
+    EXPECT_EQ(layerSprites[8][1], low);
+    EXPECT_EQ(layerSprites[8][2], low | 0x8000);
+    ASSERT_EQ(layerSpriteCounts[7], 2);
+    EXPECT_EQ(layerSprites[7][0], tall | 0x4000);
+    EXPECT_EQ(layerSprites[7][1], low | 0xC000);
+    EXPECT_EQ(layerSpriteGroups[7][1], 0);
+    EXPECT_EQ(layerSpriteCounts[9], 0);
+    layeredScanActive = 0;
+
+    // Layer 7 drawn for group 0: the tall sprite moves into room 2 above the link.
+    viewSpriteCount = 0;
+    rorCollectLevelSprites();
+    ASSERT_EQ(viewSpriteCount, 2);
+    EXPECT_EQ(viewSprites[0].owner, tall);
+    EXPECT_EQ(viewSprites[0].sectnum, 2);
+    EXPECT_EQ(viewSprites[1].owner, low);
+    EXPECT_EQ(viewSprites[1].flags & 0x30, 0x20);
+    EXPECT_EQ(viewSprites[1].clipdist, 0x10);
+    // The same layer drawn for another group takes neither.
+    layerGroup = 5;
+    viewSpriteCount = 0;
+    rorCollectLevelSprites();
+    EXPECT_EQ(viewSpriteCount, 0);
+    // The camera's layer: both, in their own room; the entry reaching down from room 2 finds
+    // no room below room 1 and is skipped.
+    layerLevel = 8, layerGroup = -1;
+    rorCollectLevelSprites();
+    ASSERT_EQ(viewSpriteCount, 2);
+    EXPECT_EQ(viewSprites[0].sectnum, 1);
+}
+
 TEST_F(LayeredTest, NoGroupsMeansNothingToDo)
 {
     rorUpdate(1);
