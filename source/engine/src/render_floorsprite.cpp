@@ -388,7 +388,7 @@ int32_t classicDrawFloorSprite(SpriteRecord *s, uint32_t flags, int32_t ox, int3
     int32_t const mode = (flags & 0x2) ? 0x100 : 0x80;
     float const w256 = 256.0f / float(w), h256 = 256.0f / float(h);
     for (int32_t x = lx; x < rx; ++x) {
-        int32_t const y1 = nextFloorEdgeRows[x], y2 = nextCeilingEdgeRows[x] - 1;
+        int32_t const y1 = nextFloorEdgeRows[x] + 1, y2 = nextCeilingEdgeRows[x] - 1;
         if (y2 < y1) continue;
         int64_t const l = (l0 + int64_t(x) * dl) >> 15;
         int64_t const k1 = y1 + l, k2 = y2 + l;
