@@ -393,4 +393,41 @@ TEST_F(FloorSpriteTest, AnySizeSlopedColumnMatchesThePowerOfTwoColumn)
     drawBlendTable = nullptr;
 }
 
+TEST_F(FloorSpriteTest, FloorSpanInstancesWriteWhatTheSpanLoopsWrite)
+{
+    std::mt19937 rng(31);
+    std::vector<uint8_t> tex(1024 * 1024);
+    for (uint8_t &t : tex) t = rng() % 7 == 0 ? 255 : uint8_t(rng() % 255);
+    std::vector<uint8_t> blend(65536);
+    for (uint8_t &b : blend) b = uint8_t(rng());
+    drawBlendTable = blend.data();
+    spanShadeTable = reinterpret_cast<intptr_t>(palookup[0] + 256);
+    for (int32_t trial = 0; trial < 300; ++trial) {
+        // Shapes inside and outside the fixed table.
+        loopWidthShift = 1 + int32_t(rng() % 10), loopHeightShift = 1 + int32_t(rng() % 10);
+        uint32_t const u = rng(), v = rng();
+        spanStepU = intptr_t(int32_t(rng())) >> (rng() % 12), spanStepV = intptr_t(int32_t(rng())) >> (rng() % 12);
+        int32_t const blended = trial % 2;
+        drawBlendReverse = trial / 2 % 2;
+        int32_t const countHigh = int32_t(rng() % 150) * 65536 - (trial % 17 == 0 ? 131072 : 0);
+        std::vector<uint8_t> got[3];
+        for (int32_t k = 0; k < 3; ++k) {
+            std::fill(frame.begin(), frame.end(), uint8_t(trial));
+            uint8_t *const dest = frameBuffer + 40 * pitch + 10;
+            classicUseGeneralLoops(k == 1);
+            if (k < 2)
+                classicDrawFloorSpriteSpan(blended, tex.data(), u, countHigh, v, dest);
+            else if (blended)
+                classicDrawBlendedSpan(tex.data(), u, countHigh, 0, v, dest);
+            else
+                classicDrawMaskedSpan(tex.data(), u, countHigh, 0, v, dest);
+            got[k] = frame;
+        }
+        classicUseGeneralLoops(0);
+        ASSERT_EQ(got[0], got[2]) << trial;
+        ASSERT_EQ(got[1], got[2]) << trial;
+    }
+    drawBlendTable = nullptr;
+}
+
 }  // namespace

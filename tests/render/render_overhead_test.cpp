@@ -254,4 +254,39 @@ TEST_F(OverheadTest, FloorSpritesInOrderAndBlended)
     (void)low;
 }
 
+TEST_F(OverheadTest, OutlinesAndSpriteListsPastTheirCapacityAreBounded)
+{
+    // A round room of 7000 corners: more outline points than the polygon lists hold. It is
+    // left out; the other rooms are drawn as before.
+    std::vector<Vec2> ring;
+    for (int32_t i = 0; i < 7000; ++i) {
+        double const a = -2 * M_PI * i / 7000;
+        ring.push_back({6000 + int32_t(std::lround(1500 * std::cos(a))), 1024 + int32_t(std::lround(1500 * std::sin(a)))});
+    }
+    int16_t const round = addSector({ring});
+    renderBitSet(automapSectorBits, round);
+    std::vector<uint8_t> const f = draw(3072, 1024, 4096, 0);
+    EXPECT_EQ(renderBitTest(visitedSectorBits, round), 0);
+    EXPECT_EQ(renderBitTest(visitedSectorBits, 1), 1);
+    int32_t n = 0;
+    for (uint8_t p : f) n += p == 100;
+    EXPECT_GT(n, 1000);
+
+    // More floor sprites in seen rooms than the list holds: the first ones are drawn.
+    tiles.add(75, 16, 16, 30);
+    for (int32_t k = 0; k < kMaxViewSprites + 300; ++k) {
+        int16_t const i = spriteInsert(1, 0);
+        ASSERT_GE(i, 0);
+        sprites[i].x = 2100 + (k % 60) * 32, sprites[i].y = 100 + (k / 60) * 32, sprites[i].z = -k;
+        sprites[i].picnum = 75;
+        sprites[i].xscale = sprites[i].yscale = 8;
+        sprites[i].flags = 0x20;
+        sprites[i].shade = -6;
+    }
+    std::vector<uint8_t> const g = draw(3072, 1024, 4096, 0);
+    n = 0;
+    for (uint8_t p : g) n += p == 30;
+    EXPECT_GT(n, 100);
+}
+
 }  // namespace

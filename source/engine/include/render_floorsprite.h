@@ -12,6 +12,11 @@
 int32_t classicDrawFloorSprite(SpriteRecord *s, uint32_t flags, int32_t ox, int32_t oy, int32_t slope, int32_t d);
 // The run of the current level floor sprite in view row row, planeRowStart[row] .. x2.
 void    classicDrawFloorSpriteRows(int32_t x2, int32_t row);
+// (countHigh >> 16) + 1 pixels of a power-of-two texture rightwards from dest, skipping
+// texel 255, blended through drawBlendTable when blended is set: what classicDrawMaskedSpan
+// and classicDrawBlendedSpan write, through instances with fixed shifts.
+void    classicDrawFloorSpriteSpan(int32_t blended, const uint8_t *texture, uint32_t u, int32_t countHigh, uint32_t v,
+                                   uint8_t *dest);
 // A sloped sprite's column through a texture of any width x height (column-major): the
 // texel of (u, v) is ((u * width) >> 16) * height + ((v * height) >> 16) with u and v
 // 16-bit fractions; otherwise as classicDrawSlopeColumnFloat, masked (mode 0x80) or

@@ -163,10 +163,7 @@ void classicDrawFloorSpriteRows(int32_t x2, int32_t row)
     uint8_t *const dest = viewWindowOrigin + frameRowOffsets[row] + x1;
     int32_t const count = (x2 - x1) << 16;
     if (flatTilePow2) {
-        if (drawStat & 0x2)
-            classicDrawBlendedSpan(planeTexture, u, count, 0, v, dest);
-        else
-            classicDrawMaskedSpan(planeTexture, u, count, 0, v, dest);
+        classicDrawFloorSpriteSpan(drawStat & 0x2, planeTexture, u, count, v, dest);
     } else {
         if (drawStat & 0x2)
             classicDrawTranslucentFlatRow(planeTexture, u, count, v, dest);

@@ -1,12 +1,77 @@
-// render_floorsprite_loop.cpp: the sloped-sprite column for textures of any size. Written
-// like the loops of render_loops.cpp: one body templated over the shape that turns (u, v)
-// into a texel offset and over the colour mode. Power-of-two tiles take the fixed shapes of
-// classicDrawSlopeColumnFloat; this Any shape multiplies instead of shifting and serves
-// every size (render_floorsprite_test compares the two on power-of-two tiles).
+// render_floorsprite_loop.cpp: the inner loops of flat sprites. Written like the loops of
+// render_loops.cpp: one body templated over the shape that turns (u, v) into a texel offset
+// and over the colour mode.
+// - The floor-sprite span: fixed instances carry the power-of-two shifts in the type and
+//   come from a constexpr table; the Any shape reads them at entry (and serves every shape
+//   when classicGeneralLoopsWanted says so). Both write what classicDrawMaskedSpan and
+//   classicDrawBlendedSpan write (render_floorsprite_test compares all three).
+// - The sloped-sprite column for textures of any size: power-of-two tiles take the fixed
+//   shapes of classicDrawSlopeColumnFloat; this Any shape multiplies instead of shifting
+//   (the test compares the two on power-of-two tiles).
+#include <array>
+#include <utility>
+
 #include "render_floorsprite.h"
 #include "render_state.h"
 
 namespace {
+
+template <int kWidth, int kHeight> struct FloorSpanShift {
+    uint32_t texel(uint32_t u, uint32_t v) const { return ((u >> (32 - kWidth)) << kHeight) + (v >> (32 - kHeight)); }
+};
+struct FloorSpanShiftAny {
+    int32_t ws, hs;
+    uint32_t texel(uint32_t u, uint32_t v) const { return ((u >> (32 - ws)) << hs) + (v >> (32 - hs)); }
+};
+
+struct SpanArgs {
+    const uint8_t *tex, *shade, *blendTable;
+    int32_t reverse;
+    uint32_t u, v, du, dv;
+    int32_t n;   // pixels
+    uint8_t *dest;
+};
+
+template <class Shape, bool kBlend> void floorSpan(Shape shape, SpanArgs a)
+{
+    uint8_t *dest = a.dest;
+    uint32_t u = a.u, v = a.v;
+    for (int32_t n = a.n; n > 0; --n) {
+        uint8_t const texel = a.tex[shape.texel(u, v)];
+        if (texel != 255) {
+            uint8_t const s = a.shade[texel];
+            if constexpr (kBlend)
+                *dest = a.blendTable[a.reverse ? (uint32_t(s) << 8) | *dest : (uint32_t(*dest) << 8) | s];
+            else
+                *dest = s;
+        }
+        ++dest;
+        u += a.du, v += a.dv;
+    }
+}
+
+constexpr int32_t kSpanLog2Min = 3, kSpanLog2Max = 10, kSpanSizes = kSpanLog2Max - kSpanLog2Min + 1;
+using SpanFn = void (*)(SpanArgs);
+
+template <int kWidth, int kHeight, bool kBlend> void floorSpanFixed(SpanArgs a)
+{
+    floorSpan<FloorSpanShift<kWidth, kHeight>, kBlend>({}, a);
+}
+template <bool kBlend, int... kIndex>
+constexpr std::array<SpanFn, kSpanSizes * kSpanSizes> floorSpanTable(std::integer_sequence<int, kIndex...>)
+{
+    return {floorSpanFixed<kSpanLog2Min + kIndex / kSpanSizes, kSpanLog2Min + kIndex % kSpanSizes, kBlend>...};
+}
+
+template <bool kBlend> void floorSpanPick(SpanArgs a)
+{
+    static constexpr auto table = floorSpanTable<kBlend>(std::make_integer_sequence<int, kSpanSizes * kSpanSizes>{});
+    uint32_t const w = uint32_t(loopWidthShift - kSpanLog2Min), h = uint32_t(loopHeightShift - kSpanLog2Min);
+    if (w < uint32_t(kSpanSizes) && h < uint32_t(kSpanSizes) && !classicGeneralLoopsWanted())
+        table[w * kSpanSizes + h](a);
+    else
+        floorSpan<FloorSpanShiftAny, kBlend>({loopWidthShift, loopHeightShift}, a);
+}
 
 struct SpriteSlopeSizeAny {
     uint32_t w, h;
@@ -54,4 +119,18 @@ void classicDrawSpriteSlopeColumn(int32_t mode, uint8_t *dest, const uint8_t *co
     else if (drawBlendTable)
         spriteSlopeColumn<SpriteSlopeSizeAny, true>(shape, dest, shades, count, col, loopTexture, slopeDestStep,
                                                      drawBlendTable, drawBlendReverse);
+}
+
+void classicDrawFloorSpriteSpan(int32_t blended, const uint8_t *texture, uint32_t u, int32_t countHigh, uint32_t v,
+                                uint8_t *dest)
+{
+    loopTexture = texture;
+    loopShadeTable = reinterpret_cast<const uint8_t *>(spanShadeTable);
+    if (countHigh < 0) return;
+    SpanArgs const a{texture, loopShadeTable, drawBlendTable, drawBlendReverse, u, v, uint32_t(spanStepU),
+                     uint32_t(spanStepV), (countHigh >> 16) + 1, dest};
+    if (!blended)
+        floorSpanPick<false>(a);
+    else if (drawBlendTable)
+        floorSpanPick<true>(a);
 }
