@@ -256,21 +256,30 @@ TEST_F(OverheadTest, FloorSpritesInOrderAndBlended)
 
 TEST_F(OverheadTest, OutlinesAndSpriteListsPastTheirCapacityAreBounded)
 {
-    // A round room of 7000 corners: more outline points than the polygon lists hold. It is
-    // left out; the other rooms are drawn as before.
-    std::vector<Vec2> ring;
-    for (int32_t i = 0; i < 7000; ++i) {
-        double const a = -2 * M_PI * i / 7000;
-        ring.push_back({6000 + int32_t(std::lround(1500 * std::cos(a))), 1024 + int32_t(std::lround(1500 * std::sin(a)))});
+    // Round rooms of 3000 and of 7000 corners, the second with more outline points than the
+    // polygon lists hold: that one is left out, the other drawn.
+    // Clockwise with y growing downwards, as outer loops run; every other corner pulled in,
+    // so that no three corners lie in a line.
+    auto ring = [](int32_t cx, int32_t corners) {
+        std::vector<Vec2> r;
+        for (int32_t i = 0; i < corners; ++i) {
+            double const a = 2 * M_PI * i / corners, radius = 8000 - (i % 2) * 100;
+            r.push_back({cx + int32_t(std::lround(radius * std::cos(a))), 1024 + int32_t(std::lround(radius * std::sin(a)))});
+        }
+        return r;
+    };
+    int16_t const small = addSector({ring(12000, 3000)});
+    int16_t const large = addSector({ring(30000, 7000)});
+    sectors[small].floorpicnum = sectors[large].floorpicnum = 71;
+    renderBitSet(automapSectorBits, small);
+    renderBitSet(automapSectorBits, large);
+    for (int16_t s : {small, large}) {
+        std::vector<uint8_t> const f = draw(s == small ? 12000 : 30000, 1024, 4096, 0);
+        int32_t n = 0;
+        for (uint8_t p : f) n += p == 100;
+        EXPECT_EQ(renderBitTest(visitedSectorBits, s), s == small) << s;
+        EXPECT_EQ(n > 10000, s == small) << s;
     }
-    int16_t const round = addSector({ring});
-    renderBitSet(automapSectorBits, round);
-    std::vector<uint8_t> const f = draw(3072, 1024, 4096, 0);
-    EXPECT_EQ(renderBitTest(visitedSectorBits, round), 0);
-    EXPECT_EQ(renderBitTest(visitedSectorBits, 1), 1);
-    int32_t n = 0;
-    for (uint8_t p : f) n += p == 100;
-    EXPECT_GT(n, 1000);
 
     // More floor sprites in seen rooms than the list holds: the first ones are drawn.
     tiles.add(75, 16, 16, 30);
@@ -284,7 +293,7 @@ TEST_F(OverheadTest, OutlinesAndSpriteListsPastTheirCapacityAreBounded)
         sprites[i].shade = -6;
     }
     std::vector<uint8_t> const g = draw(3072, 1024, 4096, 0);
-    n = 0;
+    int32_t n = 0;
     for (uint8_t p : g) n += p == 30;
     EXPECT_GT(n, 100);
 }
