@@ -32,20 +32,35 @@ struct SpanArgs {
     uint8_t *dest;
 };
 
+template <bool kBlend> inline void floorPut(const SpanArgs &a, uint8_t *dest, uint8_t texel)
+{
+    if (texel == 255) return;
+    uint8_t const s = a.shade[texel];
+    if constexpr (kBlend)
+        *dest = a.blendTable[a.reverse ? (uint32_t(s) << 8) | *dest : (uint32_t(*dest) << 8) | s];
+    else
+        *dest = s;
+}
+
 template <class Shape, bool kBlend> void floorSpan(Shape shape, SpanArgs a)
 {
     uint8_t *dest = a.dest;
     uint32_t u = a.u, v = a.v;
-    for (int32_t n = a.n; n > 0; --n) {
-        uint8_t const texel = a.tex[shape.texel(u, v)];
-        if (texel != 255) {
-            uint8_t const s = a.shade[texel];
-            if constexpr (kBlend)
-                *dest = a.blendTable[a.reverse ? (uint32_t(s) << 8) | *dest : (uint32_t(*dest) << 8) | s];
-            else
-                *dest = s;
-        }
-        ++dest;
+    int32_t n = a.n;
+    // Four texels fetched ahead of their stores: the fetches do not wait on the stores.
+    for (; n >= 4; n -= 4, dest += 4) {
+        uint8_t const t0 = a.tex[shape.texel(u, v)];
+        uint8_t const t1 = a.tex[shape.texel(u + a.du, v + a.dv)];
+        uint8_t const t2 = a.tex[shape.texel(u + 2 * a.du, v + 2 * a.dv)];
+        uint8_t const t3 = a.tex[shape.texel(u + 3 * a.du, v + 3 * a.dv)];
+        u += 4 * a.du, v += 4 * a.dv;
+        floorPut<kBlend>(a, dest, t0);
+        floorPut<kBlend>(a, dest + 1, t1);
+        floorPut<kBlend>(a, dest + 2, t2);
+        floorPut<kBlend>(a, dest + 3, t3);
+    }
+    for (; n > 0; --n, ++dest) {
+        floorPut<kBlend>(a, dest, a.tex[shape.texel(u, v)]);
         u += a.du, v += a.dv;
     }
 }
