@@ -254,6 +254,33 @@ TEST_F(FloorSpriteTest, LevelAndSlopedSpritesMatchAFloatRayPlaneRasteriser)
     }
 }
 
+// A sprite under the whole lower part of the window, one that starts right of the frame's
+// first column and one as wide as the frame: every column is drawn, the window's last one
+// too, and nothing outside the window.
+TEST_F(FloorSpriteTest, ASpriteAcrossTheWindowFillsEveryColumnAndNoMore)
+{
+    encodingTile(46, 64, 64);
+    struct Case {
+        bool fullWidth;
+        int32_t slope;
+    };
+    for (const Case &c : {Case{false, 0}, Case{false, 300}, Case{true, 0}, Case{true, 300}}) {
+        if (c.fullWidth) setWindow(0, 0, frameW - 1, frameH - 1);
+        int32_t const slope = c.slope;
+        SpriteRecord s = floorSprite(4096, 4096, -256, 46, 0, slope);
+        s.xscale = s.yscale = 255;
+        Camera const cam{3600, 4096, -2000, 0, 60};
+        std::vector<uint8_t> const f = draw(cam, {s});
+        for (int32_t x = 0; x < viewWidth; ++x) {
+            uint8_t const p = pixel(f, x, viewHeight - 3);
+            EXPECT_TRUE(p >= 1 && p <= 78) << "column " << x << " slope " << slope;
+        }
+        for (int32_t y = -kGuard; y < frameH + kGuard; ++y)
+            for (int32_t x = -kGuard; x < frameW + kGuard; ++x)
+                if (!inWindow(x, y)) ASSERT_EQ(at(x, y), kSentinel) << x << "," << y;
+    }
+}
+
 TEST_F(FloorSpriteTest, OneSidedSpritesShowOnlyTheirFrontFace)
 {
     encodingTile(41, 64, 64);

@@ -276,6 +276,34 @@ TEST_F(VoxelTest, TheEyeInsideTheFootprintAndACeilingCut)
     }
 }
 
+// With the smaller levels allowed, a model from 5120 map units away on is drawn from its
+// level 1 (here a model of another colour); closer, and always with them off, from level 0.
+TEST_F(VoxelTest, FarModelsUseTheirSmallerLevelsWhenAllowed)
+{
+    install(voxelKitModel(8, 8, 8, [](int32_t, int32_t, int32_t) -> uint8_t { return 11; }));
+    std::vector<uint8_t> small = voxelKitLevel(voxelKitModel(4, 4, 4, [](int32_t, int32_t, int32_t) -> uint8_t { return 22; }));
+    voxelData[kSlot][1] = small.data();
+    voxelBytes[kSlot][1] = int32_t(small.size());
+    voxelLevelOk[kSlot][1] = 1;
+    struct Case {
+        int32_t distance, noMips;
+        uint8_t colour;
+    };
+    const Case cases[] = {{5119, 0, 11}, {5120, 0, 22}, {5120, 1, 11}, {6000, 0, 22}};
+    for (const Case &c : cases) {
+        r_novoxmips = c.noMips;
+        SpriteRecord const s = voxelSprite(7000, 4096, -4096, 0);
+        Camera const cam{7000 - c.distance, 4096, -6000, 0, 100};
+        std::vector<uint8_t> const f = draw(cam, {s});
+        int32_t seen[256] = {};
+        for (int32_t y = 0; y < viewHeight; ++y)
+            for (int32_t x = 0; x < viewWidth; ++x) ++seen[pixel(f, x, y)];
+        EXPECT_GT(seen[c.colour], 4) << c.distance << " " << c.noMips;
+        EXPECT_EQ(seen[c.colour == 11 ? 22 : 11], 0) << c.distance << " " << c.noMips;
+    }
+    r_novoxmips = 1;
+}
+
 TEST_F(VoxelTest, BadModelsAndScalesDrawTheFallbackOrNothing)
 {
     Camera const cam{3000, 4096, -9000, 0, 90};
