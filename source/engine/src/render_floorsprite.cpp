@@ -375,7 +375,8 @@ int32_t classicDrawFloorSprite(SpriteRecord *s, uint32_t flags, int32_t ox, int3
     int32_t const t = nextFloorEdgeRows[lx];
     int64_t const k0 = t + (l0 >> 15);
     if (uint64_t(k0) > 16382) {
-        OSD_Printf("%s:%d: slopalookup[%d] overflow drawing sprite %d!\n", "classicDrawSprite", 6166, lo32(k0), s->owner);
+        OSD_Printf("%s:%d: slopalookup[%d] overflow drawing sprite %d!\n", "classicDrawSprite", 6166, lo32(k0),
+                   s->owner);
         return 0;
     }
     int32_t const vd =

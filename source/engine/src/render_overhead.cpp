@@ -184,7 +184,8 @@ void drawMapSprite(const MapView &v, int32_t listIndex)
     int32_t const tw = tileSizes[tile].width, th = tileSizes[tile].height;
     if (tw <= 0 || th <= 0) return;
 
-    int32_t const slope = (sp.flags & 0x30) == 0x30 ? int16_t(uint16_t(uint8_t(sp.yoffset) << 8 | uint8_t(sp.xoffset))) : 0;
+    int32_t const slope =
+        (sp.flags & 0x30) == 0x30 ? int16_t(uint16_t(uint8_t(sp.yoffset) << 8 | uint8_t(sp.xoffset))) : 0;
     int32_t const q = tableSqrt(int64_t(slope) * slope + 16777216);
     if (q <= 0) return;
     int64_t const c = sineTable[(sp.ang + 512) & 2047], sn = sineTable[sp.ang & 2047];
@@ -269,6 +270,8 @@ void drawMapSprite(const MapView &v, int32_t listIndex)
     flatTilePow2 = 1;
 }
 
+int32_t mapSpriteZ(int32_t listIndex) { return sprites[viewSprites[listIndex].owner].z; }
+
 }  // namespace
 
 void renderDrawOverheadMap(int32_t x, int32_t y, int32_t zoom, int16_t angle)
@@ -307,7 +310,8 @@ void renderDrawOverheadMap(int32_t x, int32_t y, int32_t zoom, int16_t angle)
         }
         // Steps bounded by the sprite count keep a damaged list from looping.
         int32_t steps = 0;
-        for (int32_t i = sectorSpriteHead[s]; i >= 0 && i < kMaxSprites && steps < kMaxSprites; i = sectorSpriteNext[i], ++steps) {
+        for (int32_t i = sectorSpriteHead[s]; i >= 0 && i < kMaxSprites && steps < kMaxSprites;
+             i = sectorSpriteNext[i], ++steps) {
             const SpriteRecord &sp = sprites[i];
             int32_t const kind = sp.flags & 0x30;
             if ((sp.flags & 0x8000) || (kind != 0x20 && kind != 0x30) || (sp.flags & 0x48) == 0x48) continue;
@@ -322,7 +326,7 @@ void renderDrawOverheadMap(int32_t x, int32_t y, int32_t zoom, int16_t angle)
     while (gap < listed) gap = gap * 2 + 1;
     for (gap >>= 1; gap > 0; gap >>= 1)
         for (int32_t i = gap; i < listed; ++i)
-            for (int32_t j = i; j >= gap && sprites[viewSprites[j - gap].owner].z > sprites[viewSprites[j].owner].z; j -= gap)
+            for (int32_t j = i; j >= gap && mapSpriteZ(j - gap) > mapSpriteZ(j); j -= gap)
                 std::swap(viewSprites[j - gap].owner, viewSprites[j].owner);
     for (int32_t k = listed - 1; k >= 0; --k) drawMapSprite(v, k);
 

@@ -39,7 +39,10 @@ static void voxelReleaseLevel(int32_t slot, int32_t level)
     voxelLevelOk[slot][level] = 0;
 }
 
-static int32_t readInt32(const uint8_t *p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
+static int32_t readInt32(const uint8_t *p)
+{
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
 static int32_t readInt16(const uint8_t *p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
 
 int32_t voxelCheckLevel(const uint8_t *level, int32_t bytes)
