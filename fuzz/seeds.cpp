@@ -27,6 +27,7 @@
 #include "ror.h"
 #include "seqfile.h"
 #include "sf2file.h"
+#include "voxelkit.h"
 #include "soundfiles.h"
 #include "worldmap.h"
 
@@ -468,6 +469,39 @@ static void frames()
     worldTestReset();
 }
 
+// Voxel models seen from around and above, flipped, centred and in place of a face sprite.
+static void voxelDraws()
+{
+    struct View {
+        const char *name;
+        int16_t dx, dy;
+        int32_t z;
+        int16_t angle, horizon;
+        uint8_t flags, xscale, yscale, mips;
+    };
+    const View views[] = {
+        {"front", -900, 0, -9000, 0, 90, 0, 255, 255, 0},       {"behind", 900, 200, -9000, 1024, 90, 0x04, 200, 255, 0},
+        {"above", 20, -30, -16000, 100, -40, 0x08, 255, 200, 0}, {"centred", 0, -800, -6000, 512, 100, 0x80, 64, 64, 1},
+        {"face", -1200, 300, -5000, 1900, 100, 0x01, 255, 255, 0}, {"far", -7000, 50, -9000, 0, 100, 0, 30, 30, 1},
+    };
+    VoxelKitModel const models[] = {
+        voxelKitModel(8, 8, 8, [](int32_t x, int32_t y, int32_t z) { return uint8_t(1 + (x + 2 * y + 3 * z) % 60); }),
+        voxelKitModel(10, 6, 12, [](int32_t x, int32_t y, int32_t z) -> uint8_t {
+            return (x < 3 || (y < 2 && z > 6)) ? uint8_t(100 + (x ^ y ^ z) % 20) : 255;
+        }),
+    };
+    int32_t index = 0;
+    for (const View &v : views) {
+        Bytes b(16);
+        memcpy(b.data(), &v.dx, 2), memcpy(b.data() + 2, &v.dy, 2), memcpy(b.data() + 4, &v.z, 4);
+        memcpy(b.data() + 8, &v.angle, 2), memcpy(b.data() + 10, &v.horizon, 2);
+        b[12] = v.flags, b[13] = v.xscale, b[14] = v.yscale, b[15] = v.mips;
+        Bytes const level = voxelKitLevel(models[index++ % 2]);
+        b.insert(b.end(), level.begin(), level.end());
+        put("voxeldraw", std::string(v.name) + ".bin", b);
+    }
+}
+
 // Small pictures of every format and variant the decoders know, for both picture targets.
 static void pictures()
 {
@@ -777,6 +811,7 @@ int main(int argc, char **argv)
     soundFonts();
     texts();
     frames();
+    voxelDraws();
     pictures();
     jpegs();
     blockFiles();

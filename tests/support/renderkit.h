@@ -33,10 +33,13 @@ void renderKitAddStatusBar(RenderTestTiles &tiles, int32_t barTile, int32_t icon
 // turned and enlarged above it.
 void renderKitDrawOverlay(int32_t barTile, int32_t iconTile);
 // Tiles 7 (a 64 x 64 grate, holes of colour 255) and 8 (a 32 x 64 figure on a
-// transparent ground), for sprites and masked walls.
+// transparent ground), for sprites and masked walls, and tile 9, drawn as the voxel model
+// installed in slot kRenderKitVoxel (a tower with a walkway).
+constexpr int32_t kRenderKitVoxel = 1;
 void renderKitAddSpriteTiles(RenderTestTiles &tiles);
-// count sprites in random sectors of the current map (face sprites of tile 8, one in four a
-// wall-aligned grate, one in five translucent), and grates in one portal wall in eight.
+// count sprites in random sectors of the current map (face sprites of tile 8; one in four a
+// wall-aligned grate, one in six lying on the floor, one in six sloped, one in seven the
+// voxel tile 9; one in five translucent), and grates in one portal wall in eight.
 void renderKitAddSprites(int32_t count, uint32_t seed);
 
 // A closed w x h box (units) with one sector; tiles 1 (walls), 2 (floor), 3 (ceiling).
