@@ -127,7 +127,7 @@ int32_t PlayMusicTrack(int32_t track, int32_t loop)
 
         const int32_t size = vfsLength(h);
         if (size <= 0) {
-            OSD_Printf("Error reading music track data for %s", name);
+            OSD_Printf("Error reading music track data for %s\n", name);
             vfsClose(h);
             return 0;
         }
@@ -138,7 +138,7 @@ int32_t PlayMusicTrack(int32_t track, int32_t loop)
         const int32_t got = vfsRead(h, musicBuffer, size);
         vfsClose(h);
         if (got != size) {
-            OSD_Printf("Error reading music track data for %s", name);
+            OSD_Printf("Error reading music track data for %s\n", name);
             free(musicBuffer);
             musicBuffer = nullptr;
             return 0;
@@ -150,11 +150,11 @@ int32_t PlayMusicTrack(int32_t track, int32_t loop)
             nMusicVoice = voice;
             return 1;
         }
-        OSD_Printf("Error playing music track %s", name);
+        OSD_Printf("Error playing music track %s\n", name);
         free(musicBuffer);
         musicBuffer = nullptr;
         return 0;
     }
-    OSD_Printf("Error opening music track %02d", track);
+    OSD_Printf("Error opening music track %02d\n", track);
     return 0;
 }
