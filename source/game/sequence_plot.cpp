@@ -18,13 +18,13 @@ static int32_t eyeAboveEverything(void) { return INT32_MIN; }
 static int32_t noNetPlayer(int16_t) { return 0; }
 static int32_t notInvisible(void) { return 0; }
 
-SequenceServices seqServices = {gameLoadSound, gameFX2, PlayLocalSoundIfEnabled, noHudTile, originCamera, eyeAboveEverything,
-                                noNetPlayer, notInvisible};
+SequenceServices seqServices = {gameLoadSound,      gameFX2,     PlayLocalSoundIfEnabled, noHudTile, originCamera,
+                                eyeAboveEverything, noNetPlayer, notInvisible};
 
 void SetDefaultSequenceServices(void)
 {
-    seqServices = {gameLoadSound, gameFX2, PlayLocalSoundIfEnabled, noHudTile, originCamera, eyeAboveEverything, noNetPlayer,
-                   notInvisible};
+    seqServices = {gameLoadSound,      gameFX2,     PlayLocalSoundIfEnabled, noHudTile, originCamera,
+                   eyeAboveEverything, noNetPlayer, notInvisible};
 }
 
 // The angle from a view sprite to the camera.

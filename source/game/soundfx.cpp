@@ -256,8 +256,8 @@ void PlaySound(int32_t sound)
     }
     if (!bSoundUp) return;
     killVoice(nPlaySoundVoice);
-    const int32_t voice =
-        soundMixer.play(data, uint32_t(length), SoundLoops(sound) ? 0 : -1, 0, 0, 255, 255, 255, 0, 0x10000, uint32_t(-1));
+    const int32_t voice = soundMixer.play(data, uint32_t(length), SoundLoops(sound) ? 0 : -1, 0, 0, 255, 255, 255, 0,
+                                          0x10000, uint32_t(-1));
     if (voice <= 0) FX_ErrorCode = FX_MultiVocError;
     nPlaySoundVoice = voice > 0 ? voice : -1;
 }
