@@ -6,6 +6,7 @@
 #include "gameglobals.h"
 #include "player.h"
 #include "runlist.h"
+#include "sound.h"
 #include "standins.h"
 
 int16_t nViewBob, nPrevViewBob;

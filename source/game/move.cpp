@@ -12,10 +12,11 @@
 #include "player.h"
 #include "runlist.h"
 #include "sectortables.h"
+#include "sound.h"
 #include "world.h"
 #include "zrange.h"
 
-MoveHooks moveHooks = {nullptr, nullptr, nullptr};
+MoveHooks moveHooks = {nullptr, nullptr, PlayStaticSoundAtSprite};
 
 static inline int32_t Add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 static inline bool    validSprite(int32_t sprite) { return sprite >= 0 && sprite < kMaxSprites; }

@@ -11,6 +11,7 @@
 #include "player.h"
 #include "random.h"
 #include "sectortables.h"
+#include "sound.h"
 #include "standins.h"
 #include "startup.h"
 #include "world.h"

@@ -83,8 +83,8 @@ int16_t DrawSequenceOnScreen(int16_t sequence, int16_t frame, int32_t x, int32_t
 void PlaySeqFrameSound(int32_t spriteOrFlags, int16_t sequence, int16_t frame);
 
 // What the sequences take from modules that sit above them (sound, view, player, HUD). The
-// defaults are the state with sound off and no player or view yet; positioned sounds go to
-// the game's PlayFX2.
+// defaults are the game's sound functions (quiet while sound is off) and no player or view
+// yet.
 struct SequenceServices {
     int32_t (*loadSound)(const char *name);                  // sound number, -1 none
     int32_t (*playFX2)(int32_t sound, int32_t sprite);

@@ -6,30 +6,25 @@
 #include "gamemath.h"
 #include "render_state.h"
 #include "sequence.h"
-#include "standins.h"
+#include "sound.h"
 #include "tiles.h"
 
-static int32_t noSound(const char *) { return -1; }
-// The game's positioned sound; its channel is not needed here.
-static int32_t gameFX2(int32_t sound, int32_t sprite)
-{
-    PlayFX2(int16_t(sound), sprite);
-    return -1;
-}
-static void    noLocalSound(int32_t, int32_t) {}
+// Frame sounds are loaded only while sound is up; otherwise the frames carry none.
+static int32_t gameLoadSound(const char *name) { return bSoundUp ? LoadSound(name) : -1; }
+static int32_t gameFX2(int32_t sound, int32_t sprite) { return PlayFX2(int16_t(sound), sprite); }
 static void    noHudTile(int32_t, int32_t, int16_t, int8_t, uint8_t, uint8_t) {}
 static void    originCamera(int32_t *x, int32_t *y) { *x = *y = 0; }
 static int32_t eyeAboveEverything(void) { return INT32_MIN; }
 static int32_t noNetPlayer(int16_t) { return 0; }
 static int32_t notInvisible(void) { return 0; }
 
-SequenceServices seqServices = {noSound, gameFX2, noLocalSound, noHudTile, originCamera, eyeAboveEverything,
-                                noNetPlayer, notInvisible};
+SequenceServices seqServices = {gameLoadSound,      gameFX2,     PlayLocalSoundIfEnabled, noHudTile, originCamera,
+                                eyeAboveEverything, noNetPlayer, notInvisible};
 
 void SetDefaultSequenceServices(void)
 {
-    seqServices = {noSound, gameFX2, noLocalSound, noHudTile, originCamera, eyeAboveEverything, noNetPlayer,
-                   notInvisible};
+    seqServices = {gameLoadSound,      gameFX2,     PlayLocalSoundIfEnabled, noHudTile, originCamera,
+                   eyeAboveEverything, noNetPlayer, notInvisible};
 }
 
 // The angle from a view sprite to the camera.

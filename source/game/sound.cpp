@@ -24,7 +24,7 @@ int32_t      nAmbientCountdown;
 int32_t      nLoadedSounds;
 
 // The voice that PlaySound uses, outside the channels.
-static int32_t nPlaySoundVoice = -1;
+std::atomic<int32_t> nPlaySoundVoice{-1};
 
 const char *const kStaticSoundNames[kStaticSoundCount] = {
     "spl_big",  "spl_smal", "bubble_l", "grn_drop", "p_click",  "grn_roll", "cosprite", "m_chant0", "anu_icu",
@@ -49,20 +49,24 @@ static LoadedSound loadedSounds[kMaxSounds];
 static void resetChannels(void)
 {
     for (SoundChannel &c : soundChannels) {
-        c       = {};
-        c.voice = -1;
+        c.sprite = c.sound = c.volume = c.pan = c.fullVolume = c.flags = c.priority = 0;
+        c.pitch = c.basePitch = c.started = c.x = c.y = 0;
+        c.sector = 0;
+        c.voice  = -1;
     }
     nAmbientChannel = -1;
     nLocalChannel   = 0;
 }
 
+// The audio thread's entry: it only clears a voice field, and anything that is not a
+// channel number (the music voice's value among them) is left alone.
 void OnSoundFinished(uint32_t value)
 {
     const int32_t v = int32_t(value);
     if (v >= 0 && v < kSoundChannels)
-        soundChannels[v].voice = -1;
+        soundChannels[v].voice.store(-1);
     else if (v == -1)
-        nPlaySoundVoice = -1;
+        nPlaySoundVoice.store(-1);
 }
 
 void SetSoundVolume(int32_t volume) { MV_SetVolume(volume < 0 ? 0 : volume > 255 ? 255 : volume); }
@@ -152,9 +156,10 @@ int32_t SoundLoops(int32_t sound)
 
 void StopLocalSound(void)
 {
-    SoundChannel &c = soundChannels[0];
-    if (bSoundUp && c.voice > 0 && MV_VoicePlaying(c.voice)) {
-        if (MV_Kill(c.voice)) FX_ErrorCode = FX_MultiVocError;
+    SoundChannel &c     = soundChannels[0];
+    const int32_t voice = c.voice;
+    if (bSoundUp && voice > 0 && soundMixer.playing(voice)) {
+        if (soundMixer.kill(voice)) FX_ErrorCode = FX_MultiVocError;
         if (nAmbientChannel == 0) nAmbientChannel = -1;
     }
 }
@@ -162,7 +167,9 @@ void StopLocalSound(void)
 void StopAllSounds(void)
 {
     if (!bSoundUp) return;
-    for (SoundChannel &c : soundChannels)
-        if (c.voice > 0 && MV_Kill(c.voice)) FX_ErrorCode = FX_MultiVocError;
+    for (SoundChannel &c : soundChannels) {
+        const int32_t voice = c.voice;
+        if (voice > 0 && soundMixer.kill(voice)) FX_ErrorCode = FX_MultiVocError;
+    }
     nAmbientChannel = -1;
 }

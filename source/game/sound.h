@@ -2,6 +2,7 @@
 // table of loaded VOC sounds held in the cache, the static sounds every level uses, and the
 // eight sound channels with the voice-finished callback that frees them.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 enum : int32_t {
@@ -12,7 +13,8 @@ enum : int32_t {
 
 struct SoundChannel {
     int16_t sprite, sound, volume, pan, fullVolume, flags, priority;
-    int32_t voice;   // mixer handle, -1 when none
+    // Mixer handle, -1 when none; the voice-finished callback writes it from the audio thread.
+    std::atomic<int32_t> voice;
     int32_t pitch, basePitch, started;
     int32_t x, y;
     int16_t sector;
@@ -39,3 +41,57 @@ void    OnSoundFinished(uint32_t value);
 void    SetSoundVolume(int32_t volume);
 void    StopAllSounds(void);
 void    StopLocalSound(void);
+
+// What the sounds reach through a seam: the mixer calls (tests record them instead), and
+// the listener, which the game view moves to its camera.
+struct SoundMixerOps {
+    int32_t (*play)(const uint8_t *data, uint32_t length, int32_t loopstart, int32_t loopend, int32_t pitchoffset,
+                    int32_t vol, int32_t left, int32_t right, int32_t priority, int32_t volume, uint32_t callbackval);
+    int32_t (*kill)(int32_t voice);
+    int32_t (*playing)(int32_t voice);
+    int32_t (*setPan)(int32_t voice, int32_t vol, int32_t left, int32_t right);
+    int32_t (*getFrequency)(int32_t voice, int32_t *rate);
+    int32_t (*setFrequency)(int32_t voice, int32_t rate);
+};
+struct SoundListenerHooks {
+    void    (*listener)(int32_t *x, int32_t *y, int32_t *angle);   // the view position and angle
+    int32_t (*viewSector)(void);                                   // the local player's view sector
+    int32_t (*finalePitch)(void);                                  // the finale's pitch level
+};
+extern SoundMixerOps      soundMixer;
+extern SoundListenerHooks soundListener;
+void SetDefaultSoundSeams(void);
+
+// The last request's position, set by PlayFX2 from its sprite or by PlayFXAtXYZ.
+extern int32_t nSoundX, nSoundY, nSoundZ;
+extern int16_t nSoundSect;
+
+// Positioned sounds (the sound's flags above bit 8, the sprite's above bit 11); the result is
+// -1 when refused, else sound & 0x4000.
+int16_t PlayFX2(int16_t sound, int32_t spriteAndFlags);
+int16_t PlayFXAtXYZ(int16_t sound, int32_t x, int32_t y, int32_t z, int32_t sector);
+int16_t PlayFXAtSprite(int16_t sound, int32_t sprite);
+void    PlayStaticSoundAtSprite(int32_t staticSound, int32_t sprite);
+void    PlaySound(int32_t sound);
+void    PlayLocalSound(int32_t sound, int32_t pitch);
+void    PlayLocalSoundIfEnabled(int32_t sound, int32_t pitch);
+void    PlayLaughSound(void);
+void    PlayLaughSoundHigh(void);
+int32_t GetLocalSound(void);
+int32_t LocalSoundPlaying(void);
+void    ResetLocalVolume(void);
+void    StopSpriteSound(int32_t sprite);
+void    UpdateSounds(void);
+
+// Ambience: the random creepy sounds, the water of the player's sector, the talking-head
+// scene's swirl and chord, and the finale's pitch.
+void PlayRandomAmbientSound(void);
+void UpdateSectorAmbience(int32_t sector);
+void StartSwirlSounds(void);
+void UpdateSwirlSounds(void);
+void StartSwirlChord(void);
+void UpdateLocalPitch(void);
+
+// The index into the pan curve for a relative angle, and the curve itself.
+int32_t SoundPanIndex(int32_t pan);
+extern const uint8_t kPanCurve[128];

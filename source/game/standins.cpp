@@ -1,8 +1,6 @@
 // standins.cpp: the entry points of game modules that are not written yet (see standins.h).
 #include "standins.h"
 
-void PlayFX2(int16_t, int32_t) {}
-
 void    InitSwitches(void) {}
 void    InitSlides(void) {}
 void    InitWallFaces(void) {}
@@ -27,7 +25,6 @@ void TickBubbleMachines(void) {}
 void UpdateDripsAndBobs(void) {}
 void TickMovingSectors(void) {}
 void TickItemRegeneration(void) {}
-void PlayRandomAmbientSound(void) {}
 
 // Start-up steps.
 void SetUpGameTexts(void) {}

@@ -5,9 +5,6 @@
 #pragma once
 #include <cstdint>
 
-// Sound effects.
-void    PlayFX2(int16_t sound, int32_t spriteAndFlags);
-
 // World machinery: pools reset by the level set-up, and the wall builders.
 void    InitSwitches(void);
 void    InitSlides(void);
@@ -35,7 +32,6 @@ void    TickBubbleMachines(void);
 void    UpdateDripsAndBobs(void);
 void    TickMovingSectors(void);
 void    TickItemRegeneration(void);
-void    PlayRandomAmbientSound(void);
 
 // Start-up steps.
 void SetUpGameTexts(void);            // the text table's blocks and the typed-code range

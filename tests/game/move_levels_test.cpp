@@ -9,6 +9,7 @@
 #include "physics.h"
 #include "player.h"
 #include "sectortables.h"
+#include "sound.h"
 #include "sprite.h"
 #include "tiles.h"
 
@@ -34,7 +35,7 @@ protected:
     }
     void TearDown() override
     {
-        moveHooks = {nullptr, nullptr, nullptr};
+        moveHooks = {nullptr, nullptr, PlayStaticSoundAtSprite};
         tileSizes[kTile] = {0, 0};
         GameTest::TearDown();
     }

@@ -17,6 +17,7 @@
 #include "player.h"
 #include "runlist.h"
 #include "sectortables.h"
+#include "sound.h"
 #include "sprite.h"
 #include "tiles.h"
 #include "worldmap.h"
@@ -62,7 +63,7 @@ protected:
     void TearDown() override
     {
         tileSizes[kTallTile] = {0, 0};
-        moveHooks = {nullptr, nullptr, nullptr};
+        moveHooks = {nullptr, nullptr, PlayStaticSoundAtSprite};
         RunHandlerTable[kDamageKind] = nullptr;
     }
 

@@ -86,6 +86,19 @@ TEST(GameSound, LoadsByNameOnceAndKeepsTheBytes)
     EXPECT_EQ(SoundData(2, &length), nullptr);
 }
 
+TEST(GameSound, AFileEndingBeforeTheFirstBlockTypeDoesNotLoop)
+{
+    SoundScratch s;
+    const Bytes header = vocFile({}, false);   // the 26-byte header alone
+    ASSERT_EQ(header.size(), 26u);
+    s.dir.write("short.voc", header);
+    Bytes repeat = header;
+    repeat.push_back(6);   // one byte more: a repeat block begins
+    s.dir.write("rep.voc", repeat);
+    EXPECT_EQ(SoundLoops(LoadSound("short")), 0);
+    EXPECT_EQ(SoundLoops(LoadSound("rep")), 1);
+}
+
 TEST(GameSound, DemoDataSetsSkipMissingSoundsUntilTheyAppear)
 {
     SoundScratch s;
