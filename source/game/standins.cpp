@@ -30,7 +30,5 @@ void TickItemRegeneration(void) {}
 void PlayRandomAmbientSound(void) {}
 
 // Start-up steps.
-void SetUpGameTexts(void) {}
 void status_Init(void) {}
 void RegisterSaveParticipants(void) {}
-void PlayIntro(void) {}
