@@ -22,6 +22,7 @@
 #include "mapfile.h"
 #include "midifile.h"
 #include "modfile.h"
+#include "moviefile.h"
 #include "palette_files.h"
 #include "renderkit.h"
 #include "ror.h"
@@ -792,6 +793,22 @@ static void levels()
     put("level", "tagged_v6.map", writeMapFile(gameTaggedLevel(), 6));
 }
 
+// Movies: a small whole one, and chunks at their edges (sizes the palette ignores, unknown
+// types, columns that run off the frame, sound crossing the ring's end, cut-short data).
+static void movies()
+{
+    put("movie", "four_frames.mov", movieFile(4));
+    uint8_t pal[768] = {};
+    MovieWriter edges;
+    edges.palette(pal, -1).chunk(9, 1 << 30).column(319, {{190, std::vector<uint8_t>(40, 3)}}).endFrame();
+    edges.column(2000, {{0, {1}}}).sound(std::vector<uint8_t>(21000, 5)).sound(std::vector<uint8_t>(3000, 6));
+    edges.endFrame().chunk(3, 0).chunk(2, -4);
+    put("movie", "edges.mov", edges.bytes());
+    Bytes cut = movieFile(2);
+    cut.resize(cut.size() - 300);
+    put("movie", "cut_short.mov", cut);
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -824,5 +841,6 @@ int main(int argc, char **argv)
     sounds();
     clipMapSeeds();
     levels();
+    movies();
     return 0;
 }

@@ -27,7 +27,5 @@ void TickMovingSectors(void) {}
 void TickItemRegeneration(void) {}
 
 // Start-up steps.
-void SetUpGameTexts(void) {}
 void status_Init(void) {}
 void RegisterSaveParticipants(void) {}
-void PlayIntro(void) {}

@@ -34,7 +34,5 @@ void    TickMovingSectors(void);
 void    TickItemRegeneration(void);
 
 // Start-up steps.
-void SetUpGameTexts(void);            // the text table's blocks and the typed-code range
 void status_Init(void);               // the status bar
 void RegisterSaveParticipants(void);  // the save registry
-void PlayIntro(void);                 // the intro screens and movie
