@@ -15,6 +15,9 @@
 #include "sdlayer.h"
 #include "video.h"
 #include "cmdline.h"
+#include "config.h"
+#include "gamefuncs.h"
+#include "gameinput.h"
 #include "crc32.h"
 #include "def.h"
 #include "engine.h"
@@ -131,6 +134,9 @@ int32_t app_main(int32_t argc, char **argv)
     openDemoFiles(cmd);
     if (cmd.bNetGame && cmd.nStartLevel < 0) cmd.nStartLevel = 1;
     AddUserSearchPaths(cmd, startFolder);
+    InitGameFunctionHash();
+    SetConfigCommandLine(&cmd);
+    ReadConfigFile();
 
     if (enginePreInit()) {
         sysMessageBoxf("Zelko Engine Initialization Error", "There was a problem initializing the Zelko engine: %s",
@@ -142,9 +148,11 @@ int32_t app_main(int32_t argc, char **argv)
 
     SelectMainDataFile();
     vfsAddGroupFile("zodorarid.ev3");
-    LoadGameGroups(!cmd.bNoAutoload, startFolder, "/", cmd.groupFiles);
+    LoadGameGroups(!cmd.bNoAutoload && !gameConfig.NoAutoLoad, startFolder, gameModDir, cmd.groupFiles);
     // Refused here, before anything is written, so a missing data folder is plain to see.
     if (!haveGameData()) ExitNoGameData(UserDataFolder().c_str());
+    WriteConfigFile(CONFIG_WRITE_SETUP_ONLY);
+    ReadConfigFile();
 
 
     logPrintf("Initializing OSD...\n");
@@ -152,10 +160,12 @@ int32_t app_main(int32_t argc, char **argv)
     snprintf(version, sizeof version, "Sarnoth %s", gameVersionText);
     OSD_SetVersion(version, 10, 0);
     OSD_SetParameters(0, 0, 0, 0, 0, 0, "^00^S0", "^00", 0);
-    OSD_RegisterFunction("quit", "quit: exits the game immediately", console_Quit);
-    OSD_RegisterFunction("exit", "exit: exits the game immediately", console_Quit);
+    console_RegisterCommands();
+    InitInput();
     OSD_Exec("dozaduzor_cvars.cfg");
     OSD_Exec("dozaduzor_autoexec.cfg");
+    ApplyDefaultKeys(kDefaultKeys, 1);
+    videoApplyVsync();
 
     if (nonInteractive || videoSetGameMode(0, 640, 480, 8, 2)) {
         // Nothing would be shown: say so and stop, rather than run on where nobody sees it.

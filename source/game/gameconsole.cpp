@@ -1,9 +1,10 @@
 // gameconsole.cpp: the game's side of the console: the background it is drawn on, its clock
-// in engine ticks, the mouse pointer shown while it has the keyboard, and the quit command.
+// in engine ticks, the mouse pointer shown while it has the keyboard, and the normal quit.
 #include "gameconsole.h"
 
 #include <cstdlib>
 
+#include "config.h"
 #include "input.h"
 #include "osd.h"
 #include "timer.h"
@@ -15,16 +16,11 @@ void console_OnShowChange(int32_t shown) { mouseLockToWindow(shown ? 2 : 3); }
 
 int32_t GetConsoleClock(void) { return timerTickCount; }
 
-int32_t console_Quit(const OsdFuncParm *)
-{
-    OSD_ShowDisplay(0);
-    ShutdownAndExit();
-}
-
-// Writing the configuration, stopping music and sound and shutting the engine down join
-// here as those parts of the game arrive; until then there is nothing to save or stop.
+// Stopping music and sound and shutting the engine down join here as those parts of the
+// game arrive.
 void ShutdownAndExit(void)
 {
+    WriteConfigFile(0);   // the whole configuration, then the bindings script
     keyHook = nullptr;
     exit(0);
 }
