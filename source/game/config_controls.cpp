@@ -57,6 +57,12 @@ void SetControlDefaults(void)
     for (auto &f : c.MouseDigitalFunctions) f[0] = f[1] = -1;
     for (auto &f : c.JoystickFunctions) f[0] = f[1] = -1;
     for (auto &f : c.JoystickDigitalFunctions) f[0] = f[1] = -1;
+    // The controller's axes have no settings of their own until the file gives them; they
+    // go back to their start values so that every read begins from the same record.
+    for (int32_t a = 0; a < CONFIG_JOY_AXES; a++) {
+        c.JoystickAnalogAxes[a] = c.JoystickAnalogScale[a] = c.JoystickAnalogInvert[a] = 0;
+        c.JoystickAnalogDead[a] = c.JoystickAnalogSaturate[a] = 0;
+    }
     c.MouseFunctions[0][0] = gamefunc_Fire;
     c.MouseFunctions[1][0] = gamefunc_Strafe;
     c.MouseFunctions[2][0] = gamefunc_Move_Forward;
