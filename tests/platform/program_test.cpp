@@ -180,3 +180,33 @@ TEST(Program, EndsWithAMessageWhenNoWindowCanBeShown)
     EXPECT_NE(run.output.find("Could not open a window: no display is available.\n"), std::string::npos)
         << run.output;
 }
+
+// Settings changed at the console and binds made there are written at quit and are back
+// after the program starts again.
+TEST(Program, SettingsAndBindsSurviveARestart)
+{
+    TempDir dir;
+    writeGameData(dir, "synthetic.grp");
+    ProgramRun run = runProgram(dir, "",
+                                "crosshair 1\nsensitivity 6.5\nbind x norepeat \"echo \\\"hi\\\" there\"\n"
+                                "bind g \"gamefunc_Fire; gamefunc_Jump\"\nvidmode 800 600 8 0\nquit\n");
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    EXPECT_NE(run.output.find("Wrote dozaduzor.cfg\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Wrote dozaduzor_cvars.cfg\n"), std::string::npos) << run.output;
+    const std::string config = dir.file("config/dozaduzor/dozaduzor.cfg");
+    const std::string screen = "ScreenHeight = 600\nScreenMode = 0\nScreenWidth = 800\n";
+    EXPECT_NE(readFileText(config).find(screen), std::string::npos) << readFileText(config);
+
+    run = runProgram(dir, "", "crosshair\nsensitivity\nbind x\nbind g\nquit\n");
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    EXPECT_NE(run.output.find("Executing \"dozaduzor_cvars.cfg\"\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\"crosshair\" is \"1\""), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\"sensitivity\" is \"6.500000\""), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("X         norepeat \"echo \"hi\" there\"\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("G         \"gamefunc_Fire; gamefunc_Jump\"\n"), std::string::npos) << run.output;
+    // The second run read the screen settings and wrote them back.
+    EXPECT_NE(readFileText(config).find(screen), std::string::npos) << readFileText(config);
+    EXPECT_NE(readFileText(config).find("[Controls]\nMouseButton0 = \"Fire\"\n"), std::string::npos);
+}
