@@ -71,6 +71,8 @@ void SetConfigDefaults(void)
     gameConfig.ScreenBPP    = 8;
     gameConfig.ForceSetup   = 1;
     gameConfig.NoAutoLoad   = 1;
+    nScreenSize             = 0;
+    nGammaLevel             = 2;
 
     snd_enabled     = 1;
     snd_mixrate     = 44100;

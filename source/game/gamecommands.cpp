@@ -108,6 +108,7 @@ static void takeFunctionKeys(const char *command, int32_t key)
     for (const char *p = command; (p = strcasestr(p, "gamefunc_"));) {
         p += 9;
         size_t n = strcspn(p, ";");
+        while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\t')) n--;
         const int32_t f = GameFunctionNameToIndex(std::string(p, n).c_str());
         if (f < 0) continue;
         gameFunctionKeys[f][1] = gameFunctionKeys[f][0];

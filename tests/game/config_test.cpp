@@ -218,6 +218,7 @@ TEST_F(ConfigTest, HandEditedValuesAreReadAndClamped)
     const auto width = [] { return gameConfig.ScreenWidth; };
     const Case cases[] = {
         {"[Screen Setup]\nScreenSize = 16\n", size, 0},
+        {"[Screen Setup]\nGamma = 1\n", size, 0},   // a missing key: its default, whatever was set before
         {"[Screen Setup]\nScreenSize = 15\n", size, 15},
         {"[Screen Setup]\nScreenSize = -3\n", size, 0},
         {"[Screen Setup]\nGamma = 9\n", [] { return nGammaLevel; }, 4},
@@ -242,9 +243,10 @@ TEST_F(ConfigTest, HandEditedValuesAreReadAndClamped)
         {"[Controls]\nMouseAnalogScale1 = 0x10\n", [] { return gameConfig.MouseAnalogScale[1]; }, 16},
         {"[Controls]\nControllerAnalogAxes2 = \"ANALOG_MOVING\"\n", [] { return gameConfig.JoystickAnalogAxes[2]; }, 5},
         {"[Setup]\nForceSetup = 0\n", [] { return gameConfig.ForceSetup; }, 0},
+        {"[Setup]\nForceSetup = 0\n", [] { return nGammaLevel; }, 2},
     };
     for (const Case &c : cases) {
-        nScreenSize = 5, nGammaLevel = 2, maxRefreshFreq = 0;
+        nScreenSize = 5, nGammaLevel = 0, maxRefreshFreq = 0;
         dir_.write("dozaduzor.cfg", c.text);
         ASSERT_EQ(ReadConfigFile(), 0) << c.text;
         ReadMouseConfig();
