@@ -8,6 +8,7 @@
 #include "config.h"
 #include "control.h"
 #include "fuzz_common.h"
+#include "gamecommands.h"
 #include "gameconsole.h"
 #include "gamefuncs.h"
 #include "osd.h"

@@ -16,6 +16,7 @@
 #include "video.h"
 #include "cmdline.h"
 #include "config.h"
+#include "gamecommands.h"
 #include "gamefuncs.h"
 #include "gameinput.h"
 #include "crc32.h"

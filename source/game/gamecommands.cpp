@@ -7,10 +7,11 @@
 
 #include "config.h"
 #include "control.h"
-#include "gameconsole.h"
+#include "gamecommands.h"
 #include "gamedata.h"
 #include "gamefuncs.h"
-#include "gamesettings.h"
+#include "gamecvars.h"
+#include "levelstate.h"
 #include "grp.h"
 #include "osd.h"
 #include "palette_output.h"
@@ -197,12 +198,6 @@ static int32_t applyCheatCommand(const char *name, int32_t code)
 
 int32_t console_God(const OsdFuncParm *) { return applyCheatCommand("god", CHEAT_CODE_GOD); }
 int32_t console_NoClip(const OsdFuncParm *) { return applyCheatCommand("noclip", CHEAT_CODE_NOCLIP); }
-
-int32_t console_Quit(const OsdFuncParm *)
-{
-    OSD_ShowDisplay(0);
-    ShutdownAndExit();
-}
 
 // --- video -------------------------------------------------------------------------------------
 

@@ -1,5 +1,5 @@
 // gameconsole.cpp: the game's side of the console: the background it is drawn on, its clock
-// in engine ticks, the mouse pointer shown while it has the keyboard, and the normal quit.
+// in engine ticks, the mouse pointer shown while it has the keyboard, and the quit command.
 #include "gameconsole.h"
 
 #include <cstdlib>
@@ -15,6 +15,12 @@ void console_ClearBackground(int32_t columns, int32_t rows) { OSD_FillBackground
 void console_OnShowChange(int32_t shown) { mouseLockToWindow(shown ? 2 : 3); }
 
 int32_t GetConsoleClock(void) { return timerTickCount; }
+
+int32_t console_Quit(const OsdFuncParm *)
+{
+    OSD_ShowDisplay(0);
+    ShutdownAndExit();
+}
 
 // Stopping music and sound and shutting the engine down join here as those parts of the
 // game arrive.

@@ -1,5 +1,5 @@
 // gameconsole.h: the game's side of the console: the callbacks it installs (background,
-// clock, showing and hiding), its cvars with their change hook, and its own commands.
+// clock, showing and hiding) and its own commands.
 #pragma once
 #include <cstdint>
 
@@ -8,33 +8,7 @@ struct OsdFuncParm;
 void    console_ClearBackground(int32_t columns, int32_t rows);
 void    console_OnShowChange(int32_t shown);
 int32_t GetConsoleClock(void);
-
-// Registers the audio cvars, the game's cvars and the game's commands; always 0.
-int32_t console_RegisterCommands(void);
-int32_t console_CvarChanged(const OsdFuncParm *parm);
-
-int32_t console_ChangeLevel(const OsdFuncParm *parm);
-int32_t console_AddPath(const OsdFuncParm *parm);
-int32_t console_InitGroupFile(const OsdFuncParm *parm);
-int32_t console_Bind(const OsdFuncParm *parm);
-int32_t console_Unbind(const OsdFuncParm *parm);
-int32_t console_UnbindAll(const OsdFuncParm *parm);
-int32_t console_God(const OsdFuncParm *parm);
-int32_t console_NoClip(const OsdFuncParm *parm);
 int32_t console_Quit(const OsdFuncParm *parm);   // "quit" and "exit"; does not return
-int32_t console_RestartVid(const OsdFuncParm *parm);
-int32_t console_Screenshot(const OsdFuncParm *parm);
-int32_t console_VidMode(const OsdFuncParm *parm);
-
-// What the commands reach of game modules that join later; null while they are absent.
-struct GameConsoleHooks {
-    void (*applyCheatSinglePlayer)(int32_t code);   // the typed codes' effects
-    void (*resizeViewWindow)(void);                 // the view window after a mode change
-};
-extern GameConsoleHooks gameConsoleHooks;
-
-// The typed codes god and noclip apply.
-enum { CHEAT_CODE_NOCLIP = 2, CHEAT_CODE_GOD = 9 };
 
 // The normal quit; never returns.
 [[noreturn]] void ShutdownAndExit(void);

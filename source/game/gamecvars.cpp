@@ -1,5 +1,5 @@
-// gamecvars.cpp: the game's 28 cvars, the hook that a few of them carry, and the registration
-// of everything the game adds to the console.
+// gamecvars.cpp: the game's 28 cvars with the variables behind them, the hook that a few of
+// them carry, and the registration of everything the game adds to the console.
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -8,10 +8,18 @@
 #include "config.h"
 #include "framelimit.h"
 #include "fx.h"
+#include "gamecommands.h"
 #include "gameconsole.h"
 #include "gamefuncs.h"
-#include "gamesettings.h"
+#include "gamecvars.h"
 #include "osd.h"
+
+int32_t crosshair, cl_autorun, cl_runmode, fov;
+int32_t in_aimmode, in_mousebias, in_mousedeadzone, in_mouseflip, in_mousemode;
+int32_t mus_enabled, mus_volume, r_showfps, r_precache;
+int32_t snd_enabled, snd_fxvolume, snd_mixrate, snd_numchannels, snd_numvoices;
+
+int32_t nScreenSize, bFullScreenView, nGammaLevel = 2;
 
 static OsdCvar gameCvars[] = {
     {"crosshair", "enable/disable crosshair", &crosshair, CVAR_BOOL, 0, 1},
@@ -74,8 +82,8 @@ static void registerGameFunctionCommands(void)
 {
     for (int32_t i = 0; i < NUMGAMEFUNCTIONS; i++) {
         if (!aGameFunctionNames[i][0]) continue;
-        snprintf(gameFuncHelp[i], sizeof gameFuncHelp[i], "gamefunc_%s: game button", aGameFunctionNames[i]);
-        snprintf(gameFuncCommands[i], sizeof gameFuncCommands[i], "gamefunc_%s", aGameFunctionNames[i]);
+        snprintf(gameFuncHelp[i], sizeof gameFuncHelp[i], "gamefunc_%.63s: game button", aGameFunctionNames[i]);
+        snprintf(gameFuncCommands[i], sizeof gameFuncCommands[i], "gamefunc_%.63s", aGameFunctionNames[i]);
         for (char *p = gameFuncCommands[i]; *p; p++)
             if (*p >= 'A' && *p <= 'Z') *p = char(*p - 'A' + 'a');
         OSD_RegisterFunction(gameFuncCommands[i], gameFuncHelp[i], console_GameFunc);

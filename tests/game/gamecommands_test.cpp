@@ -51,7 +51,9 @@ void runTable(const std::vector<LineCase> &cases)
         if (c.before) c.before();
         const std::string out = captureStdout([&] { OSD_Dispatch(c.line); });
         EXPECT_EQ(out, c.out) << c.line;
-        if (c.check) EXPECT_TRUE(c.check()) << c.line;
+        if (c.check) {
+            EXPECT_TRUE(c.check()) << c.line;
+        }
     }
 }
 

@@ -1,6 +1,5 @@
-// gamesettings.h: the game's settings that the console shows as cvars and the configuration
-// file keeps, read by the input, view, sound and music code; and the little game-flow state
-// the console commands look at.
+// gamecvars.h: the game's settings that the console shows as cvars and the configuration
+// file keeps, read by the input, view, sound and music code.
 #pragma once
 #include <cstdint>
 
@@ -13,8 +12,3 @@ extern int32_t snd_enabled, snd_fxvolume, snd_mixrate, snd_numchannels, snd_numv
 // "Screen Setup" values of the view: the size step (0 largest), the view without borders
 // and status bar, and the gamma level 0..4.
 extern int32_t nScreenSize, bFullScreenView, nGammaLevel;
-
-// Game flow: the level to load next (-1 while a level is played), the level being played,
-// a network game, the main menu's attract demo running.
-extern int16_t nNextLevel, nCurrentLevel;
-extern int32_t bNetGame, bMenuDemo;
