@@ -14,6 +14,7 @@
 #include "blockfile.h"
 #include "containers.h"
 #include "flackit.h"
+#include "gamekit.h"
 #include "vorbiskit.h"
 #include "xafile.h"
 #include "imagefiles.h"
@@ -23,6 +24,7 @@
 #include "modfile.h"
 #include "palette_files.h"
 #include "renderkit.h"
+#include "seqfile.h"
 #include "soundfiles.h"
 #include "worldmap.h"
 
@@ -583,6 +585,30 @@ static void animations()
     put("anm", "two_pages.anm", anmFile(pages, rgb));
 }
 
+// Sequence files of both versions: hand-made ones with offsets, mirrors and frame sounds, and
+// groups of the game's set.
+static void sequenceFiles()
+{
+    SeqKitFile f;
+    f.centreX = 8, f.centreY = -3;
+    f.sequences.push_back({1, {{4, {{1, 2, 300, 0}, {-5, 9, 301, 1}}}, {0x80, {{0, 0, 302, 3}}}}});
+    f.sequences.push_back({0, {{0, {{7, 7, 30719, 2}}}}});
+    f.names = {"clank", "boom1234"};
+    f.refs  = {{0, int16_t(1 | 0x0600)}, {2, 0}};
+    put("sequence", "two_sequences_ds.seq", writeSequenceFile(f));
+    f.version = 0x4849;
+    put("sequence", "two_sequences_ih.seq", writeSequenceFile(f));
+    SeqKitRaw raw = seqKitLayout(f);
+    raw.frameCount[1] = 5;
+    put("sequence", "frames_outside.seq", writeSequenceFile(raw));
+
+    SeqSetOptions options;
+    options.chunksPerFrame = 2;
+    options.frames.push_back({25, 1, 2, 4, "jon_walk", int16_t(0x0200)});
+    const std::vector<SeqSetFile> set = writeGameSequenceSet(options);
+    for (int16_t g : {25, 32, 60}) put("sequence", "game_" + set[size_t(g)].name, set[size_t(g)].bytes);
+}
+
 // Maps for the collision queries: a small maze with sprites of every kind, and two rooms.
 static void clipMaps()
 {
@@ -689,6 +715,17 @@ static void keyValues()
     putWith("keyvalue", "raw.txt", 2, bytesOf("// c\nkey \"v\\\"q\" { a { b c } } LibraryFolders { 1 \"/x"));
 }
 
+// Whole levels for the level target: the kit's synthetic levels, and one in an old version.
+static void levels()
+{
+    put("level", "arena.map", writeMapFile(gameArenaLevel(), 7));
+    put("level", "water.map", writeMapFile(gameWaterLevel(), 7));
+    put("level", "ledges.map", writeMapFile(gameLedgeLevel(), 8));
+    put("level", "linked_water.map", writeMapFile(gameLinkedWaterLevel(), 9));
+    put("level", "tagged.map", writeMapFile(gameTaggedLevel(), 7));
+    put("level", "tagged_v6.map", writeMapFile(gameTaggedLevel(), 6));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -712,11 +749,13 @@ int main(int argc, char **argv)
     jpegs();
     blockFiles();
     animations();
+    sequenceFiles();
     clipMaps();
     json();
     keyValues();
     gameData();
     sounds();
     clipMapSeeds();
+    levels();
     return 0;
 }

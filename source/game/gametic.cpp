@@ -1,0 +1,41 @@
+// gametic.cpp: one game tic: lights, the run-list step with its dead-record sweep, the
+// world's per-tic machinery, the view bob and the ambient sound.
+#include "gametic.h"
+
+#include "channels.h"
+#include "gameglobals.h"
+#include "player.h"
+#include "runlist.h"
+#include "standins.h"
+
+int32_t nPendingMoves;
+int16_t nViewBob, nPrevViewBob;
+
+void MoveWorld(void)
+{
+    UndoFlashes();
+    UpdateLights();
+    if (nHeadSceneState == 0) {
+        runlist_ProcessTick();
+        runlist_SweepDead();
+    } else if (nHeadSceneState == 1 || nHeadSceneState == 2) {
+        UpdateTalkingHead();
+    }
+    status_Tick();
+    TickBubbleMachines();
+    UpdateDripsAndBobs();
+    TickMovingSectors();
+    TickItemRegeneration();
+}
+
+void RunGameTic(void)
+{
+    DecayPaletteTint();
+    MoveWorld();
+    nPrevViewBob = nViewBob;
+    const int32_t local = nLocalPlayerNum >= 0 && nLocalPlayerNum < kMaxPlayers ? nLocalPlayerNum : 0;
+    nViewBob = int16_t(nPlayerSpeed[local] ? (nViewBob + 56) & 2047 : 0);
+    PlayRandomAmbientSound();
+    nGameTicCount++;
+    nPendingMoves--;
+}

@@ -1,0 +1,9 @@
+// gametic.h: one game tic (4 engine ticks, 30 a second) and the world step inside it.
+#pragma once
+#include <cstdint>
+
+extern int32_t nPendingMoves;          // tics due but not yet simulated
+extern int16_t nViewBob, nPrevViewBob; // the view's bob angle after and before the last tic
+
+void RunGameTic(void);
+void MoveWorld(void);

@@ -1,0 +1,15 @@
+// levelresets.cpp: the per-level resets of the game modules, in the order they run. A new
+// module that keeps per-level state adds its line here.
+#include "levelresets.h"
+
+#include "lighting.h"
+
+const LevelReset kLevelResets[] = {
+    {"lighting", InitLights},
+};
+const int32_t kLevelResetCount = int32_t(sizeof kLevelResets / sizeof kLevelResets[0]);
+
+void RunLevelResets(void)
+{
+    for (int32_t i = 0; i < kLevelResetCount; i++) kLevelResets[i].reset();
+}

@@ -1,0 +1,276 @@
+// gamekit.cpp: synthetic levels, the headless tic driver and the simulation state hash.
+#include "gamekit.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unistd.h>
+#include <xxhash.h>
+
+#include "channels.h"
+#include "engine.h"
+#include "gameglobals.h"
+#include "gametic.h"
+#include "levelload.h"
+#include "lighting.h"
+#include "move.h"
+#include "movement.h"
+#include "player.h"
+#include "random.h"
+#include "runlist.h"
+#include "sectortables.h"
+#include "sprite.h"
+#include "timer.h"
+#include "worldmap.h"
+
+void gameTestReset()
+{
+    worldTestReset();
+    engineCompatMode = kCompatGame;
+    for (RunHandler &h : RunHandlerTable) h = nullptr;
+    runlist_Init();
+    runlist_InitChannels();
+    InitSectorTables();
+    InitRandom();
+    nGameTicCount = 0;
+    nPendingMoves = 0;
+    nCreaturesLeft = 0;
+    nHeadSceneState = 0;
+    nHeadSceneSprite = -1;
+    nAimTarget = -1;
+    bNoCreatures = 0;
+    nPlayerCount = 1;
+    nLocalPlayerNum = 0;
+    for (int32_t p = 0; p < kMaxPlayers; p++) {
+        PlayerList[p] = PlayerRecord{};
+        PlayerList[p].sprite = -1;
+        PlayerList[p].mainRunRecord = -1;
+        nTauntCountdown[p] = 0;
+        nPlayerQuake[p] = 0;
+        nPlayerSpeed[p] = 0;
+        playerDriftX[p] = playerDriftY[p] = 0;
+    }
+    nMoveSector = 0;
+    bLandedOnFloor = 0;
+    nMoveCeilZ = nMoveCeilHit = nMoveFloorZ = nMoveFloorHit = 0;
+    nNearSectorCount = 0;
+}
+
+namespace {
+
+std::vector<Vec2> box(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+SpriteRecord tagged(int32_t x, int32_t y, int16_t sector, int16_t tag, int16_t tag2, int16_t ang = 0)
+{
+    SpriteRecord s = mapTestSprite(x, y, sector);
+    s.tag = tag;
+    s.tag2 = tag2;
+    s.ang = ang;
+    return s;
+}
+
+// The level builders use the world arrays as a scratch pad; the game's mode stays.
+struct BuildScope {
+    int32_t mode = engineCompatMode;
+    BuildScope() { worldTestReset(); }
+    ~BuildScope() { engineCompatMode = mode; }
+};
+
+MapWorld finish(int16_t startSector, int32_t x, int32_t y)
+{
+    MapWorld w = mapWorldFromArrays();
+    w.pos = {x, y, sectors[startSector].floorz};
+    w.sect = startSector;
+    w.ang = 512;
+    return w;
+}
+
+}  // namespace
+
+MapWorld gameArenaLevel()
+{
+    BuildScope scope;
+    addSector({box(0, 0, 8192, 8192)}, -32768, 0);
+    MapWorld w = finish(0, 4096, 4096);
+    for (int32_t i = 0; i < 6; i++) {
+        SpriteRecord s = mapTestSprite(1024 + i * 1024, 2048 + (i & 1) * 2048, 0);
+        s.flags = uint16_t(i & 1 ? 0x101 : 0x1);
+        w.sprites.push_back(s);
+    }
+    return w;
+}
+
+MapWorld gameWaterLevel()
+{
+    BuildScope scope;
+    addSector({box(0, 0, 4096, 4096)}, -32768, 0);
+    addSector({box(4096, 0, 8192, 4096)}, -32768, 4096);
+    linkPortals();
+    MapWorld w = finish(0, 2048, 2048);
+    w.sprites.push_back(tagged(6000, 1000, 1, 80, 0));
+    w.sprites.push_back(tagged(6000, 2000, 1, 2079, 0, 0));
+    w.sprites.push_back(tagged(6000, 3000, 1, 94, 3));
+    w.sprites.push_back(mapTestSprite(1000, 1000, 0));
+    return w;
+}
+
+MapWorld gameLedgeLevel()
+{
+    BuildScope scope;
+    addSector({box(0, 0, 2048, 2048)}, -32768, 0);
+    addSector({box(2048, 0, 4096, 2048)}, -32768, -5120);
+    addSector({box(4096, 0, 6144, 2048)}, -32768, -5121);
+    addSector({box(0, 4096, 2048, 6144)}, -32768, 0);
+    linkPortals();
+    MapWorld w = finish(0, 1024, 1024);
+    w.sprites.push_back(tagged(1024, 5000, 3, 96, 40));
+    return w;
+}
+
+MapWorld gameLinkedWaterLevel()
+{
+    BuildScope scope;
+    addSector({box(0, 0, 4096, 4096)}, -32768, 0);
+    addSector({box(0, 0, 4096, 4096)}, 0, 32768);
+    MapWorld w = finish(0, 2048, 2048);
+    w.sprites.push_back(tagged(1000, 1000, 0, 98, 1));
+    w.sprites.push_back(tagged(1000, 1000, 1, 99, 0));
+    w.sprites.push_back(mapTestSprite(3000, 3000, 0));
+    return w;
+}
+
+MapWorld gameTaggedLevel()
+{
+    BuildScope scope;
+    for (int32_t i = 0; i < 4; i++) addSector({box(i * 2048, 0, i * 2048 + 2048, 2048)}, -16384 - i * 1024, i * 512);
+    linkPortals();
+    sectors[1].tag = 0, sectors[1].tag2 = 5;
+    sectors[2].tag = 2005, sectors[2].tag2 = 2007;
+    sectors[3].tag = 80;
+    const int16_t w0 = sectors[0].firstwall;
+    walls[w0].tag = 1, walls[w0].tag2 = 1003;
+    walls[w0 + 1].tag = 24;
+    walls[w0 + 2].tag = 3006, walls[w0 + 2].tag2 = 5;
+    MapWorld w = finish(0, 1024, 1024);
+    for (int32_t i = 0; i < 4; i++) {
+        SpriteRecord s = mapTestSprite(i * 2048 + 1024, 1024, int16_t(i));
+        s.flags = 0x101;
+        s.z = sectors[i].floorz;
+        w.sprites.push_back(s);
+    }
+    return w;
+}
+
+std::string writeGameLevel(const TempDir &dir, int32_t level, const MapWorld &world)
+{
+    return dir.write("lev" + std::to_string(level) + ".map", writeMapFile(world, 7));
+}
+
+GameLevelFolder::GameLevelFolder()
+{
+    char buf[4096];
+    if (getcwd(buf, sizeof buf)) oldCwd_ = buf;
+    if (chdir(dir_.path().c_str()) != 0) oldCwd_.clear();
+}
+
+GameLevelFolder::~GameLevelFolder()
+{
+    if (oldCwd_.empty()) return;
+    [[maybe_unused]] const int r = chdir(oldCwd_.c_str());
+}
+
+void runGameTics(int32_t n, const std::function<void(int32_t)> &afterTic)
+{
+    for (int32_t i = 0; i < n; i++) {
+        engineClock.timerTickCount += 4;
+        engineClock.timerFixedCount += int64_t(4) << 32;
+        RunGameTic();
+        if (afterTic) afterTic(i);
+    }
+}
+
+namespace {
+
+struct Region {
+    std::string                                  name;
+    std::vector<std::pair<const void *, size_t>> parts;
+    std::vector<uint8_t>                         owned = {};   // hashed after the parts
+};
+
+template <class T> std::pair<const void *, size_t> part(const T &v) { return {&v, sizeof v}; }
+template <class T> std::pair<const void *, size_t> part(const T *p, size_t n) { return {p, sizeof(T) * n}; }
+
+std::vector<Region> regions()
+{
+    std::vector<Region> r;
+    r.push_back({"random", {part(randomState)}});
+    r.push_back({"tics", {part(nGameTicCount), part(nPendingMoves), part(nViewBob), part(nPrevViewBob)}});
+    r.push_back({"run records", {part(RunRecords, kMaxRunRecords), part(nMainRunList)}});
+    r.push_back({"free stack", {part(nRunFreeCount), part(RunFreeStack, size_t(std::max<int32_t>(nRunFreeCount, 0)))}});
+    r.push_back({"move stack", {part(nMoveRunCount), part(bRunListSending),
+                                part(MoveRunStack, size_t(std::max<int32_t>(nMoveRunCount, 0)))}});
+    r.push_back({"blast", {part(nBlastSprite), part(nBlastDamage), part(nBlastRadius), part(nBlastOwner)}});
+    r.push_back({"channels", {part(RunChannels, kMaxChannels), part(nChangedChannels)}});
+    r.push_back({"sectors", {part(sectorCount), part(sectors, size_t(std::max<int32_t>(sectorCount, 0)))}});
+    r.push_back({"walls", {part(wallCount), part(walls, size_t(std::max<int32_t>(wallCount, 0)))}});
+    // The sprites in use with their numbers.
+    Region used{"sprites", {part(spriteCount)}};
+    for (int32_t i = 0; i < kMaxSprites; i++)
+        if (sprites[i].statnum < kMaxStatus) {
+            const uint8_t *rec = reinterpret_cast<const uint8_t *>(&sprites[i]);
+            used.owned.insert(used.owned.end(), reinterpret_cast<const uint8_t *>(&i),
+                              reinterpret_cast<const uint8_t *>(&i) + sizeof i);
+            used.owned.insert(used.owned.end(), rec, rec + sizeof(SpriteRecord));
+        }
+    r.push_back(used);
+    r.push_back({"sector lists", {part(sectorSpriteHead), part(sectorSpritePrev), part(sectorSpriteNext)}});
+    r.push_back({"status lists", {part(statusSpriteHead), part(statusSpritePrev), part(statusSpriteNext)}});
+    r.push_back({"sector tables", {part(SectFlag), part(SectSpeed), part(SectDamage), part(SectDepth),
+                                   part(SectAbove), part(SectBelow), part(SectSoundSect), part(SectSound)}});
+    r.push_back({"movement", {part(nMoveSector), part(bLandedOnFloor), part(nMoveCeilZ), part(nMoveCeilHit),
+                              part(nMoveFloorZ), part(nMoveFloorHit), part(nNearSectorCount), part(NearSectors),
+                              part(playerDriftX), part(playerDriftY), part(nPlayerQuake), part(nWaspSpeedShift),
+                              part(nQueenHeadSpeedShift)}});
+    r.push_back({"players", {part(PlayerList), part(nPlayerCount), part(nLocalPlayerNum), part(nTauntCountdown),
+                             part(nPlayerSpeed)}});
+    r.push_back({"lighting", {part(nFlickerPatterns), part(nFlickerCount), part(nGlowCount), part(nFlowCount),
+                              part(nFlashCount), part(nFlashFreeStack), part(nFlashFreeCount), part(nFlashFirst),
+                              part(bFlickerTic), part(nGlowTic)}});
+    r.push_back({"level", {part(nCurrentLevel), part(nNextLevel), part(nCreaturesLeft), part(nHeadSceneState),
+                           part(nHeadSceneSprite), part(nAimTarget), part(nSwitchSound), part(nFloorMoveSound),
+                           part(nCeilingMoveSound), part(nStopSound), part(nTowerCount), part(nControlCentre),
+                           part(nFinaleChannel), part(levelStart), part(levelInitialStart)}});
+    return r;
+}
+
+uint64_t hashRegion(const Region &region)
+{
+    XXH3_state_t *st = XXH3_createState();
+    XXH3_64bits_reset(st);
+    for (const auto &[p, n] : region.parts) XXH3_64bits_update(st, p, n);
+    XXH3_64bits_update(st, region.owned.data(), region.owned.size());
+    const uint64_t h = XXH3_64bits_digest(st);
+    XXH3_freeState(st);
+    return h;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, uint64_t>> gameStateRegions()
+{
+    std::vector<std::pair<std::string, uint64_t>> out;
+    for (const Region &region : regions()) out.emplace_back(region.name, hashRegion(region));
+    return out;
+}
+
+uint64_t gameStateHash()
+{
+    XXH3_state_t *st = XXH3_createState();
+    XXH3_64bits_reset(st);
+    for (const auto &[name, h] : gameStateRegions()) XXH3_64bits_update(st, &h, sizeof h);
+    const uint64_t h = XXH3_64bits_digest(st);
+    XXH3_freeState(st);
+    return h;
+}

@@ -1,0 +1,62 @@
+// gamekit.h: the game test kit: synthetic levels written as map files, a headless tic
+// driver and the per-tic hash of everything the simulation owns.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mapfile.h"
+#include "tempdir.h"
+
+// A fresh world and game: the engine's arrays and tables, the game's compatibility date, an
+// empty run-list with no handlers, the random generator at its start, one player without
+// a sprite, tic count 0.
+void gameTestReset();
+
+// Synthetic levels. Sector numbers are fixed so tests can name them.
+// Arena: one square room 0..8192 (sector 0), floor 0, ceiling -32768, with a few plain
+// sprites on the floor.
+MapWorld gameArenaLevel();
+// Water beside dry: sector 0 dry (x 0..4096), sector 1 under water (x 4096..8192, a map
+// sprite of tag 80), joined by a portal; sector 1 also has a floor current of speed 2 at
+// angle 0 (tag 2079) and a sunk floor of depth 3 << 8 (tag 94).
+MapWorld gameWaterLevel();
+// Ledges: sector 0 floor 0, sector 1 floor -5120, sector 2 floor -5121 (each 2048 wide,
+// in a row along x, joined by portals); sector 3, apart, a hurting floor (tag 96, tag2 40).
+MapWorld gameLedgeLevel();
+// Linked water surfaces: sector 0 (x 0..4096, floor 0) is the surface of sector 1 (same
+// outline one level down, floor 32768, under water): map sprites 98 in 0 and 99 in 1.
+MapWorld gameLinkedWaterLevel();
+// Tagged sectors and walls: sectors 0..3 side by side, sector 1 tag 0 tag2 5, sector 2 tag
+// 2005 tag2 2007, sector 3 tag 80; the first wall of sector 0 tag 1 tag2 1003, its second
+// wall tag 24 tag2 0, its third tag 3006 tag2 5.
+MapWorld gameTaggedLevel();
+
+// Writes the level as "lev<n>.map" (map version 7) into the folder.
+std::string writeGameLevel(const TempDir &dir, int32_t level, const MapWorld &world);
+
+// Makes the folder current for its lifetime, so LoadLevel finds the maps written there.
+class GameLevelFolder {
+public:
+    GameLevelFolder();
+    ~GameLevelFolder();
+    GameLevelFolder(const GameLevelFolder &) = delete;
+    GameLevelFolder &operator=(const GameLevelFolder &) = delete;
+    const TempDir &dir() const { return dir_; }
+
+private:
+    TempDir     dir_;
+    std::string oldCwd_;
+};
+
+// Runs n tics headless: each advances the engine clock by one tic (4 ticks) and runs
+// RunGameTic; after each, the callback gets the tic's number (0 first).
+void runGameTics(int32_t n, const std::function<void(int32_t)> &afterTic = {});
+
+// The hash of the simulation's state: random state, tic count, run records, free stack,
+// deferred messages, channels, sectors, walls, the sprites in use and both sprite lists,
+// and the modules' pools. gameStateRegions names each part, for telling which one differs.
+uint64_t                                     gameStateHash();
+std::vector<std::pair<std::string, uint64_t>> gameStateRegions();
