@@ -185,10 +185,11 @@ int32_t console_UnbindAll(const OsdFuncParm *)
 
 // --- cheats --------------------------------------------------------------------------------
 
-// The codes' effects act on a level being played by one local player.
+// The codes' effects act on the game of one local player; until the module that applies them
+// is there, no such game can run.
 static int32_t applyCheatCommand(const char *name, int32_t code)
 {
-    if (bNetGame || bMenuDemo || nNextLevel != -1 || !gameConsoleHooks.applyCheatSinglePlayer) {
+    if (bNetGame || bMenuDemo || !gameConsoleHooks.applyCheatSinglePlayer) {
         OSD_Printf("%s: Not in a single-player game.\n", name);
         return OSDCMD_OK;
     }

@@ -1,5 +1,4 @@
-// levelstate.cpp: the game-flow state, before any level is chosen.
+// levelstate.cpp: the game-flow state: no network game, no attract demo.
 #include "levelstate.h"
 
-int16_t nNextLevel = 1, nCurrentLevel;
 int32_t bNetGame, bMenuDemo;

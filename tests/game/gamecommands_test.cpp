@@ -234,18 +234,17 @@ TEST_F(CommandsTest, GodAndNoclipNeedALevelOfOnePlayer)
 {
     gameConsoleHooks.applyCheatSinglePlayer = [](int32_t code) { cheatsApplied.push_back(code); };
     cheatsApplied.clear();
-    auto playing = [] { nNextLevel = -1; bNetGame = bMenuDemo = 0; };
+    auto playing = [] { bNetGame = bMenuDemo = 0; };
     runTable({
-        {"god", "god: Not in a single-player game.\n", [] { nNextLevel = 1; }},   // no level being played
-        {"god", "god: Not in a single-player game.\n", [] { nNextLevel = -1; bMenuDemo = 1; }},
-        {"noclip", "noclip: Not in a single-player game.\n", [] { nNextLevel = -1; bMenuDemo = 0; bNetGame = 1; }},
+        {"god", "god: Not in a single-player game.\n", [] { bMenuDemo = 1; }},
+        {"noclip", "noclip: Not in a single-player game.\n", [] { bMenuDemo = 0; bNetGame = 1; }},
         {"god", "", playing},
         {"noclip", "", playing},
     });
     EXPECT_EQ(cheatsApplied, (std::vector<int32_t>{CHEAT_CODE_GOD, CHEAT_CODE_NOCLIP}));
     gameConsoleHooks.applyCheatSinglePlayer = nullptr;
     playing();
-    EXPECT_EQ(run("god"), "god: Not in a single-player game.\n");   // nothing to apply it yet
+    EXPECT_EQ(run("god"), "god: Not in a single-player game.\n");   // no game module to apply it yet
 }
 
 // The video commands against a fake display (the window comes from SDL's dummy driver).

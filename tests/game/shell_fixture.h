@@ -57,7 +57,8 @@ protected:
         OSD_Cleanup();
         configDesktopSize = videoGetDesktopSize;
         gameModDir = "/";
-        nNextLevel = 1;
+        nNextLevel = -1;
+        nCurrentLevel = 0;
         bNetGame = bMenuDemo = 0;
         ASSERT_EQ(chdir(oldFolder_.c_str()), 0);
     }
