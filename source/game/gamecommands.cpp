@@ -22,7 +22,8 @@
 
 GameConsoleHooks gameConsoleHooks;
 
-// A whole base-10 number with nothing after it; false for signs, blanks and overflow.
+// A whole base-10 number with nothing after it (false for signs and blanks); a number too
+// large for 32 bits reads as one just above the largest, so every limit still refuses it.
 static bool parseWhole(const char *text, int64_t *out)
 {
     if (!text || !*text) return false;
