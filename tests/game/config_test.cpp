@@ -318,22 +318,39 @@ TEST_F(ConfigTest, AFailedSaveKeepsTheOldFileAndSaysSo)
     small.rlim_cur = 16;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     OSD_ClearTextBuffer();
-    // Captured output would go to a file too; the console keeps its own copy in memory.
     WriteConfigFile(0);
     setrlimit(RLIMIT_FSIZE, &saved);
     sigaction(SIGXFSZ, &previous, nullptr);
-    std::string out;
-    for (int32_t k = osd->lines - 1; k >= 0; k--) {
-        std::string line(osd->text + k * osd->cols, size_t(osd->cols));
-        line.erase(line.find_last_not_of(' ') + 1);
-        out += line + "\n";
-    }
+    const std::string out = consoleText();
 
     EXPECT_EQ(out.find("Wrote"), std::string::npos) << out;
     EXPECT_NE(out.find("Error writing dozaduzor.cfg: "), std::string::npos) << out;
     EXPECT_NE(out.find("Error writing dozaduzor_cvars.cfg: "), std::string::npos) << out;
     EXPECT_EQ(readFileText(dir_.file("dozaduzor.cfg")), old);
     EXPECT_EQ(readFileText(dir_.file("dozaduzor_cvars.cfg")), "unbindall\n// the old script\n");
+}
+
+// A folder the game may not write to: its write bits off, and the game not the superuser
+// (the test gives up root in the child it runs in). The old file stays and no "Wrote" shows.
+TEST_F(ConfigTest, AnUnwritableFolderKeepsTheOldFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto quitAs = [this] {
+        const std::string old = "[Setup]\nForceSetup = 0\n";
+        dir_.write("dozaduzor.cfg", old);
+        ReadConfigFile();
+        if (chmod(dir_.path().c_str(), 0555) != 0) _exit(10);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(11);
+        OSD_ClearTextBuffer();
+        WriteConfigFile(0);
+        const std::string out = consoleText();
+        if (out.find("Wrote") != std::string::npos) _exit(12);
+        if (out.find("Error writing dozaduzor.cfg: Permission denied") == std::string::npos) _exit(13);
+        if (out.find("Error writing dozaduzor_cvars.cfg: Permission denied") == std::string::npos) _exit(14);
+        if (readFileText(dir_.file("dozaduzor.cfg")) != old) _exit(15);
+        _exit(0);
+    };
+    EXPECT_EXIT(quitAs(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ConfigTest, NothingIsWrittenBeforeARead)

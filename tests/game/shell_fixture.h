@@ -69,6 +69,19 @@ protected:
         return captureStdout([&] { OSD_Dispatch(line.c_str()); });
     }
 
+    // Everything on the console, oldest line first (output capture itself writes a file,
+    // which a test of failing writes cannot use).
+    static std::string consoleText(void)
+    {
+        std::string out;
+        for (int32_t k = osd->lines - 1; k >= 0; k--) {
+            std::string line(osd->text + k * osd->cols, size_t(osd->cols));
+            line.erase(line.find_last_not_of(' ') + 1);
+            out += line + "\n";
+        }
+        return out;
+    }
+
     TempDir     dir_;
     std::string oldFolder_;
 };
