@@ -25,6 +25,7 @@
 #include "palette_files.h"
 #include "renderkit.h"
 #include "seqfile.h"
+#include "sf2file.h"
 #include "soundfiles.h"
 #include "worldmap.h"
 
@@ -255,6 +256,37 @@ static void midi()
     Bytes cut = midiFile(0, 96, {a.bytes()});
     cut.erase(cut.end() - 9, cut.end());
     putWith("midi", "cut.mid", 0, cut);
+}
+
+// SoundFont banks: selector bits 0-1 output mode, 2-6 block length, 7 half rate.
+static void soundFonts()
+{
+    Sf2Kit k;
+    int    a = k.addSample("sine", sf2SineData(50, 8), 22050, 60, 0, 400);
+    int    b = k.addSample("saw", std::vector<int16_t>{0, 8000, 16000, 24000, -24000, -16000, -8000}, 44100, 72, 1, 6, -20);
+    k.addInstrument("two", {{sf2Range(SF2G_KeyRange, 0, 50), sf2Gen(SF2G_Pan, -200)},
+                            {sf2Range(SF2G_KeyRange, 40, 90), sf2Gen(SF2G_SampleModes, 1), sf2Gen(SF2G_SampleID, a)},
+                            {sf2Gen(SF2G_SampleModes, 3), sf2Gen(SF2G_InitialFilterFc, 6000), sf2Gen(SF2G_InitialFilterQ, 200),
+                             sf2Gen(SF2G_ModEnvToPitch, 300), sf2Gen(SF2G_ExclusiveClass, 1), sf2Gen(SF2G_SampleID, b)}});
+    k.addInstrument("env", {{sf2Gen(SF2G_AttackVolEnv, -3000), sf2Gen(SF2G_DecayVolEnv, -1000), sf2Gen(SF2G_SustainVolEnv, 300),
+                             sf2Gen(SF2G_KeynumToVolEnvDecay, 100), sf2Gen(SF2G_StartAddrsOffset, 3), sf2Gen(SF2G_SampleID, a)}});
+    k.addPreset("two", 0, 0, {{sf2Gen(SF2G_InitialAttenuation, 30)}, {sf2Gen(SF2G_Instrument, 0)}});
+    k.addPreset("env", 1, 0, {{sf2Range(SF2G_VelRange, 20, 127), sf2Gen(SF2G_Instrument, 1)}});
+    k.addPreset("kit", 0, 128, {{sf2Gen(SF2G_Instrument, 0)}, {sf2Gen(SF2G_Instrument, 1)}});
+    putWith("sf2", "bank.sf2", 0x10, sf2File(k));
+    putWith("sf2", "bank_mono.sf2", 0x86, sf2File(k));
+    Sf2Kit one;
+    int    s = one.addSample("s", sf2SineData(100, 4), 44100, 69, 0, 400);
+    one.addInstrument("i", {{sf2Gen(SF2G_SampleModes, 1), sf2Gen(SF2G_SampleID, s)}});
+    one.addPreset("p", 0, 0, {{sf2Gen(SF2G_Instrument, 0)}});
+    putWith("sf2", "one.sf2", 0x01, sf2File(one));
+    const Bytes whole = sf2File(k);
+    putWith("sf2", "cut.sf2", 0, Bytes(whole.begin(), whole.end() - 50));
+    // A sample chunk that claims 4 GB in a file of a few bytes.
+    ByteWriter huge;
+    huge.str("RIFF").le32(0xFFFFFFF0u).str("sfbk").str("LIST").le32(0xFFFFFFE0u).str("sdta").str("smpl").le32(0xFFFFFFD0u);
+    huge.fill(0, 64);
+    putWith("sf2", "huge_claim.sf2", 0, huge.data);
 }
 
 // Sound targets: selector bit 0 rate, bit 1 output channels, bit 2 loop, bits 4..7 pitch.
@@ -743,6 +775,7 @@ int main(int argc, char **argv)
     controllers();
     maps();
     midi();
+    soundFonts();
     texts();
     frames();
     pictures();

@@ -14,6 +14,7 @@ PACKAGES=(
   libjpeg-turbo-progs libjpeg62-turbo-dev
   nlohmann-json3-dev locales
   sox   # the sound tests compare VOC playback with its conversions
+  libfluidsynth-dev timgm6mb-soundfont   # reference synthesizer and General MIDI bank for the SoundFont tests
 )
 [ "${WITH_XVFB:-0}" = 1 ] && PACKAGES+=(xvfb x11-apps)
 

@@ -280,13 +280,21 @@ void AdLibMidi_MIDI_SetTempo(int32_t tempo, int32_t division)
     tickAccumulator = 0;
 }
 
-void AdLibMidi_RunTicks(int32_t mixRate)
+int32_t AdLibMidi_RunTicks(int32_t mixRate, int32_t maxFrames)
 {
+    // A rate of 0 would make every frame a tick, forever.
+    if (mixRate <= 0) mixRate = 44100;
     while (tickAccumulator >= mixRate) {
         if (tickRate >= 0) MIDI_ServiceRoutine();
         tickAccumulator -= mixRate;
     }
-    if (tickRate >= 0) tickAccumulator += tickRate;
+    int32_t frames = maxFrames;
+    if (tickRate > 0) {
+        const int64_t toTick = (int64_t(tickRate) + mixRate - tickAccumulator - 1) / tickRate;
+        if (toTick < frames) frames = int32_t(toTick);
+    }
+    if (tickRate >= 0) tickAccumulator += int64_t(frames) * tickRate;
+    return frames;
 }
 
 void AdLibMidi_MIDI_Service(void)
@@ -300,7 +308,7 @@ void AdLibMidi_MIDI_Service(void)
     int32_t amp = mus_al_postamp;
     auto    sat = [](int64_t v) -> int16_t { return int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v); };
     for (int32_t i = 0; i < frames; i++) {
-        AdLibMidi_RunTicks(mixRate);
+        AdLibMidi_RunTicks(mixRate, 1);
         int16_t s[2];
         opl3RenderSample(&chip, s);
         if (stereo) {

@@ -65,6 +65,7 @@ int32_t             AdLibMidi_GetFNumber(int32_t row, int32_t semitone);   // th
 int32_t             AdLibMidi_GetTickRate(void);
 int32_t             AdLibMidi_GetMasterVolume(void);
 
-// The tempo clock, shared with the SoundFont driver: runs the MIDI ticks that fall due
-// before one output frame at the given mix rate.
-void AdLibMidi_RunTicks(int32_t mixRate);
+// The tempo clock, shared with the SoundFont driver: runs the MIDI ticks that fall due now
+// at the given mix rate, then moves the clock on by the frames until the next tick, at most
+// maxFrames (all of them without a tempo), and returns that count.
+int32_t AdLibMidi_RunTicks(int32_t mixRate, int32_t maxFrames);

@@ -4,6 +4,7 @@
 #include "adlibmidi.h"
 #include "multivoc.h"
 #include "sdlaudio.h"
+#include "sf2midi.h"
 
 // The MIDI drivers render on the audio thread from the mixer's music hook, so what they share
 // with the main thread is guarded by the mixer lock.
@@ -21,9 +22,10 @@ static SoundDriverEntry table[ASS_NumSoundCards] = {
      AdLibMidi_MIDI_HaltPlayback, AdLibMidi_MIDI_SetTempo, midiLock, midiUnlock, AdLibMidi_MIDI_Service},
     {"Windows MME", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    // The SoundFont row gets its MIDI operations with the SoundFont driver.
-    {"SoundFont2 synthesizer", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
-     nullptr, nullptr, nullptr, nullptr, midiLock, midiUnlock, nullptr},
+    // The SoundFont driver shares the AdLib driver's tempo clock, and so its SetTempo.
+    {"SoundFont2 synthesizer", SF2Midi_GetError, SF2Midi_ErrorString, nullptr, nullptr, nullptr, nullptr, nullptr,
+     nullptr, 0, SF2Midi_MIDI_Init, SF2Midi_MIDI_Shutdown, SF2Midi_MIDI_StartPlayback, SF2Midi_MIDI_HaltPlayback,
+     SF2Midi_MIDI_SetTempo, midiLock, midiUnlock, SF2Midi_MIDI_Service},
     {"ALSA", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr, nullptr},
 };

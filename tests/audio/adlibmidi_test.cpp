@@ -266,7 +266,7 @@ TEST(AdLibClock, TicksFollowTheTempoAndATempoChangeRestartsTheCount)
     for (int frame = 0; frame < 44100; frame++) {
         rec.tick = frame;
         size_t before = rec.events.size();
-        AdLibMidi_RunTicks(44100);
+        AdLibMidi_RunTicks(44100, 1);
         for (size_t i = before; i < rec.events.size(); i++)
             if (rec.events[i].kind == 0x9) frameOfNote.push_back(frame);
     }

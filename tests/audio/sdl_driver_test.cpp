@@ -54,7 +54,7 @@ TEST(DriverTable, DispatchWithoutADriverIsRefused)
         int32_t pcm, midi;
     };
     for (const Row &r : {Row{0, "SDL", 1, 0}, Row{1, "DirectSound", 0, 0}, Row{2, "AdLib OPL3 emulation", 0, 1},
-                         Row{3, "Windows MME", 0, 0}, Row{4, "SoundFont2 synthesizer", 0, 0}, Row{5, "ALSA", 0, 0}}) {
+                         Row{3, "Windows MME", 0, 0}, Row{4, "SoundFont2 synthesizer", 0, 1}, Row{5, "ALSA", 0, 0}}) {
         EXPECT_STREQ(AudioDriver_GetName(r.index), r.name);
         EXPECT_EQ(AudioDriver_IsPCMSupported(r.index), r.pcm);
         EXPECT_EQ(AudioDriver_IsMIDISupported(r.index), r.midi);
