@@ -1,10 +1,13 @@
 // Frames per second of the 3D pass for a box room and a 200-room maze at three sizes,
 // and the maze with 256 sprites and a few grates (the masked pass too), beside one memset
-// of the whole frame (the ratio of the two is the figure to watch).
+// of the whole frame (the ratio of the two is the figure to watch). The box room and the
+// maze are also drawn through the general loop instances: the fixed-shape instances' target
+// is 1.6 times their frame rate at 1920 x 1080.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
+#include "render_loops.h"
 #include "render_masked.h"
 #include "render_pass.h"
 #include "render_state.h"
@@ -12,8 +15,9 @@
 
 namespace {
 
-void drawFrames(benchmark::State &state, bool maze, int32_t spriteCount = 0)
+void drawFrames(benchmark::State &state, bool maze, int32_t spriteCount = 0, bool general = false)
 {
+    classicUseGeneralLoops(general ? 1 : 0);
     int32_t const w = int32_t(state.range(0)), h = int32_t(state.range(1));
     RenderKitPalette palette;
     RenderTestTiles tiles;
@@ -34,12 +38,16 @@ void drawFrames(benchmark::State &state, bool maze, int32_t spriteCount = 0)
         benchmark::DoNotOptimize(frame.pixels.data());
     }
     frame.release();
+    classicUseGeneralLoops(0);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_RenderBoxRoom(benchmark::State &state) { drawFrames(state, false); }
 void BM_RenderMaze200(benchmark::State &state) { drawFrames(state, true); }
 void BM_RenderMaze256Sprites(benchmark::State &state) { drawFrames(state, true, 256); }
+// The baselines of the fixed-shape loops: the same frames through the general instances.
+void BM_RenderBoxRoomGeneral(benchmark::State &state) { drawFrames(state, false, 0, true); }
+void BM_RenderMaze200General(benchmark::State &state) { drawFrames(state, true, 0, true); }
 
 void BM_MemsetFrame(benchmark::State &state)
 {
@@ -58,4 +66,6 @@ void BM_MemsetFrame(benchmark::State &state)
 BENCHMARK(BM_RenderBoxRoom)->SIZES;
 BENCHMARK(BM_RenderMaze200)->SIZES;
 BENCHMARK(BM_RenderMaze256Sprites)->SIZES;
+BENCHMARK(BM_RenderBoxRoomGeneral)->SIZES;
+BENCHMARK(BM_RenderMaze200General)->SIZES;
 BENCHMARK(BM_MemsetFrame)->SIZES;

@@ -67,8 +67,9 @@ void BM_WallColumns(benchmark::State &state)
 }
 BENCHMARK(BM_WallColumns);
 
-void BM_WallColumnQuads(benchmark::State &state)
+void wallColumnQuads(benchmark::State &state, bool general)
 {
+    classicUseGeneralLoops(general ? 1 : 0);
     Scene &s = scene();
     loopHeightShift = 26;
     for (auto _ : state) {
@@ -83,11 +84,16 @@ void BM_WallColumnQuads(benchmark::State &state)
         }
         benchmark::DoNotOptimize(s.frame.data());
     }
+    classicUseGeneralLoops(0);
     state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight);
     state.counters["ns_per_pixel"] = benchmark::Counter(double(state.iterations()) * kWidth * kHeight,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+void BM_WallColumnQuads(benchmark::State &state) { wallColumnQuads(state, false); }
+// The same through the general instance (shift read at run time).
+void BM_WallColumnQuadsGeneral(benchmark::State &state) { wallColumnQuads(state, true); }
 BENCHMARK(BM_WallColumnQuads);
+BENCHMARK(BM_WallColumnQuadsGeneral);
 
 void BM_MemsetBaseline(benchmark::State &state)
 {

@@ -24,6 +24,7 @@
 #include "modfile.h"
 #include "palette_files.h"
 #include "renderkit.h"
+#include "ror.h"
 #include "seqfile.h"
 #include "sf2file.h"
 #include "soundfiles.h"
@@ -465,6 +466,31 @@ static void frames()
     Bytes const map = writeMapFile(world, 9);
     b.insert(b.end(), map.begin(), map.end());
     put("frame", "maze_sprites.bin", b);
+    // The same with the 2D map view drawn after it, from above and from the side.
+    for (uint8_t view : {uint8_t(8), uint8_t(24)}) {
+        b[16] = view;
+        put("frame", view == 8 ? "maze_map2d_top.bin" : "maze_map2d_side.bin", b);
+    }
+
+    // Rooms over rooms, looked at from below through the linked ceiling and from above.
+    renderKitStackedRooms();
+    rorEditorMode = 1;   // the wall links back into the fields the file stores
+    rorSetWallLink(wallAt(1, 2048, 4096), 0, wallAt(2, 2048, 4096));
+    rorSetWallLink(wallAt(2, 2048, 4096), 1, wallAt(1, 2048, 4096));
+    rorEditorMode = 0;
+    MapWorld stacked = mapWorldFromArrays();
+    Camera const views[] = {{1000, 2048, -8000, 0, 180, 0}, {1000, 2048, -30000, 0, 20, 0}};
+    for (int32_t i = 0; i < 2; ++i) {
+        stacked.pos = {views[i].x, views[i].y, views[i].z};
+        stacked.sect = int16_t(i == 0 ? 0 : 3);
+        Bytes s(17);
+        memcpy(s.data(), &views[i].x, 4), memcpy(s.data() + 4, &views[i].y, 4), memcpy(s.data() + 8, &views[i].z, 4);
+        memcpy(s.data() + 12, &views[i].angle, 2), memcpy(s.data() + 14, &views[i].horizon, 2);
+        s[16] = 0;
+        Bytes const file = writeMapFile(stacked, 9);
+        s.insert(s.end(), file.begin(), file.end());
+        put("frame", i == 0 ? "stacked_below.bin" : "stacked_above.bin", s);
+    }
     worldTestReset();
 }
 

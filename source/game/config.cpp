@@ -36,7 +36,7 @@ static char         configModDir[4096];
 
 void SetConfigCommandLine(CommandLine *cmd) { configCommandLine = cmd; }
 
-static int32_t currentCacheSize(void)
+int32_t ConfiguredCacheSize(void)
 {
     return configCommandLine ? configCommandLine->nCacheSize : CommandLine().nCacheSize;
 }
@@ -182,7 +182,7 @@ void WriteConfigFile(int32_t flags)
     if (configDoc < 0) return;   // every document slot is taken
     const int32_t doc = configDoc;
 
-    iniPutNumber(doc, "Setup", "CacheSize", currentCacheSize(), 0);
+    iniPutNumber(doc, "Setup", "CacheSize", ConfiguredCacheSize(), 0);
     iniPutNumber(doc, "Setup", "ForceSetup", gameConfig.ForceSetup, 0);
     iniPutNumber(doc, "Setup", "NoAutoLoad", gameConfig.NoAutoLoad, 0);
     iniPutNumber(doc, "Screen Setup", "ScreenBPP", gameConfig.ScreenBPP, 0);

@@ -54,6 +54,8 @@ extern int32_t     bConfigRead;
 // The command line whose cache size the configuration may raise and whose -nosetup keeps the
 // mod folder from being read; none (tests) means neither.
 void SetConfigCommandLine(CommandLine *cmd);
+// The tile cache size in bytes: that command line's, raised by the file's CacheSize.
+int32_t ConfiguredCacheSize(void);
 
 // Where the defaults learn the desktop size (0 with width and height, -1 when unknown);
 // the video layer's by default, tests put in their own.

@@ -1,69 +1,52 @@
-// game.cpp: the game's start-up and main program: log and profile folders, the command line,
-// search paths, the engine's preparation and the game data (refused clearly when missing),
-// then the window with a title frame and the console until the console's quit.
+// game.cpp: the game's entry point. Start-up runs its steps once, in order: log, console,
+// command line, search paths, engine, game data, console set-up and scripts, engine start and
+// video mode, definitions, sound and the game's services; then the game runs until a quit.
 #include "app.h"
-#include "engine.h"
-#include "events.h"
-#include "framelimit.h"
-#include "gameconsole.h"
-#include "input.h"
-#include "log.h"
-#include "osd.h"
-#include "palette_output.h"
-#include "render_screen.h"
-#include "render_text.h"
-#include "sdlayer.h"
-#include "video.h"
 #include "cmdline.h"
 #include "config.h"
+#include "def.h"
+#include "demofile.h"
+#include "engine.h"
+#include "events.h"
+#include "filelist.h"
+#include "framelimit.h"
+#include "gameclock.h"
+#include "gameconsole.h"
 #include "gamecommands.h"
+#include "gamecvars.h"
+#include "gamedata.h"
 #include "gamefuncs.h"
 #include "gameinput.h"
-#include "crc32.h"
-#include "def.h"
-#include "engine.h"
-#include "filelist.h"
-#include "gamedata.h"
+#include "gamestate.h"
 #include "grp.h"
+#include "input.h"
+#include "log.h"
+#include "musictrack.h"
+#include "osd.h"
+#include "palfx.h"
+#include "render_screen.h"
+#include "render_text.h"
 #include "searchpaths.h"
+#include "sequence.h"
+#include "sound.h"
+#include "standins.h"
 #include "startup.h"
 #include "sysfolders.h"
+#include "timer.h"
 #include "util.h"
+#include "video.h"
+#include "viewwindow.h"
 #include "vfs.h"
-
-#include <string>
-#include <unistd.h>
 
 #include <SDL_timer.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
 
-
-// The standard 16 text colours, shown until the game's palettes are loaded.
-static void setTextPalette(void)
-{
-    static const uint8_t kTextColours[16][3] = {
-        {0, 0, 0},      {0, 0, 170},    {0, 170, 0},    {0, 170, 170},  {170, 0, 0},    {170, 0, 170},
-        {170, 85, 0},   {170, 170, 170}, {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-        {255, 85, 85},  {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
-    };
-    // The base palette too: the console finds its text colour there.
-    for (int32_t i = 0; i < 16; i++) {
-        curPalette[i] = {kTextColours[i][0], kTextColours[i][1], kTextColours[i][2], 0};
-        curPaletteFaded[i] = curPalette[i];
-    }
-    videoUpdatePalette();
-    lastPaletteHash = 0;   // uploaded here, so the next palette selection is sent again
-}
-
-static void drawTitle(void)
-{
-    renderClearScreen(1);
-    renderPrintText(8, 8, 15, -1, "DOZaduzor", 0);
-    renderPrintText(88, 8, 14, -1, gameVersionText, 0);
-    renderPrintText(8, 24, 7, -1, "Window 640x480, frame 320x240", 0);
-    renderPrintText(9, 40, 11, -1, "small font: the quick brown fox", 1);
-}
+static CommandLine cmd;
+static std::string startFolder;
 
 // The compiler line: the real word size and compiler of this build.
 static void LogCompilerInfo(void)
@@ -85,31 +68,14 @@ static std::string currentFolder(void)
     return s.empty() || s.back() != '/' ? s + "/" : s;
 }
 
-// The demo file named by -record or -playback; the demo player and recorder take them over.
-static FILE   *demoRecordFile = nullptr;
-static int32_t hDemoFile      = -1;
-
-static void openDemoFiles(CommandLine &cmd)
+// Log in the state folder (the current folder with -usecwd), the console's callbacks, the
+// window title and the version lines.
+static void startLogAndConsole(int32_t argc, char **argv)
 {
-    if (cmd.wantRecord) {
-        demoRecordFile = fopen("DATA.VCR", "wb+");
-        if (!demoRecordFile) logPrintf("Can't open demo file DATA.VCR for recording\n");
-    }
-    if (cmd.wantPlayback) {
-        hDemoFile = vfsOpenInGameDir("DATA.VCR", 0);
-        if (hDemoFile < 0) logPrintf("Can't open demo file DATA.VCR for playback\n");
-    }
-}
-
-// Usable data holds at least the tiles and the palette the engine starts with.
-static int32_t haveGameData(void) { return fileTestOpen("palette.dat", 0) && fileTestOpen("tiles000.art", 0); }
-
-int32_t app_main(int32_t argc, char **argv)
-{
-    const int32_t     useCwd      = utilArgListHas(argc - 1, argv + 1, "-usecwd");
-    const std::string startFolder = currentFolder();
-    std::string       logName     = "dozaduzor.log";
-    if (!useCwd) {
+    cmd.bUseCwd = utilArgListHas(argc - 1, argv + 1, "-usecwd");
+    startFolder = currentFolder();
+    std::string logName = "dozaduzor.log";
+    if (!cmd.bUseCwd) {
         if (char *logs = sysGetLogsDir()) {
             logName = std::string(logs) + "/dozaduzor.log";
             free(logs);
@@ -121,63 +87,152 @@ int32_t app_main(int32_t argc, char **argv)
     videoSetWindowTitle("DOZaduzor");
     logPrintf("Sarnoth %s\n", gameVersionText);
     LogCompilerInfo();
+}
 
-    CommandLine cmd;
+static void readCommandLine(int32_t argc, char **argv)
+{
+    nNextLevel   = 1;
+    nLocalPlayerNum = 0;
+    const int32_t useCwd = cmd.bUseCwd;
     ParseCommandLine(argc, argv, startFolder, &cmd);
     cmd.bUseCwd = useCwd;
     for (const std::string &line : cmd.log) logPrintf("%s", line.c_str());
-    if (cmd.showUsage) {
+    for (int32_t i = 0; i < cmd.showUsage; i++) {
         char title[128];
         snprintf(title, sizeof title, "DOZaduzor %s", gameVersionText);
         sysMessageBox(title, kUsageText);
     }
     if (!cmd.defFile.empty()) defSetFileName(cmd.defFile.c_str());
-    openDemoFiles(cmd);
+    OpenDemoFiles(cmd.wantRecord, cmd.wantPlayback, gameModDir);
+    if (bDemoPlayback) cmd.bShowIntro = 0;
     if (cmd.bNetGame && cmd.nStartLevel < 0) cmd.nStartLevel = 1;
-    AddUserSearchPaths(cmd, startFolder);
-    InitGameFunctionHash();
-    SetConfigCommandLine(&cmd);
-    ReadConfigFile();
 
+    bNoCreatures  = cmd.bNoCreatures;
+    bNoSound      = cmd.bNoSound;
+    bNetGame      = cmd.bNetGame;
+    bSerialLink   = cmd.bSerialLink;
+    bModem        = cmd.bModem;
+    nPlayerCount  = cmd.nPlayerCount;
+    bShowIntro    = cmd.bShowIntro;
+    nStartLevel   = cmd.nStartLevel;
+    nNextLevel    = cmd.nNextLevel;
+    nTimeLimit    = cmd.nTimeLimit;
+    bStatusLayout = cmd.bStatusLayout;
+}
+
+static void preInitEngine(void)
+{
     if (enginePreInit()) {
-        sysMessageBoxf("Zelko Engine Initialization Error", "There was a problem initializing the Zelko engine: %s",
-                       (engineErrorMessage ? engineErrorMessage : ""));
-        fprintf(stderr, "app_main: There was a problem initializing the Zelko engine: %s\n", (engineErrorMessage ? engineErrorMessage : ""));
+        const char *why = engineErrorMessage ? engineErrorMessage : "";
+        sysMessageBoxf("Zelko Engine Initialization Error", "There was a problem initializing the Zelko engine: %s", why);
+        fprintf(stderr, "app_main: There was a problem initializing the Zelko engine: %s\n", why);
         exit(EXIT_STATUS_PREINIT);
     }
     videoSetWindowTitle("DOZaduzor");   // the engine's start named the window after itself
+}
 
+static void logConfigFileName(void)
+{
+    if (strcmp(configFileName, "dozaduzor.cfg") != 0) logPrintf("Using config file \"%s\".\n", configFileName);
+}
+
+// Usable data holds at least the tiles and the palette the engine starts with.
+static int32_t haveGameData(void) { return fileTestOpen("palette.dat", 0) && fileTestOpen("tiles000.art", 0); }
+
+static void mountGameData(void)
+{
     SelectMainDataFile();
     vfsAddGroupFile("zodorarid.ev3");
     LoadGameGroups(!cmd.bNoAutoload && !gameConfig.NoAutoLoad, startFolder, gameModDir, cmd.groupFiles);
+    if (gameDefCacheSize > 0) cmd.nCacheSize = gameDefCacheSize;   // the DEF file's cachesize
     // Refused here, before anything is written, so a missing data folder is plain to see.
     if (!haveGameData()) ExitNoGameData(UserDataFolder().c_str());
-    WriteConfigFile(CONFIG_WRITE_SETUP_ONLY);
-    ReadConfigFile();
+}
 
-
+static void setUpConsole(void)
+{
     logPrintf("Initializing OSD...\n");
     char version[64];
     snprintf(version, sizeof version, "Sarnoth %s", gameVersionText);
     OSD_SetVersion(version, 10, 0);
     OSD_SetParameters(0, 0, 0, 0, 0, 0, "^00^S0", "^00", 0);
-    console_RegisterCommands();
-    InitInput();
+}
+
+static void runStartupScripts(void)
+{
     OSD_Exec("dozaduzor_cvars.cfg");
     OSD_Exec("dozaduzor_autoexec.cfg");
-    ApplyDefaultKeys(kDefaultKeys, 1);
-    videoApplyVsync();
+}
 
-    if (nonInteractive || videoSetGameMode(0, 640, 480, 8, 2)) {
-        // Nothing would be shown: say so and stop, rather than run on where nobody sees it.
-        logPrintf("Could not open a window: %s.\nSet SDL_VIDEODRIVER to choose a video driver.\n",
-                  nonInteractive ? "no display is available" : "no video mode could be set");
-        exit(1);
-    }
-    setTextPalette();
+// No network layer supplies players, so the local player is the only one: the "network"
+// switch starts a game without a network rather than one without players.
+static void countNetworkPlayers(void)
+{
+    if (bNetGame != -1) return;
+    const int32_t networkPlayers = 1;
+    bNetGame = networkPlayers - 1;
+    nPlayerCount = int16_t(nPlayerCount + bNetGame);
+}
 
-    // Until the game's own loop arrives: the title frame, presented with the console over it
-    // (its toggle key opens it), until the console's quit or the window is closed.
+static void loadDefinitions(void)
+{
+    const char   *name  = GetDefinitionsFileName();
+    const uint32_t start = timerGetMilliseconds();
+    if (!defLoadDefinitions(name))
+        logPrintf("Definitions file \"%s\" loaded in %d ms.\n", name, int32_t(timerGetMilliseconds() - start));
+    LoadGameDefs(name, 0);
+}
+
+static void postInitEngine(void)
+{
+    if (!enginePostInit()) return;
+    // The engine is unusable without its tables: say why and stop, saving nothing.
+    const char *why = engineErrorMessage ? engineErrorMessage : "";
+    sysMessageBoxf("Fatal Engine Initialization Error",
+                   "There was a problem initializing the engine: %s\n\nThe application will now close.", why);
+    fprintf(stderr, "app_main: There was a problem initializing the engine: %s\n", why);
+    ShutdownEngine();
+    exit(EXIT_STATUS_ENGINE_INIT);
+}
+
+static void startGameServices(void)
+{
+    InitSound();
+    LoadStaticSounds();
+    SetMusicTrackVolume(mus_volume);
+    LoadSequences();
+    status_Init();
+    InstallGameTimer();
+}
+
+static void resetPlayers(void)
+{
+    for (int16_t &lives : nPlayerLives) lives = 3;
+    nBestLevel = 0;
+    RegisterSaveParticipants();
+}
+
+static void prepareScreen(void)
+{
+    ResizeViewWindow();
+    renderClearScreenInGameMode(nBackgroundColor);
+    ResetGameTimers();
+    renderClearScreenInGameMode(nBackgroundColor);
+    SetGameVideoMode();
+    ResetGamePalette();
+}
+
+static void drawTitle(void)
+{
+    renderClearScreen(nBackgroundColor);
+    renderPrintText(8, 8, 15, -1, "DOZaduzor", 0);
+    renderPrintText(88, 8, 14, -1, gameVersionText, 0);
+}
+
+// Stand-in for the game flow (main menu, new game): the title frame with the console over it
+// (its toggle key opens it), until the console's quit or the window is closed.
+[[noreturn]] static void runGameFlow(void)
+{
     for (;;) {
         handleEvents();
         if (quitRequested) ShutdownAndExit();
@@ -189,4 +244,36 @@ int32_t app_main(int32_t argc, char **argv)
         drawTitle();
         renderPresentFrame();
     }
+}
+
+int32_t app_main(int32_t argc, char **argv)
+{
+    startLogAndConsole(argc, argv);
+    readCommandLine(argc, argv);
+    AddUserSearchPaths(cmd, startFolder);
+    InitGameFunctionHash();
+    SetConfigCommandLine(&cmd);   // the file may raise the cache size; -nosetup skips its mod folder
+    ReadConfigFile();
+    preInitEngine();
+    logConfigFileName();
+    mountGameData();
+    SetUpGameTexts();
+    WriteConfigFile(CONFIG_WRITE_SETUP_ONLY);
+    ReadConfigFile();
+    setUpConsole();
+    console_RegisterCommands();
+    InitInput();
+    runStartupScripts();
+    ApplyDefaultKeys(kDefaultKeys, 1);
+    videoApplyVsync();
+    countNetworkPlayers();
+    G_Startup();
+    loadDefinitions();
+    postInitEngine();
+    keySetCallback(RecordLastKey);
+    startGameServices();
+    resetPlayers();
+    prepareScreen();
+    if (bShowIntro) PlayIntro();
+    runGameFlow();
 }

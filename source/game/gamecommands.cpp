@@ -19,6 +19,7 @@
 #include "startup.h"
 #include "vfs.h"
 #include "video.h"
+#include "viewwindow.h"
 
 GameConsoleHooks gameConsoleHooks;
 
@@ -206,7 +207,7 @@ int32_t console_NoClip(const OsdFuncParm *) { return applyCheatCommand("noclip",
 static void afterModeChange(void)
 {
     videoSetPalette(0, 0, 0);
-    if (gameConsoleHooks.resizeViewWindow) gameConsoleHooks.resizeViewWindow();
+    ResizeViewWindow();
 }
 
 int32_t console_RestartVid(const OsdFuncParm *)

@@ -24,7 +24,6 @@ int32_t console_VidMode(const OsdFuncParm *parm);
 // What the commands reach of game modules that join later; null while they are absent.
 struct GameConsoleHooks {
     void (*applyCheatSinglePlayer)(int32_t code);   // the typed codes' effects
-    void (*resizeViewWindow)(void);                 // the view window after a mode change
 };
 extern GameConsoleHooks gameConsoleHooks;
 

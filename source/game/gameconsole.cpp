@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "config.h"
 #include "input.h"
 #include "osd.h"
+#include "startup.h"
 #include "timer.h"
 
 void console_ClearBackground(int32_t columns, int32_t rows) { OSD_FillBackground(columns, rows); }
@@ -20,13 +20,4 @@ int32_t console_Quit(const OsdFuncParm *)
 {
     OSD_ShowDisplay(0);
     ShutdownAndExit();
-}
-
-// Stopping music and sound and shutting the engine down join here as those parts of the
-// game arrive.
-void ShutdownAndExit(void)
-{
-    WriteConfigFile(0);   // the whole configuration, then the bindings script
-    keyHook = nullptr;
-    exit(0);
 }

@@ -9,6 +9,3 @@ void    console_ClearBackground(int32_t columns, int32_t rows);
 void    console_OnShowChange(int32_t shown);
 int32_t GetConsoleClock(void);
 int32_t console_Quit(const OsdFuncParm *parm);   // "quit" and "exit"; does not return
-
-// The normal quit; never returns.
-[[noreturn]] void ShutdownAndExit(void);

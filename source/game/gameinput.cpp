@@ -14,13 +14,11 @@
 #include "startup.h"
 #include "timer.h"
 
-int32_t GetInputClock(void) { return timerTickCount; }
-
 void InitInput(void)
 {
     if (CONTROL_Startup(1, GetInputClock, 120)) {
         fputs("There was an error initializing the CONTROL system.\n", stderr);
-        engineUnInit();
+        ShutdownEngine();
         exit(EXIT_STATUS_INPUT);
     }
     DefineGameFunctions();

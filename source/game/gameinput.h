@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 
-int32_t GetInputClock(void);   // the engine clock's whole ticks
 // Starts the input layer; when it cannot start, says so on standard error, shuts the engine
 // down and ends the process with status 5.
 void    InitInput(void);

@@ -8,7 +8,6 @@
 #include "runlist.h"
 #include "standins.h"
 
-int32_t nPendingMoves;
 int16_t nViewBob, nPrevViewBob;
 
 void MoveWorld(void)

@@ -2,7 +2,8 @@
 #pragma once
 #include <cstdint>
 
-extern int32_t nPendingMoves;          // tics due but not yet simulated
+#include "gameclock.h"  // nPendingMoves: tics due but not yet simulated
+
 extern int16_t nViewBob, nPrevViewBob; // the view's bob angle after and before the last tic
 
 void RunGameTic(void);

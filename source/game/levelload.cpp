@@ -18,6 +18,7 @@
 #include "ror.h"
 #include "runlist.h"
 #include "sectortables.h"
+#include "sound.h"
 #include "sky.h"
 #include "sprite.h"
 #include "standins.h"

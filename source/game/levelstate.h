@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "gameclock.h"   // bNetGame
 #include "gameglobals.h"
 
-extern int32_t bNetGame, bMenuDemo;
+extern int32_t bMenuDemo;

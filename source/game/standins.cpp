@@ -1,7 +1,6 @@
 // standins.cpp: the entry points of game modules that are not written yet (see standins.h).
 #include "standins.h"
 
-void StopAllSounds(void) {}
 void PlayFX2(int16_t, int32_t) {}
 
 void    InitSwitches(void) {}
@@ -29,3 +28,9 @@ void UpdateDripsAndBobs(void) {}
 void TickMovingSectors(void) {}
 void TickItemRegeneration(void) {}
 void PlayRandomAmbientSound(void) {}
+
+// Start-up steps.
+void SetUpGameTexts(void) {}
+void status_Init(void) {}
+void RegisterSaveParticipants(void) {}
+void PlayIntro(void) {}

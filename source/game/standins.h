@@ -1,11 +1,11 @@
 // standins.h: entry points of game modules that are not written yet, called by the level
 // set-up and the tic. Each does nothing (builders make nothing and return -1) until its
-// module arrives, which then takes its declaration and removes it here.
+// module arrives, which then takes its declaration and removes it here. The start-up
+// steps below do nothing either, at their place in the start-up.
 #pragma once
 #include <cstdint>
 
 // Sound effects.
-void    StopAllSounds(void);
 void    PlayFX2(int16_t sound, int32_t spriteAndFlags);
 
 // World machinery: pools reset by the level set-up, and the wall builders.
@@ -36,3 +36,9 @@ void    UpdateDripsAndBobs(void);
 void    TickMovingSectors(void);
 void    TickItemRegeneration(void);
 void    PlayRandomAmbientSound(void);
+
+// Start-up steps.
+void SetUpGameTexts(void);            // the text table's blocks and the typed-code range
+void status_Init(void);               // the status bar
+void RegisterSaveParticipants(void);  // the save registry
+void PlayIntro(void);                 // the intro screens and movie

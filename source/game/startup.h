@@ -1,5 +1,6 @@
-// startup.h: the pieces of start-up that decide how the program ends: the video-mode
-// fall-back walk, the game's fatal error and the refusal when no game data was found.
+// startup.h: start-up and the ways the program ends: the engine-facing start-up step with
+// its video-mode fall-back walk, the game's fatal error, the refusal when no game data was
+// found, the normal quit and leaving the game.
 #pragma once
 #include <cstdarg>
 #include <cstdint>
@@ -41,3 +42,23 @@ const char *NoGameDataMessage(const char *dataFolder);
 [[noreturn]] void ExitNoGameData(const char *dataFolder);
 
 extern const char gameVersionText[];
+
+// Tiles, the engine, the configured video mode with its fall-backs, the lookup files and the
+// 1995 algorithm variants; ends the program on failure.
+void G_Startup(void);
+// Re-applies the configured mode and the palette.
+void SetGameVideoMode(void);
+// The mode setter G_Startup hands to the fall-back walk; tests put in their own.
+extern SetModeFunction gameSetMode;
+extern int16_t bStatusLayout;   // the status bar's layout flag
+extern int16_t bSerialLink, bModem;
+
+// Key-press hook: remembers the last key pressed.
+void    RecordLastKey(int32_t code, int32_t pressed);
+int32_t GetInputClock(void);
+
+void ShutdownEngine(void);
+// The normal quit: saves the settings, stops music, shuts the engine and sound down, status 0.
+[[noreturn]] void ShutdownAndExit(void);
+// Quits from the running game or the menu: closes the demo, stops music and sounds.
+[[noreturn]] void LeaveGame(void);

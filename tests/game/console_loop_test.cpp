@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "app.h"
-#include "artfile.h"
-#include "palette_files.h"
+#include "gamefiles.h"
 #include "tempdir.h"
 #include "input.h"
 #include "osd.h"
@@ -96,10 +95,7 @@ int32_t probe(const OsdFuncParm *parm)
     static TempDir dir;
     for (const char *v : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
         setenv(v, (dir.path() + "/" + v).c_str(), 1);
-    ArtFileLayout art;
-    art.tiles.push_back(artTile(8, 8, 3));
-    dir.write("tiles000.art", writeArtFile(art));
-    dir.write("palette.dat", writePaletteDat(makePaletteDatContents(32, 5)).bytes);
+    for (const ContainerMember &f : startupGameFiles()) dir.write(f.name, f.data);
     if (chdir(dir.path().c_str()) != 0) _exit(5);
 
     InputSystem system = inputSystem;

@@ -258,8 +258,6 @@ protected:
         installFakeDisplay({displayMode(1920, 1080), displayMode(1024, 768), displayMode(800, 600)});
         gameConfig.ScreenMode = 0, gameConfig.ScreenWidth = 640, gameConfig.ScreenHeight = 480;
         gameConfig.ScreenBPP = 8;
-        gameConsoleHooks.resizeViewWindow = [] { resizes++; };
-        resizes = 0;
     }
     void TearDown() override
     {
@@ -276,9 +274,7 @@ protected:
     {
         return fullscreen == full && xres == width && yres == height && bpp == 8;
     }
-    static int32_t resizes;
 };
-int32_t VideoCommandsTest::resizes;
 
 TEST_F(VideoCommandsTest, VidModeArgumentForms)
 {
@@ -289,9 +285,9 @@ TEST_F(VideoCommandsTest, VidModeArgumentForms)
                (full ? "fullscreen" : "windowed") + ")\nRefresh rate: 60.00Hz\n";
     };
     runTable({
-        {"restartvid", set(640, 480, false), nullptr, [] { return shown(0, 640, 480) && resizes == 1; }},
-        {"vidmode 800 600", set(800, 600, false), nullptr, [] { return configured(0, 800, 600, 8) && shown(0, 800, 600) && resizes == 2; }},
-        {"vidmode 24", usage, nullptr, [] { return configured(0, 800, 600, 8) && resizes == 2; }},
+        {"restartvid", set(640, 480, false), nullptr, [] { return shown(0, 640, 480); }},
+        {"vidmode 800 600", set(800, 600, false), nullptr, [] { return configured(0, 800, 600, 8) && shown(0, 800, 600); }},
+        {"vidmode 24", usage, nullptr, [] { return configured(0, 800, 600, 8); }},
         {"vidmode 1024 768 8", set(1024, 768, false), nullptr, [] { return configured(0, 1024, 768, 8) && shown(0, 1024, 768); }},
         {"vidmode 1024 768 8 5", set(1024, 768, true), nullptr, [] { return configured(1, 1024, 768, 8) && shown(1, 1024, 768); }},
         {"vidmode 640 480 8 0", set(640, 480, false), nullptr, [] { return configured(0, 640, 480, 8) && shown(0, 640, 480); }},

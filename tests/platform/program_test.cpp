@@ -4,9 +4,8 @@
 #include <string>
 #include <sys/wait.h>
 
-#include "artfile.h"
 #include "containers.h"
-#include "palette_files.h"
+#include "gamefiles.h"
 #include "tempdir.h"
 
 #include <zlib.h>
@@ -44,12 +43,10 @@ ProgramRun runProgram(const TempDir &dir, const std::string &env, const std::str
 }
 
 // A group file holding tiles and palettes, and a description that recognises it by CRC and size.
-void writeGameData(const TempDir &dir, const std::string &name, const std::string &dependency = "0")
+void writeGameData(const TempDir &dir, const std::string &name, const std::string &dependency = "0",
+                   const GameFilesLayout &layout = {})
 {
-    ArtFileLayout art;
-    art.tiles.push_back(artTile(8, 8, 3));
-    const Bytes grp = grpFile({{"TILES000.ART", writeArtFile(art)},
-                               {"PALETTE.DAT", writePaletteDat(makePaletteDatContents(32, 5)).bytes}});
+    const Bytes grp = grpFile(startupGameFiles(layout));
     dir.write(name, grp);
     char block[256];
     snprintf(block, sizeof block, "grpinfo { name \"Synthetic\" crc 0x%08lX size %zu flags 2 dependency %s }\n",
@@ -77,6 +74,8 @@ TEST(Program, RefusesAFolderWithoutGameData)
     EXPECT_NE(run.output.find("-g file.grp"), std::string::npos) << run.output;
     EXPECT_NE(readFileText(dir.file("state/dozaduzor/dozaduzor.log")).find("No game data was found."), std::string::npos);
     EXPECT_FALSE(fileExists(dir.file("config/dozaduzor/grpfiles.cache")));
+    EXPECT_FALSE(fileExists(dir.file("config/dozaduzor/dozaduzor.cfg")));
+    EXPECT_FALSE(fileExists(dir.file("config/dozaduzor/dozaduzor_cvars.cfg")));
 }
 
 TEST(Program, FindsSyntheticGameDataAndKeepsItsChecksums)
@@ -89,6 +88,9 @@ TEST(Program, FindsSyntheticGameDataAndKeepsItsChecksums)
     EXPECT_NE(run.output.find("Using \"synthetic.grp\" as main game data file.\n"), std::string::npos) << run.output;
     EXPECT_EQ(countOf(run.output, " Checksumming synthetic.grp..."), 1u) << run.output;
     EXPECT_NE(readFileText(dir.file("config/dozaduzor/grpfiles.cache")).find("\"synthetic.grp\""), std::string::npos);
+    // The quit wrote the whole configuration and the cvars and binds into the profile.
+    EXPECT_NE(readFileText(dir.file("config/dozaduzor/dozaduzor.cfg")).find("[Controls]"), std::string::npos);
+    EXPECT_NE(readFileText(dir.file("config/dozaduzor/dozaduzor_cvars.cfg")).find("unbindall\n"), std::string::npos);
 
     run = runProgram(dir, "");
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
@@ -122,6 +124,7 @@ TEST(Program, UseCwdAndRecordStayInTheStartFolder)
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
     EXPECT_TRUE(fileExists(dir.file("grpfiles.cache")));
     EXPECT_TRUE(fileExists(dir.file("DATA.VCR")));
+    EXPECT_TRUE(fileExists(dir.file("dozaduzor.cfg")));
     EXPECT_NE(readFileText(dir.file("dozaduzor.log")).find("Sarnoth 0.1.0\n"), std::string::npos);
     EXPECT_FALSE(fileExists(dir.file("config/dozaduzor")));
     EXPECT_FALSE(fileExists(dir.file("state/dozaduzor/dozaduzor.log")));
@@ -209,4 +212,46 @@ TEST(Program, SettingsAndBindsSurviveARestart)
     // The second run read the screen settings and wrote them back.
     EXPECT_NE(readFileText(config).find(screen), std::string::npos) << readFileText(config);
     EXPECT_NE(readFileText(config).find("[Controls]\nMouseButton0 = \"Fire\"\n"), std::string::npos);
+}
+
+// Start-up failures after the scripts ran: each ends with its own status and names the cause
+// on the output and in the log in the state folder.
+TEST(Program, StartupFailuresEndWithTheirStatus)
+{
+    struct Case {
+        const char     *name;
+        GameFilesLayout layout;
+        std::string     args;
+        int             status;
+        const char     *message;
+    };
+    GameFilesLayout brokenArt, noSounds, noBlend;
+    brokenArt.brokenArt  = true;
+    noSounds.withSounds  = false;
+    noBlend.noBlendTable = true;
+    const Case kCases[] = {
+        {"tiles that no reader accepts", brokenArt, "", 4, "Failed loading art."},
+        {"static sounds missing", noSounds, "", 4, "Unable to open sound 'spl_big.voc'!"},
+        {"no translucency table", noBlend, "", 6,
+         "app_main: There was a problem initializing the engine: No translucency table found.\n"},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeGameData(dir, "synthetic.grp", "0", c.layout);
+        ProgramRun run = runProgram(dir, "", "echo started\n", c.args);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+        EXPECT_EQ(WEXITSTATUS(run.status), c.status) << run.output;
+        EXPECT_NE(run.output.find("started\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        const std::string log = readFileText(dir.file("state/dozaduzor/dozaduzor.log"));
+        if (c.status == 4) {
+            EXPECT_NE(log.find(std::string("bailed to dos\n") + c.message), std::string::npos) << log;
+        }
+        // A fatal error saves nothing: only the setup keys written early in start-up are there.
+        EXPECT_FALSE(fileExists(dir.file("config/dozaduzor/dozaduzor_cvars.cfg")));
+        const std::string config = readFileText(dir.file("config/dozaduzor/dozaduzor.cfg"));
+        EXPECT_NE(config.find("[Setup]"), std::string::npos) << config;
+        EXPECT_EQ(config.find("[Controls]"), std::string::npos) << config;
+    }
 }

@@ -83,13 +83,16 @@ struct PolyTest : RenderFixture {
 }  // namespace
 
 // Pixel (c, r) is filled when the point at the row's last subpixel line and the column's
-// right end lies inside; pixels within a pixel of an edge may round either way.
+// right end lies inside; pixels within a pixel of an edge may round either way. A third
+// of the polygons reach past the top of the target and a third past its bottom: the
+// edges cut there start at their own x on the first row, not at their end point's.
 TEST_F(PolyTest, FillMatchesPointInPolygonWithHoles)
 {
     std::mt19937 rng(21);
-    for (int32_t k = 0; k < 12; ++k) {
+    for (int32_t k = 0; k < 18; ++k) {
         loops.clear();
-        double const cx = 65 + rng() % 70, cy = 65 + rng() % 20;
+        double const cx = 65 + rng() % 70;
+        double const cy = k % 3 == 0 ? 65 + rng() % 20 : k % 3 == 1 ? 5 + rng() % 20 : 125 + rng() % 20;
         star(rng, cx, cy, 25, 60, 5 + int32_t(rng() % 20), true);
         if (k % 2) star(rng, cx, cy, 6, 14, 4 + int32_t(rng() % 6), false);
         std::fill(frame.begin(), frame.end(), kSentinel);
@@ -194,5 +197,7 @@ TEST_F(PolyTest, CrossingListsStayInTheirRows)
     classicFillPolygon(load());
     for (int32_t y = -kGuard; y < frameH + kGuard; ++y)
         for (int32_t x = -kGuard; x < frameW + kGuard; ++x)
-            if (x < 0 || y < 0 || x >= frameW || y >= frameH) ASSERT_EQ(at(x, y), kSentinel);
+            if (x < 0 || y < 0 || x >= frameW || y >= frameH) {
+                ASSERT_EQ(at(x, y), kSentinel);
+            }
 }

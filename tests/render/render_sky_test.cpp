@@ -154,3 +154,42 @@ TEST_F(SkyTest, MazesWithEveryCeilingParallaxedHaveNoHoles)
             EXPECT_EQ(holes, 0) << "sector " << s << " angle " << angle << " projection " << projection;
         }
 }
+
+// Texel (c, r) = r: the sky's row h / 2 + yoffset stands at its horizon, where row y shows
+// the texture position at eye height plus (y - horizon + 1) steps (the depth offset of
+// the rows below the horizon starts at 1, as for walls and planes). The sky's horizon is
+// the pass's for horizfrac 65536, the view's middle row for 0 whatever the pitch, and
+// halfway between for 32768. A room so wide that the sky comes down near the horizon.
+TEST_F(SkyTest, HorizonRowShowsTheRowAtEyeHeight)
+{
+    worldTestReset();
+    renderKitBoxRoom(65536, 65536);
+    tiles.add(1, 64, 64, kRenderTestTileColour);
+    tiles.add(2, 64, 64, kRenderTestTileColour);
+    sectors[0].ceilingflags = 1;
+    sectors[0].ceilingpicnum = 3;
+    tiles.addRows(3, 64, 256);
+    useRecord();
+    struct Case { int32_t horizfrac, yoffset; };
+    for (const Case &c : {Case{65536, 0}, Case{0, 0}, Case{32768, 0}, Case{65536, 20}, Case{0, -40}, Case{16384, 7}})
+        for (int32_t pitch : {60, 100, 140}) {
+            record.horizfrac = c.horizfrac;
+            record.yoffset = c.yoffset;
+            std::fill(frame.begin(), frame.end(), kSentinel);
+            renderDrawSectors(32768, 32768, -8000, 0, pitch << 16, 0);
+            int32_t const m = viewHeight >> 1;
+            int32_t const skyHorizon = int32_t((int64_t(viewHorizon - m) * c.horizfrac) >> 16) + m;
+            int32_t const eyeRow = (128 + c.yoffset) & 255;
+            // The rows down to the walls' tops, one step apart.
+            int32_t const x = viewWindowX1 + viewWidth / 2;
+            int32_t const step = (at(x, viewWindowY1 + 1) - at(x, viewWindowY1)) & 255;
+            ASSERT_GT(step, 0);
+            int32_t rows = 0;
+            for (int32_t y = 0; y < viewHeight && at(x, viewWindowY1 + y) != kRenderTestTileColour; ++y, ++rows) {
+                int32_t const want = (eyeRow + (y - skyHorizon + 1) * step) & 255;
+                EXPECT_EQ(at(x, viewWindowY1 + y), want)
+                    << "horizfrac " << c.horizfrac << " yoffset " << c.yoffset << " pitch " << pitch << " row " << y;
+            }
+            EXPECT_GT(rows, viewHeight / 4) << "horizfrac " << c.horizfrac << " pitch " << pitch;
+        }
+}

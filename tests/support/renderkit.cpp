@@ -17,6 +17,7 @@
 #include "render_screen.h"
 #include "render_state.h"
 #include "render_view.h"
+#include "ror.h"
 #include "video.h"
 #include "worldmap.h"
 
@@ -223,8 +224,34 @@ void renderKitMaze(int32_t cols, int32_t rows, uint32_t seed)
     }
 }
 
+void renderKitStackedRooms()
+{
+    worldTestReset();
+    addSector({{{0, 0}, {2048, 0}, {2048, 4096}, {0, 4096}}}, -16384, 0);
+    addSector({{{2048, 0}, {4096, 0}, {4096, 4096}, {2048, 4096}}}, -16384, 0);
+    addSector({{{2048, 0}, {4096, 0}, {4096, 4096}, {2048, 4096}}}, -40000, -16384);
+    addSector({{{0, 0}, {2048, 0}, {2048, 4096}, {0, 4096}}}, -40000, -16384);
+    // Portals join the rooms of one level only: 0 with 1 below, 2 with 3 above.
+    for (int16_t s : {int16_t(0), int16_t(2)}) linkWalls(s, int16_t(s + 1));
+    for (int32_t i = 0; i < wallCount; ++i) walls[i].picnum = 1, walls[i].xscale = walls[i].yscale = 8;
+    for (int32_t s = 0; s < 4; ++s) sectors[s].floorpicnum = 2, sectors[s].ceilingpicnum = 3;
+    // The links as a map file stores them in the records' fields, then the tables from them.
+    int16_t const lowerWest = wallAt(1, 2048, 4096), upperWest = wallAt(2, 2048, 4096);
+    rorEditorMode = 1;
+    rorSetSectorGroup(1, 0, 0);
+    rorSetSectorGroup(2, 1, 0);
+    rorSetWallLink(lowerWest, 0, upperWest);
+    rorSetWallLink(upperWest, 1, lowerWest);
+    rorEditorMode = 0;
+    rorUpdate(0);
+}
+
 bool renderKitBuildMap(const std::string &name)
 {
+    if (name == "stacked") {
+        renderKitStackedRooms();
+        return true;
+    }
     if (name == "box") {
         renderKitBoxRoom();
         return true;

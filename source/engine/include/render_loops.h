@@ -95,9 +95,9 @@ void classicDrawMaskedSlopeRun(uint8_t *dest, const uint8_t *const *shades, int3
 void classicDrawBlendedSlopeRun(uint8_t *dest, const uint8_t *const *shades, int32_t count, uint32_t columnBase,
                                 uint32_t rowBase);
 // The floating-point sloped column: count pixels upward from dest (slopeDestStep per
-// pixel), exact division every 16 pixels and linear steps between. depth is the depth at
-// dest, depthStep its change per block of 16; nu, nv the column's numerators; ub, vb the
-// texture bases with 16 fraction bits. mode: 0 opaque, 0x80 masked, else blended.
+// pixel), an exact quotient per pixel. depth is the depth at dest, depthStep its change per
+// pixel; nu, nv the column's numerators; ub, vb the texture bases with 16 fraction bits.
+// mode: 0 opaque, 0x80 masked, else blended.
 struct SlopeColumnFloat {
     float depth, depthStep, nu, nv;
     uint32_t ub, vb;

@@ -1,6 +1,6 @@
 // render_loops_slope.cpp: the loops of sloped planes: the fixed-point slope run (a table
 // reciprocal of the depth per pixel) in its opaque, masked and blended forms, and the
-// floating-point sloped column (an exact division every 16 pixels, linear in between).
+// floating-point sloped column (an exact quotient per pixel).
 // Written like the loops of render_loops.cpp: one body per loop, templated over a shape
 // that turns (u, v) into a texel offset and over the colour mode; fixed shapes carry the
 // shift counts in the type, the Any shape reads them at entry. The public functions pick
@@ -9,6 +9,9 @@
 #include <array>
 #include <cmath>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine.h"
 #include "render_loops.h"
@@ -16,14 +19,31 @@
 
 namespace {
 
+// texel16 takes coordinates of 16 bits (the floating-point column), texel16x4 the same
+// for four pixels at once: (u & 65535) >> (16 - w) as (u << 16) >> (32 - w).
 template <int kWidth, int kHeight> struct SlopeShift {
     uint32_t texel(uint32_t u, uint32_t v) const { return ((u >> (32 - kWidth)) << kHeight) + (v >> (32 - kHeight)); }
     uint32_t texel16(uint32_t u, uint32_t v) const { return ((u >> (16 - kWidth)) << kHeight) + (v >> (16 - kHeight)); }
+#if defined(__SSE2__)
+    __m128i texel16x4(__m128i u, __m128i v) const
+    {
+        __m128i const column = _mm_slli_epi32(_mm_srli_epi32(_mm_slli_epi32(u, 16), 32 - kWidth), kHeight);
+        return _mm_add_epi32(column, _mm_srli_epi32(_mm_slli_epi32(v, 16), 32 - kHeight));
+    }
+#endif
 };
 struct SlopeShiftAny {
     int32_t ws, hs;
     uint32_t texel(uint32_t u, uint32_t v) const { return ((u >> (32 - ws)) << hs) + (v >> (32 - hs)); }
     uint32_t texel16(uint32_t u, uint32_t v) const { return ((u >> (16 - ws)) << hs) + (v >> (16 - hs)); }
+#if defined(__SSE2__)
+    __m128i texel16x4(__m128i u, __m128i v) const
+    {
+        __m128i const column = _mm_sll_epi32(_mm_srl_epi32(_mm_slli_epi32(u, 16), _mm_cvtsi32_si128(32 - ws)),
+                                             _mm_cvtsi32_si128(hs));
+        return _mm_add_epi32(column, _mm_srl_epi32(_mm_slli_epi32(v, 16), _mm_cvtsi32_si128(32 - hs)));
+    }
+#endif
 };
 
 enum : int { kOpaque = 0, kMasked = 1, kBlended = 2 };
@@ -72,24 +92,59 @@ template <class Shape, int kMode> void slopeRun(Shape shape, RunArgs a)
     }
 }
 
+// A texture coordinate as an integer: the quotient clamped into int32 first (an infinite or
+// undefined one takes a bound), then truncated; branch-free where SSE2 is there.
+inline uint32_t coordinate(float q)
+{
+#if defined(__SSE2__)
+    __m128 x = _mm_max_ss(_mm_set_ss(q), _mm_set_ss(-2147483648.0f));   // NaN: the low bound
+    x = _mm_min_ss(x, _mm_set_ss(2147483520.0f));
+    return uint32_t(_mm_cvttss_si32(x));
+#else
+    q = q > -2147483648.0f ? q : -2147483648.0f;   // NaN fails the compare: the low bound
+    q = q < 2147483520.0f ? q : 2147483520.0f;
+    return uint32_t(int32_t(q));
+#endif
+}
+
+// The texture position along a column is N / Z with Z linear in the row. Interpolating it
+// linearly between exact divisions 16 rows apart bends away from the hyperbola by up to
+// several texels towards the horizon on small views, so every pixel takes its own
+// quotient: row k's depth is depth + k * depthStep (no accumulated rounding), its
+// coordinates N times the reciprocal of that. Four pixels share one vector division where
+// SSE2 is there; the scalar tail computes the same values.
 template <class Shape, int kMode> void slopeColumnFloat(Shape shape, uint8_t *dest, const uint8_t *const *shades,
                                                         int32_t count, SlopeColumnFloat c, const uint8_t *tex,
                                                         intptr_t destStep, Colour colour)
 {
-    float z = c.depth;
-    uint32_t u = uint32_t(classicSlopeNearest(c.nu / z)), v = uint32_t(classicSlopeNearest(c.nv / z));
-    while (count > 0) {
-        z += c.depthStep;
-        int32_t const u2 = classicSlopeNearest(c.nu / z), v2 = classicSlopeNearest(c.nv / z);
-        uint32_t const du = uint32_t((int64_t(u2) - int32_t(u)) >> 4), dv = uint32_t((int64_t(v2) - int32_t(v)) >> 4);
-        int32_t const m = count < 16 ? count : 16;
-        for (int32_t i = 0; i < m; ++i) {
-            put<kMode>(dest, *shades, tex[shape.texel16((u + c.ub) & 65535u, (v + c.vb) & 65535u)], colour);
+    int32_t k = 0;
+#if defined(__SSE2__)
+    __m128 const depth = _mm_set1_ps(c.depth), step = _mm_set1_ps(c.depthStep);
+    __m128 const nu = _mm_set1_ps(c.nu), nv = _mm_set1_ps(c.nv), one = _mm_set1_ps(1.0f);
+    __m128 const lo = _mm_set1_ps(-2147483648.0f), hi = _mm_set1_ps(2147483520.0f);
+    __m128i const ub = _mm_set1_epi32(int32_t(c.ub)), vb = _mm_set1_epi32(int32_t(c.vb));
+    __m128 const lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    for (; k + 4 <= count; k += 4) {
+        __m128 const z = _mm_add_ps(depth, _mm_mul_ps(_mm_add_ps(_mm_set1_ps(float(k)), lanes), step));
+        __m128 const r = _mm_div_ps(one, z);
+        // max first: an undefined quotient takes the low bound, as in coordinate().
+        __m128i const u = _mm_add_epi32(_mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(nu, r), lo), hi)), ub);
+        __m128i const v = _mm_add_epi32(_mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(nv, r), lo), hi)), vb);
+        alignas(16) uint32_t offsets[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(offsets), shape.texel16x4(u, v));
+        for (int32_t i = 0; i < 4; ++i) {
+            put<kMode>(dest, *shades, tex[offsets[i]], colour);
             --shades;
             dest += destStep;
-            u += du, v += dv;
         }
-        count -= m;
+    }
+#endif
+    for (; k < count; ++k) {
+        float const r = 1.0f / (c.depth + float(k) * c.depthStep);
+        uint32_t const u = coordinate(c.nu * r) + c.ub, v = coordinate(c.nv * r) + c.vb;
+        put<kMode>(dest, *shades, tex[shape.texel16(u & 65535u, v & 65535u)], colour);
+        --shades;
+        dest += destStep;
     }
 }
 

@@ -164,32 +164,36 @@ void classicFillPolygon(int32_t count)
         polyRowRising[r] = rowStart(r, firstRow, K);
         polyRowFalling[r] = rowStart(r, firstRow, K) + half;
     }
-    int64_t const yLimit = int64_t(ydim) * 4096 - 1;
+    // Clamped below to the first subpixel under the target: an edge that goes on past the
+    // bottom still crosses the last row's sample line (ydim * 4096 - 1 would stop short).
+    int64_t const yLimit = int64_t(ydim) * 4096;
     auto clampY = [&](int32_t y) { return int32_t(y <= 0 ? 0 : y > yLimit ? yLimit : y); };
     auto append = [&](void **ends, int32_t r, int16_t *limit, int32_t x) {
         int16_t *&e = reinterpret_cast<int16_t *&>(ends[r]);
         if (e < limit) *e++ = int16_t(x);
     };
+    // An edge's ends are clamped to the target's rows, but its slope and its x on each row
+    // come from the unclamped ends: an edge cut at the top starts where it crosses the
+    // first row, not at the x of its end point above the target.
+    auto crossings = [&](int32_t top, int32_t bottom, void **ends, int32_t listOffset) {
+        int32_t const yt = clampY(p.y[top]), yb = clampY(p.y[bottom]);
+        int32_t const rt = yt >> 12, rb = yb >> 12;
+        int64_t const dy = int64_t(p.y[bottom]) - p.y[top];
+        int32_t const slope = int32_t(uint32_t(uint64_t(((int64_t(p.x[bottom]) - p.x[top]) * 4096) / dy)));
+        // The x where the edge crosses row rt's last subpixel line (wrapping product).
+        int64_t const xs = p.x[top] + (int64_t(uint64_t((yt | 4095) - int64_t(p.y[top])) * uint64_t(int64_t(slope))) >> 12);
+        for (int32_t r = std::max(rt, firstRow); r < rb && r <= lastRow; ++r) {
+            int64_t const x = xs + int64_t(slope) * (r - rt);
+            append(ends, r, rowStart(r, firstRow, K) + listOffset, int32_t(x >> 12));
+        }
+    };
     for (int32_t i = count - 1; i >= 0; --i) {
         int32_t const j = p.next[i];
-        int32_t const y1 = clampY(p.y[i]), y2 = clampY(p.y[j]);
-        int32_t const r1 = y1 >> 12, r2 = y2 >> 12;
-        if (r1 == r2) continue;
-        int32_t const slope = int32_t(uint32_t(uint64_t(((int64_t(p.x[j]) - p.x[i]) * 4096) / (int64_t(y2) - y1))));
-        if (r1 < r2) {
-            int64_t xs = p.x[i] + ((int64_t((y1 | 4095) - y1) * slope) >> 12);
-            for (int32_t r = std::max(r1, firstRow); r < r2 && r <= lastRow; ++r) {
-                int64_t const x = xs + int64_t(slope) * (r - r1);
-                append(polyRowFalling, r, rowStart(r, firstRow, K) + K, int32_t(x >> 12));
-            }
-            (void)xs;
-        } else {
-            int64_t const xs = p.x[j] + ((int64_t((y2 | 4095) - y2) * slope) >> 12);
-            for (int32_t r = std::max(r2, firstRow); r < r1 && r <= lastRow; ++r) {
-                int64_t const x = xs + int64_t(slope) * (r - r2);
-                append(polyRowRising, r, rowStart(r, firstRow, K) + half, int32_t(x >> 12));
-            }
-        }
+        int32_t const r1 = clampY(p.y[i]) >> 12, r2 = clampY(p.y[j]) >> 12;
+        if (r1 < r2)
+            crossings(i, j, polyRowFalling, K);      // falling: from point i down to j
+        else if (r2 < r1)
+            crossings(j, i, polyRowRising, half);    // rising: from its upper end j
     }
 
     planeStepU = int32_t(uint32_t(uint64_t((int64_t(planeStepU) * viewXYAspect) >> 16)));

@@ -2,7 +2,7 @@
 // depth changes per pixel, so texture coordinates need a reciprocal per pixel; shade
 // follows screen lines of equal depth, which are tilted, through slopalookup. Two
 // implementations of the same mapping: integers with a table reciprocal per pixel, or
-// single precision with an exact division every 16 pixels.
+// single precision with an exact quotient per pixel.
 #include "render_slopes.h"
 
 #include <cmath>
@@ -280,7 +280,7 @@ void floatPath(const PlaneCall &c, const PlaneSource &p, const SectorRecord &S, 
         [&](int32_t x, int32_t y1, int32_t y2, int32_t i2) {
             SlopeColumnFloat col;
             col.depth = B * 0x1p-6f + rowDepth * float(y2);
-            col.depthStep = -16.0f * rowDepth;
+            col.depthStep = -rowDepth;
             col.nu = Uc * 1024.0f;
             col.nv = Vc * 1024.0f;
             col.ub = Ub;

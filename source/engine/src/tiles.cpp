@@ -47,6 +47,8 @@ static int64_t artPosition;
 static char    artPerMapName[256];
 static int32_t artPerMapDigits;
 
+int32_t artFilesRead;
+
 // The cache area that loadpics maps.
 static void   *cacheArea;
 static int64_t cacheAreaSize;
@@ -377,7 +379,9 @@ int32_t loadpics(const char *pattern, int64_t cacheSize)
     memset(tileAnims, 0, sizeof tileAnims);
     for (TileLink &l : tileLink) l = {-1, -1};
 
-    for (int32_t n = 0; n < MAXARTFILES; n++) artLoadFile(n);
+    artFilesRead = 0;
+    for (int32_t n = 0; n < MAXARTFILES; n++)
+        if (artLoadFile(n) == 0) artFilesRead++;
 
     memset(tileDrawnBits, 0, sizeof tileDrawnBits);
     if (cacheArea) artShutdown();

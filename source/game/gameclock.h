@@ -1,0 +1,22 @@
+// gameclock.h: the game's clocks beside the engine clock, the timer callback that keeps
+// console commands out of the middle of a tic, and the network frame bookkeeping.
+#pragma once
+#include <cstdint>
+
+#include "timer.h"
+
+extern int32_t     bTimerInstalled;
+extern int16_t     bInGameTic;
+extern EngineClock inputClock;
+extern int32_t     levelStartClock;
+extern int32_t     nPendingMoves, nLastPendingMoves;
+extern int32_t     bNetGame;        // 1 serial or modem game, -1 the "network" switch, 0 none
+extern int32_t     nNetFrameCount;
+extern int32_t     bNetQuit;
+
+void GameTimerCallback(void);
+void InstallGameTimer(void);
+void ResetTotalClock(void);
+void ResetGameTimers(void);
+void CountNetFrame(void);
+void SignalNetQuit(void);

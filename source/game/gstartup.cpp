@@ -1,0 +1,99 @@
+// gstartup.cpp: the engine-facing part of start-up: tiles, the engine, the game's video
+// mode with its fall-backs, the lookup files and the 1995 algorithm variants.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "config.h"
+#include "control.h"
+#include "engine.h"
+#include "log.h"
+#include "palette_output.h"
+#include "palfx.h"
+#include "sdlayer.h"
+#include "startup.h"
+#include "tiles.h"
+#include "timer.h"
+#include "vfs.h"
+#include "video.h"
+#include "viewwindow.h"
+
+int16_t bStatusLayout;
+
+static int32_t loadTiles(void)
+{
+    loadpics("tiles%03i.art", ConfiguredCacheSize());
+    return artFilesRead > 0 ? 0 : -1;
+}
+
+// Tiles from the mod folder first, then from the folder that was current. The current folder
+// is the profile folder by now, so it is the one restored, not the start folder.
+static int32_t loadGameTiles(void)
+{
+    const std::string mod = gameModDir ? gameModDir : "/";
+    if (mod.empty() || mod == "/") return loadTiles();
+    char *saved = getcwd(nullptr, 0);
+    if (!saved) return loadTiles();
+    int32_t result = -1;
+    if (chdir(mod.c_str()) == 0) result = loadTiles();
+    if (result && chdir(saved) == 0) result = loadTiles();
+    if (chdir(saved) != 0) logPrintf("Could not return to %s\n", saved);
+    free(saved);
+    return result;
+}
+
+static int32_t setGameMode(int32_t fullscreen, int32_t width, int32_t height, int32_t depth)
+{
+    return videoSetGameMode(char(fullscreen), width, height, depth, 0);
+}
+SetModeFunction gameSetMode = setGameMode;
+
+static void setVideoModeWithFallback(void)
+{
+    // Nothing would be shown: say so and stop, rather than run on where nobody sees it.
+    if (nonInteractive) {
+        logPrintf("Could not open a window: no display is available.\nSet SDL_VIDEODRIVER to choose a video driver.\n");
+        exit(EXIT_STATUS_FATAL);
+    }
+    VideoSettings cfg = {gameConfig.ScreenMode, gameConfig.ScreenWidth, gameConfig.ScreenHeight,
+                         gameConfig.ScreenBPP};
+    if (SetModeWithFallback(&cfg, validModes, validModeCount, gameSetMode))
+        ExitWithError("Fatal error: unable to set any video mode!");
+    gameConfig.ScreenWidth  = cfg.width;
+    gameConfig.ScreenHeight = cfg.height;
+    gameConfig.ScreenBPP    = cfg.bpp;
+}
+
+void G_Startup(void)
+{
+    if (loadGameTiles()) ExitWithError("Failed loading art.");
+    bStatusLayout = 1;
+    if (engineInit()) {
+        const char *why = engineErrorMessage ? engineErrorMessage : "";
+        sysMessageBoxf("Fatal Engine Initialization Error",
+                       "There was a problem initializing the engine: %s\n\nThe application will now close.", why);
+        fprintf(stderr, "G_Startup: There was a problem initializing the engine: %s\n", why);
+        exit(EXIT_STATUS_ENGINE_INIT);
+    }
+    setVideoModeWithFallback();
+    LoadRemapTables();
+    engineCompatMode = kCompatGame;
+}
+
+void SetGameVideoMode(void)
+{
+    setGameMode(gameConfig.ScreenMode, gameConfig.ScreenWidth, gameConfig.ScreenHeight, gameConfig.ScreenBPP);
+    ClearView(nBackgroundColor);
+    for (int32_t i = 0; i < 256; i++) curPaletteFaded[i] = curPalette[i];
+    videoUpdatePalette();
+}
+
+// nLastKey belongs to the input-control layer, which the menus read it through.
+
+void RecordLastKey(int32_t code, int32_t pressed)
+{
+    if (pressed) nLastKey = uint8_t(code);
+}
+
+int32_t GetInputClock(void) { return timerTickCount; }

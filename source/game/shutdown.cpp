@@ -1,0 +1,51 @@
+// shutdown.cpp: the two ways out of a running game. The normal quit saves the settings and
+// closes everything; leaving the game first stops the demo, the music and the sounds.
+#include <cstdlib>
+
+#include "config.h"
+#include "demofile.h"
+#include "engine.h"
+#include "fx.h"
+#include "gameclock.h"
+#include "input.h"
+#include "musictrack.h"
+#include "sound.h"
+#include "startup.h"
+#include "grp.h"
+#include "vfs.h"
+
+int16_t bSerialLink, bModem;
+
+void ShutdownEngine(void)
+{
+    engineUnInit();
+    vfsCloseGroupFiles();
+}
+
+void ShutdownAndExit(void)
+{
+    WriteConfigFile(0);   // the whole configuration, then the bindings script
+    StopMusicTrack();
+    keyHook = nullptr;
+    // Sounds play from the tile cache, which the engine's shutdown unmaps: the mixer stops
+    // first, so the audio thread never reads a freed sound.
+    FX_Shutdown();
+    ShutdownEngine();
+    exit(EXIT_STATUS_QUIT);
+}
+
+void LeaveGame(void)
+{
+    CloseDemoRecordFile();
+    if (MusicTrackPlaying()) FadeOutMusic();
+    StopAllSounds();
+    StopLocalSound();
+    // Network bookkeeping: nothing happens in a single-player run.
+    if (bNetGame) {
+        if (bSerialLink || bModem)
+            bNetQuit = 1;
+        else
+            SignalNetQuit();
+    }
+    ShutdownAndExit();
+}

@@ -1,0 +1,168 @@
+// sound.cpp: the game's sound start. Sounds are whole VOC files kept in the cache under a
+// lock that is never aged, so a sound number stays valid for the whole run.
+#include "sound.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include "cache1d.h"
+#include "fx.h"
+#include "gamedata.h"
+#include "gamecvars.h"
+#include "log.h"
+#include "multivoc.h"
+#include "startup.h"
+#include "vfs.h"
+
+int16_t      bNoSound;
+int32_t      bSoundUp;
+int16_t      StaticSounds[kStaticSoundCount];
+SoundChannel soundChannels[kSoundChannels];
+int32_t      nAmbientChannel = -1;
+int32_t      nLocalChannel;
+int32_t      nAmbientCountdown;
+int32_t      nLoadedSounds;
+
+// The voice that PlaySound uses, outside the channels.
+static int32_t nPlaySoundVoice = -1;
+
+const char *const kStaticSoundNames[kStaticSoundCount] = {
+    "spl_big",  "spl_smal", "bubble_l", "grn_drop", "p_click",  "grn_roll", "cosprite", "m_chant0", "anu_icu",
+    "item_reg", "item_spe", "item_key", "torch_on", "jon_bnst", "jon_gasp", "jon_land", "jon_gags", "jon_fall",
+    "jon_drwn", "jon_air1", "jon_glp1", "jon_bbwl", "jon_pois", "amb_ston", "cat_icu",  "bubble_h", "set_land",
+    "jon_hlnd", "jon_laf2", "spi_jump", "jon_scub", "item_use", "tr_arrow", "swi_foot", "swi_ston", "swi_wtr1",
+    "tr_fire",  "m_skull5", "spi_atak", "anu_hit",  "fishdies", "scrp_icu", "jon_wade", "amb_watr", "tele_1",
+    "wasp_stg", "res",      "drum4",    "rex_icu",  "m_hits_u", "q_tail",   "vatr_mov", "jon_hit3", "jon_t_2",
+    "jon_t_1",  "jon_t_5",  "jon_t_6",  "jon_t_8",  "jon_t_4",  "rasprit1", "jon_fdie", "wijaf1",   "ship_1",
+    "saw_on",   "ra_on",    "amb_ston", "vatr_stp", "mana1",    "mana2",    "ammo",     "pot_pc1",  "pot_pc2",
+    "weapon",   "alarm",    "tick1",    "scrp_zap", "jon_t_3",  "jon_laf1", "blasted",  "jon_air2",
+};
+
+struct LoadedSound {
+    char     name[9];
+    uint8_t *data;   // a cache block; the cache writes null here only for unlocked blocks
+    uint8_t  lock;
+    int32_t  length;
+};
+static LoadedSound loadedSounds[kMaxSounds];
+
+static void resetChannels(void)
+{
+    for (SoundChannel &c : soundChannels) {
+        c       = {};
+        c.voice = -1;
+    }
+    nAmbientChannel = -1;
+    nLocalChannel   = 0;
+}
+
+void OnSoundFinished(uint32_t value)
+{
+    const int32_t v = int32_t(value);
+    if (v >= 0 && v < kSoundChannels)
+        soundChannels[v].voice = -1;
+    else if (v == -1)
+        nPlaySoundVoice = -1;
+}
+
+void SetSoundVolume(int32_t volume) { MV_SetVolume(volume < 0 ? 0 : volume > 255 ? 255 : volume); }
+
+void InitSound(void)
+{
+    if (bNoSound) return;
+    if (FX_Init(snd_numvoices, snd_numchannels, snd_mixrate, nullptr) != FX_Ok) {
+        logPrintf("Error initializing sound card!\n");
+        logPrintf("ERROR: %s\n", FX_ErrorString(FX_Error));
+        return;
+    }
+    bSoundUp = 1;
+    MV_SetCallback(OnSoundFinished);
+    resetChannels();
+    for (LoadedSound &s : loadedSounds) s = {};
+    nLoadedSounds     = 0;
+    nAmbientCountdown = 150;
+    SetSoundVolume(snd_fxvolume);
+}
+
+// The file name of a sound: the name cut to 8 characters, trailing blanks dropped, ".voc".
+static void soundFileName(const char *name, char key[9], char file[16])
+{
+    size_t n = strnlen(name, 8);
+    while (n > 0 && name[n - 1] == ' ') n--;
+    memcpy(key, name, n);
+    key[n] = 0;
+    snprintf(file, 16, "%s.voc", key);
+}
+
+int32_t LoadSound(const char *name)
+{
+    char key[9], file[16];
+    soundFileName(name, key, file);
+    for (int32_t i = 0; i < nLoadedSounds; i++)
+        if (!strncasecmp(loadedSounds[i].name, key, 8)) return i;
+    if (nLoadedSounds >= kMaxSounds) ExitWithError("Too many sounds being loaded... increase array size\n");
+
+    LoadedSound  &s      = loadedSounds[nLoadedSounds];
+    const int32_t handle = vfsOpen(file, 0);
+    if (handle < 0) {
+        // The demo data sets lack some sounds: the slot stays empty and the name is tried
+        // again at the next request.
+        if (nGameFlags & GAMEFLAG_DEMO) {
+            s.data   = nullptr;
+            s.length = 0;
+            return -1;
+        }
+        ExitWithError("Unable to open sound '%s'!\n", file);
+    }
+    const int32_t length = vfsLength(handle);
+    if (length <= 0 || tileCache.roundUp(length) > tileCache.size) {
+        vfsClose(handle);
+        ExitWithError("Error allocating buf '%s' to %lld  (size=%ld)!\n", file, (long long)(uintptr_t)&s.data,
+                      long(length));
+    }
+    s.lock = CACHE_LOCK_PERMANENT;
+    tileCache.allocateBlock(reinterpret_cast<void **>(&s.data), length, &s.lock);
+    const int32_t got = vfsRead(handle, s.data, length);
+    vfsClose(handle);
+    if (got != length) ExitWithError("Error reading '%s'!\n", file);
+    snprintf(s.name, sizeof s.name, "%s", key);
+    s.length = length;
+    return nLoadedSounds++;
+}
+
+void LoadStaticSounds(void)
+{
+    if (!bSoundUp) return;
+    for (int32_t i = 0; i < kStaticSoundCount; i++) StaticSounds[i] = int16_t(LoadSound(kStaticSoundNames[i]));
+}
+
+const uint8_t *SoundData(int32_t sound, int32_t *length)
+{
+    if (sound < 0 || sound >= nLoadedSounds || !loadedSounds[sound].data) return nullptr;
+    *length = loadedSounds[sound].length;
+    return loadedSounds[sound].data;
+}
+
+int32_t SoundLoops(int32_t sound)
+{
+    int32_t        length = 0;
+    const uint8_t *data   = SoundData(sound, &length);
+    return data && length > 26 && data[26] == 6;
+}
+
+void StopLocalSound(void)
+{
+    SoundChannel &c = soundChannels[0];
+    if (bSoundUp && c.voice > 0 && MV_VoicePlaying(c.voice)) {
+        if (MV_Kill(c.voice)) FX_ErrorCode = FX_MultiVocError;
+        if (nAmbientChannel == 0) nAmbientChannel = -1;
+    }
+}
+
+void StopAllSounds(void)
+{
+    if (!bSoundUp) return;
+    for (SoundChannel &c : soundChannels)
+        if (c.voice > 0 && MV_Kill(c.voice)) FX_ErrorCode = FX_MultiVocError;
+    nAmbientChannel = -1;
+}

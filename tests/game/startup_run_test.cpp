@@ -1,0 +1,158 @@
+// startup_run_test.cpp: the whole start-up of app_main in a child process, on synthetic data
+// in a folder of its own, ended by a window-close event once frames are drawn. What the
+// start-up left behind is reported by an exit handler and checked on standard error.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app.h"
+#include "artfile.h"
+#include "engine.h"
+#include "gameclock.h"
+#include "gamefiles.h"
+#include "config.h"
+#include "gamestate.h"
+#include "input.h"
+#include "palette.h"
+#include "render_screen.h"
+#include "sdlayer.h"
+#include "sound.h"
+#include "startup.h"
+#include "tempdir.h"
+#include "tiles.h"
+#include "cache1d.h"
+#include "vfs.h"
+#include "video.h"
+
+namespace {
+
+int32_t framesBeforeQuit = 3;
+bool    lookupsChecked, quitSent;
+
+// No events until a few frames were drawn, then the window is closed.
+int closeAfterFrames(SDL_Event *ev)
+{
+    if (renderFrameCount < framesBeforeQuit || quitSent) return 0;
+    quitSent = true;
+    if (!lookupsChecked) {
+        lookupsChecked = true;
+        bool same = numShades == 64;
+        for (int32_t i = 0; i < 12 && same; i++) {
+            const Bytes want = remapFileBytes(i % 7 == i ? i : i - 7);
+            same = palookup[i] && paletteGetLookupShades(i) >= 64 && memcmp(palookup[i], want.data(), want.size()) == 0;
+        }
+        fprintf(stderr, "lookups %s\n", same ? "loaded" : "differ");
+    }
+    memset(ev, 0, sizeof *ev);
+    ev->type = SDL_QUIT;
+    return 1;
+}
+
+void report(void)
+{
+    char *cwd = getcwd(nullptr, 0);
+    const std::string here = cwd ? cwd : "";
+    free(cwd);
+    fprintf(stderr, "tile0=%dx%d in %s cache=%lldM\n", tileSizes[0].width, tileSizes[0].height,
+            here.substr(here.rfind('/', here.rfind('/') - 1) + 1).c_str(), (long long)((tileCache.size + 65535) >> 20));
+    fprintf(stderr, "compat=%d timer=%d sound=%d lives=%d hook=%d s23=%d s65=%d s79=%d mode=%dx%dx%d\n", engineCompatMode,
+            bTimerInstalled, bSoundUp, nPlayerLives[kMaxPlayers - 1], keyHook != nullptr,
+            StaticSounds[23], StaticSounds[65], StaticSounds[79], gameConfig.ScreenWidth,
+            gameConfig.ScreenHeight, gameConfig.ScreenBPP);
+}
+
+// Tiles of the mod folder: one tile whose size tells them from the main data's.
+void writeModTiles(const TempDir &dir)
+{
+    ArtFileLayout art;
+    art.tiles.push_back(artTile(16, 4, 9));
+    dir.write("XDG_CONFIG_HOME/dozaduzor/mod/tiles000.art", writeArtFile(art));
+}
+
+[[noreturn]] void runStartup(const GameFilesLayout &layout, std::vector<const char *> args,
+                             const char *modFolder = "/", bool modTiles = false, const char *def = nullptr)
+{
+    dup2(2, 1);   // the log's copy on standard output is checked with the rest, in order
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    static TempDir dir;
+    for (const char *v : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
+        setenv(v, (dir.path() + "/" + v).c_str(), 1);
+    for (const ContainerMember &f : startupGameFiles(layout)) dir.write(f.name, f.data);
+    if (modTiles) writeModTiles(dir);
+    if (def) dir.write("sarnoth.def", def);
+    dir.write("XDG_CONFIG_HOME/dozaduzor/empty/readme.txt", "no tiles here");
+    gameModDir = modFolder;
+    if (chdir(dir.path().c_str()) != 0) _exit(5);
+    InputSystem system = inputSystem;
+    system.pollEvent = closeAfterFrames;
+    inputSetSystem(&system);
+    sdlSetHints();
+    sdlInitKeyTable();
+    atexit(report);
+    static char name[] = "dozaduzor";
+    args.insert(args.begin(), name);
+    args.push_back(nullptr);
+    app_main(int32_t(args.size() - 1), const_cast<char **>(args.data()));
+    _exit(4);
+}
+
+// The configured mode fails in full screen only: the walk takes the first listed mode of the
+// configured size, windowed.
+int32_t noFullScreen(int32_t fullscreen, int32_t width, int32_t height, int32_t depth)
+{
+    if (fullscreen) return -1;
+    return videoSetGameMode(0, width, height, depth, 0);
+}
+
+int32_t noMode(int32_t, int32_t, int32_t, int32_t) { return -1; }
+
+}  // namespace
+
+TEST(StartupRun, ReachesTheGameAndQuitsCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runStartup({}, {}), testing::ExitedWithCode(0),
+                "lookups loaded\nWrote dozaduzor.cfg\nWrote dozaduzor_cvars.cfg\ntile0=8x8 in XDG_CONFIG_HOME/dozaduzor cache=96M\ncompat=19950829 timer=1 sound=1 lives=3 hook=0 s23=23 s65=23 s79=78 mode=1024x768x8\n");
+}
+
+TEST(StartupRun, NoSoundSwitchAndMissingLookupsAreNotFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GameFilesLayout layout;
+    layout.withSounds  = false;
+    layout.withLookups = false;
+    EXPECT_EXIT(runStartup(layout, {"-nosound"}), testing::ExitedWithCode(0),
+                "Error reading palette lookup 'normal.rmp'\n(.|\n)*lookups differ\n(.|\n)*compat=19950829 timer=1 sound=0 lives=3 hook=0 s23=0 s65=0 s79=0");
+}
+
+TEST(StartupRun, VideoModeFallsBackOrEndsTheGame)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT((gameSetMode = noFullScreen, runStartup({}, {})), testing::ExitedWithCode(0),
+                "Failure setting video mode 1024x768x8 fullscreen! Trying next mode...\n(.|\n)*Setting video mode 1024x768 \\(8-bpp windowed\\)(.|\n)*mode=1024x768x8\n");
+    EXPECT_EXIT((gameSetMode = noMode, runStartup({}, {})), testing::ExitedWithCode(EXIT_STATUS_GAME_ERROR),
+                "windowed! Trying next mode...\n(.|\n)*Fatal error: unable to set any video mode!");
+}
+
+// Tiles come from the mod folder when it has them, else from the folder that was current; the
+// profile folder is current again afterwards.
+TEST(StartupRun, ModFolderTilesFirst)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runStartup({}, {}, "mod", true), testing::ExitedWithCode(0),
+                "tile0=16x4 in XDG_CONFIG_HOME/dozaduzor cache=96M\n");
+    EXPECT_EXIT(runStartup({}, {}, "empty"), testing::ExitedWithCode(0), "tile0=8x8 in XDG_CONFIG_HOME/dozaduzor cache=96M\n");
+}
+
+// The tile cache takes the command line's size, replaced by the game's DEF token cachesize.
+TEST(StartupRun, CacheSizeFromCommandLineAndDefinitions)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runStartup({}, {"-cachesize", "8192"}), testing::ExitedWithCode(0), "cache=8M\n");
+    EXPECT_EXIT(runStartup({}, {"-cachesize", "8192"}, "/", false, "cachesize 4096\n"), testing::ExitedWithCode(0),
+                "Definitions file \"sarnoth.def\" loaded in [0-9]+ ms.\n(.|\n)*cache=4M\n");
+}
