@@ -3,6 +3,7 @@
 // video mode, definitions, sound and the game's services; then the game runs until a quit.
 #include "app.h"
 #include "cmdline.h"
+#include "config.h"
 #include "def.h"
 #include "demofile.h"
 #include "engine.h"
@@ -11,8 +12,11 @@
 #include "framelimit.h"
 #include "gameclock.h"
 #include "gameconsole.h"
+#include "gamecommands.h"
+#include "gamecvars.h"
 #include "gamedata.h"
-#include "gamesettings.h"
+#include "gamefuncs.h"
+#include "gameinput.h"
 #include "gamestate.h"
 #include "gametexts.h"
 #include "grp.h"
@@ -39,6 +43,7 @@
 #include <SDL_timer.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -100,22 +105,21 @@ static void readCommandLine(int32_t argc, char **argv)
         sysMessageBox(title, kUsageText);
     }
     if (!cmd.defFile.empty()) defSetFileName(cmd.defFile.c_str());
-    OpenDemoFiles(cmd.wantRecord, cmd.wantPlayback, gameSettings.modFolder);
+    OpenDemoFiles(cmd.wantRecord, cmd.wantPlayback, gameModDir);
     if (bDemoPlayback) cmd.bShowIntro = 0;
     if (cmd.bNetGame && cmd.nStartLevel < 0) cmd.nStartLevel = 1;
 
-    bNoCreatures           = cmd.bNoCreatures;
-    bNoSound               = cmd.bNoSound;
-    bNetGame               = cmd.bNetGame;
-    bSerialLink            = cmd.bSerialLink;
-    bModem                 = cmd.bModem;
-    nPlayerCount           = cmd.nPlayerCount;
-    bShowIntro             = cmd.bShowIntro;
-    nStartLevel            = cmd.nStartLevel;
-    nNextLevel             = cmd.nNextLevel;
-    nTimeLimit             = cmd.nTimeLimit;
-    bStatusLayout          = cmd.bStatusLayout;
-    gameSettings.cacheSize = cmd.nCacheSize;
+    bNoCreatures  = cmd.bNoCreatures;
+    bNoSound      = cmd.bNoSound;
+    bNetGame      = cmd.bNetGame;
+    bSerialLink   = cmd.bSerialLink;
+    bModem        = cmd.bModem;
+    nPlayerCount  = cmd.nPlayerCount;
+    bShowIntro    = cmd.bShowIntro;
+    nStartLevel   = cmd.nStartLevel;
+    nNextLevel    = cmd.nNextLevel;
+    nTimeLimit    = cmd.nTimeLimit;
+    bStatusLayout = cmd.bStatusLayout;
 }
 
 static void preInitEngine(void)
@@ -129,6 +133,11 @@ static void preInitEngine(void)
     videoSetWindowTitle("DOZaduzor");   // the engine's start named the window after itself
 }
 
+static void logConfigFileName(void)
+{
+    if (strcmp(configFileName, "dozaduzor.cfg") != 0) logPrintf("Using config file \"%s\".\n", configFileName);
+}
+
 // Usable data holds at least the tiles and the palette the engine starts with.
 static int32_t haveGameData(void) { return fileTestOpen("palette.dat", 0) && fileTestOpen("tiles000.art", 0); }
 
@@ -136,8 +145,8 @@ static void mountGameData(void)
 {
     SelectMainDataFile();
     vfsAddGroupFile("zodorarid.ev3");
-    LoadGameGroups(!cmd.bNoAutoload && !gameSettings.noAutoload, startFolder, gameSettings.modFolder, cmd.groupFiles);
-    if (gameDefCacheSize > 0) gameSettings.cacheSize = gameDefCacheSize;   // the DEF file's cachesize
+    LoadGameGroups(!cmd.bNoAutoload && !gameConfig.NoAutoLoad, startFolder, gameModDir, cmd.groupFiles);
+    if (gameDefCacheSize > 0) cmd.nCacheSize = gameDefCacheSize;   // the DEF file's cachesize
     // Refused here, before anything is written, so a missing data folder is plain to see.
     if (!haveGameData()) ExitNoGameData(UserDataFolder().c_str());
 }
@@ -149,14 +158,6 @@ static void setUpConsole(void)
     snprintf(version, sizeof version, "Sarnoth %s", gameVersionText);
     OSD_SetVersion(version, 10, 0);
     OSD_SetParameters(0, 0, 0, 0, 0, 0, "^00^S0", "^00", 0);
-}
-
-// The game's console commands: see the console module (console_RegisterCommands); until it
-// arrives, the two quit commands.
-static void registerConsoleCommands(void)
-{
-    OSD_RegisterFunction("quit", "quit: exits the game immediately", console_Quit);
-    OSD_RegisterFunction("exit", "exit: exits the game immediately", console_Quit);
 }
 
 static void runStartupScripts(void)
@@ -200,7 +201,7 @@ static void startGameServices(void)
 {
     InitSound();
     LoadStaticSounds();
-    SetMusicTrackVolume(gameSettings.musicVolume);
+    SetMusicTrackVolume(mus_volume);
     LoadSequences();
     status_Init();
     InstallGameTimer();
@@ -252,18 +253,20 @@ int32_t app_main(int32_t argc, char **argv)
     startLogAndConsole(argc, argv);
     readCommandLine(argc, argv);
     AddUserSearchPaths(cmd, startFolder);
-    // game functions: see the input module (gameFunctionHash)
-    // configuration read: see the config module (ReadConfigFile)
+    InitGameFunctionHash();
+    SetConfigCommandLine(&cmd);   // the file may raise the cache size; -nosetup skips its mod folder
+    ReadConfigFile();
     preInitEngine();
-    // configuration file name line: see the config module
+    logConfigFileName();
     mountGameData();
     SetUpGameTexts();
-    // configuration write of the setup and screen keys, then read again: see the config module
+    WriteConfigFile(CONFIG_WRITE_SETUP_ONLY);
+    ReadConfigFile();
     setUpConsole();
-    registerConsoleCommands();
-    // input start-up: see the input module (InitInput, exit 5 on failure)
+    console_RegisterCommands();
+    InitInput();
     runStartupScripts();
-    // default keys where nothing is bound: see the input module (ApplyDefaultKeys)
+    ApplyDefaultKeys(kDefaultKeys, 1);
     videoApplyVsync();
     countNetworkPlayers();
     G_Startup();

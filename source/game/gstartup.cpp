@@ -5,9 +5,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "config.h"
 #include "control.h"
 #include "engine.h"
-#include "gamesettings.h"
 #include "log.h"
 #include "palette_output.h"
 #include "palfx.h"
@@ -15,6 +15,7 @@
 #include "startup.h"
 #include "tiles.h"
 #include "timer.h"
+#include "vfs.h"
 #include "video.h"
 #include "viewwindow.h"
 
@@ -22,7 +23,7 @@ int16_t bStatusLayout;
 
 static int32_t loadTiles(void)
 {
-    loadpics("tiles%03i.art", gameSettings.cacheSize);
+    loadpics("tiles%03i.art", ConfiguredCacheSize());
     return artFilesRead > 0 ? 0 : -1;
 }
 
@@ -30,7 +31,7 @@ static int32_t loadTiles(void)
 // is the profile folder by now, so it is the one restored, not the start folder.
 static int32_t loadGameTiles(void)
 {
-    const std::string &mod = gameSettings.modFolder;
+    const std::string mod = gameModDir ? gameModDir : "/";
     if (mod.empty() || mod == "/") return loadTiles();
     char *saved = getcwd(nullptr, 0);
     if (!saved) return loadTiles();
@@ -55,13 +56,13 @@ static void setVideoModeWithFallback(void)
         logPrintf("Could not open a window: no display is available.\nSet SDL_VIDEODRIVER to choose a video driver.\n");
         exit(EXIT_STATUS_FATAL);
     }
-    VideoSettings cfg = {gameSettings.screenMode, gameSettings.screenWidth, gameSettings.screenHeight,
-                         gameSettings.screenBpp};
+    VideoSettings cfg = {gameConfig.ScreenMode, gameConfig.ScreenWidth, gameConfig.ScreenHeight,
+                         gameConfig.ScreenBPP};
     if (SetModeWithFallback(&cfg, validModes, validModeCount, gameSetMode))
         ExitWithError("Fatal error: unable to set any video mode!");
-    gameSettings.screenWidth  = cfg.width;
-    gameSettings.screenHeight = cfg.height;
-    gameSettings.screenBpp    = cfg.bpp;
+    gameConfig.ScreenWidth  = cfg.width;
+    gameConfig.ScreenHeight = cfg.height;
+    gameConfig.ScreenBPP    = cfg.bpp;
 }
 
 void G_Startup(void)
@@ -82,7 +83,7 @@ void G_Startup(void)
 
 void SetGameVideoMode(void)
 {
-    setGameMode(gameSettings.screenMode, gameSettings.screenWidth, gameSettings.screenHeight, gameSettings.screenBpp);
+    setGameMode(gameConfig.ScreenMode, gameConfig.ScreenWidth, gameConfig.ScreenHeight, gameConfig.ScreenBPP);
     ClearView(nBackgroundColor);
     for (int32_t i = 0; i < 256; i++) curPaletteFaded[i] = curPalette[i];
     videoUpdatePalette();

@@ -11,7 +11,7 @@
 
 #include "events.h"
 #include "fx.h"
-#include "gamesettings.h"
+#include "gamecvars.h"
 #include "input.h"
 #include "multivoc.h"
 #include "palette.h"
@@ -216,7 +216,7 @@ int32_t ReadMovieFromCdImage(uint8_t *buffer, int32_t n)
 
 static int32_t startMovieVoice(void)
 {
-    const int32_t v = gameSettings.musicVolume;
+    const int32_t v = mus_volume;
     return FX_StartStreamPlayback(MovieAudioCallback, 8, 1, 22050, 0, v, v, v, 0x7FFFFFFF, 65536, uint32_t(-1),
                                   nullptr);
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fx.h"
-#include "gamesettings.h"
+#include "gamecvars.h"
 #include "grp.h"
 #include "log.h"
 #include "multivoc.h"
@@ -52,7 +52,7 @@ void SetMusicTrackVolume(int32_t volume)
 
 void ResetMusicFadeLevel(void)
 {
-    if (MusicTrackPlaying()) nFadeLevel = gameSettings.musicVolume;
+    if (MusicTrackPlaying()) nFadeLevel = mus_volume;
 }
 
 int32_t StepMusicFade(void)
@@ -143,7 +143,7 @@ int32_t PlayMusicTrack(int32_t track, int32_t loop)
             musicBuffer = nullptr;
             return 0;
         }
-        const int32_t v     = gameSettings.musicVolume;
+        const int32_t v     = mus_volume;
         const int32_t voice = musicOps.play(static_cast<const uint8_t *>(musicBuffer), uint32_t(size), loop ? 0 : -1,
                                             0, 0, v, v, v, 0x7FFFFFFF, 0x10000, uint32_t(-65536));
         if (voice > 0) {

@@ -2,6 +2,7 @@
 // closes everything; leaving the game first stops the demo, the music and the sounds.
 #include <cstdlib>
 
+#include "config.h"
 #include "demofile.h"
 #include "engine.h"
 #include "fx.h"
@@ -23,7 +24,7 @@ void ShutdownEngine(void)
 
 void ShutdownAndExit(void)
 {
-    // configuration, cvars and bindings write: see the config module (WriteConfigFile(0))
+    WriteConfigFile(0);   // the whole configuration, then the bindings script
     StopMusicTrack();
     keyHook = nullptr;
     // Sounds play from the tile cache, which the engine's shutdown unmaps: the mixer stops

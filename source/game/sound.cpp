@@ -8,7 +8,7 @@
 #include "cache1d.h"
 #include "fx.h"
 #include "gamedata.h"
-#include "gamesettings.h"
+#include "gamecvars.h"
 #include "log.h"
 #include "multivoc.h"
 #include "startup.h"
@@ -74,7 +74,7 @@ void SetSoundVolume(int32_t volume) { MV_SetVolume(volume < 0 ? 0 : volume > 255
 void InitSound(void)
 {
     if (bNoSound) return;
-    if (FX_Init(gameSettings.numVoices, gameSettings.numChannels, gameSettings.mixRate, nullptr) != FX_Ok) {
+    if (FX_Init(snd_numvoices, snd_numchannels, snd_mixrate, nullptr) != FX_Ok) {
         logPrintf("Error initializing sound card!\n");
         logPrintf("ERROR: %s\n", FX_ErrorString(FX_Error));
         return;
@@ -85,7 +85,7 @@ void InitSound(void)
     for (LoadedSound &s : loadedSounds) s = {};
     nLoadedSounds     = 0;
     nAmbientCountdown = 150;
-    SetSoundVolume(gameSettings.fxVolume);
+    SetSoundVolume(snd_fxvolume);
 }
 
 // The file name of a sound: the name cut to 8 characters, trailing blanks dropped, ".voc".

@@ -7,7 +7,7 @@
 #include "fx.h"
 #include "gamemath.h"
 #include "gameglobals.h"
-#include "gamesettings.h"
+#include "gamecvars.h"
 #include "log.h"
 #include "multivoc.h"
 #include "player.h"
@@ -76,7 +76,7 @@ void SetDefaultSoundSeams(void)
     soundListener = {playerListener, playerSector, noFinalePitch};
 }
 
-static bool effectsOn(void) { return gameSettings.soundToggle && bSoundUp; }
+static bool effectsOn(void) { return snd_enabled && bSoundUp; }
 
 static bool voicePlays(int32_t voice) { return voice > 0 && soundMixer.playing(voice); }
 

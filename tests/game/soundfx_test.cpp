@@ -14,7 +14,7 @@
 #include "gamedata.h"
 #include "gameglobals.h"
 #include "gamekit.h"
-#include "gamesettings.h"
+#include "gamecvars.h"
 #include "move.h"
 #include "player.h"
 #include "sectortables.h"
@@ -113,7 +113,7 @@ protected:
         gLX = gLY = gLA = gFinale = 0;
         gLSect = kDry;
         bSoundUp = 1;
-        gameSettings.soundToggle = 1;
+        snd_enabled = 1;
         nAmbientChannel = -1;
         nLocalChannel   = 0;
         nAmbientCountdown = 150;
@@ -325,9 +325,9 @@ TEST_F(SoundFx, RefusedWhenOffOrUnknown)
     place(7, 0, 0, kDry);
     EXPECT_EQ(PlayFX2(int16_t(nLoadedSounds), 7), -1);
     EXPECT_EQ(PlayFX2(int16_t(0x1FF), 7), -1);
-    gameSettings.soundToggle = 0;
+    snd_enabled = 0;
     EXPECT_EQ(PlayFX2(int16_t(a), 7), -1);
-    gameSettings.soundToggle = 1;
+    snd_enabled = 1;
     bSoundUp = 0;
     EXPECT_EQ(PlayFX2(int16_t(a), 7), -1);
     EXPECT_TRUE(gPlayed.empty());
@@ -434,7 +434,7 @@ TEST_F(SoundFx, LocalSoundsAndTheFinishedCallback)
     EXPECT_EQ(soundChannels[3].voice, gPlayed[0].voice);
     EXPECT_EQ(GetLocalSound(), -1);
 
-    gameSettings.soundToggle = 0;
+    snd_enabled = 0;
     PlayLocalSoundIfEnabled(a, 0);
     PlayLaughSound();
     EXPECT_EQ(gPlayed.size(), 3u);

@@ -14,7 +14,7 @@
 #include "engine.h"
 #include "gameclock.h"
 #include "gamefiles.h"
-#include "gamesettings.h"
+#include "config.h"
 #include "gamestate.h"
 #include "input.h"
 #include "palette.h"
@@ -25,6 +25,7 @@
 #include "tempdir.h"
 #include "tiles.h"
 #include "cache1d.h"
+#include "vfs.h"
 #include "video.h"
 
 namespace {
@@ -60,8 +61,8 @@ void report(void)
             here.substr(here.rfind('/', here.rfind('/') - 1) + 1).c_str(), (long long)((tileCache.size + 65535) >> 20));
     fprintf(stderr, "compat=%d timer=%d sound=%d lives=%d hook=%d s23=%d s65=%d s79=%d mode=%dx%dx%d\n", engineCompatMode,
             bTimerInstalled, bSoundUp, nPlayerLives[kMaxPlayers - 1], keyHook != nullptr,
-            StaticSounds[23], StaticSounds[65], StaticSounds[79], gameSettings.screenWidth,
-            gameSettings.screenHeight, gameSettings.screenBpp);
+            StaticSounds[23], StaticSounds[65], StaticSounds[79], gameConfig.ScreenWidth,
+            gameConfig.ScreenHeight, gameConfig.ScreenBPP);
 }
 
 // Tiles of the mod folder: one tile whose size tells them from the main data's.
@@ -84,7 +85,7 @@ void writeModTiles(const TempDir &dir)
     if (modTiles) writeModTiles(dir);
     if (def) dir.write("sarnoth.def", def);
     dir.write("XDG_CONFIG_HOME/dozaduzor/empty/readme.txt", "no tiles here");
-    gameSettings.modFolder = modFolder;
+    gameModDir = modFolder;
     if (chdir(dir.path().c_str()) != 0) _exit(5);
     InputSystem system = inputSystem;
     system.pollEvent = closeAfterFrames;
@@ -115,7 +116,7 @@ TEST(StartupRun, ReachesTheGameAndQuitsCleanly)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(runStartup({}, {}), testing::ExitedWithCode(0),
-                "lookups loaded\ntile0=8x8 in XDG_CONFIG_HOME/dozaduzor cache=96M\ncompat=19950829 timer=1 sound=1 lives=3 hook=0 s23=23 s65=23 s79=78 mode=1024x768x8\n");
+                "lookups loaded\nWrote dozaduzor.cfg\nWrote dozaduzor_cvars.cfg\ntile0=8x8 in XDG_CONFIG_HOME/dozaduzor cache=96M\ncompat=19950829 timer=1 sound=1 lives=3 hook=0 s23=23 s65=23 s79=78 mode=1024x768x8\n");
 }
 
 TEST(StartupRun, NoSoundSwitchAndMissingLookupsAreNotFatal)

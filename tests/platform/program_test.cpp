@@ -74,6 +74,8 @@ TEST(Program, RefusesAFolderWithoutGameData)
     EXPECT_NE(run.output.find("-g file.grp"), std::string::npos) << run.output;
     EXPECT_NE(readFileText(dir.file("state/dozaduzor/dozaduzor.log")).find("No game data was found."), std::string::npos);
     EXPECT_FALSE(fileExists(dir.file("config/dozaduzor/grpfiles.cache")));
+    EXPECT_FALSE(fileExists(dir.file("config/dozaduzor/dozaduzor.cfg")));
+    EXPECT_FALSE(fileExists(dir.file("config/dozaduzor/dozaduzor_cvars.cfg")));
 }
 
 TEST(Program, FindsSyntheticGameDataAndKeepsItsChecksums)
@@ -86,6 +88,9 @@ TEST(Program, FindsSyntheticGameDataAndKeepsItsChecksums)
     EXPECT_NE(run.output.find("Using \"synthetic.grp\" as main game data file.\n"), std::string::npos) << run.output;
     EXPECT_EQ(countOf(run.output, " Checksumming synthetic.grp..."), 1u) << run.output;
     EXPECT_NE(readFileText(dir.file("config/dozaduzor/grpfiles.cache")).find("\"synthetic.grp\""), std::string::npos);
+    // The quit wrote the whole configuration and the cvars and binds into the profile.
+    EXPECT_NE(readFileText(dir.file("config/dozaduzor/dozaduzor.cfg")).find("[Controls]"), std::string::npos);
+    EXPECT_NE(readFileText(dir.file("config/dozaduzor/dozaduzor_cvars.cfg")).find("unbindall\n"), std::string::npos);
 
     run = runProgram(dir, "");
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
@@ -119,6 +124,7 @@ TEST(Program, UseCwdAndRecordStayInTheStartFolder)
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
     EXPECT_TRUE(fileExists(dir.file("grpfiles.cache")));
     EXPECT_TRUE(fileExists(dir.file("DATA.VCR")));
+    EXPECT_TRUE(fileExists(dir.file("dozaduzor.cfg")));
     EXPECT_NE(readFileText(dir.file("dozaduzor.log")).find("Sarnoth 0.1.0\n"), std::string::npos);
     EXPECT_FALSE(fileExists(dir.file("config/dozaduzor")));
     EXPECT_FALSE(fileExists(dir.file("state/dozaduzor/dozaduzor.log")));
@@ -178,6 +184,36 @@ TEST(Program, EndsWithAMessageWhenNoWindowCanBeShown)
         << run.output;
 }
 
+// Settings changed at the console and binds made there are written at quit and are back
+// after the program starts again.
+TEST(Program, SettingsAndBindsSurviveARestart)
+{
+    TempDir dir;
+    writeGameData(dir, "synthetic.grp");
+    ProgramRun run = runProgram(dir, "",
+                                "crosshair 1\nsensitivity 6.5\nbind x norepeat \"echo \\\"hi\\\" there\"\n"
+                                "bind g \"gamefunc_Fire; gamefunc_Jump\"\nvidmode 800 600 8 0\nquit\n");
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    EXPECT_NE(run.output.find("Wrote dozaduzor.cfg\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Wrote dozaduzor_cvars.cfg\n"), std::string::npos) << run.output;
+    const std::string config = dir.file("config/dozaduzor/dozaduzor.cfg");
+    const std::string screen = "ScreenHeight = 600\nScreenMode = 0\nScreenWidth = 800\n";
+    EXPECT_NE(readFileText(config).find(screen), std::string::npos) << readFileText(config);
+
+    run = runProgram(dir, "", "crosshair\nsensitivity\nbind x\nbind g\nquit\n");
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    EXPECT_NE(run.output.find("Executing \"dozaduzor_cvars.cfg\"\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\"crosshair\" is \"1\""), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\"sensitivity\" is \"6.500000\""), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("X         norepeat \"echo \"hi\" there\"\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("G         \"gamefunc_Fire; gamefunc_Jump\"\n"), std::string::npos) << run.output;
+    // The second run read the screen settings and wrote them back.
+    EXPECT_NE(readFileText(config).find(screen), std::string::npos) << readFileText(config);
+    EXPECT_NE(readFileText(config).find("[Controls]\nMouseButton0 = \"Fire\"\n"), std::string::npos);
+}
+
 // Start-up failures after the scripts ran: each ends with its own status and names the cause
 // on the output and in the log in the state folder.
 TEST(Program, StartupFailuresEndWithTheirStatus)
@@ -209,8 +245,13 @@ TEST(Program, StartupFailuresEndWithTheirStatus)
         EXPECT_NE(run.output.find("started\n"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
         const std::string log = readFileText(dir.file("state/dozaduzor/dozaduzor.log"));
-        if (c.status == 4) EXPECT_NE(log.find(std::string("bailed to dos\n") + c.message), std::string::npos) << log;
-        // A fatal error saves nothing.
-        EXPECT_FALSE(fileExists(dir.file("config/dozaduzor/dozaduzor.cfg")));
+        if (c.status == 4) {
+            EXPECT_NE(log.find(std::string("bailed to dos\n") + c.message), std::string::npos) << log;
+        }
+        // A fatal error saves nothing: only the setup keys written early in start-up are there.
+        EXPECT_FALSE(fileExists(dir.file("config/dozaduzor/dozaduzor_cvars.cfg")));
+        const std::string config = readFileText(dir.file("config/dozaduzor/dozaduzor.cfg"));
+        EXPECT_NE(config.find("[Setup]"), std::string::npos) << config;
+        EXPECT_EQ(config.find("[Controls]"), std::string::npos) << config;
     }
 }

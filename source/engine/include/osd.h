@@ -179,6 +179,9 @@ void    OSD_ResizeDisplay(int32_t width, int32_t height);
 // --- built-in commands and the cvar file -------------------------------------------
 int32_t OSD_ConsoleCvarCallback(const OsdFuncParm *parm);
 void    OSD_WriteCvars(FILE *fp);
+// A newly allocated copy of text that reads back unchanged between double quotes in a script
+// (the escapes the command tokenizer decodes); the caller frees it.
+char   *OSD_QuoteText(const char *text);
 void    OSD_WriteAliases(FILE *fp);
 
 // --- drawing and line editing ----------------------------------------------------------------

@@ -49,6 +49,12 @@ void    videoGetModes(void);
 // custom size, -1 when nothing fits. Width and height are clamped and rewritten.
 int32_t videoFindMode(int32_t *width, int32_t *height, int32_t bpp, int32_t fullscreen, int32_t strict);
 int32_t videoModeCompare(const VideoMode *a, const VideoMode *b);   // the order of validModes
+// Whether frames can be drawn at this depth (the frame is 8-bit; deeper modes are refused).
+int32_t videoDepthUsable(int32_t depth);
+// The desktop size of display 0: 0, or -1 when it cannot be read (no video, no display).
+int32_t videoGetDesktopSize(int32_t *width, int32_t *height);
+// The window sizes a mode may have; smaller sizes are raised and larger ones cut to these.
+enum { VIDEO_MIN_WIDTH = 320, VIDEO_MIN_HEIGHT = 200, VIDEO_MAX_WIDTH = 7680, VIDEO_MAX_HEIGHT = 3200 };
 int32_t videoSetMode(int32_t width, int32_t height, int32_t bpp, int32_t fullscreen);   // 0 or -1
 // 0 when nothing changes, -1 when the mode is refused, 1 when the old state is torn down.
 int32_t videoPrepareModeChange(int32_t *width, int32_t *height, int32_t bpp, int32_t fullscreen, int32_t *regrab);

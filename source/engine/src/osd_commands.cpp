@@ -31,7 +31,7 @@ static OsdCvar consoleCvars[] = {
 
 // A copy of text safe to put between double quotes in the cvar file: the escapes are the
 // ones the tokenizer decodes, so a value reads back as it was and cannot end its line.
-static char *quoteText(const char *text)
+char *OSD_QuoteText(const char *text)
 {
     char *out = static_cast<char *>(xmalloc(strlen(text) * 2 + 1));
     char *w = out;
@@ -93,7 +93,7 @@ void OSD_WriteCvars(FILE *fp)
                 if (cvar->max <= 0 || !value[0]) break;
                 char *bounded = strndup(value, size_t(cvar->max) - 1);
                 if (!bounded) utilOutOfMemory();
-                char *quoted = quoteText(bounded);
+                char *quoted = OSD_QuoteText(bounded);
                 fprintf(fp, "%s \"%s\"\n", cvar->name, quoted);
                 free(quoted);
                 free(bounded);
@@ -111,8 +111,8 @@ void OSD_WriteAliases(FILE *fp)
     for (int32_t i = 0; i < OSD_MAXSYMBOLS && osd->symbols[i]; i++) {
         const OsdSymbol *sym = osd->symbols[i];
         if (sym->func != OSD_ALIAS) continue;
-        char *name = quoteText(sym->name);
-        char *text = quoteText(sym->help);
+        char *name = OSD_QuoteText(sym->name);
+        char *text = OSD_QuoteText(sym->help);
         fprintf(fp, "alias \"%s\" \"%s\"\n", name, text);
         free(text);
         free(name);

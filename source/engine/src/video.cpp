@@ -137,12 +137,23 @@ int32_t videoModeCompare(const VideoMode *a, const VideoMode *b)
     return b->height - a->height;
 }
 
+int32_t videoDepthUsable(int32_t depth) { return depth == 8; }
+
+int32_t videoGetDesktopSize(int32_t *width, int32_t *height)
+{
+    SDL_DisplayMode mode = {};
+    if (sys.desktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) return -1;
+    *width = mode.w;
+    *height = mode.h;
+    return 0;
+}
+
 int32_t videoFindMode(int32_t *width, int32_t *height, int32_t depth, int32_t full, int32_t strict)
 {
     videoGetModes();
     if (depth > 8) return -1;
-    *width = std::clamp(*width, 320, 7680);
-    *height = std::clamp(*height, 200, 3200);
+    *width = std::clamp(*width, int32_t(VIDEO_MIN_WIDTH), int32_t(VIDEO_MAX_WIDTH));
+    *height = std::clamp(*height, int32_t(VIDEO_MIN_HEIGHT), int32_t(VIDEO_MAX_HEIGHT));
     if (validModeCount == 0) return (strict || full) ? -1 : 0x7FFFFFFF;
 
     const uint8_t wantFull = full != 0;

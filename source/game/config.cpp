@@ -1,0 +1,220 @@
+// config.cpp: the configuration file's defaults, its reading and its writing. Start-up reads
+// it, writes the setup and screen keys back at once and reads it again; the quit writes it
+// whole, with the bindings script beside it.
+#include "config.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "bindscript.h"
+#include "cmdline.h"
+#include "control.h"
+#include "framelimit.h"
+#include "gamefuncs.h"
+#include "gamehooks.h"
+#include "gamecvars.h"
+#include "levelstate.h"
+#include "ini.h"
+#include "log.h"
+#include "osd.h"
+#include "sdlayer.h"
+#include "vfs.h"
+#include "video.h"
+
+GameConfig gameConfig;
+const char configFileName[] = "dozaduzor.cfg";
+int32_t    configDoc = -1;
+int32_t    bConfigRead;
+
+int32_t (*configDesktopSize)(int32_t *width, int32_t *height) = videoGetDesktopSize;
+
+static CommandLine *configCommandLine;
+static char         configModDir[4096];
+
+void SetConfigCommandLine(CommandLine *cmd) { configCommandLine = cmd; }
+
+int32_t ConfiguredCacheSize(void)
+{
+    return configCommandLine ? configCommandLine->nCacheSize : CommandLine().nCacheSize;
+}
+
+// The desktop size needs SDL's video. A driver that draws nowhere (no display, none asked
+// for) is shut again, so the platform's start-up still sees that nothing can be shown.
+static void startVideoForDesktop(void)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 &&
+        !sdlVideoDriverShows(SDL_GetCurrentVideoDriver(), SDL_GetHint(SDL_HINT_VIDEODRIVER)))
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SetConfigDefaults(void)
+{
+    // A document still loaded would otherwise keep its store slot for the rest of the run.
+    if (configDoc >= 0) iniFree(configDoc);
+    configDoc = -1;
+
+    startVideoForDesktop();
+    int32_t width = 1024, height = 768;
+    if (!configDesktopSize || configDesktopSize(&width, &height) != 0 || width <= 0 || height <= 0) {
+        width = 1024;
+        height = 768;
+    }
+
+    gameConfig.in_joystick  = 1;
+    gameConfig.in_mouse     = 1;
+    gameConfig.ScreenMode   = 1;
+    gameConfig.ScreenWidth  = width;
+    gameConfig.ScreenHeight = height;
+    gameConfig.ScreenBPP    = 8;
+    gameConfig.ForceSetup   = 1;
+    gameConfig.NoAutoLoad   = 1;
+    nScreenSize             = 0;
+    nGammaLevel             = 2;
+
+    snd_enabled     = 1;
+    snd_mixrate     = 44100;
+    snd_fxvolume    = 125;
+    mus_enabled     = 1;
+    mus_volume      = 125;
+    snd_numchannels = 2;
+    snd_numvoices   = 32;
+
+    in_aimmode   = 0;
+    in_mousemode = 1;
+    in_mouseflip = 1;
+    cl_runmode   = 0;
+    cl_autorun   = 1;
+    fov          = 90;
+    crosshair    = 0;
+    CONTROL_MouseSensitivity = 4.0f;
+
+    ApplyDefaultKeys(kDefaultKeys, 0);
+    SetControlDefaults();
+}
+
+static void readNumber(int32_t doc, const char *section, const char *key, int32_t *out)
+{
+    int32_t value;
+    if (iniGetNumber(doc, section, key, &value) == 0) *out = value;
+}
+
+static bool isFolder(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+static bool isRegularFile(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+static void readModDir(int32_t doc)
+{
+    if (strcmp(gameModDir, "/") != 0) return;
+    if (iniGetString(doc, "Setup", "ModDir", configModDir, sizeof configModDir) != 0) return;
+    if (!isFolder(configModDir)) {
+        logPrintf("Invalid mod dir in cfg!\n");
+        gameModDir = "/";
+        return;
+    }
+    gameModDir = configModDir;
+}
+
+static void readScreenSetup(int32_t doc)
+{
+    static const char kSection[] = "Screen Setup";
+    windowPosX = windowPosY = -1;
+    readNumber(doc, kSection, "ScreenBPP", &gameConfig.ScreenBPP);
+    readNumber(doc, kSection, "ScreenHeight", &gameConfig.ScreenHeight);
+    readNumber(doc, kSection, "ScreenMode", &gameConfig.ScreenMode);
+    readNumber(doc, kSection, "ScreenWidth", &gameConfig.ScreenWidth);
+    readNumber(doc, kSection, "MaxRefreshFreq", &maxRefreshFreq);
+    readNumber(doc, kSection, "WindowPosX", &windowPosX);
+    readNumber(doc, kSection, "WindowPosY", &windowPosY);
+    readNumber(doc, kSection, "WindowPositioning", &r_windowpositioning);
+    readNumber(doc, kSection, "FullScreen", &bFullScreenView);
+    readNumber(doc, kSection, "ScreenSize", &nScreenSize);
+    readNumber(doc, kSection, "Gamma", &nGammaLevel);
+
+    // Values from a hand-edited file are brought into the ranges their readers expect.
+    if (nScreenSize > CONFIG_MAX_SCREENSIZE || nScreenSize < 0) nScreenSize = 0;
+    nGammaLevel = std::clamp(nGammaLevel, 0, int32_t(CONFIG_MAX_GAMMA));
+    if (maxRefreshFreq < 0) maxRefreshFreq = 0;
+    if (gameConfig.ScreenBPP < 8) gameConfig.ScreenBPP = 32;
+    // A depth the video layer cannot draw at would only fail; the mode walk ends at 8 bits.
+    if (!videoDepthUsable(gameConfig.ScreenBPP)) gameConfig.ScreenBPP = 8;
+}
+
+int32_t ReadConfigFile(void)
+{
+    CONTROL_ClearAssignments();
+    SetConfigDefaults();
+    bConfigRead = 1;
+
+    // The file name is fixed, so there is no file of another name to offer an import from.
+    if (isRegularFile(configFileName)) configDoc = iniLoad(configFileName);
+    if (configDoc < 0) return -1;
+
+    readNumber(configDoc, "Setup", "ForceSetup", &gameConfig.ForceSetup);
+    readNumber(configDoc, "Setup", "NoAutoLoad", &gameConfig.NoAutoLoad);
+    int32_t cacheSize;
+    if (iniGetNumber(configDoc, "Setup", "CacheSize", &cacheSize) == 0 && configCommandLine) {
+        cacheSize = std::min(cacheSize, kMaxConfigCacheSize);
+        if (cacheSize > configCommandLine->nCacheSize) configCommandLine->nCacheSize = cacheSize;
+    }
+    if (!configCommandLine || !configCommandLine->bNoSetup) readModDir(configDoc);
+
+    readScreenSetup(configDoc);
+    bConfigRead = 1;
+    return 0;
+}
+
+void WriteConfigFile(int32_t flags)
+{
+    if (!bConfigRead) return;
+    if (configDoc < 0) configDoc = iniCreate(configFileName);
+    if (configDoc < 0) return;   // every document slot is taken
+    const int32_t doc = configDoc;
+
+    iniPutNumber(doc, "Setup", "CacheSize", ConfiguredCacheSize(), 0);
+    iniPutNumber(doc, "Setup", "ForceSetup", gameConfig.ForceSetup, 0);
+    iniPutNumber(doc, "Setup", "NoAutoLoad", gameConfig.NoAutoLoad, 0);
+    iniPutNumber(doc, "Screen Setup", "ScreenBPP", gameConfig.ScreenBPP, 0);
+    iniPutNumber(doc, "Screen Setup", "ScreenHeight", gameConfig.ScreenHeight, 0);
+    iniPutNumber(doc, "Screen Setup", "ScreenMode", gameConfig.ScreenMode, 0);
+    iniPutNumber(doc, "Screen Setup", "ScreenWidth", gameConfig.ScreenWidth, 0);
+
+    if (flags & CONFIG_WRITE_SETUP_ONLY) {
+        iniSave(doc, configFileName);
+        iniFree(doc);
+        configDoc = -1;
+        return;
+    }
+
+    iniPutNumber(doc, "Screen Setup", "MaxRefreshFreq", maxRefreshFreq, 0);
+    iniPutNumber(doc, "Screen Setup", "WindowPosX", windowPosX, 0);
+    iniPutNumber(doc, "Screen Setup", "WindowPosY", windowPosY, 0);
+    iniPutNumber(doc, "Screen Setup", "WindowPositioning", r_windowpositioning, 0);
+    iniPutNumber(doc, "Screen Setup", "FullScreen", bFullScreenView, 0);
+    iniPutNumber(doc, "Screen Setup", "ScreenSize", nScreenSize, 0);
+    iniPutNumber(doc, "Screen Setup", "Gamma", nGammaLevel, 0);
+    if (gameConfig.in_mouse) WriteMouseConfig(doc);
+    if (gameConfig.in_joystick) WriteControllerConfig(doc);
+
+    // The store writes beside the file and renames, so a failed save keeps the old file;
+    // it reports the failure itself.
+    const int32_t saved = iniSave(doc, configFileName);
+    if (!(flags & CONFIG_WRITE_KEEP_LOADED)) {
+        iniFree(doc);
+        configDoc = -1;
+    }
+    if (saved == 0) OSD_Printf("Wrote %s\n", configFileName);
+    WriteBindingsScript();
+    fflush(nullptr);
+}

@@ -1,0 +1,360 @@
+// The configuration file in a private folder: what the first run writes, that a full write
+// reads back as the same record, how values from a hand-edited file are read and clamped,
+// and that a failed save keeps the old file.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <vector>
+
+#include "cmdline.h"
+#include "framelimit.h"
+#include "gamehooks.h"
+#include "shell_fixture.h"
+#include "videofake.h"
+
+namespace {
+
+class ConfigTest : public ShellTest {};
+
+struct ScreenExtras {
+    int32_t maxRefresh, posX, posY, positioning, fullView, size, gamma;
+    bool operator==(const ScreenExtras &) const = default;
+};
+
+ScreenExtras screenExtras(void)
+{
+    return {maxRefreshFreq, windowPosX, windowPosY, r_windowpositioning, bFullScreenView, nScreenSize, nGammaLevel};
+}
+
+// Every value the file keeps, set away from its default.
+void setDistinctValues(void)
+{
+    GameConfig &c = gameConfig;
+    c.ScreenMode = 0, c.ScreenWidth = 1280, c.ScreenHeight = 720, c.ForceSetup = 0, c.NoAutoLoad = 0;
+    for (int32_t b = 0; b < CONFIG_MOUSE_BUTTONS; b++) {
+        c.MouseFunctions[b][0] = (b * 5 + 1) % NUMGAMEFUNCTIONS;
+        c.MouseFunctions[b][1] = b < CONFIG_MOUSE_CLICKED_SAVED ? (b * 3 + 2) % NUMGAMEFUNCTIONS : -1;
+    }
+    c.MouseAnalogAxes[0] = 2, c.MouseAnalogAxes[1] = -1;
+    c.MouseDigitalFunctions[0][0] = 30, c.MouseDigitalFunctions[0][1] = -1;
+    c.MouseDigitalFunctions[1][0] = -1, c.MouseDigitalFunctions[1][1] = 43;
+    c.MouseAnalogScale[0] = 1000, c.MouseAnalogScale[1] = -70000;
+    for (int32_t b = 0; b < CONFIG_JOY_BUTTONS; b++) {
+        c.JoystickFunctions[b][0] = (b * 7) % NUMGAMEFUNCTIONS;
+        c.JoystickFunctions[b][1] = b % 3 ? (b * 11) % NUMGAMEFUNCTIONS : -1;
+    }
+    const int32_t analog[5] = {0, 1, 2, 5, -1};
+    for (int32_t a = 0; a < CONFIG_JOY_AXES; a++) {
+        c.JoystickAnalogAxes[a] = analog[a % 5];
+        c.JoystickDigitalFunctions[a][0] = (a * 4) % NUMGAMEFUNCTIONS;
+        c.JoystickDigitalFunctions[a][1] = a == 3 ? -1 : a + 20;
+        c.JoystickAnalogScale[a] = 70000 - 500 * a;
+        c.JoystickAnalogInvert[a] = a & 1;
+        c.JoystickAnalogDead[a] = a * 1000;
+        c.JoystickAnalogSaturate[a] = 10000 - a * 100;
+    }
+    maxRefreshFreq = 75, windowPosX = 12, windowPosY = 34, r_windowpositioning = 1;
+    bFullScreenView = 1, nScreenSize = 7, nGammaLevel = 3;
+}
+
+// The keys of a section of a saved file, in file order.
+std::vector<std::string> keysOf(const std::string &path, const char *section)
+{
+    const int32_t doc = iniLoad(path.c_str());
+    std::vector<std::string> keys;
+    for (int32_t i = 0, n = iniEntryCount(doc, section); i < n; i++) keys.push_back(iniEntryName(doc, section, i));
+    iniFree(doc);
+    return keys;
+}
+
+// The keys a full write holds, from the file format's table of key patterns and ranges.
+std::vector<std::string> expectedControlKeys(void)
+{
+    std::vector<std::string> keys;
+    auto add = [&](const char *pattern, int32_t n) {
+        char key[64];
+        snprintf(key, sizeof key, pattern, n);
+        keys.push_back(key);
+    };
+    for (int32_t b = 0; b <= 9; b++) {
+        add("MouseButton%d", b);
+        if (b <= 7) add("MouseButtonClicked%d", b);
+    }
+    for (int32_t a = 0; a <= 1; a++) {
+        for (const char *p : {"MouseAnalogAxes%d", "MouseDigitalAxes%d_0", "MouseDigitalAxes%d_1", "MouseAnalogScale%d"})
+            add(p, a);
+    }
+    for (int32_t b = 0; b <= 35; b++) {
+        add("ControllerButton%d", b);
+        add("ControllerButtonClicked%d", b);
+    }
+    for (int32_t a = 0; a <= 8; a++) {
+        for (const char *p : {"ControllerAnalogAxes%d", "ControllerDigitalAxes%d_0", "ControllerDigitalAxes%d_1",
+                              "ControllerAnalogScale%d", "ControllerAnalogInvert%d", "ControllerAnalogDead%d",
+                              "ControllerAnalogSaturate%d"})
+            add(p, a);
+    }
+    return keys;
+}
+
+const std::vector<std::string> kSetupKeys = {"CacheSize", "ForceSetup", "NoAutoLoad"};
+const std::vector<std::string> kScreenKeys = {"ScreenBPP", "ScreenHeight", "ScreenMode", "ScreenWidth"};
+
+}  // namespace
+
+TEST_F(ConfigTest, FirstRunWritesTheSetupAndScreenKeysOnly)
+{
+    EXPECT_EQ(ReadConfigFile(), -1);   // no file: the defaults stay
+    EXPECT_EQ(configDoc, -1);
+    WriteConfigFile(CONFIG_WRITE_SETUP_ONLY);
+    EXPECT_EQ(readFileText(dir_.file("dozaduzor.cfg")),
+              "[Setup]\nCacheSize = 100663296\nForceSetup = 1\nNoAutoLoad = 1\n\n"
+              "[Screen Setup]\nScreenBPP = 8\nScreenHeight = 1080\nScreenMode = 1\nScreenWidth = 1920\n");
+    EXPECT_EQ(configDoc, -1);
+}
+
+TEST_F(ConfigTest, DefaultsTakeTheDesktopSizeFromTheVideoLayer)
+{
+    configDesktopSize = videoGetDesktopSize;
+    installFakeDisplay({displayMode(1600, 900), displayMode(800, 600)});
+    SetConfigDefaults();
+    EXPECT_EQ(gameConfig.ScreenWidth, 1600);
+    EXPECT_EQ(gameConfig.ScreenHeight, 900);
+    installFakeDisplay({});   // no desktop mode can be read
+    SetConfigDefaults();
+    EXPECT_EQ(gameConfig.ScreenWidth, 1024);
+    EXPECT_EQ(gameConfig.ScreenHeight, 768);
+    removeFakeDisplay();
+    EXPECT_EQ(gameConfig.ScreenBPP, 8);
+    EXPECT_EQ(gameConfig.ScreenMode, 1);
+}
+
+TEST_F(ConfigTest, DefaultsReadBackAsTheSameRecord)
+{
+    ReadConfigFile();
+    const GameConfig defaults = gameConfig;
+    const ScreenExtras extras = screenExtras();
+    WriteConfigFile(0);
+    gameConfig.ScreenWidth = 1;   // a read must restore everything from the file
+    EXPECT_EQ(ReadConfigFile(), 0);
+    ReadMouseConfig();
+    ReadControllerConfig();
+    EXPECT_EQ(memcmp(&gameConfig, &defaults, sizeof defaults), 0);
+    EXPECT_TRUE(screenExtras() == extras);
+}
+
+TEST_F(ConfigTest, EveryKeyRoundTrips)
+{
+    CommandLine cmd;
+    SetConfigCommandLine(&cmd);
+    ReadConfigFile();
+    setDistinctValues();
+    cmd.nCacheSize = 50000000;   // the file records the current cache size
+    const GameConfig written = gameConfig;
+    const ScreenExtras extras = screenExtras();
+    const std::string out = captureStdout([] { WriteConfigFile(0); });
+    EXPECT_NE(out.find("Wrote dozaduzor.cfg\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Wrote dozaduzor_cvars.cfg\n"), std::string::npos) << out;
+
+    const std::string path = dir_.file("dozaduzor.cfg");
+    EXPECT_EQ(keysOf(path, "Setup"), kSetupKeys);
+    std::vector<std::string> screen = kScreenKeys;
+    for (const char *k : {"MaxRefreshFreq", "WindowPosX", "WindowPosY", "WindowPositioning", "FullScreen",
+                          "ScreenSize", "Gamma"})
+        screen.push_back(k);
+    EXPECT_EQ(keysOf(path, "Screen Setup"), screen);
+    EXPECT_EQ(keysOf(path, "Controls"), expectedControlKeys());
+    const std::string text = readFileText(path);
+    EXPECT_NE(text.find("MouseButton1 = \"Strafe_Right\"\n"), std::string::npos);   // 6
+    EXPECT_NE(text.find("MouseAnalogAxes0 = \"analog_lookingupanddown\"\n"), std::string::npos);
+    EXPECT_NE(text.find("ControllerButtonClicked0 = \"\"\n"), std::string::npos);
+
+    cmd.nCacheSize = 1000;
+    EXPECT_EQ(ReadConfigFile(), 0);
+    ReadMouseConfig();   // the input start reads the "Controls" keys
+    ReadControllerConfig();
+    EXPECT_EQ(cmd.nCacheSize, 50000000);
+    EXPECT_EQ(memcmp(&gameConfig, &written, sizeof written), 0);
+    for (int32_t b = 0; b < CONFIG_JOY_BUTTONS; b++)
+        EXPECT_EQ(gameConfig.JoystickFunctions[b][1], written.JoystickFunctions[b][1]) << b;
+    EXPECT_TRUE(screenExtras() == extras);
+    SetConfigCommandLine(nullptr);
+}
+
+TEST_F(ConfigTest, DevicesNotInUseKeepTheirKeysAsLoaded)
+{
+    dir_.write("dozaduzor.cfg", "[Controls]\nMouseButton0 = \"Jump\"\nControllerButton4 = \"Map\"\n");
+    ASSERT_EQ(ReadConfigFile(), 0);
+    ReadMouseConfig();
+    ReadControllerConfig();
+    EXPECT_EQ(gameConfig.MouseFunctions[0][0], gamefunc_Jump);
+    EXPECT_EQ(gameConfig.JoystickFunctions[4][0], gamefunc_Map);
+    gameConfig.in_mouse = gameConfig.in_joystick = 0;
+    gameConfig.MouseFunctions[0][0] = gamefunc_Fire;
+    gameConfig.JoystickFunctions[4][0] = gamefunc_Fire;
+    captureStdout([] { WriteConfigFile(0); });
+    const std::string text = readFileText(dir_.file("dozaduzor.cfg"));
+    EXPECT_NE(text.find("MouseButton0 = \"Jump\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("ControllerButton4 = \"Map\"\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("MouseButton1 ="), std::string::npos) << text;
+}
+
+TEST_F(ConfigTest, HandEditedValuesAreReadAndClamped)
+{
+    struct Case {
+        const char             *text;
+        std::function<int32_t()> value;
+        int32_t                 want;
+    };
+    const auto bpp = [] { return gameConfig.ScreenBPP; };
+    const auto size = [] { return nScreenSize; };
+    const auto dead0 = [] { return gameConfig.JoystickAnalogDead[0]; };
+    const auto sat8 = [] { return gameConfig.JoystickAnalogSaturate[8]; };
+    const auto mouse3 = [] { return gameConfig.MouseFunctions[3][0]; };
+    const auto width = [] { return gameConfig.ScreenWidth; };
+    const Case cases[] = {
+        {"[Screen Setup]\nScreenSize = 16\n", size, 0},
+        {"[Screen Setup]\nGamma = 1\n", size, 0},   // a missing key: its default, whatever was set before
+        {"[Screen Setup]\nScreenSize = 15\n", size, 15},
+        {"[Screen Setup]\nScreenSize = -3\n", size, 0},
+        {"[Screen Setup]\nGamma = 9\n", [] { return nGammaLevel; }, 4},
+        {"[Screen Setup]\nGamma = -1\n", [] { return nGammaLevel; }, 0},
+        {"[Screen Setup]\nGamma = 1\n", [] { return nGammaLevel; }, 1},
+        {"[Screen Setup]\nScreenBPP = 4\n", bpp, 8},    // below 8 reads as 32, which cannot be drawn
+        {"[Screen Setup]\nScreenBPP = 32\n", bpp, 8},
+        {"[Screen Setup]\nScreenBPP = 8\n", bpp, 8},
+        {"[Screen Setup]\nMaxRefreshFreq = -5\n", [] { return maxRefreshFreq; }, 0},
+        {"[Screen Setup]\nMaxRefreshFreq = 144\n", [] { return maxRefreshFreq; }, 144},
+        {"[Screen Setup]\nScreenWidth = 0x500\n", width, 1280},
+        {"[Screen Setup]\nScreenWidth = 12abc\n", width, 1920},   // not a number: the default stays
+        {"[Screen Setup]\nScreenMode = 0\n", [] { return gameConfig.ScreenMode; }, 0},
+        {"[Controls]\nControllerAnalogDead0 = 20000\n", dead0, 10000},
+        {"[Controls]\nControllerAnalogDead0 = -4\n", dead0, 0},
+        {"[Controls]\nControllerAnalogSaturate8 = 99999\n", sat8, 10000},
+        {"[Controls]\nControllerAnalogSaturate8 = 7500\n", sat8, 7500},
+        {"[Controls]\nMouseButton3 = \"Bogus\"\n", mouse3, -1},
+        {"[Controls]\nMouseButton3 = \"previous_weapon\"\n", mouse3, gamefunc_Previous_Weapon},
+        {"[Controls]\nMouseButtonClicked9 = \"Open\"\n", [] { return gameConfig.MouseFunctions[9][1]; }, gamefunc_Open},
+        {"[Controls]\nMouseButton0 = \"\"\n", [] { return gameConfig.MouseFunctions[0][0]; }, -1},
+        {"[Controls]\nMouseAnalogScale1 = 0x10\n", [] { return gameConfig.MouseAnalogScale[1]; }, 16},
+        {"[Controls]\nControllerAnalogAxes2 = \"ANALOG_MOVING\"\n", [] { return gameConfig.JoystickAnalogAxes[2]; }, 5},
+        {"[Setup]\nForceSetup = 0\n", [] { return gameConfig.ForceSetup; }, 0},
+        {"[Setup]\nForceSetup = 0\n", [] { return nGammaLevel; }, 2},
+    };
+    for (const Case &c : cases) {
+        nScreenSize = 5, nGammaLevel = 0, maxRefreshFreq = 0;
+        dir_.write("dozaduzor.cfg", c.text);
+        ASSERT_EQ(ReadConfigFile(), 0) << c.text;
+        ReadMouseConfig();
+        ReadControllerConfig();
+        EXPECT_EQ(c.value(), c.want) << c.text;
+    }
+}
+
+TEST_F(ConfigTest, CacheSizeOnlyRaisesAndIsBounded)
+{
+    struct Case {
+        int32_t     commandLine;
+        const char *value;
+        int32_t     want;
+    };
+    const Case cases[] = {
+        {1000000, "2000000", 2000000},
+        {5000000, "2000000", 5000000},             // a -cachesize above the file's stays
+        {1000000, "2147483647", kMaxConfigCacheSize},
+        {1000000, "-5", 1000000},
+    };
+    for (const Case &c : cases) {
+        CommandLine cmd;
+        cmd.nCacheSize = c.commandLine;
+        SetConfigCommandLine(&cmd);
+        dir_.write("dozaduzor.cfg", std::string("[Setup]\nCacheSize = ") + c.value + "\n");
+        ReadConfigFile();
+        EXPECT_EQ(cmd.nCacheSize, c.want) << c.value;
+    }
+    SetConfigCommandLine(nullptr);
+}
+
+TEST_F(ConfigTest, ModFolderFromTheFile)
+{
+    dir_.write("mods/mine/readme.txt", "x");
+    dir_.write("dozaduzor.cfg", "[Setup]\nModDir = \"" + dir_.file("mods/mine") + "\"\n");
+    ReadConfigFile();
+    EXPECT_EQ(std::string(gameModDir), dir_.file("mods/mine"));
+
+    gameModDir = "/";
+    dir_.write("dozaduzor.cfg", "[Setup]\nModDir = \"" + dir_.file("mods/none") + "\"\n");
+    const std::string log = captureLogText([] { ReadConfigFile(); });
+    EXPECT_NE(log.find("Invalid mod dir in cfg!\n"), std::string::npos) << log;
+    EXPECT_STREQ(gameModDir, "/");
+
+    CommandLine cmd;   // -nosetup: the file's mod folder is not read
+    cmd.bNoSetup = 1;
+    SetConfigCommandLine(&cmd);
+    dir_.write("dozaduzor.cfg", "[Setup]\nModDir = \"" + dir_.file("mods/mine") + "\"\n");
+    ReadConfigFile();
+    EXPECT_STREQ(gameModDir, "/");
+    SetConfigCommandLine(nullptr);
+}
+
+// Writes fail past a tiny file size; the old files must stay whole and no "Wrote" appear.
+TEST_F(ConfigTest, AFailedSaveKeepsTheOldFileAndSaysSo)
+{
+    const std::string old = "[Setup]\nForceSetup = 0\n; the old file, longer than the writes allowed\n";
+    dir_.write("dozaduzor.cfg", old);
+    dir_.write("dozaduzor_cvars.cfg", "unbindall\n// the old script\n");
+    ReadConfigFile();
+
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit saved, small;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    OSD_ClearTextBuffer();
+    WriteConfigFile(0);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
+    const std::string out = consoleText();
+
+    EXPECT_EQ(out.find("Wrote"), std::string::npos) << out;
+    EXPECT_NE(out.find("Error writing dozaduzor.cfg: "), std::string::npos) << out;
+    EXPECT_NE(out.find("Error writing dozaduzor_cvars.cfg: "), std::string::npos) << out;
+    EXPECT_EQ(readFileText(dir_.file("dozaduzor.cfg")), old);
+    EXPECT_EQ(readFileText(dir_.file("dozaduzor_cvars.cfg")), "unbindall\n// the old script\n");
+}
+
+// A folder the game may not write to: its write bits off, and the game not the superuser
+// (the test gives up root in the child it runs in). The old file stays and no "Wrote" shows.
+TEST_F(ConfigTest, AnUnwritableFolderKeepsTheOldFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto quitAs = [this] {
+        const std::string old = "[Setup]\nForceSetup = 0\n";
+        dir_.write("dozaduzor.cfg", old);
+        ReadConfigFile();
+        if (chmod(dir_.path().c_str(), 0555) != 0) _exit(10);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(11);
+        OSD_ClearTextBuffer();
+        WriteConfigFile(0);
+        const std::string out = consoleText();
+        if (out.find("Wrote") != std::string::npos) _exit(12);
+        if (out.find("Error writing dozaduzor.cfg: Permission denied") == std::string::npos) _exit(13);
+        if (out.find("Error writing dozaduzor_cvars.cfg: Permission denied") == std::string::npos) _exit(14);
+        if (readFileText(dir_.file("dozaduzor.cfg")) != old) _exit(15);
+        _exit(0);
+    };
+    EXPECT_EXIT(quitAs(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ConfigTest, NothingIsWrittenBeforeARead)
+{
+    WriteConfigFile(0);
+    EXPECT_FALSE(fileExists(dir_.file("dozaduzor.cfg")));
+}
