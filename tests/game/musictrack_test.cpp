@@ -14,7 +14,7 @@
 #include "capture.h"
 #include "flackit.h"
 #include "fx.h"
-#include "gamesettings.h"
+#include "gamecvars.h"
 #include "musictrack.h"
 #include "osd.h"
 #include "tempdir.h"
@@ -49,7 +49,7 @@ int32_t     fakePlay(const uint8_t *data, uint32_t length, int32_t loopstart, in
 {
     gPlayedBytes.emplace_back(data, data + length);
     gLoop.push_back(loopstart);
-    EXPECT_EQ(vol, gameSettings.musicVolume);
+    EXPECT_EQ(vol, mus_volume);
     EXPECT_EQ(left, vol);
     EXPECT_EQ(right, vol);
     EXPECT_EQ(priority, 0x7FFFFFFF);
@@ -74,7 +74,7 @@ int32_t fakeSetPan(int32_t, int32_t vol, int32_t, int32_t)
 class MusicTrack : public testing::Test {
 protected:
     TempDir dir;
-    int32_t savedVolume = gameSettings.musicVolume;
+    int32_t savedVolume = mus_volume;
 
     void SetUp() override
     {
@@ -96,7 +96,7 @@ protected:
     {
         StopMusicTrack();
         SetDefaultMusicTrackOps();
-        gameSettings.musicVolume = savedVolume;
+        mus_volume = savedVolume;
         OSD_Cleanup();
     }
     std::vector<uint8_t> file(const std::string &candidate, size_t size)
@@ -160,7 +160,7 @@ TEST_F(MusicTrack, DottedNamesTryTheKeptAndTheReplacedExtension)
 
 TEST_F(MusicTrack, PlaysStopsAndKeepsTheTrackForTrackOne)
 {
-    gameSettings.musicVolume = 90;
+    mus_volume = 90;
     const std::vector<uint8_t> flac = file("Track03.flac", 5000);
     ASSERT_EQ(PlayMusicTrack(3, 0), 1);
     ASSERT_EQ(gPlayedBytes.size(), 1u);
@@ -203,7 +203,7 @@ TEST_F(MusicTrack, UnreadableAndUnplayableFiles)
 
 TEST_F(MusicTrack, FadeFromTwentyTakesThreeSteps)
 {
-    gameSettings.musicVolume = 20;
+    mus_volume = 20;
     file("Track02.ogg", 10);
     ASSERT_EQ(PlayMusicTrack(2, 1), 1);
     const int32_t voice = nMusicVoice;
@@ -235,7 +235,7 @@ TEST_F(MusicTrack, FlacAndOggTracksPlayThroughTheMixer)
 
     audioSeamInstall();
     ASSERT_EQ(FX_Init(8, 2, 44100, nullptr), FX_Ok);
-    gameSettings.musicVolume = 255;
+    mus_volume = 255;
     for (int32_t track : {6, 7}) {
         ASSERT_EQ(PlayMusicTrack(track, 1), 1) << track;
         EXPECT_EQ(MusicTrackPlaying(), 1) << track;

@@ -11,7 +11,6 @@
 #include "fx.h"
 #include "game_fixture.h"
 #include "gameglobals.h"
-#include "gamesettings.h"
 #include "gamesprites.h"
 #include "levelload.h"
 #include "player.h"
