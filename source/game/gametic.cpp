@@ -7,6 +7,8 @@
 #include "player.h"
 #include "runlist.h"
 #include "standins.h"
+#include "gameanim.h"
+#include "items.h"
 
 int16_t nViewBob, nPrevViewBob;
 

@@ -23,7 +23,6 @@ void    SnapSectors(int32_t sector1, int32_t sector2, int32_t withHeight);
 
 // Creatures and the spare-sprite rings of bodies and dropped items.
 void    InitCreatureSetUp(void);
-void    InitSpareSprites(void);
 
 // The per-tic steps of modules still to come.
 void    DecayPaletteTint(void);
@@ -31,10 +30,8 @@ void    UndoFlashes(void);
 void    UpdateLights(void);
 void    UpdateTalkingHead(void);
 void    status_Tick(void);
-void    TickBubbleMachines(void);
 void    UpdateDripsAndBobs(void);
 void    TickMovingSectors(void);
-void    TickItemRegeneration(void);
 void    PlayRandomAmbientSound(void);
 
 // Start-up steps.
