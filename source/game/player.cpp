@@ -410,8 +410,7 @@ static void damagePlayer(int32_t player, int32_t damage, int32_t source, bool ra
         if (!validSprite(source)) {
             nPlayerTally[player]--;
         } else if (sprites[source].statnum == 100) {
-            const int16_t rec = runlist_ObjectOfSprite(source);
-            const int32_t who = IsRunRecord(rec) ? (RunRecords[rec].value & 0xFFFF) : player;
+            const int32_t who = runlist_ObjectOfSprite(source);
             nPlayerTally[player] = int16_t(nPlayerTally[player] + (who == player ? -1 : 1));
         }
         if (radial) {

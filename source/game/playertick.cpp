@@ -216,10 +216,11 @@ void PlayerTick(int32_t player)
     if ((hit & 0x3C000) && bLandedOnFloor) {
         SpriteRecord &s = sprites[sprite];
         playerDriftX[player] >>= 1, playerDriftY[player] >>= 1;
-        if (local && std::abs(int32_t(s.zvel)) > 512 && !bPlayerAiming) nPlayerHorizonGoal[player] = kHorizonLevel;
-        if (s.zvel > 6499) {
+        // The speed the move landed with (the move itself stops the fall).
+        if (local && std::abs(zvelCap) > 512 && !bPlayerAiming) nPlayerHorizonGoal[player] = kHorizonLevel;
+        if (zvelCap > 6499) {
             s.xvel = int16_t(s.xvel >> 2), s.yvel = int16_t(s.yvel >> 2);
-            runlist_DamageSprite(sprite, -1, ((s.zvel - 6500) >> 7) + 10);
+            runlist_DamageSprite(sprite, -1, ((zvelCap - 6500) >> 7) + 10);
             if (p.health <= 0) {
                 s.xvel = s.yvel = 0;
                 if (playerServices.stopSpriteSound) playerServices.stopSpriteSound(sprite);
