@@ -1,6 +1,7 @@
 // playertick.cpp: one tic of a player: input to movement with gravity and clipping, water and
 // air, the eye, landing, push blocks, cheats, pickups, using things, the body's action and its
 // animation, the local look keys, the dead player's view and restart, the link sprite.
+#include <cstdio>
 #include <cstdlib>
 
 #include "gameanim.h"
@@ -12,6 +13,7 @@
 #include "items.h"
 #include "move.h"
 #include "movement.h"
+#include "palfx.h"
 #include "neartag.h"
 #include "physics.h"
 #include "player.h"
@@ -56,14 +58,16 @@ static void cheatMessage(const char *text)
     if (playerServices.showMessage) playerServices.showMessage(150, text);
 }
 
-// Steps 22 and after for a dead player asking to restart; false when the tick goes on at
-// step 31 without anything more.
+// A dead player asking to go on: once the death has played, a restart or the end of the game.
 static void deadOpen(int32_t player)
 {
     PlayerRecord &p = PlayerList[player];
     ClearOpenButton(player);
     if (p.action < 16) return;
-    if (player == nLocalPlayerNum && playerServices.stopAllSounds) playerServices.stopAllSounds();
+    if (player == nLocalPlayerNum) {
+        if (playerServices.stopAllSounds) playerServices.stopAllSounds();
+        ResetGamePalette();
+    }
     p.weapon = nPlayerSavedWeapon[player];
     if (nPlayerLives[player] > 0 && nTimeLimit != 0) {
         if (validSprite(p.sprite) && p.action != 20) {
@@ -306,7 +310,9 @@ void PlayerTick(int32_t player)
     if (in.buttons & kButtonDeity) {
         p.invincibility = int16_t(p.invincibility == -1 ? 0 : -1);
         in.buttons &= uint16_t(~kButtonDeity);
-        cheatMessage(p.invincibility == -1 ? "Deity mode ON for player" : "Deity mode OFF for player");
+        char text[40];
+        std::snprintf(text, sizeof text, "Deity mode %s for player", p.invincibility == -1 ? "ON" : "OFF");
+        cheatMessage(text);
     } else if (in.buttons & kButtonAllWeapons) {
         GiveAllWeapons(player);
         cheatMessage("All weapons loaded for player");

@@ -195,6 +195,41 @@ TEST_F(PlayerTest, RestartKeepsDeityMode)
     }
 }
 
+// A dead player's Open restarts it once the death has played, with a life fewer on level 1;
+// the deity cheat toggles and says so.
+TEST_F(PlayerTest, OpenRestartsTheDeadAndDeityToggles)
+{
+    std::vector<std::string> messages;
+    static std::vector<std::string> *sink;
+    sink = &messages;
+    start(arena(), 4096, 4096, 0);
+    playerServices.showMessage = [](int32_t, const char *text) { sink->push_back(text); };
+    nPlayerLives[0] = 2;
+    const int16_t corpse = player().sprite;
+    StartPlayerDeath(0, 0);
+    EXPECT_EQ(nPlayerLives[0], 1);
+    EXPECT_EQ(player().action, 17);
+    runGameTics(4);   // the dying sequence's four frames
+    EXPECT_EQ(player().action, 18);
+    aPlayerInputs[0].buttons = kButtonOpen;
+    runGameTics(1);
+    EXPECT_EQ(player().health, 800);
+    EXPECT_NE(player().sprite, corpse);
+    EXPECT_EQ(sprites[corpse].statnum, 0) << "the corpse stays";
+    EXPECT_EQ(aPlayerInputs[0].buttons & kButtonOpen, 0);
+
+    aPlayerInputs[0].buttons = kButtonDeity;
+    runGameTics(1);
+    EXPECT_EQ(player().invincibility, -1);
+    EXPECT_EQ(aPlayerInputs[0].buttons & kButtonDeity, 0);
+    aPlayerInputs[0].buttons = kButtonDeity;
+    runGameTics(1);
+    EXPECT_EQ(player().invincibility, 0);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "Deity mode ON for player");
+    EXPECT_EQ(messages[1], "Deity mode OFF for player");
+}
+
 // A blast that kills throws ten body chunks and blows the player up.
 TEST_F(PlayerTest, BlastDeathThrowsTenChunks)
 {
