@@ -8,6 +8,8 @@
 #include "runlist.h"
 #include "sound.h"
 #include "standins.h"
+#include "gameanim.h"
+#include "items.h"
 
 int16_t nViewBob, nPrevViewBob;
 

@@ -2,10 +2,20 @@
 // module that keeps per-level state adds its line here.
 #include "levelresets.h"
 
+#include "gameanim.h"
+#include "chunks.h"
+#include "items.h"
 #include "lighting.h"
+#include "player.h"
 
 const LevelReset kLevelResets[] = {
     {"lighting", InitLights},
+    {"player", RegisterPlayerRunHandlers},
+    {"anims", InitAnims},
+    {"bubbles", InitBubbles},
+    {"chunks", InitChunks},
+    {"items", ResetItemRegeneration},
+    {"players", ClearAllPlayerSprites},
 };
 const int32_t kLevelResetCount = int32_t(sizeof kLevelResets / sizeof kLevelResets[0]);
 

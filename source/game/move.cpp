@@ -5,6 +5,7 @@
 
 #include "clip.h"
 #include "engine.h"
+#include "gameanim.h"
 #include "gamemath.h"
 #include "gamesprites.h"
 #include "movement.h"
@@ -16,7 +17,8 @@
 #include "world.h"
 #include "zrange.h"
 
-MoveHooks moveHooks = {nullptr, nullptr, PlayStaticSoundAtSprite};
+static void splashHook(int32_t sprite, int32_t sector) { BuildSplash(sprite, sector); }
+MoveHooks moveHooks = {splashHook, SetSpriteOnFire, PlayStaticSoundAtSprite};
 
 static inline int32_t Add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 static inline bool    validSprite(int32_t sprite) { return sprite >= 0 && sprite < kMaxSprites; }

@@ -5,6 +5,7 @@
 
 #include "gamemath.h"
 #include "render_state.h"
+#include "player.h"
 #include "sequence.h"
 #include "sound.h"
 #include "tiles.h"
@@ -14,17 +15,14 @@ static int32_t gameLoadSound(const char *name) { return bSoundUp ? LoadSound(nam
 static int32_t gameFX2(int32_t sound, int32_t sprite) { return PlayFX2(int16_t(sound), sprite); }
 static void    noHudTile(int32_t, int32_t, int16_t, int8_t, uint8_t, uint8_t) {}
 static void    originCamera(int32_t *x, int32_t *y) { *x = *y = 0; }
-static int32_t eyeAboveEverything(void) { return INT32_MIN; }
-static int32_t noNetPlayer(int16_t) { return 0; }
-static int32_t notInvisible(void) { return 0; }
 
-SequenceServices seqServices = {gameLoadSound,      gameFX2,     PlayLocalSoundIfEnabled, noHudTile, originCamera,
-                                eyeAboveEverything, noNetPlayer, notInvisible};
+SequenceServices seqServices = {gameLoadSound,   gameFX2,           PlayLocalSoundIfEnabled, noHudTile, originCamera,
+                                PlayerLocalEyeZ, IsNetPlayerSprite, PlayerLocalInvisible};
 
 void SetDefaultSequenceServices(void)
 {
-    seqServices = {gameLoadSound,      gameFX2,     PlayLocalSoundIfEnabled, noHudTile, originCamera,
-                   eyeAboveEverything, noNetPlayer, notInvisible};
+    seqServices = {gameLoadSound,   gameFX2,           PlayLocalSoundIfEnabled, noHudTile, originCamera,
+                   PlayerLocalEyeZ, IsNetPlayerSprite, PlayerLocalInvisible};
 }
 
 // The angle from a view sprite to the camera.

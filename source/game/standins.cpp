@@ -14,17 +14,14 @@ void    InitEnergyTiles(void) {}
 void    SnapSectors(int32_t, int32_t, int32_t) {}
 
 void InitCreatureSetUp(void) {}
-void InitSpareSprites(void) {}
 
 void DecayPaletteTint(void) {}
 void UndoFlashes(void) {}
 void UpdateLights(void) {}
 void UpdateTalkingHead(void) {}
 void status_Tick(void) {}
-void TickBubbleMachines(void) {}
 void UpdateDripsAndBobs(void) {}
 void TickMovingSectors(void) {}
-void TickItemRegeneration(void) {}
 
 // Start-up steps.
 void status_Init(void) {}

@@ -20,7 +20,6 @@ void    SnapSectors(int32_t sector1, int32_t sector2, int32_t withHeight);
 
 // Creatures and the spare-sprite rings of bodies and dropped items.
 void    InitCreatureSetUp(void);
-void    InitSpareSprites(void);
 
 // The per-tic steps of modules still to come.
 void    DecayPaletteTint(void);
@@ -28,10 +27,8 @@ void    UndoFlashes(void);
 void    UpdateLights(void);
 void    UpdateTalkingHead(void);
 void    status_Tick(void);
-void    TickBubbleMachines(void);
 void    UpdateDripsAndBobs(void);
 void    TickMovingSectors(void);
-void    TickItemRegeneration(void);
 
 // Start-up steps.
 void status_Init(void);               // the status bar

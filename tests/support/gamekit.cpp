@@ -8,7 +8,12 @@
 
 #include "channels.h"
 #include "engine.h"
+#include "gameanim.h"
 #include "gameglobals.h"
+#include "chunks.h"
+#include "items.h"
+#include "weapons.h"
+#include "gamestate.h"
 #include "gametic.h"
 #include "levelload.h"
 #include "lighting.h"
@@ -21,6 +26,9 @@
 #include "sprite.h"
 #include "timer.h"
 #include "worldmap.h"
+#include "seqfile.h"
+#include "sequence.h"
+#include "vfs.h"
 
 void gameTestReset()
 {
@@ -49,6 +57,43 @@ void gameTestReset()
         nPlayerSpeed[p] = 0;
         playerDriftX[p] = playerDriftY[p] = 0;
     }
+    playerServices = PlayerServices{};
+    for (int32_t p = 0; p < kMaxPlayers; p++) {
+        aPlayerInputs[p] = PlayerInput{};
+        aPlayerInputs[p].itemToUse = -1;
+        aPlayerInputs[p].aimTarget = -1;
+        aPlayerStarts[p] = PlayerStart{};
+        nPlayerItem[p] = -1;
+        nPlayerLives[p] = 0;
+        nPlayerWeaponBits[p] = 0;
+        nPlayerTorch[p] = nPlayerInvisible[p] = nPlayerWeaponPower[p] = 0;
+        nPlayerLinkSprite[p] = nPlayerNetFloorSprite[p] = -1;
+        nPlayerHorizon[p] = nPlayerHorizonGoal[p] = kHorizonLevel;
+        nPlayerViewSector[p] = nPlayerPushSector[p] = -1;
+        nPlayerEyeHeight[p] = nPlayerPrevEyeHeight[p] = kEyeStanding;
+        nPlayerDeathFall[p] = nPlayerTally[p] = nPlayerSavedWeapon[p] = nPlayerDeathType[p] = 0;
+        nPlayerHeldGrenade[p] = -1;
+        nPlayerPushSoundOn[p] = -1;
+        nPlayerM60Clip[p] = nPlayerPistolClip[p] = nPlayerPainWait[p] = 0;
+        nPlayerAirTick[p] = 90;
+        nPlayerMoveX[p] = nPlayerMoveY[p] = 0;
+    }
+    nViewBob = nPrevViewBob = 0;
+    memset(NearSectors, 0, sizeof NearSectors);
+    nWaspSpeedShift = nQueenHeadSpeedShift = 0;
+    nPlayerHeight = 0;
+    nPlayersGrabbed = 0;
+    bNoClip = 0;
+    bPlayerLooking = bPlayerAiming = bLocalUnderwater = 0;
+    bCentreViewRequest = 0;
+    nRespawnCount = nRespawnNext = 0;
+    nTorchState = 0;
+    nCurrentLevel = 1;
+    InitAnims();
+    InitBubbles();
+    InitChunks();
+    ResetItemRegeneration();
+    InitSpareSprites();
     nMoveSector = 0;
     bLandedOnFloor = 0;
     nMoveCeilZ = nMoveCeilHit = nMoveFloorZ = nMoveFloorHit = 0;
@@ -181,6 +226,25 @@ GameLevelFolder::~GameLevelFolder()
     [[maybe_unused]] const int r = chdir(oldCwd_.c_str());
 }
 
+std::vector<SeqSetFile> loadGameSequences(const TempDir &dir, const SeqSetOptions &options)
+{
+    std::vector<SeqSetFile> set = writeGameSequenceSet(options);
+    for (const SeqSetFile &f : set) dir.write(f.name, f.bytes);
+    vfsAddSearchPath(dir.path().c_str(), 0);
+    ResetSequences();
+    LoadSequences();
+    vfsRemoveSearchPath(dir.path().c_str());
+    InitAnims();
+    return set;
+}
+
+void gameStartPlayer()
+{
+    aPlayerStarts[0] = PlayerStart{levelStart.x, levelStart.y, levelStart.z, levelStart.sector, levelStart.angle};
+    ResetPlayer(0);
+    RestartPlayer(0);
+}
+
 void runGameTics(int32_t n, const std::function<void(int32_t)> &afterTic)
 {
     for (int32_t i = 0; i < n; i++) {
@@ -235,6 +299,19 @@ std::vector<Region> regions()
                               part(nQueenHeadSpeedShift)}});
     r.push_back({"players", {part(PlayerList), part(nPlayerCount), part(nLocalPlayerNum), part(nTauntCountdown),
                              part(nPlayerSpeed)}});
+    r.push_back({"player values",
+                 {part(aPlayerInputs), part(nPlayerViewSector), part(nPlayerEyeHeight), part(nPlayerPrevEyeHeight),
+                  part(nPlayerLinkSprite), part(nPlayerDeathFall), part(nPlayerInvisible), part(nPlayerWeaponPower),
+                  part(nPlayerTally), part(nPlayerHeldGrenade), part(nPlayerNetFloorSprite), part(nPlayerWeaponBits),
+                  part(nPlayerTorch), part(nPlayerPushSoundOn), part(nPlayerM60Clip), part(nPlayerPistolClip),
+                  part(nPlayerSavedWeapon), part(nPlayerDeathType), part(nPlayerPushSector), part(nPlayerPainWait),
+                  part(nPlayerAirTick), part(nPlayerHorizon), part(nPlayerHorizonGoal), part(nPlayerMoveX),
+                  part(nPlayerMoveY), part(nPlayerItem), part(aPlayerStarts), part(nPlayerLives), part(nPlayerHeight),
+                  part(bLocalUnderwater)}});
+    r.push_back({"anims", {part(AnimList), part(aAnimFlags), part(aAnimMainRecord)}});
+    r.push_back({"bubbles", {part(BubbleList), part(BubbleMachines), part(nBubbleMachineCount)}});
+    r.push_back({"chunks", {part(ChunkSprites), part(nChunkRingPos), part(nChunkCount), part(nMagicDropCountdown)}});
+    r.push_back({"items", {part(aDropSprites), part(nDropSpriteNext), part(nRegenHead), part(nRegenCount)}});
     r.push_back({"lighting", {part(nFlickerPatterns), part(nFlickerCount), part(nGlowCount), part(nFlowCount),
                               part(nFlashCount), part(nFlashFreeStack), part(nFlashFreeCount), part(nFlashFirst),
                               part(bFlickerTic), part(nGlowTic)}});

@@ -51,6 +51,14 @@ private:
     std::string oldCwd_;
 };
 
+// Writes the game's whole sequence set (see seqfile.h) into the folder and reads it, so the
+// player, animations and bubbles have frames to play. Returns the set as written.
+struct SeqSetOptions;
+struct SeqSetFile;
+std::vector<SeqSetFile> loadGameSequences(const TempDir &dir, const SeqSetOptions &options);
+// Places player 0 at the loaded level's start with a fresh game record (lives 3, health 800).
+void gameStartPlayer();
+
 // Runs n tics headless: each advances the engine clock by one tic (4 ticks) and runs
 // RunGameTic; after each, the callback gets the tic's number (0 first).
 void runGameTics(int32_t n, const std::function<void(int32_t)> &afterTic = {});
