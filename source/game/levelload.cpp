@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "channels.h"
+#include "elevator.h"
 #include "gameglobals.h"
 #include "gamesprites.h"
 #include "levelresets.h"
@@ -22,6 +23,7 @@
 #include "sky.h"
 #include "sprite.h"
 #include "standins.h"
+#include "switches.h"
 #include "tiles.h"
 #include "wall.h"
 

@@ -3,12 +3,8 @@
 
 void PlayFX2(int16_t, int32_t) {}
 
-void    InitSwitches(void) {}
 void    InitSlides(void) {}
 void    InitWallFaces(void) {}
-void    InitElevators(void) {}
-int16_t BuildLinkMap(int32_t, ...) { return -1; }
-int32_t BuildSwitchPressWall(int32_t, int32_t, int32_t) { return -1; }
 int32_t BuildWallFace(int32_t, int32_t, int32_t, ...) { return -1; }
 int32_t BuildSlide(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return -1; }
 void    AddFlow(int32_t, int32_t, int32_t) {}

@@ -9,12 +9,8 @@
 void    PlayFX2(int16_t sound, int32_t spriteAndFlags);
 
 // World machinery: pools reset by the level set-up, and the wall builders.
-void    InitSwitches(void);
 void    InitSlides(void);
 void    InitWallFaces(void);
-void    InitElevators(void);
-int16_t BuildLinkMap(int32_t count, ...);
-int32_t BuildSwitchPressWall(int32_t channel, int32_t map, int32_t wall);
 int32_t BuildWallFace(int32_t channel, int32_t wall, int32_t count, ...);
 int32_t BuildSlide(int32_t channel, int32_t w0, int32_t w1, int32_t w2, int32_t w3, int32_t w4, int32_t w5);
 void    AddFlow(int32_t index, int32_t speed, int32_t mode);

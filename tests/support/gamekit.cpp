@@ -163,6 +163,17 @@ MapWorld gameTaggedLevel()
     return w;
 }
 
+MapWorld gameThreeRoomLevel(int16_t tag, int16_t tag2, RoomHeights left, RoomHeights mech, RoomHeights right)
+{
+    BuildScope        scope;
+    const RoomHeights rooms[3] = {left, mech, right};
+    for (int32_t i = 0; i < 3; i++) addSector({box(i * 4096, 0, i * 4096 + 4096, 4096)}, rooms[i].ceilingz, rooms[i].floorz);
+    linkPortals();
+    sectors[1].tag  = tag;
+    sectors[1].tag2 = tag2;
+    return finish(0, 2048, 2048);
+}
+
 std::string writeGameLevel(const TempDir &dir, int32_t level, const MapWorld &world)
 {
     return dir.write("lev" + std::to_string(level) + ".map", writeMapFile(world, 7));

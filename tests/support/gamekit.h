@@ -34,6 +34,14 @@ MapWorld gameLinkedWaterLevel();
 // wall tag 24 tag2 0, its third tag 3006 tag2 5.
 MapWorld gameTaggedLevel();
 
+// Three rooms in a row along x, each 4096 square and joined by portals: 0 (x 0..4096), 1
+// the mechanism room (x 4096..8192) with the given tag and tag2, 2 (x 8192..12288). Heights
+// are {floor, ceiling} per room. Sprites are added by the test.
+struct RoomHeights {
+    int32_t floorz, ceilingz;
+};
+MapWorld gameThreeRoomLevel(int16_t tag, int16_t tag2, RoomHeights left, RoomHeights mech, RoomHeights right);
+
 // Writes the level as "lev<n>.map" (map version 7) into the folder.
 std::string writeGameLevel(const TempDir &dir, int32_t level, const MapWorld &world);
 
