@@ -10,6 +10,7 @@
 #include "gameglobals.h"
 #include "gamesprites.h"
 #include "levelresets.h"
+#include "lighting.h"
 #include "log.h"
 #include "map.h"
 #include "maptags.h"

@@ -7,7 +7,6 @@ void    InitSlides(void) {}
 void    InitWallFaces(void) {}
 int32_t BuildWallFace(int32_t, int32_t, int32_t, ...) { return -1; }
 int32_t BuildSlide(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return -1; }
-void    AddFlow(int32_t, int32_t, int32_t) {}
 void    InitEnergyTiles(void) {}
 void    SnapSectors(int32_t, int32_t, int32_t) {}
 
@@ -15,8 +14,6 @@ void InitCreatureSetUp(void) {}
 void InitSpareSprites(void) {}
 
 void DecayPaletteTint(void) {}
-void UndoFlashes(void) {}
-void UpdateLights(void) {}
 void UpdateTalkingHead(void) {}
 void status_Tick(void) {}
 void TickBubbleMachines(void) {}
