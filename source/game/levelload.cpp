@@ -26,6 +26,7 @@
 #include "standins.h"
 #include "switches.h"
 #include "tiles.h"
+#include "traps.h"
 #include "wall.h"
 
 LevelStart levelStart;

@@ -3,9 +3,11 @@
 #include "levelresets.h"
 
 #include "lighting.h"
+#include "traps.h"
 
 const LevelReset kLevelResets[] = {
     {"lighting", InitLights},
+    {"traps", InitTraps},
 };
 const int32_t kLevelResetCount = int32_t(sizeof kLevelResets / sizeof kLevelResets[0]);
 

@@ -3,10 +3,6 @@
 
 void PlayFX2(int16_t, int32_t) {}
 
-void    InitSlides(void) {}
-void    InitWallFaces(void) {}
-int32_t BuildWallFace(int32_t, int32_t, int32_t, ...) { return -1; }
-int32_t BuildSlide(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return -1; }
 void    InitEnergyTiles(void) {}
 void    SnapSectors(int32_t, int32_t, int32_t) {}
 

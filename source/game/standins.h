@@ -9,10 +9,6 @@
 void    PlayFX2(int16_t sound, int32_t spriteAndFlags);
 
 // World machinery: pools reset by the level set-up, and the wall builders.
-void    InitSlides(void);
-void    InitWallFaces(void);
-int32_t BuildWallFace(int32_t channel, int32_t wall, int32_t count, ...);
-int32_t BuildSlide(int32_t channel, int32_t w0, int32_t w1, int32_t w2, int32_t w3, int32_t w4, int32_t w5);
 void    InitEnergyTiles(void);
 void    SnapSectors(int32_t sector1, int32_t sector2, int32_t withHeight);
 

@@ -174,6 +174,16 @@ MapWorld gameThreeRoomLevel(int16_t tag, int16_t tag2, RoomHeights left, RoomHei
     return finish(0, 2048, 2048);
 }
 
+MapWorld gameSlideLevel(int16_t tag, int16_t tag2)
+{
+    BuildScope scope;
+    const int16_t s = addSector({{{100, 0}, {200, 0}, {300, 0}, {400, 0}, {400, 400}, {-100, 400}, {-100, 0}, {0, 0}}},
+                                -16384, 0);
+    walls[sectors[s].firstwall].tag  = tag;
+    walls[sectors[s].firstwall].tag2 = tag2;
+    return finish(s, 200, 200);
+}
+
 std::string writeGameLevel(const TempDir &dir, int32_t level, const MapWorld &world)
 {
     return dir.write("lev" + std::to_string(level) + ".map", writeMapFile(world, 7));

@@ -42,6 +42,11 @@ struct RoomHeights {
 };
 MapWorld gameThreeRoomLevel(int16_t tag, int16_t tag2, RoomHeights left, RoomHeights mech, RoomHeights right);
 
+// A slide door: one room whose outer loop runs (100,0) (200,0) (300,0) (400,0) (400,400)
+// (-100,400) (-100,0) (0,0); the wall from (100,0) has the given tag and tag2, so the slide
+// drags (0,0) toward (-100,0) and (300,0) toward (400,0), 100 units each.
+MapWorld gameSlideLevel(int16_t tag, int16_t tag2);
+
 // Writes the level as "lev<n>.map" (map version 7) into the folder.
 std::string writeGameLevel(const TempDir &dir, int32_t level, const MapWorld &world);
 
