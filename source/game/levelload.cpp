@@ -121,6 +121,7 @@ int32_t LoadLevel(int32_t level)
     sceneVisibility = 2048;
 
     Precache();
+    nLevelBeingLoaded = int16_t(level);
     SetUpSectorsAndWalls();
     nCurrentLevel = int16_t(level);
     return 1;
