@@ -13,14 +13,17 @@ enum : int16_t {
     kElevatorBounce  = 0x10,   // bounces between stops 0 and 1
 };
 
+// Wide fields first: the record has no padding, so the pools hash byte for byte.
 struct ElevatorRecord {
-    int16_t flags, channel, sector;
     int32_t speedUp, speedDown;
-    int16_t count, current;
     int32_t stops[kMaxElevatorStops];
+    int16_t flags, channel, sector;
+    int16_t count, current;
     int16_t run;      // its main-list record while it moves, -1 otherwise
     int16_t sprite;   // first attached sprite, the rest through each sprite's owner
+    int16_t unused;
 };
+static_assert(sizeof(ElevatorRecord) == 56);
 
 extern ElevatorRecord Elevators[kMaxElevators];
 extern int16_t        nElevatorCount;

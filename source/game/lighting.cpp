@@ -40,7 +40,7 @@ int16_t takeFlash(uint8_t type, int32_t index, int8_t shade)
 {
     if (nFlashFreeCount <= 0) return -1;
     const int16_t e = nFlashFreeStack[--nFlashFreeCount];
-    Flashes[e]      = FlashEntry{type, int16_t(index), shade, -1};
+    Flashes[e]      = FlashEntry{int16_t(index), -1, type, shade};
     if (nFlashLast >= 0) Flashes[nFlashLast].next = e;
     else nFlashFirst = e;
     nFlashLast = e;

@@ -15,11 +15,12 @@ enum : uint8_t { kFlashFloor = 1, kFlashWall = 2, kFlashCeiling = 3, kFlashSprit
 enum : int32_t { kFlashFull = 0x40, kFlashGradual = 0x80 };
 
 struct FlashEntry {
-    uint8_t type;
     int16_t index;
-    int8_t  shade;   // the shade before the flash
     int16_t next;    // next in the active list, -1 last
+    uint8_t type;
+    int8_t  shade;   // the shade before the flash
 };
+static_assert(sizeof(FlashEntry) == 6);
 struct Flicker {
     int16_t  amount, sector;
     uint32_t pattern;
