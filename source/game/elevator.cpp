@@ -203,6 +203,7 @@ int16_t FindLiftSprites(int32_t sector)
         minX = std::min(minX, walls[w].x), maxX = std::max(maxX, walls[w].x);
         minY = std::min(minY, walls[w].y), maxY = std::max(maxY, walls[w].y);
     }
+    if (sec.wallcount <= 0) minX = maxX = minY = maxY = 0;
     int16_t last = -1;
     // Only sprites in use: a free slot's owner is no sprite, and chaining it could loop.
     for (int32_t i = 0; i < kMaxGameSprites; i++) {

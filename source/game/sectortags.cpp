@@ -77,7 +77,7 @@ void SetUpTaggedSector(int32_t sector, int32_t tag, int32_t tag2)
 {
     const int16_t t = int16_t(tag), t2 = int16_t(tag2);
     const int16_t ch = runlist_AllocChannel(t2 % 1000);
-    if (!IsGameSector(sector)) return;
+    if (!IsGameSector(sector) || sector >= sectorCount) return;
     const int32_t speed = t / 1000 == 0 ? 400 : (t / 1000) * 400;
     Row r{sector, ch, RunChannels[ch].head, speed, (t2 / 1000) << 12, sectors[sector].floorz, sectors[sector].ceilingz};
     const int32_t v = r.v, F = r.F, C = r.C;

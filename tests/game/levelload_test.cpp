@@ -10,7 +10,10 @@
 #include "gameglobals.h"
 #include "gamesprites.h"
 #include "levelload.h"
+#include "elevator.h"
 #include "maptags.h"
+#include "switches.h"
+#include "traps.h"
 #include "player.h"
 #include "random.h"
 #include "sectortables.h"
@@ -70,6 +73,11 @@ TEST_F(LevelLoadTest, ChannelsByKey)
 {
     runlist_Init();
     runlist_InitChannels();
+    // The pools the builders of these tags take from, as the level set-up resets them.
+    InitSwitches();
+    InitElevators();
+    InitSlides();
+    InitWallFaces();
     SetUpTaggedSector(1, 0, 5);           // tag2 5: key 5
     SetUpTaggedSector(2, 2005, 2007);     // key 7
     SetUpTaggedWall(0, 1, 1003);          // key 3
