@@ -1,6 +1,7 @@
 // level_fuzz.cpp: map bytes loaded as a level through LoadLevel (the set-up of tags, channels
-// and the sector tables), then 50 tics in which every map sprite falls, drifts on floor
-// currents, lands on near and linked floors and now and then sets off a blast.
+// and the sector tables), then 50 tics in which the level's machinery runs and every map
+// sprite falls, drifts on floor currents, lands on near and linked floors and now and then
+// sets off a blast.
 #include <cstring>
 
 #include "channels.h"
@@ -32,6 +33,8 @@ static int32_t loadFromInput(const char *, int32_t, Vec3 *pos, int16_t *ang, int
     for (int32_t i = 0; i < kMaxSprites; i++) tagged += sprites[i].statnum == 0 && sprites[i].tag;
     return tagged >= kMaxChannels ? -3 : r;
 }
+
+constexpr int32_t kMoverKind = 38;
 
 static void mover(int32_t message, int32_t, int32_t record)
 {
@@ -67,16 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int32_t loaded = LoadLevel(1);
     mapLoadHook = nullptr;
     if (loaded) {
-        RunHandlerTable[0] = mover;
+        // The set-up installed the machinery's handlers; the movers take a kind of their own.
+        RunHandlerTable[kMoverKind] = mover;
         for (int32_t i = 0, n = 0; i < kMaxGameSprites && n < 64; i++)
             if (sprites[i].statnum < kMaxStatus) {
-                sprites[i].owner = runlist_Insert(runlist_NewChain(), i);
-                runlist_Insert(nMainRunList, i);
+                sprites[i].owner = runlist_Insert(runlist_NewChain(), kMoverKind << 16 | i);
+                runlist_Insert(nMainRunList, kMoverKind << 16 | i);
                 n++;
             }
         runGameTics(50);
         gameStateHash();
     }
-    RunHandlerTable[0] = nullptr;
+    for (RunHandler &h : RunHandlerTable) h = nullptr;
     return 0;
 }

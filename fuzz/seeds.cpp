@@ -817,6 +817,8 @@ static void levels()
     put("level", "linked_water.map", writeMapFile(gameLinkedWaterLevel(), 9));
     put("level", "tagged.map", writeMapFile(gameTaggedLevel(), 7));
     put("level", "tagged_v6.map", writeMapFile(gameTaggedLevel(), 6));
+    put("level", "machinery.map", writeMapFile(gameMachineryLevel(), 7));
+    put("level", "slide.map", writeMapFile(gameSlideLevel(12, 5), 7));
 }
 
 // Movies: a small whole one, and chunks at their edges (sizes the palette ignores, unknown

@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "channels.h"
+#include "elevator.h"
 #include "gameglobals.h"
 #include "gamesprites.h"
 #include "levelresets.h"
+#include "lighting.h"
 #include "log.h"
 #include "map.h"
 #include "maptags.h"
@@ -22,7 +24,9 @@
 #include "sky.h"
 #include "sprite.h"
 #include "standins.h"
+#include "switches.h"
 #include "tiles.h"
+#include "traps.h"
 #include "wall.h"
 
 LevelStart levelStart;
@@ -117,6 +121,7 @@ int32_t LoadLevel(int32_t level)
     sceneVisibility = 2048;
 
     Precache();
+    nLevelBeingLoaded = int16_t(level);
     SetUpSectorsAndWalls();
     nCurrentLevel = int16_t(level);
     return 1;

@@ -7,9 +7,11 @@
 #include "items.h"
 #include "lighting.h"
 #include "player.h"
+#include "traps.h"
 
 const LevelReset kLevelResets[] = {
     {"lighting", InitLights},
+    {"traps", InitTraps},
     {"player", RegisterPlayerRunHandlers},
     {"anims", InitAnims},
     {"bubbles", InitBubbles},

@@ -6,15 +6,6 @@
 #include <cstdint>
 
 // World machinery: pools reset by the level set-up, and the wall builders.
-void    InitSwitches(void);
-void    InitSlides(void);
-void    InitWallFaces(void);
-void    InitElevators(void);
-int16_t BuildLinkMap(int32_t count, ...);
-int32_t BuildSwitchPressWall(int32_t channel, int32_t map, int32_t wall);
-int32_t BuildWallFace(int32_t channel, int32_t wall, int32_t count, ...);
-int32_t BuildSlide(int32_t channel, int32_t w0, int32_t w1, int32_t w2, int32_t w3, int32_t w4, int32_t w5);
-void    AddFlow(int32_t index, int32_t speed, int32_t mode);
 void    InitEnergyTiles(void);
 void    SnapSectors(int32_t sector1, int32_t sector2, int32_t withHeight);
 
@@ -23,8 +14,6 @@ void    InitCreatureSetUp(void);
 
 // The per-tic steps of modules still to come.
 void    DecayPaletteTint(void);
-void    UndoFlashes(void);
-void    UpdateLights(void);
 void    UpdateTalkingHead(void);
 void    status_Tick(void);
 void    UpdateDripsAndBobs(void);

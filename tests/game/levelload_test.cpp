@@ -10,7 +10,10 @@
 #include "gameglobals.h"
 #include "gamesprites.h"
 #include "levelload.h"
+#include "elevator.h"
 #include "maptags.h"
+#include "switches.h"
+#include "traps.h"
 #include "player.h"
 #include "random.h"
 #include "sectortables.h"
@@ -70,6 +73,11 @@ TEST_F(LevelLoadTest, ChannelsByKey)
 {
     runlist_Init();
     runlist_InitChannels();
+    // The pools the builders of these tags take from, as the level set-up resets them.
+    InitSwitches();
+    InitElevators();
+    InitSlides();
+    InitWallFaces();
     SetUpTaggedSector(1, 0, 5);           // tag2 5: key 5
     SetUpTaggedSector(2, 2005, 2007);     // key 7
     SetUpTaggedWall(0, 1, 1003);          // key 3
@@ -89,8 +97,11 @@ TEST_F(LevelLoadTest, ChannelsByKey)
 TEST_F(LevelLoadTest, FirstTicReadiesEveryChannel)
 {
     ASSERT_EQ(load(1, gameTaggedLevel()), 1);
-    const int16_t r0 = runlist_Insert(RunChannels[0].head, 0), r1 = runlist_Insert(RunChannels[1].head, 1);
-    const int16_t last = runlist_Insert(RunChannels[4095].head, 4095);
+    // The set-up installs the world's handlers (lifts are kind 0): log on a kind of our own.
+    constexpr int32_t kLog = 38 << 16;
+    RunHandlerTable[38] = loggingHandler;
+    const int16_t r0 = runlist_Insert(RunChannels[0].head, kLog | 0), r1 = runlist_Insert(RunChannels[1].head, kLog | 1);
+    const int16_t last = runlist_Insert(RunChannels[4095].head, kLog | 4095);
     runGameTics(1);
     // Queued by pushing at the front: channel 4095 first, channel 0 last; changed then ready.
     const std::vector<Delivery> want = {{last, kMessageChannel | 4095, 0}, {last, kMessageReady, 0},

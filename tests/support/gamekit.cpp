@@ -7,6 +7,7 @@
 #include <xxhash.h>
 
 #include "channels.h"
+#include "elevator.h"
 #include "engine.h"
 #include "gameanim.h"
 #include "gameglobals.h"
@@ -16,6 +17,7 @@
 #include "gamestate.h"
 #include "gametic.h"
 #include "levelload.h"
+#include "maptags.h"
 #include "lighting.h"
 #include "move.h"
 #include "movement.h"
@@ -24,7 +26,9 @@
 #include "runlist.h"
 #include "sectortables.h"
 #include "sprite.h"
+#include "switches.h"
 #include "timer.h"
+#include "traps.h"
 #include "worldmap.h"
 #include "seqfile.h"
 #include "sequence.h"
@@ -208,6 +212,52 @@ MapWorld gameTaggedLevel()
     return w;
 }
 
+MapWorld gameThreeRoomLevel(int16_t tag, int16_t tag2, RoomHeights left, RoomHeights mech, RoomHeights right)
+{
+    BuildScope        scope;
+    const RoomHeights rooms[3] = {left, mech, right};
+    for (int32_t i = 0; i < 3; i++) addSector({box(i * 4096, 0, i * 4096 + 4096, 4096)}, rooms[i].ceilingz, rooms[i].floorz);
+    linkPortals();
+    sectors[1].tag  = tag;
+    sectors[1].tag2 = tag2;
+    return finish(0, 2048, 2048);
+}
+
+MapWorld gameSlideLevel(int16_t tag, int16_t tag2)
+{
+    BuildScope scope;
+    const int16_t s = addSector({{{100, 0}, {200, 0}, {300, 0}, {400, 0}, {400, 400}, {-100, 400}, {-100, 0}, {0, 0}}},
+                                -16384, 0);
+    walls[sectors[s].firstwall].tag  = tag;
+    walls[sectors[s].firstwall].tag2 = tag2;
+    return finish(s, 200, 200);
+}
+
+MapWorld gameMachineryLevel()
+{
+    BuildScope        scope;
+    const RoomHeights rooms[6] = {{0, -16384}, {0, 0}, {-2048, -16384}, {-1024, -12288}, {512, -8192}, {4096, -20000}};
+    for (int32_t i = 0; i < 6; i++) addSector({box(i * 4096, 0, i * 4096 + 4096, 4096)}, rooms[i].ceilingz, rooms[i].floorz);
+    const int16_t slide = addSector(
+        {{{100, 8192}, {200, 8192}, {300, 8192}, {400, 8192}, {400, 8592}, {-100, 8592}, {-100, 8192}, {0, 8192}}}, -16384, 0);
+    linkPortals();
+    const int16_t kTags[6][2] = {{0, 0}, {1, 1}, {13, 2}, {33, 3}, {10, 4}, {0, 0}};
+    for (int32_t i = 0; i < 6; i++) sectors[i].tag = kTags[i][0], sectors[i].tag2 = kTags[i][1];
+    walls[sectors[slide].firstwall].tag = 12, walls[sectors[slide].firstwall].tag2 = 9;
+    walls[sectors[0].firstwall].tag = 1, walls[sectors[0].firstwall].tag2 = 9;
+    walls[sectors[0].firstwall + 1].tag = 25;
+    MapWorld w = finish(0, 2048, 2048);
+    struct Tagged { int32_t x, y; int16_t sector, tag, tag2, ang; };
+    const Tagged kSprites[] = {{1000, 1000, 0, 77, 9, 0},     {1500, 1000, 0, 71, 9, 0},  {3000, 3000, 0, 3998, 0, 0},
+                               {9000, 1000, 2, 2999, 0, 0},   {3000, 1000, 0, 2088, 0, 300}, {5000, 1000, 1, 1078, 0, 700},
+                               {21000, 1000, 5, 2079, 0, 512}};
+    for (const Tagged &t : kSprites) w.sprites.push_back(tagged(t.x, t.y, t.sector, t.tag, t.tag2, t.ang));
+    SpriteRecord plain = mapTestSprite(6000, 2000, 1);
+    plain.flags        = 0x101;
+    w.sprites.push_back(plain);
+    return w;
+}
+
 std::string writeGameLevel(const TempDir &dir, int32_t level, const MapWorld &world)
 {
     return dir.write("lev" + std::to_string(level) + ".map", writeMapFile(world, 7));
@@ -314,7 +364,14 @@ std::vector<Region> regions()
     r.push_back({"items", {part(aDropSprites), part(nDropSpriteNext), part(nRegenHead), part(nRegenCount)}});
     r.push_back({"lighting", {part(nFlickerPatterns), part(nFlickerCount), part(nGlowCount), part(nFlowCount),
                               part(nFlashCount), part(nFlashFreeStack), part(nFlashFreeCount), part(nFlashFirst),
-                              part(bFlickerTic), part(nGlowTic)}});
+                              part(bFlickerTic), part(nGlowTic), part(nFlashLast), part(nFlashDepth),
+                              part(Flashes), part(Flickers), part(Glows), part(Flows)}});
+    r.push_back({"elevators", {part(nElevatorCount), part(Elevators)}});
+    r.push_back({"switches", {part(nSwitchFree), part(Switches), part(nLinkMapFree), part(LinkMaps)}});
+    r.push_back({"traps", {part(nTrapCount), part(Traps), part(nTrapReload)}});
+    r.push_back({"slides", {part(nSlideCount), part(Slides)}});
+    r.push_back({"wall faces", {part(nWallFaceCount), part(WallFaces)}});
+    r.push_back({"respawn", {part(nRespawnSprites), part(nRespawnCount), part(nRespawnRead)}});
     r.push_back({"level", {part(nCurrentLevel), part(nNextLevel), part(nCreaturesLeft), part(nHeadSceneState),
                            part(nHeadSceneSprite), part(nAimTarget), part(nSwitchSound), part(nFloorMoveSound),
                            part(nCeilingMoveSound), part(nStopSound), part(nTowerCount), part(nControlCentre),

@@ -34,6 +34,28 @@ MapWorld gameLinkedWaterLevel();
 // wall tag 24 tag2 0, its third tag 3006 tag2 5.
 MapWorld gameTaggedLevel();
 
+// Three rooms in a row along x, each 4096 square and joined by portals: 0 (x 0..4096), 1
+// the mechanism room (x 4096..8192) with the given tag and tag2, 2 (x 8192..12288). Heights
+// are {floor, ceiling} per room. Sprites are added by the test.
+struct RoomHeights {
+    int32_t floorz, ceilingz;
+};
+MapWorld gameThreeRoomLevel(int16_t tag, int16_t tag2, RoomHeights left, RoomHeights mech, RoomHeights right);
+
+// A slide door: one room whose outer loop runs (100,0) (200,0) (300,0) (400,0) (400,400)
+// (-100,400) (-100,0) (0,0); the wall from (100,0) has the given tag and tag2, so the slide
+// drags (0,0) toward (-100,0) and (300,0) toward (400,0), 100 units each.
+MapWorld gameSlideLevel(int16_t tag, int16_t tag2);
+
+// Every kind of machinery at once, for the long determinism runs: rooms 0..5 in a row
+// along x (4096 each, joined): 0 the hub, 1 a door (tag 1), 2 a lift that flips itself (floor -2048)
+// (tag 13), 3 a bouncing crusher (tag 33), 4 a step-on lift (tag 10), 5 a deep room; apart
+// at y 8192 the slide room of gameSlideLevel (its tagged wall on key 9). The hub's first
+// wall is a switch with a face (tag 1, key 9) and its second flows (tag 25); map sprites:
+// an arrow trap and a fire trap on key 9, a glow, a flicker, floor and ceiling flows, a
+// floor current and a plain sprite in the door.
+MapWorld gameMachineryLevel();
+
 // Writes the level as "lev<n>.map" (map version 7) into the folder.
 std::string writeGameLevel(const TempDir &dir, int32_t level, const MapWorld &world);
 

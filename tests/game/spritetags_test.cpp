@@ -1,0 +1,161 @@
+// spritetags_test.cpp: the map sprite table's world rows as a table of tag, tag2 and what
+// the sprite became; the sector links that are refused; the water ambience pass.
+#include <string>
+#include <vector>
+
+#include "channels.h"
+#include "game_fixture.h"
+#include "gameclock.h"
+#include "gameglobals.h"
+#include "levelload.h"
+#include "lighting.h"
+#include "maptags.h"
+#include "sectortables.h"
+#include "sound.h"
+#include "sprite.h"
+#include "traps.h"
+#include "worldmap.h"
+
+namespace {
+
+std::vector<std::string> built;
+
+class MapSpriteTest : public GameTest {
+protected:
+    GameLevelFolder folder;
+
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        built.clear();
+        mapSpriteBuilders.addTrailPoint = [](int32_t, int32_t tag, int32_t tag2) {
+            built.push_back("trail " + std::to_string(tag) + "/" + std::to_string(tag2));
+        };
+        mapSpriteBuilders.creature = [](int32_t, int32_t tag, int32_t) {
+            built.push_back("creature " + std::to_string(tag));
+        };
+        mapSpriteBuilders.item = [](int32_t, int32_t tag, int32_t) { built.push_back("item " + std::to_string(tag)); };
+    }
+    void TearDown() override
+    {
+        mapSpriteBuilders = MapSpriteBuilders{};
+        bNoCreatures      = 0;
+        GameTest::TearDown();
+    }
+    // Loads the three-room level with one tagged sprite in room 1; returns its number.
+    int32_t loadWith(int16_t tag, int16_t tag2, int16_t ang = 0)
+    {
+        MapWorld     w = gameThreeRoomLevel(0, 0, {0, -16384}, {0, -16384}, {0, -16384});
+        SpriteRecord s = mapTestSprite(6000, 2000, 1);
+        s.tag = tag, s.tag2 = tag2, s.ang = ang;
+        w.sprites.push_back(s);
+        writeGameLevel(folder.dir(), 1, w);
+        EXPECT_EQ(LoadLevel(1), 1);
+        return int32_t(w.sprites.size()) - 1;
+    }
+};
+
+TEST_F(MapSpriteTest, WorldRows)
+{
+    struct Case {
+        int16_t                     tag, tag2;
+        bool                        kept;
+        std::function<bool(int32_t)> check;
+        const char                 *what;
+    };
+    const Case kCases[] = {
+        {905, 3, true, [](int32_t) { return built == std::vector<std::string>{"trail 905/3"}; }, "trail point"},
+        {2079, 0, false, [](int32_t) { return SectSpeed[1] == 2; }, "current speed 2"},
+        {79, 0, false, [](int32_t) { return SectSpeed[1] == 1; }, "current speed 1"},
+        {80, 0, false, [](int32_t) { return SectFlag[1] == kSectUnderwater; }, "under water"},
+        {94, 3, false, [](int32_t) { return SectDepth[1] == 3 << 8; }, "depth"},
+        {96, 10, false, [](int32_t) { return SectDamage[1] == 2 && (SectFlag[1] & kSectHurts); }, "hurting floor"},
+        {96, 2, false, [](int32_t) { return SectDamage[1] == 1; }, "hurting floor, small"},
+        {1071, 4, true, [](int32_t s) { return nTrapCount == 1 && Traps[0].type == 14 && Traps[0].sprite == s; }, "fire trap"},
+        {77, 4, true, [](int32_t) { return nTrapCount == 1 && Traps[0].type == 15 && nTrapReload[0] == 62; }, "arrow trap"},
+        {2078, 0, false, [](int32_t) { return nFlowCount == 1 && Flows[0].mode == 1 && (SectFlag[1] & kSectTrigger); }, "ceiling flow"},
+        {88, 0, false, [](int32_t) { return nFlowCount == 1 && Flows[0].mode == 0 && Flows[0].index == 1; }, "floor flow"},
+        {3998, 0, false, [](int32_t) { return nGlowCount == 1 && Glows[0].period == 3 && Glows[0].sector == 1; }, "glow"},
+        {2999, 0, false, [](int32_t) { return nFlickerCount == 1 && Flickers[0].amount == 2; }, "flicker"},
+        {62, 0, true, [](int32_t s) { return nRespawnCount == 1 && nRespawnSprites[0] == s; }, "respawn point"},
+        {63, 0, true, [](int32_t s) { return sprites[s].statnum == 405 && sprites[s].flags == 0x8000; }, "marker"},
+        {61, 0, true, [](int32_t s) { return nHeadSceneSprite == s; }, "scene sprite"},
+        {98, 2, false, [](int32_t) { return SectBelow[1] == 2; }, "sector below"},
+        {99, 0, false, [](int32_t) { return SectAbove[1] == 0 && (SectFlag[1] & kSectUnderwater); }, "sector above"},
+        {98, 1, false, [](int32_t) { return SectBelow[1] == -1; }, "own sector refused"},
+        {99, 40, false, [](int32_t) { return SectAbove[1] == -1 && SectFlag[1] == 0; }, "no such sector"},
+        {112, 0, true, [](int32_t) { return built == std::vector<std::string>{"creature 112"}; }, "creature"},
+        {8, 10, true, [](int32_t) { return built == std::vector<std::string>{"item 8"}; }, "item"},
+        {555, 0, false, [](int32_t) { return true; }, "no row"},
+    };
+    for (const Case &c : kCases) {
+        built.clear();
+        const int32_t s = loadWith(c.tag, c.tag2);
+        EXPECT_EQ(sprites[s].statnum < kMaxStatus, c.kept) << c.what;
+        EXPECT_TRUE(c.check(s)) << c.what;
+    }
+}
+
+TEST_F(MapSpriteTest, NoCreaturesRemovesEveryCreatureKind)
+{
+    bNoCreatures = 1;
+    for (int16_t tag : {101, 112, 118}) {
+        const int32_t s = loadWith(tag, 0);
+        EXPECT_EQ(sprites[s].statnum, kFreeStatus) << tag;
+    }
+    EXPECT_TRUE(built.empty());
+}
+
+TEST_F(MapSpriteTest, LinkLoopsRefused)
+{
+    // 0 below 1 and 1 below 0 would make the fall through linked water never end.
+    MapWorld w = gameThreeRoomLevel(0, 0, {0, -16384}, {0, -16384}, {0, -16384});
+    for (auto [sect, tag, tag2] : {std::tuple{1, 98, 0}, std::tuple{0, 98, 1}, std::tuple{2, 99, 1}, std::tuple{1, 99, 2}}) {
+        SpriteRecord s = mapTestSprite(sect * 4096 + 100, 100, int16_t(sect));
+        s.tag = int16_t(tag), s.tag2 = int16_t(tag2);
+        w.sprites.push_back(s);
+    }
+    writeGameLevel(folder.dir(), 1, w);
+    ASSERT_EQ(LoadLevel(1), 1);
+    EXPECT_EQ(SectBelow[1], 0);
+    EXPECT_EQ(SectBelow[0], -1) << "the loop-closing link is refused";
+    EXPECT_EQ(SectAbove[2], 1);
+    EXPECT_EQ(SectAbove[1], -1);
+}
+
+TEST_F(MapSpriteTest, WaterAmbience)
+{
+    // Room 1 has a current and a depth: its own source; rooms 0 and 2 hear it (first-wall x
+    // 0 and 8192 are 4096 away); a hurting room hears nothing.
+    MapWorld w = gameThreeRoomLevel(0, 0, {0, -16384}, {0, -16384}, {0, -16384});
+    for (auto [tag, tag2, sect] : {std::tuple{2079, 0, 1}, std::tuple{94, 3, 1}, std::tuple{96, 8, 2}}) {
+        SpriteRecord s = mapTestSprite(sect * 4096 + 100, 100, int16_t(sect));
+        s.tag = int16_t(tag), s.tag2 = int16_t(tag2);
+        w.sprites.push_back(s);
+    }
+    StaticSounds[43] = 17;
+    writeGameLevel(folder.dir(), 1, w);
+    ASSERT_EQ(LoadLevel(1), 1);
+    EXPECT_EQ(SectSoundSect[1], 1);
+    EXPECT_EQ(SectSound[1], 17);
+    EXPECT_EQ(SectSoundSect[0], 1);
+    EXPECT_EQ(SectSound[0], 17);
+    EXPECT_EQ(SectSoundSect[2], -1);
+    EXPECT_EQ(SectSound[2], -1);
+    StaticSounds[43] = 0;
+}
+
+TEST_F(MapSpriteTest, RespawnListBounded)
+{
+    MapWorld w = gameThreeRoomLevel(0, 0, {0, -16384}, {0, -16384}, {0, -16384});
+    for (int32_t i = 0; i < kMaxRespawnSprites + 4; i++) {
+        SpriteRecord s = mapTestSprite(100 + i * 100, 100, 0);
+        s.tag = 62;
+        w.sprites.push_back(s);
+    }
+    writeGameLevel(folder.dir(), 1, w);
+    ASSERT_EQ(LoadLevel(1), 1);
+    EXPECT_EQ(nRespawnCount, kMaxRespawnSprites);
+}
+
+}  // namespace
