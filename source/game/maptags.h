@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "player.h"
+
 void SetUpTaggedSector(int32_t sector, int32_t tag, int32_t tag2);
 void ScanMapSprites(void);
 void SpawnFromMapSprite(int32_t sprite, int32_t tag, int32_t tag2);
@@ -23,10 +25,7 @@ struct MapSpriteBuilders {
 };
 extern MapSpriteBuilders mapSpriteBuilders;
 
-// The network respawn points, in map order.
-constexpr int32_t kMaxRespawnSprites = 8;
-extern int16_t    nRespawnSprites[kMaxRespawnSprites];
-extern int16_t    nRespawnCount, nRespawnRead;
+// The network respawn points, in map order: aRespawnSprites and nRespawnCount (player.h).
 
 // The level whose map is being set up (LinkLevelObjects treats level 20 apart).
 extern int16_t nLevelBeingLoaded;

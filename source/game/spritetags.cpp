@@ -22,8 +22,6 @@
 #include "world.h"
 
 MapSpriteBuilders mapSpriteBuilders;
-int16_t           nRespawnSprites[kMaxRespawnSprites];
-int16_t           nRespawnCount, nRespawnRead;
 int16_t           nLevelBeingLoaded = -1;
 
 namespace {
@@ -35,7 +33,7 @@ constexpr int16_t kEnergyTile  = 3603;
 void addRespawn(int32_t sprite)
 {
     // One entry per respawn sprite of the map, but a map may carry more than the list holds.
-    if (nRespawnCount < kMaxRespawnSprites) nRespawnSprites[nRespawnCount++] = int16_t(sprite);
+    if (nRespawnCount < kMaxRespawns) aRespawnSprites[nRespawnCount++] = int16_t(sprite);
 }
 
 // A sector link is refused when it names no sector, the sector itself, or closes a loop
@@ -66,7 +64,7 @@ void insertInChannel(int16_t ch, int32_t value)
 
 void ScanMapSprites(void)
 {
-    nRespawnCount = nRespawnRead = 0;
+    nRespawnCount = nRespawnNext = 0;
     for (int32_t i = 0; i < kMaxGameSprites; i++) {
         if (sprites[i].statnum != 0) continue;
         const int16_t tag = sprites[i].tag, tag2 = sprites[i].tag2;

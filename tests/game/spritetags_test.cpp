@@ -77,7 +77,7 @@ TEST_F(MapSpriteTest, WorldRows)
         {88, 0, false, [](int32_t) { return nFlowCount == 1 && Flows[0].mode == 0 && Flows[0].index == 1; }, "floor flow"},
         {3998, 0, false, [](int32_t) { return nGlowCount == 1 && Glows[0].period == 3 && Glows[0].sector == 1; }, "glow"},
         {2999, 0, false, [](int32_t) { return nFlickerCount == 1 && Flickers[0].amount == 2; }, "flicker"},
-        {62, 0, true, [](int32_t s) { return nRespawnCount == 1 && nRespawnSprites[0] == s; }, "respawn point"},
+        {62, 0, true, [](int32_t s) { return nRespawnCount == 1 && aRespawnSprites[0] == s; }, "respawn point"},
         {63, 0, true, [](int32_t s) { return sprites[s].statnum == 405 && sprites[s].flags == 0x8000; }, "marker"},
         {61, 0, true, [](int32_t s) { return nHeadSceneSprite == s; }, "scene sprite"},
         {98, 2, false, [](int32_t) { return SectBelow[1] == 2; }, "sector below"},
@@ -148,14 +148,14 @@ TEST_F(MapSpriteTest, WaterAmbience)
 TEST_F(MapSpriteTest, RespawnListBounded)
 {
     MapWorld w = gameThreeRoomLevel(0, 0, {0, -16384}, {0, -16384}, {0, -16384});
-    for (int32_t i = 0; i < kMaxRespawnSprites + 4; i++) {
+    for (int32_t i = 0; i < kMaxRespawns + 4; i++) {
         SpriteRecord s = mapTestSprite(100 + i * 100, 100, 0);
         s.tag = 62;
         w.sprites.push_back(s);
     }
     writeGameLevel(folder.dir(), 1, w);
     ASSERT_EQ(LoadLevel(1), 1);
-    EXPECT_EQ(nRespawnCount, kMaxRespawnSprites);
+    EXPECT_EQ(nRespawnCount, kMaxRespawns);
 }
 
 }  // namespace

@@ -371,7 +371,7 @@ std::vector<Region> regions()
     r.push_back({"traps", {part(nTrapCount), part(Traps), part(nTrapReload)}});
     r.push_back({"slides", {part(nSlideCount), part(Slides)}});
     r.push_back({"wall faces", {part(nWallFaceCount), part(WallFaces)}});
-    r.push_back({"respawn", {part(nRespawnSprites), part(nRespawnCount), part(nRespawnRead)}});
+    r.push_back({"respawn", {part(aRespawnSprites), part(nRespawnCount), part(nRespawnNext)}});
     r.push_back({"level", {part(nCurrentLevel), part(nNextLevel), part(nCreaturesLeft), part(nHeadSceneState),
                            part(nHeadSceneSprite), part(nAimTarget), part(nSwitchSound), part(nFloorMoveSound),
                            part(nCeilingMoveSound), part(nStopSound), part(nTowerCount), part(nControlCentre),
