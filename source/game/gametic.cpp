@@ -4,6 +4,7 @@
 
 #include "channels.h"
 #include "gameglobals.h"
+#include "palfx.h"
 #include "player.h"
 #include "runlist.h"
 #include "standins.h"

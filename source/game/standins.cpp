@@ -18,7 +18,6 @@ void    SnapSectors(int32_t, int32_t, int32_t) {}
 void InitCreatureSetUp(void) {}
 void InitSpareSprites(void) {}
 
-void DecayPaletteTint(void) {}
 void UndoFlashes(void) {}
 void UpdateLights(void) {}
 void UpdateTalkingHead(void) {}

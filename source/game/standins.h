@@ -26,7 +26,6 @@ void    InitCreatureSetUp(void);
 void    InitSpareSprites(void);
 
 // The per-tic steps of modules still to come.
-void    DecayPaletteTint(void);
 void    UndoFlashes(void);
 void    UpdateLights(void);
 void    UpdateTalkingHead(void);

@@ -1,0 +1,48 @@
+// localinput.h: the local player's controls, sampled up to once per engine tick into
+// running totals (velocity in world axes that decays by friction, an angle change, the
+// view's horizon) and packed once per batch of tics into that player's PlayerInput.
+#pragma once
+#include <cstdint>
+
+#include "player.h"   // kMaxPlayers
+
+// One player's input for one tic.
+struct PlayerInput {
+    int32_t  xVelocity, yVelocity;   // world axes; the player code moves by them >> 14
+    int32_t  angleChange;            // 16.16, 2048 units a turn
+    uint16_t buttons;                // kButton* below, weapon in bits 13..15
+    int16_t  aimTarget;              // sprite under the crosshair, -1 none
+    int32_t  horizon;                // 16.16 screen rows, 92 << 16 level
+    int8_t   itemToUse;              // -1 none
+    int32_t  extra1;                 // carried by demo records only
+    uint8_t  extra2;
+};
+
+enum : uint16_t {
+    kButtonJump   = 0x0001,
+    kButtonOpen   = 0x0004,
+    kButtonFire   = 0x0008,
+    kButtonCrouch = 0x0010,
+};
+constexpr int32_t kWeaponShift  = 13;
+constexpr int32_t kHorizonLevel = 92 << 16;
+constexpr int32_t kHorizonMax   = 184 << 16;
+
+extern PlayerInput aPlayerInputs[kMaxPlayers];
+extern int32_t     nLocalXVel, nLocalYVel, nLocalAngleChange;
+extern uint16_t    nLocalButtons, nCheatButtons;
+extern int32_t     nTurnSpeed, nTurnSampleCount, nMouseStrafeRest;
+extern uint8_t     bCenterView;   // asks the player code to bring the horizon back to level
+
+// The local player's slot, kept inside the player table.
+int32_t LocalPlayer(void);
+// One sample of keyboard, mouse and controller.
+void    GatherLocalInput(void);
+void    PackLocalButtons(void);
+// Packs the totals and buttons into the local player's PlayerInput for a batch of tics.
+void    PackLocalInput(void);
+void    ClearOpenButton(int32_t player);
+// Last key, the 256 key states and the typed-character queue.
+void    ClearKeyState(void);
+// The totals a level starts with (all 0).
+void    ClearLocalInput(void);
