@@ -69,6 +69,19 @@ int32_t moveHorizon(int32_t horizon, int32_t aim, int32_t looking)
 
 int32_t LocalPlayer(void) { return nLocalPlayerNum >= 0 && nLocalPlayerNum < kMaxPlayers ? nLocalPlayerNum : 0; }
 
+void FilterMouse(int32_t *mx, int32_t *my)
+{
+    if (in_mousedeadzone) {
+        *mx = towardZero(*mx, in_mousedeadzone);
+        *my = towardZero(*my, in_mousedeadzone);
+    }
+    // The weaker axis is damped, so a sweep meant to turn does not also nod the view.
+    if (in_mousebias) {
+        if (std::abs(*mx) > std::abs(*my)) *my /= in_mousebias;
+        else *mx /= in_mousebias;
+    }
+}
+
 void ClearLocalInput(void)
 {
     nLocalXVel = nLocalYVel = nLocalAngleChange = 0;
@@ -83,14 +96,7 @@ void GatherLocalInput(void)
     handleToggles();
 
     int32_t mx = info.mousex, my = info.mousey;
-    if (in_mousedeadzone) {
-        mx = towardZero(mx, in_mousedeadzone);
-        my = towardZero(my, in_mousedeadzone);
-    }
-    if (in_mousebias) {
-        if (std::abs(mx) > std::abs(my)) my /= in_mousebias;
-        else mx /= in_mousebias;
-    }
+    FilterMouse(&mx, &my);
 
     PlayerRecord &player = PlayerList[LocalPlayer()];
     if (player.health == 0) {

@@ -36,6 +36,8 @@ extern uint8_t     bCenterView;   // asks the player code to bring the horizon b
 
 // The local player's slot, kept inside the player table.
 int32_t LocalPlayer(void);
+// The mouse dead zone, then the bias towards the stronger axis.
+void    FilterMouse(int32_t *mx, int32_t *my);
 // One sample of keyboard, mouse and controller.
 void    GatherLocalInput(void);
 void    PackLocalButtons(void);

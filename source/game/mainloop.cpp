@@ -54,12 +54,6 @@ void RewindToLastTic(void)
     inputClock  = lastTicClock;
 }
 
-int32_t LevelMusicTrack(int32_t level)
-{
-    const int32_t l = level - (level > 0 ? 1 : 0);
-    return ((l % 8 + 8) % 8) + 11;
-}
-
 void StartLevelClocks(void)
 {
     nPendingMoves = 0;

@@ -28,8 +28,6 @@ void RunDemoTics(void);
 // One pass of the level loop, and the loop itself (until nNextLevel is 0 or more).
 void RunLevelLoopPass(void);
 void RunLevelLoop(void);
-// The music track a level plays: 11..18, levels 0 and 1 both 11.
-int32_t LevelMusicTrack(int32_t level);
 // Sets the engine clock and inputClock back to lastTicClock: the time since the last tic
 // (paused, in a menu) is not simulated.
 void RewindToLastTic(void);
