@@ -29,11 +29,7 @@ constexpr int32_t kUnit = 65536;
 // The width of a 4:3 area of the screen's height, in layout units.
 int32_t layoutAreaWidth(void) { return int32_t((int64_t(15) * xdim << 20) / (ydim ? ydim : 1)); }
 
-int32_t fontFrameCount(void)
-{
-    const int32_t sequence = SeqBaseOfGroup[kSeqFont2];
-    return sequence >= 0 && sequence < kMaxSequences ? SeqFrameCount[sequence] : 0;
-}
+int32_t fontFrameCount(void) { return GetSeqFrameCount(SeqBaseOfGroup[kSeqFont2]); }
 
 }  // namespace
 
