@@ -97,13 +97,20 @@ TEST(FrameFraction, MovesInWholeDisplayRefreshes)
         EXPECT_EQ(InterpolationFraction(int64_t(c.ticksQ16) << 16, c.hz), c.want) << c.ticksQ16 << " at " << c.hz;
 
     // Paused, the picture stays on the last tic's state however far the clock has gone.
-    lastTicClock = {};
-    engineClock  = {2, int64_t(2) << 32};
+    const double savedRate = refreshRate;
+    refreshRate            = 60.0;
+    lastTicClock           = {};
+    engineClock            = {2, int64_t(2) << 32};
+    EXPECT_EQ(FrameFraction(), 32768);
+    refreshRate = 144.0;
+    EXPECT_EQ(FrameFraction(), 27306);
+    refreshRate = -1.0;
     EXPECT_EQ(FrameFraction(), 32768);
     bPaused = 1;
     EXPECT_EQ(FrameFraction(), 65536);
     bPaused     = 0;
     engineClock = {};
+    refreshRate = savedRate;
 }
 
 TEST_F(ScreenDrawTest, HudTileCornersAndFlags)
