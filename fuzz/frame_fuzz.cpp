@@ -1,18 +1,22 @@
 // frame_fuzz.cpp: map bytes and a camera through the 3D pass. The input starts with the
 // camera (x, y, z as int32, angle and horizon as int16, little-endian) and one byte of
-// switches (bit 0 the floating-point slope path, bits 1-2 the sky projection); the rest
-// is a map file of versions 7 to 9. What loads is drawn into a small frame with the test
-// kit's palette and tiles.
+// switches (bit 0 the floating-point slope path, bits 1-2 the sky projection, bit 3 the 2D
+// map view as well, bit 4 its side view); the rest is a map file of versions 7 to 9. What
+// loads is drawn into a small frame with the test kit's palette and tiles; a map with
+// room-over-room groups is drawn in layers.
 #include <cstring>
 
 #include "framelimit.h"
 #include "fuzz_common.h"
 #include "map.h"
+#include "render_layered.h"
+#include "render_map2d.h"
 #include "render_masked.h"
 #include "render_pass.h"
 #include "render_sky.h"
 #include "render_state.h"
 #include "renderkit.h"
+#include "video.h"
 #include "world.h"
 #include "worldmap.h"
 
@@ -47,8 +51,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         RenderKitFrame frame;
         frame.make(160, 100);
         maxViewSprites = kMaxViewSprites;
-        renderDrawSectors(x, y, z, (angle & 2047) << 16, int32_t(horizon) << 16, sect);
+        int32_t const a = (angle & 2047) << 16, h = int32_t(horizon) << 16;
+        if (rorGroupCount > 0) {
+            classicResetLayerBuffers();
+            renderDrawSectors(x, y, z, a, h, sect);
+            renderDrawLayeredRooms(nullptr, sect, 0, 0);
+        } else {
+            renderDrawSectors(x, y, z, a, h, sect);
+        }
         renderDrawSpritesAndMaskedWalls();
+        if (switches & 8) {
+            int32_t const savedKind = videoModeKind;
+            videoModeKind = 0;
+            map2dAreaHeight = 74, map2dHalfWidth = 80, map2dHalfHeight = 37;
+            map2dSideView = (switches >> 4) & 1;
+            int32_t const position[3] = {x, y, z};
+            map2dDrawScreen(position, sect, int16_t(angle & 2047), 2048, 3);
+            map2dSideView = 0;
+            videoModeKind = savedKind;
+        }
         frame.release();
     }
     r_fpgrouscan = 1;

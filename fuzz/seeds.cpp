@@ -24,8 +24,10 @@
 #include "modfile.h"
 #include "palette_files.h"
 #include "renderkit.h"
+#include "ror.h"
 #include "seqfile.h"
 #include "sf2file.h"
+#include "voxelkit.h"
 #include "soundfiles.h"
 #include "worldmap.h"
 
@@ -439,7 +441,65 @@ static void frames()
     Bytes const map = writeMapFile(world, 9);
     b.insert(b.end(), map.begin(), map.end());
     put("frame", "maze_sprites.bin", b);
+    // The same with the 2D map view drawn after it, from above and from the side.
+    for (uint8_t view : {uint8_t(8), uint8_t(24)}) {
+        b[16] = view;
+        put("frame", view == 8 ? "maze_map2d_top.bin" : "maze_map2d_side.bin", b);
+    }
+
+    // Rooms over rooms, looked at from below through the linked ceiling and from above.
+    renderKitStackedRooms();
+    rorEditorMode = 1;   // the wall links back into the fields the file stores
+    rorSetWallLink(wallAt(1, 2048, 4096), 0, wallAt(2, 2048, 4096));
+    rorSetWallLink(wallAt(2, 2048, 4096), 1, wallAt(1, 2048, 4096));
+    rorEditorMode = 0;
+    MapWorld stacked = mapWorldFromArrays();
+    Camera const views[] = {{1000, 2048, -8000, 0, 180, 0}, {1000, 2048, -30000, 0, 20, 0}};
+    for (int32_t i = 0; i < 2; ++i) {
+        stacked.pos = {views[i].x, views[i].y, views[i].z};
+        stacked.sect = int16_t(i == 0 ? 0 : 3);
+        Bytes s(17);
+        memcpy(s.data(), &views[i].x, 4), memcpy(s.data() + 4, &views[i].y, 4), memcpy(s.data() + 8, &views[i].z, 4);
+        memcpy(s.data() + 12, &views[i].angle, 2), memcpy(s.data() + 14, &views[i].horizon, 2);
+        s[16] = 0;
+        Bytes const file = writeMapFile(stacked, 9);
+        s.insert(s.end(), file.begin(), file.end());
+        put("frame", i == 0 ? "stacked_below.bin" : "stacked_above.bin", s);
+    }
     worldTestReset();
+}
+
+// Voxel models seen from around and above, flipped, centred and in place of a face sprite.
+static void voxelDraws()
+{
+    struct View {
+        const char *name;
+        int16_t dx, dy;
+        int32_t z;
+        int16_t angle, horizon;
+        uint8_t flags, xscale, yscale, mips;
+    };
+    const View views[] = {
+        {"front", -900, 0, -9000, 0, 90, 0, 255, 255, 0},       {"behind", 900, 200, -9000, 1024, 90, 0x04, 200, 255, 0},
+        {"above", 20, -30, -16000, 100, -40, 0x08, 255, 200, 0}, {"centred", 0, -800, -6000, 512, 100, 0x80, 64, 64, 1},
+        {"face", -1200, 300, -5000, 1900, 100, 0x01, 255, 255, 0}, {"far", -7000, 50, -9000, 0, 100, 0, 30, 30, 1},
+    };
+    VoxelKitModel const models[] = {
+        voxelKitModel(8, 8, 8, [](int32_t x, int32_t y, int32_t z) { return uint8_t(1 + (x + 2 * y + 3 * z) % 60); }),
+        voxelKitModel(10, 6, 12, [](int32_t x, int32_t y, int32_t z) -> uint8_t {
+            return (x < 3 || (y < 2 && z > 6)) ? uint8_t(100 + (x ^ y ^ z) % 20) : 255;
+        }),
+    };
+    int32_t index = 0;
+    for (const View &v : views) {
+        Bytes b(16);
+        memcpy(b.data(), &v.dx, 2), memcpy(b.data() + 2, &v.dy, 2), memcpy(b.data() + 4, &v.z, 4);
+        memcpy(b.data() + 8, &v.angle, 2), memcpy(b.data() + 10, &v.horizon, 2);
+        b[12] = v.flags, b[13] = v.xscale, b[14] = v.yscale, b[15] = v.mips;
+        Bytes const level = voxelKitLevel(models[index++ % 2]);
+        b.insert(b.end(), level.begin(), level.end());
+        put("voxeldraw", std::string(v.name) + ".bin", b);
+    }
 }
 
 // Small pictures of every format and variant the decoders know, for both picture targets.
@@ -763,6 +823,7 @@ int main(int argc, char **argv)
     soundFonts();
     texts();
     frames();
+    voxelDraws();
     pictures();
     jpegs();
     blockFiles();

@@ -4,6 +4,7 @@
 #include "sky.h"
 #include "tile_fixture.h"
 #include "voxel.h"
+#include "voxelkit.h"
 
 namespace {
 
@@ -82,6 +83,24 @@ TEST_F(VoxelTest, RefusesBadSlotsMissingFilesAndLevelsPastTheEnd)
     }
     dir.write("tiny.kvx", std::vector<uint8_t>(770, 0));
     EXPECT_EQ(voxelLoadKvx(3, "tiny.kvx"), -1);
+}
+
+// Each level keeps its byte count and is checked once as it loads: a drawable model passes,
+// bytes that are no model load but are never drawn.
+TEST_F(VoxelTest, LevelsKeepTheirByteCountAndTheirCheck)
+{
+    std::vector<uint8_t> const model =
+        voxelKitLevel(voxelKitModel(4, 3, 5, [](int32_t x, int32_t, int32_t z) -> uint8_t { return x == z ? 255 : 9; }));
+    dir.write("model.kvx", writeKvxFile({model, bytes(40, 3)}));
+    ASSERT_EQ(voxelLoadKvx(5, "model.kvx"), 0);
+    EXPECT_EQ(voxelBytes[5][0], int32_t(model.size()));
+    EXPECT_EQ(voxelLevelOk[5][0], 1);
+    EXPECT_EQ(voxelBytes[5][1], 40);
+    EXPECT_EQ(voxelLevelOk[5][1], 0);
+    tileVoxels[40] = 5;
+    voxelUndefine(40);
+    EXPECT_EQ(voxelBytes[5][0], 0);
+    EXPECT_EQ(voxelLevelOk[5][0], 0);
 }
 
 TEST_F(VoxelTest, UndefineReleasesTheLevelsAndResetsTheSlot)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "render_fixture.h"
+#include "render_layered.h"
 #include "renderkit.h"
 #include "ror.h"
 #include "sector.h"
@@ -59,6 +60,8 @@ struct BunchTest : RenderFixture {
     {
         renderBunchDrawer = classicDrawBunch;
         layerLevel = 8;
+        layerGroup = -1;
+        rorUpdate(1);
         layerLinkedMode = layerLinkedWallSeen = layerDirection = 0;
         RenderFixture::TearDown();
     }
@@ -247,7 +250,16 @@ TEST_F(BunchTest, LayeredLevelsMoveLimitsToTheOwnPlanes)
         {7, -24576, -12288, 90, -1, false, 24576},  // the own floor edge
     };
     for (const Case &c : kCases) {
+        // A layered level draws from the start sector of its group (room 0 here, on the side
+        // the level looks through) inside the group's window, here the whole view.
         layerLevel = c.level;
+        layerDirection = c.level > 8 ? 1 : 0;
+        layerGroup = c.level == 8 ? -1 : 0;
+        rorGroupCount = 1;
+        rorGroupHeads[layerDirection == 0 ? 1 : 0][0] = 0;
+        classicResetLayerBuffers();
+        layeredScanActive = 0;
+        for (int32_t x = 0; x < viewWidth; ++x) layerWindowTop[x] = 0, layerWindowBottom[x] = int16_t(viewHeight);
         neighbour(c.nc, c.nf);
         presetCeiling = c.presetCeiling, presetFloor = c.presetFloor;
         drawn = 0;

@@ -3,9 +3,10 @@
 
 #include <cmath>
 
+#include "ror.h"
 #include "world.h"
 
-RayHit rayCast(double ex, double ey, double ez, double dx, double dy, double dz, int32_t sector)
+RayHit rayCast(double ex, double ey, double ez, double dx, double dy, double dz, int32_t sector, bool throughLinks)
 {
     RayHit hit;
     // Walls are looked for beyond the point where the ray entered the sector, so a sector with
@@ -35,6 +36,15 @@ RayHit rayCast(double ex, double ey, double ez, double dx, double dy, double dz,
             double const t = dz != 0 ? (plane - ez) / dz : 0;
             hit.kind = z < sec.ceilingz ? RayHitKind::Ceiling : RayHitKind::Floor;
             hit.x = ex + t * dx, hit.y = ey + t * dy, hit.z = plane;
+            if (throughLinks) {
+                int32_t const side = hit.kind == RayHitKind::Ceiling ? 0 : 1;
+                int32_t const n = rorFindNeighborSector(int32_t(std::lround(hit.x)), int32_t(std::lround(hit.y)),
+                                                        int16_t(s), side);
+                if (n >= 0) {   // on into the room beyond, from the plane's crossing
+                    s = n, from = -1, entered = t;
+                    continue;
+                }
+            }
             return hit;
         }
         hit.x = ex + best * dx, hit.y = ey + best * dy, hit.z = z;

@@ -15,4 +15,7 @@ struct RayHit {
 
 // From (ex, ey, ez) in sector along (dx, dy, dz) (z in z units, growing downward). A
 // portal stops the ray when the ray's height there lies outside the neighbour's heights.
-RayHit rayCast(double ex, double ey, double ez, double dx, double dy, double dz, int32_t sector);
+// With throughLinks, a ceiling or floor that belongs to a room-over-room group lets the ray
+// on into the room beyond it (the sector of the group's other side that holds the point).
+RayHit rayCast(double ex, double ey, double ez, double dx, double dy, double dz, int32_t sector,
+               bool throughLinks = false);

@@ -1,6 +1,9 @@
 // renderkit.cpp: a frame, palette, tiles and maps to draw with, and a PNG writer.
 #include "renderkit.h"
 
+#include "voxel.h"
+#include "voxelkit.h"
+
 #include <algorithm>
 #include <climits>
 #include <random>
@@ -17,6 +20,7 @@
 #include "render_screen.h"
 #include "render_state.h"
 #include "render_view.h"
+#include "ror.h"
 #include "video.h"
 #include "worldmap.h"
 
@@ -117,6 +121,17 @@ void renderKitAddSpriteTiles(RenderTestTiles &tiles)
             bool const inside = r < 20 ? dx * dx + dy * dy < 81 : dx * dx + dy * dy * 4 < 169;
             f[c * 64 + r] = inside ? uint8_t(224 + (r / 8) % 8) : 255;
         }
+    // Tile 9 is drawn as a voxel model: a 12 x 12 x 16 tower with a walkway round it.
+    tiles.add(9, 16, 16, 215);
+    static std::vector<uint8_t> level = voxelKitLevel(voxelKitModel(12, 12, 16, [](int32_t x, int32_t y, int32_t z) -> uint8_t {
+        bool const tower = x >= 3 && x < 9 && y >= 3 && y < 9, walkway = z >= 10 && z < 12;
+        return tower || walkway ? uint8_t(160 + (x + y + z) % 16) : 255;
+    }));
+    int32_t const slot = kRenderKitVoxel;
+    voxelData[slot][0] = level.data();
+    voxelBytes[slot][0] = int32_t(level.size());
+    voxelLevelOk[slot][0] = voxelCheckLevel(level.data(), int32_t(level.size())) == 0;
+    tileVoxels[9] = int16_t(slot);
 }
 
 void renderKitAddSprites(int32_t count, uint32_t seed)
@@ -147,6 +162,13 @@ void renderKitAddSprites(int32_t count, uint32_t seed)
         spr.ang = int16_t(rng() % 2048);
         spr.flags = 0;
         if (k % 4 == 3) spr.flags = 0x10, spr.picnum = 7;
+        if (k % 6 == 1) spr.flags = 0x20, spr.z = sec.floorz - 64;   // lying on the floor
+        if (k % 6 == 2) {   // sloped, resting on the floor at its centre
+            int32_t const slope = int32_t(rng() % 4096) - 2048;
+            spr.flags = 0x30, spr.picnum = 7, spr.z = sec.floorz - 1024;
+            spr.xoffset = int8_t(uint8_t(slope & 255)), spr.yoffset = int8_t(uint8_t((slope >> 8) & 255));
+        }
+        if (k % 7 == 5) spr.flags = 0, spr.picnum = 9;   // drawn as its voxel model
         if (k % 5 == 4) spr.flags = uint16_t(spr.flags | 0x2);
     }
 }
@@ -223,8 +245,34 @@ void renderKitMaze(int32_t cols, int32_t rows, uint32_t seed)
     }
 }
 
+void renderKitStackedRooms()
+{
+    worldTestReset();
+    addSector({{{0, 0}, {2048, 0}, {2048, 4096}, {0, 4096}}}, -16384, 0);
+    addSector({{{2048, 0}, {4096, 0}, {4096, 4096}, {2048, 4096}}}, -16384, 0);
+    addSector({{{2048, 0}, {4096, 0}, {4096, 4096}, {2048, 4096}}}, -40000, -16384);
+    addSector({{{0, 0}, {2048, 0}, {2048, 4096}, {0, 4096}}}, -40000, -16384);
+    // Portals join the rooms of one level only: 0 with 1 below, 2 with 3 above.
+    for (int16_t s : {int16_t(0), int16_t(2)}) linkWalls(s, int16_t(s + 1));
+    for (int32_t i = 0; i < wallCount; ++i) walls[i].picnum = 1, walls[i].xscale = walls[i].yscale = 8;
+    for (int32_t s = 0; s < 4; ++s) sectors[s].floorpicnum = 2, sectors[s].ceilingpicnum = 3;
+    // The links as a map file stores them in the records' fields, then the tables from them.
+    int16_t const lowerWest = wallAt(1, 2048, 4096), upperWest = wallAt(2, 2048, 4096);
+    rorEditorMode = 1;
+    rorSetSectorGroup(1, 0, 0);
+    rorSetSectorGroup(2, 1, 0);
+    rorSetWallLink(lowerWest, 0, upperWest);
+    rorSetWallLink(upperWest, 1, lowerWest);
+    rorEditorMode = 0;
+    rorUpdate(0);
+}
+
 bool renderKitBuildMap(const std::string &name)
 {
+    if (name == "stacked") {
+        renderKitStackedRooms();
+        return true;
+    }
     if (name == "box") {
         renderKitBoxRoom();
         return true;

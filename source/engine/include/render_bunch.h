@@ -15,6 +15,6 @@ extern int32_t spriteClipScans[kMaxWallScans];
 extern uint8_t spriteClipKinds[kMaxWallScans];
 extern int32_t spriteClipStarts[kMaxWallScans];
 
-// Sloped planes and parallax skies, drawn flat until their own drawers are in.
-
+// Draws bunch b; while layers are scanned, records the group windows of its linked planes
+// instead of drawing them.
 void classicDrawBunch(int32_t bunch);

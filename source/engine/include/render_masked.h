@@ -1,6 +1,6 @@
 // render_masked.h: the masked pass: view sprites projected, sorted and drawn back to front
 // with the masked and translucent walls, the column runs both draw with, and the sprite
-// drawers (face sprites, wall-aligned sprites).
+// drawers (face sprites, wall-aligned sprites; the flat and voxel ones in render_floorsprite.h).
 #pragma once
 #include "render_alpha.h"
 #include <cstdint>
@@ -50,7 +50,4 @@ void    classicDrawSpriteColumns(int32_t first, int32_t last, uint32_t flags);
 // Kind-specific drawers; 1 when the sprite was drawn (for the automap bit).
 int32_t classicDrawFaceSprite(SpriteRecord *s, int32_t xs, int32_t d, uint32_t flags, int32_t ox, int32_t oy);
 int32_t classicDrawWallSprite(SpriteRecord *s, uint32_t flags, int32_t ox, int32_t oy);
-// Floor-aligned sprites and voxels, drawn by their own module once it is in; until then
-// null and nothing is drawn for them.
-extern int32_t (*renderFloorSpriteDrawer)(SpriteRecord *s, uint32_t flags, int32_t ox, int32_t oy, int32_t slope);
-extern int32_t (*renderVoxelSpriteDrawer)(SpriteRecord *s, int32_t voxel, uint32_t flags, int32_t d);
+// Floor-aligned, sloped and voxel sprites: render_floorsprite.h.

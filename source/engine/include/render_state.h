@@ -39,6 +39,7 @@ extern int32_t map2dAreaHeight, map2dHalfWidth, map2dHalfHeight;
 // Reset by engine start-up.
 extern int16_t pickRequest;            // 0 idle; the search for the object under pickPoint
 extern int16_t pickKind;               // kind of the object found, -1 nothing
+extern int16_t pickSector;             // sector found under the pick point, -1 none
 extern uint8_t showInvisibleSprites;   // also draw sprites with flag 0x8000
 extern int32_t sceneVisibility;        // depth shading of sectors
 extern int32_t parallaxVisibility;     // depth shading of parallax skies

@@ -53,6 +53,7 @@ extern int32_t *rowReciprocalTable, *rowDepthTable;   // 4 * ydim entries each
 extern int32_t  rowTableBias;                         // 2 * ydim
 extern int32_t  spriteClipCapacity;                   // entries of spriteClipBuffer
 extern int32_t  screenXYRatio;                        // xdim * 128 / ydim
+extern int32_t  renderBufferColumns, renderBufferRows;   // the xdim and ydim the buffers were made for
 
 // Re-allocates every per-resolution buffer for xdim and ydim, then re-creates the software
 // surface for the frame and the window. Out of memory ends the program.

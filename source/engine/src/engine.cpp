@@ -60,6 +60,8 @@ int32_t engineInit(void)
         for (int32_t m = 0; m < MAXVOXMIPS; m++) {
             voxelData[v][m] = nullptr;
             voxelLocks[v][m] = 0;
+            voxelBytes[v][m] = 0;
+            voxelLevelOk[v][m] = 0;
         }
     tileVoxels.fill(-1);
     voxelScales.fill(65536);

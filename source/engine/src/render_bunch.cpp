@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "render_edges.h"
+#include "render_layered.h"
 #include "render_pass.h"
 #include "render_planes.h"
 #include "render_sky.h"
@@ -259,9 +260,11 @@ void classicDrawBunch(int32_t bunch)
         floorFlags &= classicComputePlaneEdge(floorEdgeRows, z, s, 1);
     }
 
-    if (!layeredScanActive) {
-        if ((ceilingFlags & 3) != 3) drawPlane(bunch, 0, sec.ceilingflags);
-        if ((floorFlags & 12) != 12) drawPlane(bunch, 1, sec.floorflags);
+    if (layeredScanActive) {
+        layerRecordPlaneWindows(s, scanX1[first], scanX2[bunchEndScan[bunch]], ceilingFlags, floorFlags);
+    } else {
+        if ((ceilingFlags & 3) != 3 && !layerMasksPlane(s, sec.ceilingflags)) drawPlane(bunch, 0, sec.ceilingflags);
+        if ((floorFlags & 12) != 12 && !layerMasksPlane(s, sec.floorflags)) drawPlane(bunch, 1, sec.floorflags);
     }
 
     for (int32_t z = first; z >= 0; z = scanNext[z]) {

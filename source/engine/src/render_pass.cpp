@@ -9,6 +9,7 @@
 #include "engine.h"
 #include "log.h"
 #include "render_bunch.h"
+#include "render_layered.h"
 #include "render_screen.h"
 #include "render_state.h"
 #include "render_view.h"
@@ -259,7 +260,8 @@ uint8_t renderDrawSectors(int32_t x, int32_t y, int32_t z, int32_t angleQ16, int
     tablesViewWidth = viewWidth;
 
     memset(visitedSectorBits, 0, sizeof visitedSectorBits);
-    for (int32_t c = 0; c < viewWidth; ++c) {
+    bool const layered = layerLevel != 8;   // a level of the layered drawing: the group's window
+    for (int32_t c = 0; c < viewWidth && !layered; ++c) {
         columnCeilingLimit[c] = int16_t(viewColumnTop[viewWindowX1 + c] - viewWindowY1);
         columnFloorLimit[c] = int16_t(viewColumnBottom[viewWindowX1 + c] - viewWindowY1);
     }
@@ -294,7 +296,12 @@ uint8_t renderDrawSectors(int32_t x, int32_t y, int32_t z, int32_t angleQ16, int
     spriteClipUsed = 0;
     viewSpriteCount = 0;
 
-    classicVisitSector(viewSector);
+    if (layered) {
+        layerStartPass();
+        layerVisitGroup();
+    } else {
+        classicVisitSector(viewSector);
+    }
 
     if (renderMirrorPass && !prepareMirror()) {
         videoEndDrawing();
@@ -303,6 +310,10 @@ uint8_t renderDrawSectors(int32_t x, int32_t y, int32_t z, int32_t angleQ16, int
 
     while (bunchCount > 0 && openColumnCount > 0) {
         int32_t const c = classicNearestBunch();
+        if (layered && !layerBunchDrawable(c)) {   // behind nothing of the group's own rooms
+            removeBunch(c);
+            continue;
+        }
         renderBunchDrawer(c);
         if (automapEnabled)
             for (int32_t s = bunchStartScan[c]; s >= 0; s = scanNext[s]) renderBitSet(automapWallBits, scanWall[s]);

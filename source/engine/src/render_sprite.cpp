@@ -8,6 +8,7 @@
 #include "framelimit.h"
 #include "palette.h"
 #include "render_bunch.h"
+#include "render_floorsprite.h"
 #include "render_loops.h"
 #include "render_masked.h"
 #include "render_pass.h"
@@ -16,9 +17,6 @@
 #include "render_visit.h"
 #include "tiles.h"
 #include "voxel.h"
-
-int32_t (*renderFloorSpriteDrawer)(SpriteRecord *s, uint32_t flags, int32_t ox, int32_t oy, int32_t slope);
-int32_t (*renderVoxelSpriteDrawer)(SpriteRecord *s, int32_t voxel, uint32_t flags, int32_t d);
 
 namespace {
 
@@ -258,18 +256,16 @@ void classicDrawSprite(int32_t i)
     switch (kind) {
     case 0x00: drawn = faceSprite(s, xs, d, flags, ox, oy); break;
     case 0x10: drawn = classicDrawWallSprite(s, flags, ox, oy); break;
-    case 0x20:
-        if (renderFloorSpriteDrawer) drawn = renderFloorSpriteDrawer(s, flags, ox, oy, sloped ? slope : 0);
-        break;
+    case 0x20: drawn = classicDrawFloorSprite(s, flags, ox, oy, sloped ? slope : 0, d); break;
     default:
-        if (uint32_t(voxel) >= uint32_t(MAXVOXELS) || !voxelData[voxel][0]) {
+        if (uint32_t(voxel) >= uint32_t(MAXVOXELS) || !voxelData[voxel][0] || !voxelLevelOk[voxel][0]) {
             // No model to draw: the sprite's own tile, plain and large, marks the spot.
             if (tileSizes[tile].width <= 0 || tileSizes[tile].height <= 0) return;
             drawShade = 32;
             s->xscale = s->yscale = 255;
             drawn = faceSprite(s, xs, d, flags & ~0x30u, ox, oy);
-        } else if (renderVoxelSpriteDrawer) {
-            drawn = renderVoxelSpriteDrawer(s, voxel, flags, d);
+        } else {
+            drawn = classicDrawVoxelSprite(s, voxel, flags, d);
         }
         break;
     }

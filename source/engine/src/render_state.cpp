@@ -21,6 +21,7 @@ int32_t     map2dAreaHeight, map2dHalfWidth, map2dHalfHeight;
 
 int16_t pickRequest;
 int16_t pickKind;
+int16_t pickSector = -1;
 uint8_t showInvisibleSprites;
 int32_t sceneVisibility;
 int32_t parallaxVisibility;

@@ -52,6 +52,7 @@ int32_t *rowTableStorage;
 int32_t *rowReciprocalTable, *rowDepthTable;
 int32_t  rowTableBias;
 int32_t  spriteClipCapacity;
+int32_t  renderBufferColumns, renderBufferRows;
 int32_t  screenXYRatio;
 
 static void *allocatePageAligned(size_t size)
@@ -103,6 +104,8 @@ void renderAllocateBuffers(void)
     rowDepthTable = rowTableStorage + y * 4;
     rowTableBias = int32_t(2 * y);
     spriteClipCapacity = int32_t(x * 128);
+    renderBufferColumns = int32_t(x);
+    renderBufferRows = int32_t(y);
     screenXYRatio = ydim > 0 ? int32_t(x * 128) / ydim : 0;
 
     softsurfaceInit(xdim, ydim, xres, yres);

@@ -7,6 +7,7 @@
 
 #include "engine.h"
 #include "osd.h"
+#include "render_layered.h"
 #include "render_pass.h"
 #include "render_state.h"
 #include "render_view.h"
@@ -251,8 +252,9 @@ int32_t classicWallInFront(int32_t scanA, int32_t scanB)
     return -2;
 }
 
-int32_t classicAddViewSprite(int16_t sprite, int16_t)
+int32_t classicAddViewSprite(int16_t sprite, int16_t sector)
 {
+    if (layeredScanActive) return layerFileSprite(sprite, sector);
     if (rorGroupCount > 0) return 0;   // such maps get their sprites through layered drawing
     if (viewSpriteCount >= maxViewSprites) return 1;
     SpriteRecord &copy = viewSprites[viewSpriteCount++];

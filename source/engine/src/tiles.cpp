@@ -407,6 +407,8 @@ void artShutdown(void)
     // Every block went with the area.
     memset(tileData, 0, sizeof tileData);
     memset(voxelData, 0, sizeof voxelData);
+    memset(voxelBytes, 0, sizeof voxelBytes);
+    memset(voxelLevelOk, 0, sizeof voxelLevelOk);
     tileCache.count = 0;
 }
 

@@ -26,6 +26,8 @@ uint8_t                       *voxelData[MAXVOXELS][MAXVOXMIPS];
 uint8_t                        voxelLocks[MAXVOXELS][MAXVOXMIPS];
 std::array<int32_t, MAXVOXELS> voxelScales = unitScales();
 uint8_t                        voxelFlagBits[MAXVOXELS / 8];
+int32_t                        voxelBytes[MAXVOXELS][MAXVOXMIPS];
+uint8_t                        voxelLevelOk[MAXVOXELS][MAXVOXMIPS];
 
 static constexpr int32_t kKvxPaletteBytes = 768;
 
@@ -33,6 +35,38 @@ static void voxelReleaseLevel(int32_t slot, int32_t level)
 {
     voxelLocks[slot][level] = CACHE_LOCK_RELEASED;
     voxelData[slot][level] = nullptr;
+    voxelBytes[slot][level] = 0;
+    voxelLevelOk[slot][level] = 0;
+}
+
+static int32_t readInt32(const uint8_t *p)
+{
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+static int32_t readInt16(const uint8_t *p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
+
+int32_t voxelCheckLevel(const uint8_t *level, int32_t bytes)
+{
+    if (!level || bytes < kVoxelHeaderBytes) return -1;
+    int32_t const xsize = readInt32(level), ysize = readInt32(level + 4), zsize = readInt32(level + 8);
+    if (xsize < 1 || xsize > kVoxelMaxCells || ysize < 1 || ysize > kVoxelMaxCells || zsize < 0) return -1;
+    int64_t const columns = kVoxelHeaderBytes, cells = columns + 4 * int64_t(xsize + 1);
+    if (cells + 2 * int64_t(xsize) * (ysize + 1) > bytes) return -1;
+    for (int32_t x = 0; x < xsize; ++x) {
+        int64_t const base = columns + readInt32(level + columns + 4 * x);
+        const uint8_t *const offsets = level + cells + 2 * int64_t(x) * (ysize + 1);
+        for (int32_t y = 0; y < ysize; ++y) {
+            int64_t p = base + readInt16(offsets + 2 * y), end = base + readInt16(offsets + 2 * y + 2);
+            if (end < p) return -1;
+            if (p == end) continue;   // an empty cell: its offsets are never followed
+            if (p < 0 || end > bytes) return -1;
+            while (p < end) {
+                if (p + 3 > end || level[p + 1] == 0 || p + 3 + level[p + 1] > end) return -1;
+                p += 3 + level[p + 1];
+            }
+        }
+    }
+    return 0;
 }
 
 int32_t voxelLoadKvx(int32_t slot, const char *name)
@@ -66,6 +100,8 @@ int32_t voxelLoadKvx(int32_t slot, const char *name)
         tileCache.allocateBlock(reinterpret_cast<void **>(&voxelData[slot][level]), n, &voxelLocks[slot][level]);
         if (n > 0) memcpy(voxelData[slot][level], bytes.data, size_t(n));
         fileBufferFree(&bytes);
+        voxelBytes[slot][level] = n;
+        voxelLevelOk[slot][level] = voxelCheckLevel(voxelData[slot][level], n) == 0;
         total += int64_t(n) + 4;
         if (total >= levelBytes) break;
     }

@@ -1,0 +1,301 @@
+// The overhead map: every pixel mapped back to the map point under it, through
+// sectorContainsPoint to the floor and its texel (u along map x, v against map y, 16 map
+// units a texel); the seen, parallaxed and room-over-room rules; floor sprites, their
+// order and blending; the aspect after the call.
+#include <algorithm>
+#include <cmath>
+
+#include "framelimit.h"
+#include "palette.h"
+#include "render_fixture.h"
+#include "render_overhead.h"
+#include "render_screen.h"
+#include "render_texture.h"
+#include "ror.h"
+#include "sector.h"
+#include "sprite.h"
+#include "engine.h"
+
+namespace {
+
+int32_t flatShade(int32_t, int32_t) { return 0; }
+uint8_t code(int32_t c, int32_t r) { return uint8_t(1 + (c & 7) * 10 + (r & 7)); }
+
+struct OverheadTest : RenderFixture {
+    void SetUp() override
+    {
+        RenderFixture::SetUp();
+        renderShadeHook = flatShade;
+        // Two rooms side by side; the first has a square hole (an inner loop).
+        addSector({{{0, 0}, {2048, 0}, {2048, 2048}, {0, 2048}}, {{768, 768}, {768, 1280}, {1280, 1280}, {1280, 768}}});
+        addSector({{{2048, 0}, {4096, 0}, {4096, 2048}, {2048, 2048}}});
+        linkPortals();
+        uint8_t *p = tiles.add(70, 64, 64);
+        for (int32_t c = 0; c < 64; ++c)
+            for (int32_t r = 0; r < 64; ++r) p[c * 64 + r] = code(c, r);
+        tiles.add(71, 32, 32, 100);
+        sectors[0].floorpicnum = 70;
+        sectors[1].floorpicnum = 71;
+        memset(automapSectorBits, 0, sizeof automapSectorBits);
+        renderBitSet(automapSectorBits, 0);
+        renderBitSet(automapSectorBits, 1);
+        r_usenewaspect = 1;
+    }
+    void TearDown() override
+    {
+        renderShadeHook = nullptr;
+        rorSectorGroups[0][1] = rorSectorGroups[1][1] = -1;
+        blendtable[0] = nullptr;
+        RenderFixture::TearDown();
+    }
+
+    std::vector<uint8_t> draw(int32_t x, int32_t y, int32_t zoom, int16_t angle)
+    {
+        std::fill(frame.begin(), frame.end(), kSentinel);
+        renderDrawOverheadMap(x, y, zoom, angle);
+        return frame;
+    }
+
+    // The map point under frame position (fx, fy) in pixels.
+    void mapPoint(double fx, double fy, int32_t x, int32_t y, int32_t zoom, int16_t angle, double *mx, double *my) const
+    {
+        double const xv = double(sineTable[(-angle) & 2047]) * zoom, yv = double(sineTable[(1536 - angle) & 2047]) * zoom;
+        double const X = fx * 4096 - xdim * 2048.0, Y = fy * 4096 - ydim * 2048.0;
+        double const det = xv * xv + yv * yv;
+        *mx = x + 65536.0 * (X * xv + Y * yv) / det;
+        *my = y + 65536.0 * (Y * xv - X * yv) / det;
+    }
+
+    // The floor colour expected at frame position (fx, fy): the texel of sector 0's tile,
+    // 100 for sector 1, -1 for no seen floor.
+    int32_t expected(double fx, double fy, int32_t x, int32_t y, int32_t zoom, int16_t angle, double *c, double *r) const
+    {
+        double mx, my;
+        mapPoint(fx, fy, x, y, zoom, angle, &mx, &my);
+        int32_t const ix = int32_t(std::floor(mx)), iy = int32_t(std::floor(my));
+        for (int16_t s = 0; s < sectorCount; ++s) {
+            if (!renderBitTest(automapSectorBits, s) || sectorContainsPoint(ix, iy, s) != 1) continue;
+            if (s == 1) return 100;
+            *c = mx / 16.0, *r = -my / 16.0;
+            return 0;
+        }
+        return -1;
+    }
+};
+
+TEST_F(OverheadTest, EveryPixelShowsTheFloorTexelUnderIt)
+{
+    struct View {
+        int32_t x, y, zoom;
+        int16_t angle;
+    };
+    const View views[] = {{600, 600, 16384, 0}, {1500, 1000, 9000, 300}, {2048, 900, 20000, 1101}, {800, 1400, 30000, 1700}};
+    for (const View &v : views) {
+        SCOPED_TRACE(testing::Message() << "angle " << v.angle << " zoom " << v.zoom);
+        std::vector<uint8_t> const f = draw(v.x, v.y, v.zoom, v.angle);
+        int32_t compared = 0, floorPixels = 0, wrong = 0;
+        for (int32_t fy = viewWindowY1; fy <= viewWindowY2; ++fy)
+            for (int32_t fx = viewWindowX1; fx <= viewWindowX2; ++fx) {
+                double c, r;
+                int32_t const want = expected(fx + 0.5, fy + 0.5, v.x, v.y, v.zoom, v.angle, &c, &r);
+                bool edge = false;
+                // Outline points and clipped corners are rounded to whole subpixels:
+                // two pixels either side of an outline are left out.
+                for (int32_t oy = -2; oy <= 2 && !edge; ++oy)
+                    for (int32_t ox = -2; ox <= 2 && !edge; ++ox) {
+                        double c2, r2;
+                        edge = expected(fx + 0.5 + ox, fy + 0.5 + oy, v.x, v.y, v.zoom, v.angle, &c2, &r2) != want;
+                    }
+                if (edge) continue;
+                ++compared;
+                uint8_t const got = at(fx, fy);
+                if (want < 0) {
+                    wrong += got != kSentinel;
+                    continue;
+                }
+                ++floorPixels;
+                if (want == 100) {
+                    wrong += got != 100;
+                    continue;
+                }
+                // Any texel seen within the pixel's square, give or take a tenth of a
+                // texel for the steps' rounding.
+                bool match = false;
+                for (double sy = 0; sy <= 1 && !match; sy += 0.5)
+                    for (double sx = 0; sx <= 1 && !match; sx += 0.5) {
+                        double c2, r2;
+                        if (expected(fx + sx, fy + sy, v.x, v.y, v.zoom, v.angle, &c2, &r2) != 0) continue;
+                        for (double dc = -0.1; dc <= 0.1 && !match; dc += 0.1)
+                            for (double dr = -0.1; dr <= 0.1 && !match; dr += 0.1) {
+                                int32_t const cc = int32_t(std::floor(c2 + dc)) & 63, rr = int32_t(std::floor(r2 + dr)) & 63;
+                                match = got == code(cc, rr);
+                            }
+                    }
+                if (!match && wrong < 5) ADD_FAILURE() << fx << "," << fy << " got " << int(got) << " want " << c << "," << r;
+                wrong += !match;
+            }
+        EXPECT_GT(compared, viewWidth * viewHeight / 2);
+        EXPECT_GT(floorPixels, 2000);
+        EXPECT_EQ(wrong, 0) << "of " << compared;
+        // Only the window is drawn.
+        for (int32_t fy = -kGuard; fy < frameH + kGuard; ++fy)
+            for (int32_t fx = -kGuard; fx < frameW + kGuard; ++fx)
+                if (!inWindow(fx, fy)) ASSERT_EQ(at(fx, fy), kSentinel) << fx << "," << fy;
+    }
+}
+
+TEST_F(OverheadTest, SeenParallaxedAndLayeredFloors)
+{
+    // Nothing seen: nothing drawn, the visited bits empty, the aspect back.
+    memset(automapSectorBits, 0, sizeof automapSectorBits);
+    renderSetViewAspect(70000, 50000);
+    std::vector<uint8_t> const none = draw(2048, 1024, 16384, 0);
+    EXPECT_TRUE(std::all_of(none.begin(), none.end(), [](uint8_t p) { return p == kSentinel; }));
+    EXPECT_EQ(viewingRange, 70000);
+    EXPECT_EQ(viewYXAspect, 50000);
+    for (uint8_t b : visitedSectorBits) EXPECT_EQ(b, 0);
+    EXPECT_EQ(renderNoSceneThisFrame, 0);
+
+    struct Case {
+        const char *what;
+        uint16_t floorflags;
+        int16_t group;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"plain", 0, -1, true},
+        {"parallaxed", 1, -1, false},
+        {"in a layer group", 0, 0, false},
+        {"in a layer group, flag 0x80", 0x80, 0, true},
+        {"in a layer group, flag 0x100", 0x100, 0, true},
+    };
+    for (const Case &c : cases) {
+        memset(automapSectorBits, 0, sizeof automapSectorBits);
+        renderBitSet(automapSectorBits, 1);
+        sectors[1].floorflags = c.floorflags;
+        rorSectorGroups[1][1] = c.group;
+        std::vector<uint8_t> const f = draw(3072, 1024, 16384, 0);
+        int32_t n = 0;
+        for (uint8_t p : f) n += p == 100;
+        EXPECT_EQ(n > 1000, c.drawn) << c.what;
+        EXPECT_EQ(renderBitTest(visitedSectorBits, 1), c.group < 0 || c.drawn) << c.what;
+    }
+    sectors[1].floorflags = 0;
+
+    // With the screen-shaped aspect chosen, that aspect follows whatever came before.
+    r_usenewaspect = 0;
+    renderSetViewAspect(70000, 50000);
+    draw(3072, 1024, 16384, 0);
+    EXPECT_EQ(viewingRange, 65536);
+    EXPECT_EQ(viewYXAspect, int32_t(int64_t(ydim) * 320 * 65536 / (int64_t(xdim) * 200)));
+    // No zoom: nothing happens at all.
+    r_usenewaspect = 1;
+    renderSetViewAspect(70000, 50000);
+    std::vector<uint8_t> const zero = draw(3072, 1024, 0, 0);
+    EXPECT_TRUE(std::all_of(zero.begin(), zero.end(), [](uint8_t p) { return p == kSentinel; }));
+    EXPECT_EQ(viewingRange, 70000);
+}
+
+TEST_F(OverheadTest, FloorSpritesInOrderAndBlended)
+{
+    sectors[0].floorflags = 1;   // parallaxed: only the sprites show
+    sectors[1].floorflags = 1;
+    tiles.add(72, 64, 64, 30);
+    tiles.add(73, 48, 40, 40);
+    auto addFloorSprite = [](int32_t x, int32_t y, int32_t z, int32_t tile, uint16_t flags) {
+        int16_t const i = int16_t(spriteInsert(0, 0));
+        sprites[i].x = x, sprites[i].y = y, sprites[i].z = z;
+        sprites[i].picnum = int16_t(tile);
+        sprites[i].xscale = sprites[i].yscale = 64;
+        sprites[i].flags = flags;
+        sprites[i].shade = -6;   // with the floor's 0 and the map's 6: shade row 0
+        return i;
+    };
+    // 64 x 64 texels of 64/4 map units: 1024 units square, centred on its position.
+    int16_t const low = addFloorSprite(1024, 1024, -100, 72, 0x20);
+    int16_t const high = addFloorSprite(1500, 1024, -2000, 73, 0x20);
+    // A quarter pixel per unit at zoom 4096, map x up the screen and map y to the right.
+    int32_t const cx = xdim / 2, cy = ydim / 2;
+    auto at4 = [&](const std::vector<uint8_t> &f, int32_t mx, int32_t my) {
+        return f[size_t((cy - (mx - 1024) / 4 + kGuard) * pitch + cx + (my - 1024) / 4 + kGuard)];
+    };
+    std::vector<uint8_t> f = draw(1024, 1024, 4096, 0);
+    // The low sprite covers x and y 512..1536; the high one (48 x 40 texels) x 1180..1820
+    // and y 640..1408.
+    EXPECT_EQ(at4(f, 944, 1024), 30);
+    EXPECT_EQ(at4(f, 1024, 1064), 30);
+    EXPECT_EQ(at4(f, 1224, 1024), 40);   // the higher one drawn over the lower
+    EXPECT_EQ(at4(f, 900, 1300), 30);
+    EXPECT_EQ(at4(f, 1250, 1330), 40);
+
+    // Upside down and one-sided: not listed. Upside down alone: its picture in place.
+    sprites[high].flags = 0x20 | 0x48;
+    f = draw(1024, 1024, 4096, 0);
+    EXPECT_EQ(at4(f, 1224, 1024), 30);
+    sprites[high].flags = 0x20 | 0x08;
+    f = draw(1024, 1024, 4096, 0);
+    EXPECT_EQ(at4(f, 1224, 1024), 40);
+
+    // Translucent, in both blend orders, for a power-of-two tile and another size: the
+    // high sprite (colour 40) over the low one (30).
+    std::vector<uint8_t> table(65536);
+    for (int32_t i = 0; i < 65536; ++i) table[size_t(i)] = uint8_t(i == (30 << 8 | 40) ? 150 : i == (40 << 8 | 30) ? 160 : 7);
+    blendtable[0] = table.data();
+    curBlendTable = -1;
+    tiles.add(74, 64, 64, 40);
+    for (int32_t tile : {73, 74})
+        for (uint16_t reverse : {uint16_t(0), uint16_t(0x200)}) {
+            sprites[high].picnum = int16_t(tile);
+            sprites[high].flags = uint16_t(0x22 | reverse);
+            f = draw(1024, 1024, 4096, 0);
+            EXPECT_EQ(at4(f, 1224, 1024), reverse ? 160 : 150) << "tile " << tile << " reverse " << reverse;
+            EXPECT_EQ(at4(f, 944, 1024), 30);
+        }
+    (void)low;
+}
+
+TEST_F(OverheadTest, OutlinesAndSpriteListsPastTheirCapacityAreBounded)
+{
+    // Round rooms of 3000 and of 7000 corners, the second with more outline points than the
+    // polygon lists hold: that one is left out, the other drawn.
+    // Clockwise with y growing downwards, as outer loops run; every other corner pulled in,
+    // so that no three corners lie in a line.
+    auto ring = [](int32_t cx, int32_t corners) {
+        std::vector<Vec2> r;
+        for (int32_t i = 0; i < corners; ++i) {
+            double const a = 2 * M_PI * i / corners, radius = 8000 - (i % 2) * 100;
+            r.push_back({cx + int32_t(std::lround(radius * std::cos(a))), 1024 + int32_t(std::lround(radius * std::sin(a)))});
+        }
+        return r;
+    };
+    int16_t const small = addSector({ring(12000, 3000)});
+    int16_t const large = addSector({ring(30000, 7000)});
+    sectors[small].floorpicnum = sectors[large].floorpicnum = 71;
+    renderBitSet(automapSectorBits, small);
+    renderBitSet(automapSectorBits, large);
+    for (int16_t s : {small, large}) {
+        std::vector<uint8_t> const f = draw(s == small ? 12000 : 30000, 1024, 4096, 0);
+        int32_t n = 0;
+        for (uint8_t p : f) n += p == 100;
+        EXPECT_EQ(renderBitTest(visitedSectorBits, s), s == small) << s;
+        EXPECT_EQ(n > 10000, s == small) << s;
+    }
+
+    // More floor sprites in seen rooms than the list holds: the first ones are drawn.
+    tiles.add(75, 16, 16, 30);
+    for (int32_t k = 0; k < kMaxViewSprites + 300; ++k) {
+        int16_t const i = spriteInsert(1, 0);
+        ASSERT_GE(i, 0);
+        sprites[i].x = 2100 + (k % 60) * 32, sprites[i].y = 100 + (k / 60) * 32, sprites[i].z = -k;
+        sprites[i].picnum = 75;
+        sprites[i].xscale = sprites[i].yscale = 8;
+        sprites[i].flags = 0x20;
+        sprites[i].shade = -6;
+    }
+    std::vector<uint8_t> const g = draw(3072, 1024, 4096, 0);
+    int32_t n = 0;
+    for (uint8_t p : g) n += p == 30;
+    EXPECT_GT(n, 100);
+}
+
+}  // namespace
