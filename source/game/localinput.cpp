@@ -90,6 +90,9 @@ void ClearLocalInput(void)
 
 void GatherLocalInput(void)
 {
+    // Before the input layer starts (and in programs that only render) there is nothing to
+    // sample, and the device pump must not run inside someone else's drawing.
+    if (!CONTROL_Started) return;
     CONTROL_ProcessBinds();
     ControlInfo info{};
     CONTROL_GetInput(&info);

@@ -40,6 +40,7 @@ protected:
         fake.joyReadButtons   = noJoyButtons;
         fake.inputRead        = nothing;
         prevDevices_          = CONTROL_SetDevices(&fake);
+        CONTROL_Started      = 1;   // the devices are the fake's
         CONTROL_MouseEnabled = 1;
         CONTROL_JoystickEnabled = 0;
         CONTROL_NumMouseButtons = 0;
@@ -61,6 +62,7 @@ protected:
         controlButtonState = 0;
         CONTROL_SetDevices(&prevDevices_);
         CONTROL_MouseEnabled = 0;
+        CONTROL_Started      = 0;
         GameTest::TearDown();
     }
     // One sample with these functions held and this mouse motion.
