@@ -837,6 +837,18 @@ static void movies()
     put("movie", "cut_short.mov", cut);
 }
 
+// The game's palette files (768 bytes of 6-bit values) and lookup files (64 shade rows).
+static void gamePalettes()
+{
+    Bytes pal(768), lookup(64 * 256);
+    for (size_t i = 0; i < pal.size(); i++) pal[i] = uint8_t((i * 5) & 63);
+    for (size_t i = 0; i < lookup.size(); i++) lookup[i] = uint8_t((i & 255) * (64 - i / 256) / 64);
+    putWith("palfx", "fade.pal", 0, pal);
+    putWith("palfx", "short.pal", 0, Bytes(pal.begin(), pal.begin() + 500));
+    putWith("palfx", "lookup.rmp", 1, lookup);
+    putWith("palfx", "short.rmp", 1, Bytes(lookup.begin(), lookup.begin() + 1000));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -871,5 +883,6 @@ int main(int argc, char **argv)
     clipMapSeeds();
     levels();
     movies();
+    gamePalettes();
     return 0;
 }

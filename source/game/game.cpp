@@ -22,12 +22,15 @@
 #include "grp.h"
 #include "input.h"
 #include "introscreens.h"
+#include "levelload.h"
 #include "log.h"
+#include "mainloop.h"
 #include "musictrack.h"
 #include "osd.h"
 #include "palfx.h"
 #include "render_screen.h"
 #include "render_text.h"
+#include "screentext.h"
 #include "searchpaths.h"
 #include "sequence.h"
 #include "sound.h"
@@ -203,6 +206,7 @@ static void startGameServices(void)
     LoadStaticSounds();
     SetMusicTrackVolume(mus_volume);
     LoadSequences();
+    seqServices.drawHudTile = DrawHudTile;
     status_Init();
     InstallGameTimer();
 }
@@ -224,27 +228,21 @@ static void prepareScreen(void)
     ResetGamePalette();
 }
 
-static void drawTitle(void)
-{
-    renderClearScreen(nBackgroundColor);
-    renderPrintText(8, 8, 15, -1, "DOZaduzor", 0);
-    renderPrintText(88, 8, 14, -1, gameVersionText, 0);
-}
-
-// Stand-in for the game flow (main menu, new game): the title frame with the console over it
-// (its toggle key opens it), until the console's quit or the window is closed.
+// Until the menus arrive: the level the command line names (else level 1) is played, and
+// each level that ends leads to the one it names; a number above 99 quits.
 [[noreturn]] static void runGameFlow(void)
 {
+    if (nStartLevel >= 0) nNextLevel = nStartLevel;
+    if (nNextLevel < 0) nNextLevel = 1;
     for (;;) {
-        handleEvents();
-        if (quitRequested) ShutdownAndExit();
-        OSD_DispatchQueued();
-        if (!engineFrameDue()) {
-            SDL_Delay(1);
-            continue;
-        }
-        drawTitle();
-        renderPresentFrame();
+        if (nNextLevel > 99) LeaveGame();
+        const int32_t level = nNextLevel;
+        nNextLevel          = -1;
+        LoadLevel(level);
+        ResetGamePalette();
+        ResizeViewWindow();
+        StartLevelClocks();
+        RunLevelLoop();
     }
 }
 

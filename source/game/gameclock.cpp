@@ -1,8 +1,9 @@
-// gameclock.cpp: the game's clocks and its per-tick timer callback. The clock polling the
-// engine calls during long loads has no tic simulation to feed yet.
+// gameclock.cpp: the game's clocks, the input pump the engine's long loops call, and the
+// per-tick timer callback.
 #include "gameclock.h"
 
 #include "gamehooks.h"
+#include "localinput.h"
 #include "osd.h"
 #include "render_screen.h"
 #include "viewwindow.h"
@@ -16,7 +17,17 @@ int32_t     bNetGame;
 int32_t     nNetFrameCount;
 int32_t     bNetQuit;
 
-int32_t PollGameClock(void) { return 0; }
+// Input is sampled at most once per engine tick however often this is called; a tic falls
+// due every 4 ticks, at most 4 waiting.
+int32_t PollGameClock(void)
+{
+    if (timerTickCount < inputClock.timerTickCount + 1 || bInGameTic) return 0;
+    inputClock.timerTickCount++;
+    inputClock.timerFixedCount = (inputClock.timerFixedCount & ~int64_t(0xFFFF)) + (int64_t(1) << 32);
+    if ((inputClock.timerTickCount & 3) == 0 && nPendingMoves <= 3) nPendingMoves++;
+    GatherLocalInput();
+    return 0;
+}
 
 // Console commands wait for the end of a tic, so none sees a half-done world.
 void GameTimerCallback(void)
@@ -46,6 +57,8 @@ void ResetGameTimers(void)
     levelStartClock = 0;
     renderFrameCount = 0;
 }
+
+void ResetLevelTimer(void) { levelStartClock = timerTickCount; }
 
 void CountNetFrame(void)
 {

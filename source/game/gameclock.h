@@ -18,5 +18,6 @@ void GameTimerCallback(void);
 void InstallGameTimer(void);
 void ResetTotalClock(void);
 void ResetGameTimers(void);
+void ResetLevelTimer(void);   // the level's start time
 void CountNetFrame(void);
 void SignalNetQuit(void);

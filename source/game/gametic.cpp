@@ -5,6 +5,7 @@
 #include "channels.h"
 #include "gameglobals.h"
 #include "lighting.h"
+#include "palfx.h"
 #include "player.h"
 #include "runlist.h"
 #include "sound.h"

@@ -1,0 +1,33 @@
+// gamekeys.h: the keys that change the presentation rather than the player (screen size,
+// gamma, version line, chase camera, pause) and typed text: the cheat codes and the typed
+// command line.
+#pragma once
+#include <cstdint>
+
+constexpr int32_t kCheatCount     = 11;
+constexpr int32_t kCommandLineMax = 39;
+
+extern int32_t bChaseCamera;        // third-person view
+extern int32_t nCameraRamp;         // the camera's distance ramp, -1 idle
+extern int32_t nCameraRampClock;    // engine ticks of its last step
+extern int16_t bCommandLineOpen;
+extern char    commandLine[kCommandLineMax + 1];
+extern int16_t bNoClip, bSnakeCam, bShowMapMarkers, bShowCoordinates;
+extern int32_t cheatLineFirst, cheatLineLast, cheatPos;
+
+// The codes (ascending, upper case) and their messages line for line ("" for none). The
+// built-in table serves until the game's text table hands over its blocks.
+void SetCheatTexts(const char *const *codes, const char *const *messages, int32_t count);
+
+void HandleGameKeys(void);
+void ApplyCheat(int32_t number);
+void ApplyCheatSinglePlayer(int32_t number);
+void ResetCheatMatcher(void);
+// One typed letter (any case) for the matcher.
+void FeedCheatLetter(int32_t letter);
+// Runs the typed command line and empties it.
+void RunCommandLine(void);
+// Gamma level + 1 (4 wraps to 0) and the scene visibility it gives.
+void CycleGamma(void);
+// The highest level number a level change may name.
+int32_t HighestLevelNumber(void);

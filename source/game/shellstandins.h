@@ -1,0 +1,9 @@
+// shellstandins.h: weak stand-ins for what the status bar module and the cvar module
+// provide; their own definitions replace these once they are linked in.
+#pragma once
+#include <cstdint>
+
+#include "gamecvars.h"
+
+// Shows a line on the status area for that many engine ticks.
+void status_ShowMessage(const char *text, int32_t ticks);

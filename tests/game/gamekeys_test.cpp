@@ -1,0 +1,241 @@
+// gamekeys_test.cpp: the game keys and typed text: the code matcher (prefixes, letter case,
+// a mismatch resetting), the typed command line, the gamma cycle, the screen size steps and
+// the Pause key.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "channels.h"
+#include "control.h"
+#include "game_fixture.h"
+#include "gameclock.h"
+#include "gamecvars.h"
+#include "gamefuncs.h"
+#include "gameglobals.h"
+#include "gamekeys.h"
+#include "gamekit.h"
+#include "input.h"
+#include "levelload.h"
+#include "localinput.h"
+#include "mainloop.h"
+#include "render_state.h"
+#include "sprite.h"
+#include "world.h"
+
+namespace {
+
+class GameKeysTest : public GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        keyFlushChars();
+        ResetCheatMatcher();
+        bShowCoordinates = bNoClip = bSnakeCam = bShowMapMarkers = 0;
+        bCommandLineOpen = 0;
+        commandLine[0]   = 0;
+        nCheatButtons    = 0;
+        bNetGame         = 0;
+        bPaused          = 0;
+        nNextLevel       = -1;
+        controlButtonState = 0;
+    }
+    void TearDown() override
+    {
+        bNetGame = 0;
+        keyFlushChars();
+        for (ControlFlags &f : controlFlags) f.cleared = 0;
+        controlButtonState = 0;
+        GameTest::TearDown();
+    }
+    // Types the text one character per pass of the loop.
+    static void type(const std::string &text)
+    {
+        for (char c : text) {
+            keyCharQueuePut(uint8_t(c));
+            HandleGameKeys();
+        }
+    }
+    static void press(int32_t function)
+    {
+        controlButtonState |= uint64_t(1) << function;
+        HandleGameKeys();
+    }
+};
+
+TEST_F(GameKeysTest, TypedCodes)
+{
+    struct Case {
+        const char *typed;
+        int16_t     coordinates;
+        uint16_t    cheatButtons;
+        int32_t     netGame;
+    };
+    const Case kCases[] = {
+        {"VORMQA", 1, 0, 0},
+        {"vormqa", 1, 0, 0},               // any letter case
+        {"VoRmQa", 1, 0, 0},
+        {"VORMQ", 0, 0, 0},                // a prefix does nothing yet
+        {"VORMQZVORMQA", 1, 0, 0},         // a mismatch resets, the next letter starts afresh
+        {"VORMQVORMQA", 0, 0, 0},          // the mismatching V is not a new first letter
+        {"XVORMQA", 1, 0, 0},
+        {"VORMQ1A", 1, 0, 0},              // only letters reach the matcher
+        {"VORMQAVORMQA", 0, 0, 0},         // twice toggles back
+        {"vormzul", 0, 0x20, 0},
+        {"VormTraze", 0, 0x40, 0},
+        {"VORMGAWLVORMPEKU", 0, 0x180, 0},
+        {"VORMQAVORMZUL", 0, 0, 1},        // a network game applies no code
+        {"DRELMOSAVORMQA", 1, 0, 0},       // a code with a message only
+    };
+    for (const Case &c : kCases) {
+        SetUp();
+        bNetGame = c.netGame;
+        type(c.typed);
+        EXPECT_EQ(bShowCoordinates, c.coordinates) << c.typed;
+        EXPECT_EQ(nCheatButtons, c.cheatButtons) << c.typed;
+        // Every case but the bare prefix ends on a complete code or a mismatch.
+        EXPECT_EQ(cheatPos, std::string(c.typed) == "VORMQ" ? 5 : 0) << c.typed;
+    }
+}
+
+TEST_F(GameKeysTest, ToggledCodes)
+{
+    type("vormdrin");
+    EXPECT_EQ(bNoClip, 1);
+    type("VORMKULEP");
+    EXPECT_EQ(bSnakeCam, 1);
+    type("vormtaxind");
+    EXPECT_EQ(bShowMapMarkers, 1);
+    type("VORMDRIN");
+    EXPECT_EQ(bNoClip, 0);
+}
+
+TEST_F(GameKeysTest, CommandLine)
+{
+    type("prane");
+    ASSERT_EQ(bCommandLineOpen, 1);
+    type("level 7");
+    EXPECT_STREQ(commandLine, "LEVEL 7");
+    type("\r");
+    EXPECT_EQ(nNextLevel, 7);
+    EXPECT_STREQ(commandLine, "");
+
+    // Beyond what a level change may name: nothing.
+    nNextLevel = -1;
+    type("LEVEL 99\r");
+    EXPECT_EQ(nNextLevel, -1);
+    type("LEVEL\r");
+    EXPECT_EQ(nNextLevel, 0);
+
+    // Backspace, and a code typed on the line applies through the matcher and again as the
+    // line's word.
+    nNextLevel = -1;
+    type("VORMQX\b");
+    EXPECT_STREQ(commandLine, "VORMQ");
+    type("\b\b\b\b\bVORMQA");
+    EXPECT_EQ(bShowCoordinates, 1);
+    EXPECT_STREQ(commandLine, "VORMQA");
+    type("\r");
+    EXPECT_EQ(bShowCoordinates, 0);
+
+    // The line holds at most 39 characters.
+    type(std::string(60, '1'));
+    EXPECT_EQ(std::string(commandLine), std::string(39, '1'));
+    type("\r");
+
+    // DOORS flips every channel between 0 and 1.
+    RunChannels[5].value = 0;
+    RunChannels[6].value = 3;
+    type("DOORS\r");
+    EXPECT_EQ(RunChannels[5].value, 1);
+    EXPECT_EQ(RunChannels[6].value, 0);
+
+    // An empty line closes it.
+    type("\r");
+    EXPECT_EQ(bCommandLineOpen, 0);
+    type("LEVEL 3\r");
+    EXPECT_EQ(nNextLevel, -1);
+}
+
+TEST_F(GameKeysTest, GotoMovesThePlayerOntoTheFloorOrNowhere)
+{
+    GameLevelFolder folder;
+    writeGameLevel(folder.dir(), 1, gameArenaLevel());
+    ASSERT_EQ(LoadLevel(1), 1);
+    const int16_t sprite = spriteInsert(0, 100);
+    ASSERT_GE(sprite, 0);
+    sprites[sprite].x = sprites[sprite].y = 4096;
+    sprites[sprite].z = -9000;
+    PlayerList[0].sprite = sprite;
+    bCommandLineOpen     = 1;
+    type("GOTO 1000,2000\r");
+    EXPECT_EQ(sprites[sprite].x, 1000);
+    EXPECT_EQ(sprites[sprite].y, 2000);
+    EXPECT_EQ(sprites[sprite].z, sectors[sprites[sprite].sectnum].floorz);
+    EXPECT_EQ(sprites[sprite].sectnum, 0);
+    // Outside every sector the sprite stays where it was.
+    type("GOTO -50000,5\r");
+    EXPECT_EQ(sprites[sprite].x, 1000);
+    EXPECT_EQ(sprites[sprite].y, 2000);
+    EXPECT_EQ(sprites[sprite].sectnum, 0);
+}
+
+TEST_F(GameKeysTest, GammaCycleAndItsVisibilities)
+{
+    nGammaLevel = 2;
+    const int32_t kLevels[] = {3, 4, 0, 1, 2};
+    const int32_t kVisibility[] = {512, 0, 2048, 1536, 1024};
+    for (int32_t i = 0; i < 5; i++) {
+        press(gamefunc_Gamma_Correction);
+        EXPECT_EQ(nGammaLevel, kLevels[i]);
+        EXPECT_EQ(sceneVisibility, kVisibility[i]);
+        EXPECT_EQ(controlButtonState, 0u) << "the key is used up";
+        controlFlags[gamefunc_Gamma_Correction].cleared = 0;
+    }
+}
+
+TEST_F(GameKeysTest, ScreenSizeSteps)
+{
+    struct Case {
+        int32_t function, size, full, wantSize, wantFull;
+    };
+    const Case kCases[] = {
+        {gamefunc_Enlarge_Screen, 3, 0, 2, 0},
+        {gamefunc_Enlarge_Screen, 0, 0, 0, 1},   // beyond size 0: the full-screen view
+        {gamefunc_Shrink_Screen, 0, 1, 0, 0},    // and back
+        {gamefunc_Shrink_Screen, 13, 0, 14, 0},
+        {gamefunc_Shrink_Screen, 14, 0, 14, 0},
+    };
+    for (const Case &c : kCases) {
+        nScreenSize     = c.size;
+        bFullScreenView = c.full;
+        press(c.function);
+        controlFlags[c.function].cleared = 0;
+        EXPECT_EQ(nScreenSize, c.wantSize) << c.function << " from " << c.size;
+        EXPECT_EQ(bFullScreenView, c.wantFull) << c.function << " from " << c.size;
+    }
+    nScreenSize = bFullScreenView = 0;
+}
+
+TEST_F(GameKeysTest, PauseKeyStopsAndRewinds)
+{
+    constexpr int32_t kPause = 89;
+    lastTicClock   = {40, int64_t(40) << 32};
+    engineClock    = {90, int64_t(90) << 32};
+    keyStatus[kPause] = 1;
+    HandleGameKeys();
+    EXPECT_EQ(bPaused, 1);
+    EXPECT_EQ(keyStatus[kPause], 0);
+    keyStatus[kPause] = 1;
+    HandleGameKeys();
+    EXPECT_EQ(bPaused, 0);
+    EXPECT_EQ(timerTickCount, 40);
+    EXPECT_EQ(inputClock.timerTickCount, 40);
+    bNetGame          = 1;
+    keyStatus[kPause] = 1;
+    HandleGameKeys();
+    EXPECT_EQ(bPaused, 0);
+    engineClock = {};
+}
+
+}  // namespace

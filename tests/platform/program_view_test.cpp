@@ -1,0 +1,63 @@
+// program_view_test.cpp: the program on synthetic data under a virtual X display: it loads
+// level 1 and draws the view of the start position; a picture of the screen is not blank.
+// Skipped where the virtual display or its screen grabber is not installed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "containers.h"
+#include "gamefiles.h"
+#include "gamekit.h"
+#include "tempdir.h"
+
+namespace {
+
+std::string runCommand(const std::string &cmd)
+{
+    std::string out;
+    FILE       *p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char   buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+bool haveTool(const char *name) { return system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+TEST(ProgramView, ShowsTheStartPositionOfLevelOne)
+{
+    if (!haveTool("xvfb-run") || !haveTool("import") || !haveTool("convert")) GTEST_SKIP() << "no virtual X display";
+    TempDir dir;
+    dir.write("synthetic.grp", grpFile(startupGameFiles()));
+    writeGameLevel(dir, 1, gameArenaLevel());
+    dir.write("dozaduzor_autoexec.cfg", std::string("echo started\n"));
+    const std::string &folder = dir.path();
+    const std::string  home   = " HOME='" + folder + "/home' XDG_CONFIG_HOME='" + folder + "/config' XDG_STATE_HOME='" +
+                             folder + "/state' XDG_DATA_HOME='" + folder + "/share' ";
+    // The program runs the level until it is stopped; the screen is taken while it runs, then
+    // the program is asked to end as a closed window would.
+    // Screens are taken until one shows more than the cleared screen (a loaded machine may
+    // take a while to get there), then the program is asked to end as a closed window would.
+    dir.write("view.sh", "cd '" + folder + "'\n(env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy" + home +
+                             " timeout -s KILL 40 '" DZ_PROGRAM "' -g synthetic.grp > run.log 2>&1 & echo $! > pid)\n" +
+                             "i=0\nwhile [ $i -lt 60 ]; do\n  sleep 0.5\n  import -window root shot.png 2>>import.log\n" +
+                             "  n=$(convert shot.png -format %k info: 2>/dev/null)\n" +
+                             "  [ \"${n:-0}\" -gt 3 ] && break\n  i=$((i + 1))\ndone\n" +
+                             "kill -TERM $(cat pid)\ni=0\n" +
+                             "while kill -0 $(cat pid) 2>/dev/null && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done\n" +
+                             "kill -KILL $(cat pid) 2>/dev/null\n");
+    runCommand("xvfb-run -a -s '-screen 0 800x600x24' sh '" + folder + "/view.sh' 2>&1");
+    const std::string log = runCommand("cat '" + folder + "/run.log'");
+    ASSERT_NE(log.find("started"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+    // Distinct colours on the screen: a blank screen has one, the view of a room many.
+    const std::string colours = runCommand("convert '" + folder + "/shot.png' -format %k info: 2>&1");
+    EXPECT_GT(atoi(colours.c_str()), 3) << colours << "\n" << runCommand("cat '" + folder + "/import.log'") << log;
+}
+
+}  // namespace
