@@ -28,7 +28,7 @@ int32_t nCameraRamp = -1;
 int32_t nCameraRampClock;
 int16_t bCommandLineOpen;
 char    commandLine[kCommandLineMax + 1];
-int16_t bNoClip, bSnakeCam, bShowMapMarkers, bShowCoordinates;
+int16_t bSnakeCam, bShowMapMarkers, bShowCoordinates;   // bNoClip is the player's
 int32_t cheatLineFirst, cheatLineLast, cheatPos;
 
 namespace {

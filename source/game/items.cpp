@@ -27,7 +27,7 @@ const int16_t aItemMagicCost[kItemKinds] = {500, 1000, 100, 500, 400, 200};
 
 int16_t aDropSprites[kMaxDropSprites], nDropSpriteNext;
 int16_t nRegenHead = -1, nRegenCount;
-int16_t nTorchState;
+
 int16_t bDemoEndRequest;
 
 // Sequence within "items" and size, per statnum 906..965.

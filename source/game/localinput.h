@@ -7,7 +7,6 @@
 #include "player.h"   // kMaxPlayers, PlayerInput, aPlayerInputs and the button bits
 
 constexpr int32_t kWeaponShift  = 13;
-constexpr int32_t kHorizonLevel = 92 << 16;
 constexpr int32_t kHorizonMax   = 184 << 16;
 
 extern int32_t     nLocalXVel, nLocalYVel, nLocalAngleChange;
