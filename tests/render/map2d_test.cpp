@@ -308,7 +308,7 @@ TEST_F(Map2dTest, GoldenFramesOfTheTopAndSideViews)
     for (int32_t w = 0; w < wallCount; w += 5) walls[w].flags = uint16_t(walls[w].flags | 0x40);
     for (int32_t s = 0; s < sectorCount; s += 4) sectors[s].floorz -= 2048;
     struct Golden { const char *name; int32_t side; int32_t zoom; int16_t grid; uint32_t crc; };
-    const Golden kGoldens[] = {{"top", 0, 1024, 3, 1816127333u}, {"side", 1, 2048, 2, 3004971937u}};
+    const Golden kGoldens[] = {{"top", 0, 1024, 3, 979736731u}, {"side", 1, 2048, 2, 77439189u}};
     for (const Golden &g : kGoldens) {
         map2dSideView = g.side;
         std::fill(frame.begin(), frame.end(), kSentinel);

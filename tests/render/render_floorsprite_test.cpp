@@ -148,22 +148,17 @@ struct FloorSpriteTest : RenderFixture {
     // Every pixel whose 3 x 3 neighbourhood lies wholly on or off the sprite: off it, the
     // sprite must not have been drawn; on it, the drawn texel must be the float one within
     // tol texels. Where a pixel's row and column sit against the samples is a rounding
-    // convention, so samples anywhere within half a pixel of its centre count. A sloped
-    // sprite divides exactly every 16 rows up from a column's lowest pixel and steps
-    // linearly between: its expectation does the same with the exact mapping.
+    // convention, so samples anywhere within half a pixel of its centre count. Level and
+    // sloped sprites alike take an exact quotient per pixel, as the renderer does.
     Agreement compare(const std::vector<uint8_t> &f, const SpriteRecord &s, int32_t tw, int32_t th, const Camera &cam,
                       double tol)
     {
-        bool const sloped = (s.clipdist & 0x10) != 0;
         auto drawnAt = [&](int32_t px, int32_t py) {
             uint8_t const g = pixel(f, px, py);
             return g >= 1 && g <= 78;
         };
         Agreement a;
         for (int32_t px = 1; px < viewWidth - 1; ++px) {
-            int32_t bottom = -1;
-            for (int32_t py = 0; py < viewHeight; ++py)
-                if (drawnAt(px, py)) bottom = py;
             for (int32_t py = 1; py < viewHeight - 1; ++py) {
                 double c, r;
                 bool const on = reference(s, tw, th, cam, px, py, &c, &r);
@@ -185,19 +180,7 @@ struct FloorSpriteTest : RenderFixture {
                 for (double sy = -0.5; sy <= 0.5 && !match; sy += 0.25)
                     for (double sx = -0.5; sx <= 0.5 && !match; sx += 0.25) {
                         double c2, r2;
-                        if (!sloped || bottom < py) {
-                            if (!planeAt(s, tw, th, cam, px + sx, py + sy, &c2, &r2)) continue;
-                        } else {
-                            int32_t const i = bottom - py, b = bottom - 16 * (i / 16);
-                            double c0, r0, c1, r1;
-                            // The end of a block may lie past the plane's horizon: the
-                            // mapping's projective continuation is what the steps head for.
-                            if (!planeAt(s, tw, th, cam, px + sx, b + sy, &c0, &r0, true) ||
-                                !planeAt(s, tw, th, cam, px + sx, b - 16 + sy, &c1, &r1, true))
-                                continue;
-                            double const t = (i % 16) / 16.0;
-                            c2 = c0 + (c1 - c0) * t, r2 = r0 + (r1 - r0) * t;
-                        }
+                        if (!planeAt(s, tw, th, cam, px + sx, py + sy, &c2, &r2)) continue;
                         for (double dc = -tol; dc <= tol && !match; dc += tol)
                             for (double dr = -tol; dr <= tol && !match; dr += tol) {
                                 // The texture repeats past its edges.

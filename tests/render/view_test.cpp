@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -81,16 +82,18 @@ TEST_F(View, BuffersAreSizedForTheFrameAndTheSurfaceFollows)
 
 TEST_F(View, RowOffsetsGrowButNeverShrink)
 {
+    // Earlier tests in this process may have grown the table already; it never shrinks.
+    int32_t const before = frameRowCapacity;
     renderMakeRowOffsets(77, 2);
     EXPECT_EQ(frameRowOffsets[0], 0);
     EXPECT_EQ(frameRowOffsets[1], 77);
     EXPECT_EQ(frameRowOffsets[2], 154);
     EXPECT_EQ(loopBytesPerLine, 77);
     renderMakeRowOffsets(320, 600);
-    EXPECT_EQ(frameRowCapacity, 601);
+    EXPECT_EQ(frameRowCapacity, std::max(before, 601));
     EXPECT_EQ(frameRowOffsets[600], 192000);
     renderMakeRowOffsets(10, 5);
-    EXPECT_EQ(frameRowCapacity, 601);
+    EXPECT_EQ(frameRowCapacity, std::max(before, 601));
     EXPECT_EQ(frameRowOffsets[5], 50);
 }
 

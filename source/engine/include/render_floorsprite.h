@@ -1,6 +1,6 @@
 // render_floorsprite.h: sprites lying flat in the world: level floor sprites, drawn in rows
 // of one depth through the span loops, and sloped sprites, drawn in columns with a
-// division every 16 pixels; and voxel models drawn as slabs of one colour per row.
+// division per pixel; and voxel models drawn as slabs of one colour per row.
 #pragma once
 #include <array>
 #include <cstdint>

@@ -400,7 +400,7 @@ int32_t classicDrawFloorSprite(SpriteRecord *s, uint32_t flags, int32_t ox, int3
         col.nu = w256 * (map.A1 * float(x) + map.A0) * 1024.0f;
         col.nv = h256 * (map.B1 * float(x) + map.B0) * 1024.0f;
         col.depth = float(y2) * K * 0x1p-7f + (map.c1 * float(x) + map.c0) * 0x1p-6f;
-        col.depthStep = -K * 0.125f;
+        col.depthStep = -K * 0x1p-7f;   // one row
         col.ub = uint32_t(uo);
         col.vb = uint32_t(vo);
         uint8_t *const dest = viewWindowOrigin + frameRowOffsets[y2] + x;

@@ -10,6 +10,9 @@
 //   (the test compares the two on power-of-two tiles).
 #include <array>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "render_floorsprite.h"
 #include "render_state.h"
@@ -93,31 +96,69 @@ struct SpriteSlopeSizeAny {
     uint32_t texel16(uint32_t u, uint32_t v) const { return ((u * w) >> 16) * h + ((v * h) >> 16); }
 };
 
+template <bool kBlend>
+inline void spritePut(uint8_t *dest, const uint8_t *shade, uint8_t texel, const uint8_t *blendTable, int32_t reverse)
+{
+    if (texel == 255) return;
+    uint8_t const s = shade[texel];
+    if constexpr (kBlend)
+        *dest = blendTable[reverse ? (uint32_t(s) << 8) | *dest : (uint32_t(*dest) << 8) | s];
+    else
+        *dest = s;
+}
+
+// A texture coordinate as an integer, as classicDrawSlopeColumnFloat takes it: the
+// quotient clamped into int32 first (an undefined one takes the low bound), then truncated.
+inline uint32_t spriteCoordinate(float q)
+{
+#if defined(__SSE2__)
+    __m128 x = _mm_max_ss(_mm_set_ss(q), _mm_set_ss(-2147483648.0f));
+    x = _mm_min_ss(x, _mm_set_ss(2147483520.0f));
+    return uint32_t(_mm_cvttss_si32(x));
+#else
+    q = q > -2147483648.0f ? q : -2147483648.0f;
+    q = q < 2147483520.0f ? q : 2147483520.0f;
+    return uint32_t(int32_t(q));
+#endif
+}
+
+// Every pixel takes its own quotient, computed exactly as classicDrawSlopeColumnFloat
+// computes it (row k's depth is depth + k * depthStep, four pixels per vector division
+// where SSE2 is there, the scalar tail the same values), so power-of-two tiles come out
+// the same byte for byte whichever column draws them.
 template <class Shape, bool kBlend>
 void spriteSlopeColumn(Shape shape, uint8_t *dest, const uint8_t *const *shades, int32_t count, SlopeColumnFloat c,
                        const uint8_t *tex, intptr_t destStep, const uint8_t *blendTable, int32_t reverse)
 {
-    float z = c.depth;
-    uint32_t u = uint32_t(classicSlopeNearest(c.nu / z)), v = uint32_t(classicSlopeNearest(c.nv / z));
-    while (count > 0) {
-        z += c.depthStep;
-        int32_t const u2 = classicSlopeNearest(c.nu / z), v2 = classicSlopeNearest(c.nv / z);
-        uint32_t const du = uint32_t((int64_t(u2) - int32_t(u)) >> 4), dv = uint32_t((int64_t(v2) - int32_t(v)) >> 4);
-        int32_t const m = count < 16 ? count : 16;
-        for (int32_t i = 0; i < m; ++i) {
-            uint8_t const texel = tex[shape.texel16((u + c.ub) & 65535u, (v + c.vb) & 65535u)];
-            if (texel != 255) {
-                uint8_t const s = (*shades)[texel];
-                if constexpr (kBlend)
-                    *dest = blendTable[reverse ? (uint32_t(s) << 8) | *dest : (uint32_t(*dest) << 8) | s];
-                else
-                    *dest = s;
-            }
+    int32_t k = 0;
+#if defined(__SSE2__)
+    __m128 const depth = _mm_set1_ps(c.depth), step = _mm_set1_ps(c.depthStep);
+    __m128 const nu = _mm_set1_ps(c.nu), nv = _mm_set1_ps(c.nv), one = _mm_set1_ps(1.0f);
+    __m128 const lo = _mm_set1_ps(-2147483648.0f), hi = _mm_set1_ps(2147483520.0f);
+    __m128i const ub = _mm_set1_epi32(int32_t(c.ub)), vb = _mm_set1_epi32(int32_t(c.vb));
+    __m128 const lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    for (; k + 4 <= count; k += 4) {
+        __m128 const z = _mm_add_ps(depth, _mm_mul_ps(_mm_add_ps(_mm_set1_ps(float(k)), lanes), step));
+        __m128 const r = _mm_div_ps(one, z);
+        __m128i const u = _mm_add_epi32(_mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(nu, r), lo), hi)), ub);
+        __m128i const v = _mm_add_epi32(_mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(nv, r), lo), hi)), vb);
+        // SSE2 has no 32-bit lane product: the any-size texel is taken per lane.
+        alignas(16) uint32_t us[4], vs[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(us), u);
+        _mm_store_si128(reinterpret_cast<__m128i *>(vs), v);
+        for (int32_t i = 0; i < 4; ++i) {
+            spritePut<kBlend>(dest, *shades, tex[shape.texel16(us[i] & 65535u, vs[i] & 65535u)], blendTable, reverse);
             --shades;
             dest += destStep;
-            u += du, v += dv;
         }
-        count -= m;
+    }
+#endif
+    for (; k < count; ++k) {
+        float const r = 1.0f / (c.depth + float(k) * c.depthStep);
+        uint32_t const u = spriteCoordinate(c.nu * r) + c.ub, v = spriteCoordinate(c.nv * r) + c.vb;
+        spritePut<kBlend>(dest, *shades, tex[shape.texel16(u & 65535u, v & 65535u)], blendTable, reverse);
+        --shades;
+        dest += destStep;
     }
 }
 
