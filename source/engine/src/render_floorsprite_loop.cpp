@@ -15,6 +15,7 @@
 #endif
 
 #include "render_floorsprite.h"
+#include "render_slope_quotient.h"
 #include "render_state.h"
 
 namespace {
@@ -107,41 +108,18 @@ inline void spritePut(uint8_t *dest, const uint8_t *shade, uint8_t texel, const 
         *dest = s;
 }
 
-// A texture coordinate as an integer, as classicDrawSlopeColumnFloat takes it: the
-// quotient clamped into int32 first (an undefined one takes the low bound), then truncated.
-inline uint32_t spriteCoordinate(float q)
-{
-#if defined(__SSE2__)
-    __m128 x = _mm_max_ss(_mm_set_ss(q), _mm_set_ss(-2147483648.0f));
-    x = _mm_min_ss(x, _mm_set_ss(2147483520.0f));
-    return uint32_t(_mm_cvttss_si32(x));
-#else
-    q = q > -2147483648.0f ? q : -2147483648.0f;
-    q = q < 2147483520.0f ? q : 2147483520.0f;
-    return uint32_t(int32_t(q));
-#endif
-}
-
-// Every pixel takes its own quotient, computed exactly as classicDrawSlopeColumnFloat
-// computes it (row k's depth is depth + k * depthStep, four pixels per vector division
-// where SSE2 is there, the scalar tail the same values), so power-of-two tiles come out
-// the same byte for byte whichever column draws them.
+// Every pixel takes its own quotient through the helpers classicDrawSlopeColumnFloat uses,
+// so power-of-two tiles come out the same byte for byte whichever column draws them.
 template <class Shape, bool kBlend>
 void spriteSlopeColumn(Shape shape, uint8_t *dest, const uint8_t *const *shades, int32_t count, SlopeColumnFloat c,
                        const uint8_t *tex, intptr_t destStep, const uint8_t *blendTable, int32_t reverse)
 {
     int32_t k = 0;
 #if defined(__SSE2__)
-    __m128 const depth = _mm_set1_ps(c.depth), step = _mm_set1_ps(c.depthStep);
-    __m128 const nu = _mm_set1_ps(c.nu), nv = _mm_set1_ps(c.nv), one = _mm_set1_ps(1.0f);
-    __m128 const lo = _mm_set1_ps(-2147483648.0f), hi = _mm_set1_ps(2147483520.0f);
-    __m128i const ub = _mm_set1_epi32(int32_t(c.ub)), vb = _mm_set1_epi32(int32_t(c.vb));
-    __m128 const lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    SlopeQuotient4 const q(c);
     for (; k + 4 <= count; k += 4) {
-        __m128 const z = _mm_add_ps(depth, _mm_mul_ps(_mm_add_ps(_mm_set1_ps(float(k)), lanes), step));
-        __m128 const r = _mm_div_ps(one, z);
-        __m128i const u = _mm_add_epi32(_mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(nu, r), lo), hi)), ub);
-        __m128i const v = _mm_add_epi32(_mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(nv, r), lo), hi)), vb);
+        __m128i u, v;
+        q.at(k, &u, &v);
         // SSE2 has no 32-bit lane product: the any-size texel is taken per lane.
         alignas(16) uint32_t us[4], vs[4];
         _mm_store_si128(reinterpret_cast<__m128i *>(us), u);
@@ -154,8 +132,8 @@ void spriteSlopeColumn(Shape shape, uint8_t *dest, const uint8_t *const *shades,
     }
 #endif
     for (; k < count; ++k) {
-        float const r = 1.0f / (c.depth + float(k) * c.depthStep);
-        uint32_t const u = spriteCoordinate(c.nu * r) + c.ub, v = spriteCoordinate(c.nv * r) + c.vb;
+        uint32_t u, v;
+        slopeQuotient(c, k, &u, &v);
         spritePut<kBlend>(dest, *shades, tex[shape.texel16(u & 65535u, v & 65535u)], blendTable, reverse);
         --shades;
         dest += destStep;

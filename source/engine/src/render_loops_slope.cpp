@@ -15,6 +15,7 @@
 
 #include "engine.h"
 #include "render_loops.h"
+#include "render_slope_quotient.h"
 #include "render_state.h"
 
 namespace {
@@ -92,21 +93,6 @@ template <class Shape, int kMode> void slopeRun(Shape shape, RunArgs a)
     }
 }
 
-// A texture coordinate as an integer: the quotient clamped into int32 first (an infinite or
-// undefined one takes a bound), then truncated; branch-free where SSE2 is there.
-inline uint32_t coordinate(float q)
-{
-#if defined(__SSE2__)
-    __m128 x = _mm_max_ss(_mm_set_ss(q), _mm_set_ss(-2147483648.0f));   // NaN: the low bound
-    x = _mm_min_ss(x, _mm_set_ss(2147483520.0f));
-    return uint32_t(_mm_cvttss_si32(x));
-#else
-    q = q > -2147483648.0f ? q : -2147483648.0f;   // NaN fails the compare: the low bound
-    q = q < 2147483520.0f ? q : 2147483520.0f;
-    return uint32_t(int32_t(q));
-#endif
-}
-
 // The texture position along a column is N / Z with Z linear in the row. Interpolating it
 // linearly between exact divisions 16 rows apart bends away from the hyperbola by up to
 // several texels towards the horizon on small views, so every pixel takes its own
@@ -119,17 +105,10 @@ template <class Shape, int kMode> void slopeColumnFloat(Shape shape, uint8_t *de
 {
     int32_t k = 0;
 #if defined(__SSE2__)
-    __m128 const depth = _mm_set1_ps(c.depth), step = _mm_set1_ps(c.depthStep);
-    __m128 const nu = _mm_set1_ps(c.nu), nv = _mm_set1_ps(c.nv), one = _mm_set1_ps(1.0f);
-    __m128 const lo = _mm_set1_ps(-2147483648.0f), hi = _mm_set1_ps(2147483520.0f);
-    __m128i const ub = _mm_set1_epi32(int32_t(c.ub)), vb = _mm_set1_epi32(int32_t(c.vb));
-    __m128 const lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    SlopeQuotient4 const q(c);
     for (; k + 4 <= count; k += 4) {
-        __m128 const z = _mm_add_ps(depth, _mm_mul_ps(_mm_add_ps(_mm_set1_ps(float(k)), lanes), step));
-        __m128 const r = _mm_div_ps(one, z);
-        // max first: an undefined quotient takes the low bound, as in coordinate().
-        __m128i const u = _mm_add_epi32(_mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(nu, r), lo), hi)), ub);
-        __m128i const v = _mm_add_epi32(_mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(nv, r), lo), hi)), vb);
+        __m128i u, v;
+        q.at(k, &u, &v);
         alignas(16) uint32_t offsets[4];
         _mm_store_si128(reinterpret_cast<__m128i *>(offsets), shape.texel16x4(u, v));
         for (int32_t i = 0; i < 4; ++i) {
@@ -140,8 +119,8 @@ template <class Shape, int kMode> void slopeColumnFloat(Shape shape, uint8_t *de
     }
 #endif
     for (; k < count; ++k) {
-        float const r = 1.0f / (c.depth + float(k) * c.depthStep);
-        uint32_t const u = coordinate(c.nu * r) + c.ub, v = coordinate(c.nv * r) + c.vb;
+        uint32_t u, v;
+        slopeQuotient(c, k, &u, &v);
         put<kMode>(dest, *shades, tex[shape.texel16(u & 65535u, v & 65535u)], colour);
         --shades;
         dest += destStep;
