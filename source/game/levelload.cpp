@@ -7,6 +7,7 @@
 
 #include "channels.h"
 #include "elevator.h"
+#include "energytiles.h"
 #include "gameglobals.h"
 #include "gamesprites.h"
 #include "levelresets.h"
