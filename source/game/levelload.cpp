@@ -15,6 +15,7 @@
 #include "log.h"
 #include "map.h"
 #include "maptags.h"
+#include "movesector.h"
 #include "player.h"
 #include "render_sky.h"
 #include "render_state.h"
@@ -222,6 +223,7 @@ void SetUpSectorsAndWalls(void)
         runlist_ChangeChannel(c, 0);
         runlist_ReadyChannel(c);
     }
+    StartMovingSectors();
     levelInitialStart = levelStart;
 }
 

@@ -191,7 +191,6 @@ void LinkMovingSectors(void)
             m.sector = -1;
             continue;
         }
-        if ((m.flags & kMoveSectAtOnce) && m.channel >= 0) runlist_ChangeChannel(m.channel, 1);
         if (!IsGameSector(m.sector) || !(SectFlag[m.sector] & kSectUnderwater)) continue;
         sectors[m.sector].ceilingflags |= 0x40;
         sectors[m.sector].floorflags &= uint16_t(~0x4000);
@@ -203,6 +202,14 @@ void LinkMovingSectors(void)
             m.sector = -1;
             break;
         }
+    }
+}
+
+void StartMovingSectors(void)
+{
+    for (int32_t i = 0; i < nMovingSectorCount; i++) {
+        const MovingSector &m = MovingSectors[i];
+        if (m.sector >= 0 && (m.flags & kMoveSectAtOnce) && m.channel >= 0) runlist_ChangeChannel(m.channel, 1);
     }
 }
 
