@@ -1,6 +1,8 @@
 // bobsdrips.cpp: bobbing floors and ceilings and dripping sprites.
 #include "bobsdrips.h"
 
+#include <cstring>
+
 #include "engine.h"
 #include "random.h"
 #include "sectortables.h"
@@ -39,7 +41,12 @@ void playDrip(const DripRecord &d)
 
 }  // namespace
 
-void ResetBobsAndDrips(void) { nBobCount = nDripCount = 0; }
+void ResetBobsAndDrips(void)
+{
+    nBobCount = nDripCount = 0;
+    memset(Bobs, 0, sizeof Bobs);
+    memset(Drips, 0, sizeof Drips);
+}
 
 void AddBob(int32_t sector, int32_t key, int32_t ceiling)
 {

@@ -95,6 +95,12 @@ int32_t EnergyBitsN(int32_t n)
     return v;
 }
 
+void LowerEnergyTilePhase(void)
+{
+    nEnergyTilePhase = int16_t(nEnergyTilePhase - 1);
+    if (nEnergyTilePhase < 0) nEnergyTilePhase = int16_t(nEnergyTilePhase + 8);
+}
+
 void InitEnergyTiles(void)
 {
     memset(EnergyWork, kCold, sizeof EnergyWork);

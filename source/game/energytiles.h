@@ -7,7 +7,7 @@
 
 constexpr int32_t kEnergyWork = 66;   // the 64 x 64 tile with a one-cell border
 
-extern int16_t nEnergyTilePhase;   // lowered once a tic on the last level
+extern int16_t nEnergyTilePhase;   // 0..7, lowered once a tic on the last level
 extern uint8_t EnergyWork[kEnergyWork * kEnergyWork];
 
 // The private bit source: a word and a counter (not part of the simulation's state).
@@ -19,5 +19,8 @@ extern EnergyBits energyBits;
 int32_t EnergyBit(void);
 int32_t EnergyBitsN(int32_t n);   // n draws, the first most significant
 
+// The tic's step of the stripes. It wraps at once (7 after 0) rather than on the next
+// drawn frame, so the phase a tic leaves does not depend on how many frames were drawn.
+void LowerEnergyTilePhase(void);
 void InitEnergyTiles(void);
 void AnimateEnergyTile(void);

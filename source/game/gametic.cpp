@@ -40,7 +40,7 @@ void MoveWorld(void)
 void RunGameTic(void)
 {
     DecayPaletteTint();
-    if (nCurrentLevel == 20) nEnergyTilePhase--;
+    if (nCurrentLevel == 20) LowerEnergyTilePhase();
     MoveWorld();
     nPrevViewBob = nViewBob;
     const int32_t local = nLocalPlayerNum >= 0 && nLocalPlayerNum < kMaxPlayers ? nLocalPlayerNum : 0;

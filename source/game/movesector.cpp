@@ -4,6 +4,7 @@
 #include "movesector.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "bobsdrips.h"
 #include "channels.h"
@@ -91,6 +92,9 @@ void dragSector(int32_t sector, int32_t dx, int32_t dy)
 void ResetMovingSectors(void)
 {
     nPushBlockCount = nTrailCount = nTrailPointCount = nMovingSectorCount = 0;
+    memset(PushBlocks, 0, sizeof PushBlocks);
+    memset(TrailPoints, 0, sizeof TrailPoints);
+    memset(MovingSectors, 0, sizeof MovingSectors);
     for (Trail &t : Trails) t = Trail{-1, 0, -1};
 }
 

@@ -3,6 +3,8 @@
 // another rather than all on the same tic.
 #include "objects.h"
 
+#include <cstring>
+
 #include "bobsdrips.h"
 #include "chunks.h"
 #include "energy.h"
@@ -143,6 +145,9 @@ void radialDamage(ObjectRecord &o)
 void ResetWorldObjects(void)
 {
     nTrapCount = nObjectCount = 0;
+    // A level keeps nothing of the last one, not even in the records past the counts.
+    memset(ObjectList, 0, sizeof ObjectList);
+    memset(aObjectPairKey, 0, sizeof aObjectPairKey);
     ResetBobsAndDrips();
     ResetMovingSectors();
     ResetEnergy();

@@ -45,6 +45,11 @@ void gameTestReset()
     engineCompatMode = kCompatGame;
     ResetWorldObjects();
     nEnergyTilePhase = 0;
+    // The state hash reads the light pools whole: a run must not see the last run's entries.
+    memset(Flashes, 0, sizeof Flashes);
+    memset(Flickers, 0, sizeof Flickers);
+    memset(Glows, 0, sizeof Glows);
+    memset(Flows, 0, sizeof Flows);
     for (RunHandler &h : RunHandlerTable) h = nullptr;
     runlist_Init();
     runlist_InitChannels();
