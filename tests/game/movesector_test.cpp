@@ -402,3 +402,66 @@ TEST_F(MoveSectorTest, DripsPlayTheirFloorsSequence)
 }
 
 }  // namespace
+
+namespace {
+
+// A dry block (sector 1, in room 0: x 0..4096) riding a trail, over a water level whose room
+// (3) reaches further west; the water block (2) has the same outline and the same key.
+MapWorld linkedBlocks()
+{
+    worldTestReset();
+    const std::vector<Vec2> block = {{1024, 1024}, {2048, 1024}, {2048, 2048}, {1024, 2048}};
+    const std::vector<Vec2> hole  = {{1024, 1024}, {1024, 2048}, {2048, 2048}, {2048, 1024}};
+    addSector({{{0, 0}, {4096, 0}, {4096, 4096}, {0, 4096}}, hole}, -32768, 0);
+    addSector({block}, -32768, -1024);
+    addSector({block}, 0, 32768);
+    addSector({{{-4096, 0}, {4096, 0}, {4096, 4096}, {-4096, 4096}}, hole}, 0, 32768);
+    // Portals within each level only: the two levels overlap on the map.
+    for (auto [a, b] : {std::pair{0, 1}, std::pair{3, 2}})
+        for (int32_t w = sectors[a].firstwall; w < sectors[a].firstwall + sectors[a].wallcount; w++)
+            for (int32_t v = sectors[b].firstwall; v < sectors[b].firstwall + sectors[b].wallcount; v++)
+                if (walls[v].x == walls[walls[w].nextpoint].x && walls[v].y == walls[walls[w].nextpoint].y &&
+                    walls[walls[v].nextpoint].x == walls[w].x && walls[walls[v].nextpoint].y == walls[w].y) {
+                    walls[w].nextwall = int16_t(v), walls[w].nextsector = int16_t(b);
+                    walls[v].nextwall = int16_t(w), walls[v].nextsector = int16_t(a);
+                }
+    sectors[1].tag = 40, sectors[1].tag2 = 6;
+    sectors[2].tag = 40, sectors[2].tag2 = 6;
+    MapWorld w = mapWorldFromArrays();
+    w.pos = {200, 200, 0};
+    w.sect = 0;
+    for (auto [x, y, sect, tag, tag2] : {std::tuple{-1000, 1536, 0, 900, 6}, std::tuple{100, 3000, 2, 80, 0},
+                                         std::tuple{-3000, 3000, 3, 80, 0}}) {
+        SpriteRecord s = mapTestSprite(x, y, int16_t(sect));
+        s.tag = int16_t(tag), s.tag2 = int16_t(tag2);
+        w.sprites.push_back(s);
+    }
+    return w;
+}
+
+}  // namespace
+
+TEST_F(MoveSectorTest, WaterBlockFollowsTheBlockItRidesUnder)
+{
+    // The trail point lies beyond the dry room's west wall: the dry block stops short there,
+    // while the water room would let its block go on.
+    MapWorld w = linkedBlocks();
+    w.sprites[0].sectnum = 3;
+    load(w);
+    ASSERT_EQ(nMovingSectorCount, 2);
+    EXPECT_EQ(MovingSectors[0].link, 2);
+    EXPECT_EQ(MovingSectors[1].sector, -1) << "the water block's own ride is off";
+    EXPECT_NE(sectors[2].ceilingflags & 0x40, 0);
+    int32_t lastX = PushBlocks[0].x;
+    bool    stopped = false;
+    for (int32_t tic = 0; tic < 80; tic++) {
+        TickMovingSectors();
+        EXPECT_EQ(wallPoints(1), wallPoints(2)) << "tic " << tic;
+        stopped |= PushBlocks[0].x == lastX;
+        lastX = PushBlocks[0].x;
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_LT(PushBlocks[0].x, 1536 - 500);
+    EXPECT_GE(PushBlocks[0].x, 700);
+    EXPECT_EQ(PushBlocks[1].x, PushBlocks[0].x) << "the water block's centre follows";
+}
