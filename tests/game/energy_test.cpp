@@ -262,6 +262,20 @@ TEST_F(EnergyTileTest, StripesRunOutFromTheMiddle)
     EXPECT_EQ(pixel(3605, 10, 10), 7) << "no plasma without sparks";
 }
 
+TEST_F(EnergyTileTest, SmallTilesAreLeftAlone)
+{
+    ASSERT_NE(tileCreate(3604, 32, 64), nullptr);
+    ASSERT_NE(tileCreate(3605, 64, 63), nullptr);
+    memset(tileData[3604], 9, 32 * 64);
+    memset(tileData[3605], 9, 64 * 63);
+    nSparkCount = 1;
+    const EnergyBits before = energyBits;
+    AnimateEnergyTile();
+    for (int32_t i = 0; i < 32 * 64; i++) ASSERT_EQ(tileData[3604][i], 9);
+    for (int32_t i = 0; i < 64 * 63; i++) ASSERT_EQ(tileData[3605][i], 9);
+    EXPECT_EQ(energyBits.word, before.word);
+}
+
 TEST_F(EnergyTileTest, PlasmaStartsWithOneHotCellAndDecays)
 {
     nSparkCount = 1;

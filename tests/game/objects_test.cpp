@@ -12,6 +12,7 @@
 #include "objects.h"
 #include "random.h"
 #include "runlist.h"
+#include "sequence.h"
 #include "sprite.h"
 #include "startup.h"
 
@@ -185,6 +186,27 @@ TEST_F(ObjectTest, DrumsTakeNothing)
     sprites[bomb].x = sprites[s].x, sprites[bomb].y = sprites[s].y;
     runlist_RadialDamage(bomb, 200, 20);
     EXPECT_EQ(ObjectList[drum].health, 120);
+}
+
+TEST_F(ObjectTest, FirepotStartFrame)
+{
+    load();
+    // "firepot" sequences of 1 and of 5 frames: the start frame is drawn from 4 bits either way.
+    ResetSequences();
+    SeqBaseOfGroup[46] = 0;
+    nSeqTotal          = 1;
+    SeqFirstFrame[0] = 0, SeqFrameCount[0] = 1;
+    nFrameTotal = 5;
+    uint32_t state = randomState;
+    int32_t  o     = BuildObject(InsertGameSprite(0, 0), kObjectFirepot, 0) & 0xFFFF;
+    EXPECT_EQ(ObjectList[o].frame, 0);
+    EXPECT_NE(randomState, state);
+    SeqFrameCount[0] = 5;
+    const int32_t bits = peekBits(4);
+    o                  = BuildObject(InsertGameSprite(0, 0), kObjectFirepot, 0) & 0xFFFF;
+    EXPECT_EQ(ObjectList[o].frame, bits % 4);
+    (void)state;
+    ResetSequences();
 }
 
 using ObjectDeathTest = ObjectTest;
