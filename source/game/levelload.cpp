@@ -7,6 +7,7 @@
 
 #include "channels.h"
 #include "elevator.h"
+#include "energytiles.h"
 #include "gameglobals.h"
 #include "gamesprites.h"
 #include "levelresets.h"
@@ -14,6 +15,7 @@
 #include "log.h"
 #include "map.h"
 #include "maptags.h"
+#include "movesector.h"
 #include "player.h"
 #include "render_sky.h"
 #include "render_state.h"
@@ -221,6 +223,7 @@ void SetUpSectorsAndWalls(void)
         runlist_ChangeChannel(c, 0);
         runlist_ReadyChannel(c);
     }
+    StartMovingSectors();
     levelInitialStart = levelStart;
 }
 

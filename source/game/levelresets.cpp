@@ -6,12 +6,14 @@
 #include "chunks.h"
 #include "items.h"
 #include "lighting.h"
+#include "objects.h"
 #include "player.h"
 #include "traps.h"
 
 const LevelReset kLevelResets[] = {
     {"lighting", InitLights},
     {"traps", InitTraps},
+    {"world objects", ResetWorldObjects},
     {"player", RegisterPlayerRunHandlers},
     {"anims", InitAnims},
     {"bubbles", InitBubbles},

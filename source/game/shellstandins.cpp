@@ -4,12 +4,18 @@
 
 #include "drawframe.h"
 #include "levelload.h"
+#include "objects.h"
 #include "render_masked.h"
 #include "render_pass.h"
 #include "viewwindow.h"
 
 #define DZ_WEAK __attribute__((weak))
 DZ_WEAK void status_ShowMessage(const char *, int32_t) {}
+
+// The bullets' record of their last hit and of the blast being sent, until the bullets exist.
+DZ_WEAK int32_t nLastBulletHitX, nLastBulletHitY, nLastBulletHitZ;
+DZ_WEAK int16_t nLastBulletHitSector = -1;
+DZ_WEAK int16_t nRadialBullet        = -1;
 
 // The view until the view module arrives: the rooms from the level's start position inside
 // the game window, with its border.
