@@ -4,6 +4,7 @@
 
 #include "channels.h"
 #include "gameglobals.h"
+#include "gameview.h"
 #include "lighting.h"
 #include "palfx.h"
 #include "player.h"
@@ -30,6 +31,7 @@ void MoveWorld(void)
     UpdateDripsAndBobs();
     TickMovingSectors();
     TickItemRegeneration();
+    TickChaseDistance();
 }
 
 void RunGameTic(void)

@@ -6,6 +6,7 @@
 #include "chunks.h"
 #include "items.h"
 #include "lighting.h"
+#include "mapview.h"
 #include "player.h"
 #include "traps.h"
 
@@ -18,6 +19,7 @@ const LevelReset kLevelResets[] = {
     {"chunks", InitChunks},
     {"items", ResetItemRegeneration},
     {"players", ClearAllPlayerSprites},
+    {"map", ResetMapState},
 };
 const int32_t kLevelResetCount = int32_t(sizeof kLevelResets / sizeof kLevelResets[0]);
 

@@ -15,6 +15,7 @@
 #include "gametic.h"
 #include "input.h"
 #include "localinput.h"
+#include "mapview.h"
 #include "osd.h"
 #include "screenshot.h"
 #include "startup.h"
@@ -139,7 +140,10 @@ void RunLevelLoopPass(void)
     if (keyStatus[kScreenshotKey] && !keyBinds[kScreenshotKey].cmd) {
         keyStatus[kScreenshotKey] = 0;
         screenshotSavePng("captxxxx.png");
+    } else {
+        HandleMapToggleKeys();
     }
+    HandleMapZoomKeys();
 }
 
 void RunLevelLoop(void)
