@@ -153,21 +153,6 @@ void dressViewSprites(int16_t viewer, AimSearch *aim)
     }
 }
 
-void checkAimSight(int16_t viewer)
-{
-    if (nAimTarget < 0) return;
-    nAmbientCountdown = 150;
-    const int32_t t = nAimTarget;
-    if (!validSprite(t)) {
-        nAimTarget = -1;
-        return;
-    }
-    const SpriteRecord &s = sprites[viewer], &o = sprites[t];
-    if (!sectorCanSee(s.x, s.y, s.z - GetSpriteHeight(viewer) / 2, s.sectnum, o.x, o.y, o.z - GetSpriteHeight(t),
-                      o.sectnum))
-        nAimTarget = -1;
-}
-
 void drawCrosshair(void)
 {
     if (!tileData[kCrosshairTile]) tileLoad(kCrosshairTile);
@@ -363,6 +348,21 @@ void TestAimCandidate(AimSearch *search, int16_t viewer, int16_t source)
     search->bestQ   = q;
 }
 
+void ConfirmAimTarget(int16_t viewer)
+{
+    if (nAimTarget < 0) return;
+    nAmbientCountdown = 150;
+    const int32_t t = nAimTarget;
+    if (!validSprite(t)) {
+        nAimTarget = -1;
+        return;
+    }
+    const SpriteRecord &s = sprites[viewer], &o = sprites[t];
+    if (!sectorCanSee(s.x, s.y, s.z - GetSpriteHeight(viewer) / 2, s.sectnum, o.x, o.y, o.z - GetSpriteHeight(t),
+                      o.sectnum))
+        nAimTarget = -1;
+}
+
 void RenderGameView(int32_t frac)
 {
     FillBackgroundTiles();
@@ -422,7 +422,7 @@ void RenderGameView(int32_t frac)
     AimSearch aim;
     BeginAimSearch(&aim);
     dressViewSprites(viewer, &aim);
-    checkAimSight(viewer);
+    ConfirmAimTarget(viewer);
 
     renderDrawSpritesAndMaskedWalls();
     if (remapped) restoreWorldPalettes();

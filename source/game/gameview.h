@@ -51,6 +51,8 @@ struct AimSearch {
 // Starts a frame's search (nAimTarget -1) and tests one source sprite against the viewer.
 void    BeginAimSearch(AimSearch *search);
 void    TestAimCandidate(AimSearch *search, int16_t viewer, int16_t source);
+// A target found: the ambient countdown restarts, and a target the viewer cannot see is dropped.
+void    ConfirmAimTarget(int16_t viewer);
 
 // The chase camera's ramp: grows by 1024 per engine tick since its last step, up to 65536,
 // while it is not negative (the world tick runs it).
