@@ -12,6 +12,7 @@
 #include "gamekeys.h"
 #include "gameglobals.h"
 #include "input.h"
+#include "levelstate.h"
 #include "localinput.h"
 #include "palette.h"
 #include "player.h"
@@ -274,6 +275,7 @@ void DrawMapView(void)
 
 void HandleMapToggleKeys(void)
 {
+    if (bMenuDemo) return;   // the menu's demo leaves the in-game keys alone
     if (held(gamefunc_Map)) {
         CONTROL_ClearButton(gamefunc_Map);
         if (nHeadSceneState == 0) nMapMode = int16_t((nMapMode + 1) % 3);
@@ -288,7 +290,7 @@ void HandleMapToggleKeys(void)
 
 void HandleMapZoomKeys(void)
 {
-    if (nMapMode == 0) return;
+    if (nMapMode == 0 || bMenuDemo) return;
     const int32_t now = timerTickCount;
     const int32_t d   = now - nMapZoomClock;
     nMapZoomClock     = now;

@@ -16,6 +16,9 @@
 #include "gamekeys.h"
 #include "gameglobals.h"
 #include "gameview.h"
+#include "input.h"
+#include "shellstandins.h"
+#include "viewwindow.h"
 #include "mapview.h"
 #include "movement.h"
 #include "player.h"
@@ -321,6 +324,7 @@ protected:
     {
         ViewTest::SetUp();
         frame.make(320, 200);
+        SetViewWindow(0, 0, 319, 199);
         savedMaxViewSprites_ = maxViewSprites;
         maxViewSprites       = kMaxViewSprites;
         nScreenSize = 0;
@@ -392,6 +396,47 @@ TEST_F(ViewFrameTest, AViewSectorOutsideTheMapIsDrawnWithoutReadingIt)
     nChaseDistance = 65536;
     RenderGameView(65536);
     EXPECT_EQ(sprites[viewer].flags, 0x101);
+}
+
+TEST_F(ViewFrameTest, TalkingHeadSceneFrames)
+{
+    const int16_t viewer = placePlayer(1024, 2048, 0);
+    object(3000, 2048, true);
+    nCurrentLevel = 3;
+    nNextLevel    = -1;
+    // Phase 4: the camera looks 100 units away from the player's sprite, so the player turns
+    // by 100 >> 3 and the frame ends with the sprite still hidden.
+    nHeadSceneState        = 2;
+    nHeadPhase             = 4;
+    PlayerList[0].angle    = PlayerList[0].prevAngle = 100 << 16;
+    nLocalPlayerAngle      = 100;
+    RenderGameView(65536);
+    EXPECT_EQ(nHeadPhase, 5);
+    EXPECT_EQ(nLocalPlayerAngle, 100 - (100 >> 3));
+    EXPECT_TRUE(sprites[viewer].flags & kSpriteInvisible);
+    EXPECT_EQ(nNextLevel, -1);
+    // Within 10 units the flags come back.
+    sprites[viewer].flags = 0x101;
+    nHeadPhase            = 4;
+    PlayerList[0].angle = PlayerList[0].prevAngle = 8 << 16;
+    RenderGameView(65536);
+    EXPECT_EQ(sprites[viewer].flags, 0x101);
+    // Speaking: a key ends the scene and the next level follows.
+    nHeadPhase    = 5;
+    keyStatus[28] = 1;   // Enter
+    RenderGameView(65536);
+    keyStatus[28] = 0;
+    EXPECT_EQ(nNextLevel, 4);
+    EXPECT_EQ(sprites[viewer].flags, 0x101);
+    // State 3: only the background; no object is asked to draw itself.
+    log().clear();
+    nHeadSceneState = 3;
+    RenderGameView(65536);
+    EXPECT_TRUE(log().empty());
+    EXPECT_EQ(sprites[viewer].flags, 0x101);
+    nHeadSceneState = 0;
+    nHeadPhase      = 0;
+    nNextLevel      = -1;
 }
 
 TEST(ViewInterpolationList, AddsOnceKeepsStartsAndRestores)

@@ -56,7 +56,7 @@ void recordTile(int32_t x, int32_t y, int32_t zoom, int16_t, int16_t tile, int8_
 bool seen(int32_t s) { return renderBitTest(automapSectorBits, s) != 0; }
 
 // Rooms A, B, C in a row along x (1024 each), joined by portals; all the same heights.
-class MapTest : public GameTest {
+class MapViewTest : public GameTest {
 protected:
     int16_t a = 0, b = 1, c = 2;
 
@@ -113,7 +113,7 @@ protected:
     RenderKitFrame   frame;
 };
 
-TEST_F(MapTest, SeenSectorRulesAsATable)
+TEST_F(MapViewTest, SeenSectorRulesAsATable)
 {
     struct Case {
         const char *what;
@@ -153,7 +153,7 @@ TEST_F(MapTest, SeenSectorRulesAsATable)
     }
 }
 
-TEST_F(MapTest, ViewSectorSeenAndWholeMap)
+TEST_F(MapViewTest, ViewSectorSeenAndWholeMap)
 {
     struct Case {
         int16_t sector;
@@ -185,7 +185,7 @@ TEST_F(MapTest, ViewSectorSeenAndWholeMap)
 
 // The lines, compared with where the rooms' corners lie: the player's facing points up the
 // screen, 1 map unit is zoom / 16384 pixels.
-TEST_F(MapTest, LinesFollowTheGeometryAndTheHeightRules)
+TEST_F(MapViewTest, LinesFollowTheGeometryAndTheHeightRules)
 {
     placePlayer(1536, 512, 0, 0);   // in B's middle, facing +x
     nMapMode = 1;
@@ -244,7 +244,7 @@ TEST_F(MapTest, LinesFollowTheGeometryAndTheHeightRules)
     sectors[b].floorz = 0;
 }
 
-TEST_F(MapTest, MarkersAndThePlayersIcon)
+TEST_F(MapViewTest, MarkersAndThePlayersIcon)
 {
     const int16_t me = placePlayer(512, 512, 0, 512);
     nMapMode           = 1;
@@ -300,7 +300,7 @@ TEST_F(MapTest, MarkersAndThePlayersIcon)
     tileAnims[67] = tileAnims[69] = TileAnim{};
 }
 
-TEST_F(MapTest, PanAndTurnWithoutFollowing)
+TEST_F(MapViewTest, PanAndTurnWithoutFollowing)
 {
     placePlayer(512, 512, 0, 0);
     bMapFollow = 0;
@@ -348,7 +348,7 @@ TEST_F(MapTest, PanAndTurnWithoutFollowing)
     EXPECT_EQ(nMapY, 512);
 }
 
-TEST_F(MapTest, MapKeysCycleFollowAndZoom)
+TEST_F(MapViewTest, MapKeysCycleFollowAndZoom)
 {
     auto press = [](int32_t f) { controlButtonState |= uint64_t(1) << f; };
     const int16_t kModes[] = {1, 2, 0, 1};
