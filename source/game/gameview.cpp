@@ -42,7 +42,6 @@
 
 int32_t nChaseDistance = -1;
 int32_t nChaseDistanceClock;
-int16_t nSnakeCam = -1;
 int32_t nCameraX, nCameraY, nCameraZ;
 int16_t nSnakeFlashSprite = -1, nSnakeFlashPal = -1;
 

@@ -9,7 +9,7 @@
 
 extern int32_t nChaseDistance;       // 16.16 share of the full chase offset, 0..65536
 extern int32_t nChaseDistanceClock;  // engine ticks of its last growth step
-extern int16_t nSnakeCam;            // the snake record carrying the camera, -1 none
+extern int16_t nSnakeCam;            // the snake record carrying the camera, -1 none (the snake module's)
 extern int32_t nCameraX, nCameraY, nCameraZ;   // the camera of the last drawn frame
 extern int16_t nSnakeFlashSprite, nSnakeFlashPal;
 

@@ -243,7 +243,7 @@ void UpdateMapPosition(void)
         nMapAngle = nLocalPlayerAngle;
         return;
     }
-    nMapAngle         = int16_t(nMapAngle + (roundQ16(nMapTurnInput) >> 3));
+    nMapAngle         = int16_t((nMapAngle + (roundQ16(nMapTurnInput) >> 3)) & 2047);
     const int32_t a   = nMapAngle & 2047;
     const int64_t f   = nMapMoveInput, s = nMapStrafeInput;
     const int64_t cos = sineTable[(a + 512) & 2047], sin = sineTable[a];

@@ -13,4 +13,5 @@ DZ_WEAK void    status_DrawOverlay(void) {}
 DZ_WEAK int16_t SnakeHeadSprite(int32_t) { return -1; }
 DZ_WEAK int16_t SnakeTargetSprite(int32_t) { return -1; }
 DZ_WEAK int16_t nHeadPhase;
-DZ_WEAK int32_t bHeadMusicFailed;
+DZ_WEAK int16_t bHeadMusicFailed;
+DZ_WEAK int16_t nSnakeCam = -1;

@@ -11,4 +11,4 @@ void status_ShowMessage(const char *text, int32_t ticks);
 // The talking-head scene's phase (4 turns the player to the camera, 5 speaks) and whether
 // its music failed to start, so its words scroll as text.
 extern int16_t nHeadPhase;
-extern int32_t bHeadMusicFailed;
+extern int16_t bHeadMusicFailed;
