@@ -7,6 +7,7 @@
 #include "energy.h"
 #include "energytiles.h"
 #include "gameglobals.h"
+#include "gameview.h"
 #include "lighting.h"
 #include "movesector.h"
 #include "palfx.h"
@@ -35,6 +36,7 @@ void MoveWorld(void)
     TickMovingSectors();
     TickItemRegeneration();
     if (nCurrentLevel == 20) TickFinale();
+    TickChaseDistance();
 }
 
 void RunGameTic(void)

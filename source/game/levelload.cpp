@@ -10,6 +10,7 @@
 #include "energytiles.h"
 #include "gameglobals.h"
 #include "gamesprites.h"
+#include "gameview.h"
 #include "levelresets.h"
 #include "lighting.h"
 #include "log.h"
@@ -110,6 +111,7 @@ int32_t LoadLevel(int32_t level)
     if (const char *why = whyUnplayable()) return refuseLevel(name, why);
     clearUnusedRecords();
     levelStart = LevelStart{pos.x, pos.y, pos.z, ang, sect};
+    nCameraX = pos.x, nCameraY = pos.y, nCameraZ = pos.z;
 
     rorUpdate(1);
     for (int32_t p = 0; p < kMaxPlayers; p++) PlayerList[p].sprite = -1;

@@ -7,6 +7,7 @@
 #include "items.h"
 #include "lighting.h"
 #include "objects.h"
+#include "mapview.h"
 #include "player.h"
 #include "traps.h"
 
@@ -20,6 +21,7 @@ const LevelReset kLevelResets[] = {
     {"chunks", InitChunks},
     {"items", ResetItemRegeneration},
     {"players", ClearAllPlayerSprites},
+    {"map", ResetMapState},
 };
 const int32_t kLevelResetCount = int32_t(sizeof kLevelResets / sizeof kLevelResets[0]);
 
