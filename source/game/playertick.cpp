@@ -597,5 +597,5 @@ void PlayerTick(int32_t player)
         }
     }
     // 36.
-    if (playerServices.updateWeapon) playerServices.updateWeapon(player);
+    UpdatePlayerWeapon(player);
 }

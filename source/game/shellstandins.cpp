@@ -10,6 +10,8 @@
 
 #define DZ_WEAK __attribute__((weak))
 DZ_WEAK void status_ShowMessage(const char *, int32_t) {}
+DZ_WEAK void status_Refresh(void) {}
+DZ_WEAK int16_t nMapMode = 0;
 
 // The view until the view module arrives: the rooms from the level's start position inside
 // the game window, with its border.
