@@ -19,6 +19,8 @@
 #include "ra.h"
 #include "seqfile.h"
 #include "sequence.h"
+#include "screentext.h"
+#include "sectortables.h"
 #include "snake.h"
 #include "sprite.h"
 #include "tiles.h"
@@ -502,6 +504,64 @@ TEST_F(WeaponTest, RaStrikesTheAimedAtCreature)
     EXPECT_FALSE(sprites[ra].flags & 0x8000);
     EXPECT_EQ(sprites[ra].x, sprites[t].x);
     EXPECT_EQ(sprites[ra].z, sprites[t].z - GetSpriteHeight(t));
+}
+
+std::vector<int16_t> gHudTiles, gOverlayTiles;
+void recordHudTile(int32_t, int32_t, int16_t tile, int8_t, uint8_t, uint8_t) { gHudTiles.push_back(tile); }
+void recordScreenTile(int32_t, int32_t, int32_t, int16_t, int16_t tile, int8_t, uint8_t, int32_t, uint8_t, uint8_t,
+                      int32_t, int32_t, int32_t, int32_t)
+{
+    gOverlayTiles.push_back(tile);
+}
+
+// The drawn weapon: nothing without one; the M-60's belt shows what is left (a count past the
+// belt sequence's frames shows its last frame); the flamer's pilot flame burns only out of water.
+TEST_F(WeaponTest, DrawnWeaponBeltAndPilotFlame)
+{
+    start(gameArenaLevel(), 1000, 6000, 0);
+    seqServices.drawHudTile = recordHudTile;
+    const HudScreenTileDrawer savedDrawer = hudScreenTileDrawer;
+    hudScreenTileDrawer = recordScreenTile;
+    const int16_t e = SeqBaseOfGroup[3];
+
+    me().weapon = -1;
+    DrawPlayerWeapon(0);
+    EXPECT_TRUE(gHudTiles.empty());
+
+    struct Case { int32_t clip; std::vector<int16_t> want; };
+    const Case cases[] = {
+        {0, {GetFramePicnum(int16_t(e + 5), 0)}},
+        {2, {GetFramePicnum(int16_t(e + 5), 0), GetFramePicnum(int16_t(e + 8), 3)}},   // frame 8: the last
+        {30, {GetFramePicnum(int16_t(e + 5), 0), GetFramePicnum(int16_t(e + 8), 0), GetFramePicnum(int16_t(e + 9), 0),
+              GetFramePicnum(int16_t(e + 10), 0), GetFramePicnum(int16_t(e + 11), 0)}},
+    };
+    for (const Case &c : cases) {
+        me().weapon = 2;
+        me().weaponState = kWeaponReady;
+        me().weaponFrame = 0;
+        nPlayerM60Clip[0] = int16_t(c.clip);
+        gHudTiles.clear();
+        DrawPlayerWeapon(0);
+        EXPECT_EQ(gHudTiles, c.want) << "clip " << c.clip;
+    }
+
+    me().weapon = 3;
+    me().weaponState = kWeaponReady;
+    nWeaponOverlayFrame = int16_t(nWeaponOverlayFrames + 5);   // past the overlay: its last frame
+    gHudTiles.clear();
+    gOverlayTiles.clear();
+    DrawPlayerWeapon(0);
+    const int16_t overlay = int16_t(SeqBaseOfGroup[4] + 3);
+    EXPECT_EQ(gOverlayTiles, std::vector<int16_t>{GetFramePicnum(overlay, int16_t(nWeaponOverlayFrames - 1))});
+    EXPECT_EQ(gHudTiles.size(), 1u);
+    SectFlag[nPlayerViewSector[0]] |= kSectUnderwater;
+    gOverlayTiles.clear();
+    DrawPlayerWeapon(0);
+    EXPECT_TRUE(gOverlayTiles.empty());
+    SectFlag[nPlayerViewSector[0]] &= uint16_t(~kSectUnderwater);
+
+    hudScreenTileDrawer = savedDrawer;
+    SetDefaultSequenceServices();
 }
 
 // A scripted game of 900 tics that changes to every weapon in turn and fires it replays to the
