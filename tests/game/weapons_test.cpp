@@ -564,6 +564,45 @@ TEST_F(WeaponTest, DrawnWeaponBeltAndPilotFlame)
     SetDefaultSequenceServices();
 }
 
+// Values a saved game may hold: a weapon or state past the table is brought back inside it;
+// no weapon (-1), or -2 with nothing pending, runs nothing.
+TEST_F(WeaponTest, OutOfRangeWeaponValuesAreClamped)
+{
+    start(gameArenaLevel(), 1000, 6000, 0);
+    struct Case { int16_t weapon, state, pending, wantWeapon; };
+    const Case cases[] = {{57, 99, -1, 10}, {-9, 0, -1, -2}, {-1, 3, -1, -1}, {-2, 0, -1, -2}, {-2, 0, 3, 3}};
+    for (const Case &c : cases) {
+        me().weapon = c.weapon;
+        me().weaponState = c.state;
+        me().weaponFrame = 0;
+        me().pendingWeapon = c.pending;
+        UpdatePlayerWeapon(0);
+        EXPECT_EQ(me().weapon, c.wantWeapon) << "weapon " << c.weapon;
+        EXPECT_GE(me().weaponState, 0);
+        EXPECT_LE(me().weaponState, 11);
+        DrawPlayerWeapon(0);
+    }
+}
+
+// A snake needs eight sprites: with fewer free, none is taken and nothing is fired.
+TEST_F(WeaponTest, SnakeWithoutEightSpritesTakesNone)
+{
+    start(gameArenaLevel(), 1000, 6000, 0);
+    runGameTics(1);
+    std::vector<int16_t> filler;
+    for (int16_t s; (s = InsertGameSprite(0, 0)) >= 0;) filler.push_back(s);
+    for (int32_t i = 0; i < 5; i++) {
+        mydeletesprite(filler.back());
+        filler.pop_back();
+    }
+    EXPECT_EQ(BuildSnake(0, -6912), -1);
+    EXPECT_EQ(nSnakeFreeTop, kMaxSnakes);
+    EXPECT_EQ(statusSpriteHead[kStatSnake], -1);
+    int32_t freeNow = 0;
+    for (int16_t s; (s = InsertGameSprite(0, 0)) >= 0;) freeNow++, filler.push_back(s);
+    EXPECT_EQ(freeNow, 5) << "the half-built snake gave its sprites back";
+}
+
 // A scripted game of 900 tics that changes to every weapon in turn and fires it replays to the
 // same state at every tic, and every kind of shot really happened along the way.
 TEST_F(WeaponTest, ScriptedFiringRunIsDeterministic)
