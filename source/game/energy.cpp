@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "bullet.h"
 #include "cinema.h"
 #include "channels.h"
 #include "engine.h"

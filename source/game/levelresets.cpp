@@ -2,6 +2,7 @@
 // module that keeps per-level state adds its line here.
 #include "levelresets.h"
 
+#include "bullet.h"
 #include "gameanim.h"
 #include "chunks.h"
 #include "items.h"
@@ -19,6 +20,7 @@ const LevelReset kLevelResets[] = {
     {"anims", InitAnims},
     {"bubbles", InitBubbles},
     {"chunks", InitChunks},
+    {"projectiles", ResetProjectiles},
     {"items", ResetItemRegeneration},
     {"players", ClearAllPlayerSprites},
     {"map", ResetMapState},

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bobsdrips.h"
+#include "bullet.h"
 #include "chunks.h"
 #include "energy.h"
 #include "gameanim.h"

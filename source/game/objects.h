@@ -30,8 +30,3 @@ void    ExplodeObject(int32_t sprite);
 // Set-up pass: each breakable pair finds its partner.
 void    LinkObjectPairs(void);
 
-// What the bullets record of the last hit and of the blast being sent (the bullet code owns
-// them): the hit point energy blocks throw their sparks from, and the bullet type of a blast.
-extern int32_t nLastBulletHitX, nLastBulletHitY, nLastBulletHitZ;
-extern int16_t nLastBulletHitSector;
-extern int16_t nRadialBullet;

@@ -598,5 +598,5 @@ void PlayerTick(int32_t player)
         }
     }
     // 36.
-    if (playerServices.updateWeapon) playerServices.updateWeapon(player);
+    UpdatePlayerWeapon(player);
 }

@@ -12,3 +12,6 @@ void status_ShowMessage(const char *text, int32_t ticks);
 // its music failed to start, so its words scroll as text.
 extern int16_t nHeadPhase;
 extern int16_t bHeadMusicFailed;
+
+// The status bar's full redraw, until the status bar module provides it.
+void status_Refresh(void);

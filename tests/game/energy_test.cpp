@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "channels.h"
+#include "bullet.h"
 #include "energy.h"
 #include "energytiles.h"
 #include "engine.h"

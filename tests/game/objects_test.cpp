@@ -4,6 +4,7 @@
 // ignore weak blasts; drums take nothing; the object table's limit is fatal.
 #include <vector>
 
+#include "bullet.h"
 #include "energy.h"
 #include "game_fixture.h"
 #include "gameglobals.h"

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "bullet.h"
 #include "energy.h"
 #include "energytiles.h"
 #include "game_fixture.h"

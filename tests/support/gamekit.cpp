@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <xxhash.h>
 
+#include "bullet.h"
 #include "channels.h"
 #include "bobsdrips.h"
 #include "elevator.h"
@@ -27,9 +28,11 @@
 #include "objects.h"
 #include "movement.h"
 #include "player.h"
+#include "ra.h"
 #include "random.h"
 #include "runlist.h"
 #include "sectortables.h"
+#include "snake.h"
 #include "sprite.h"
 #include "switches.h"
 #include "timer.h"
@@ -114,6 +117,14 @@ void gameTestReset()
     bLandedOnFloor = 0;
     nMoveCeilZ = nMoveCeilHit = nMoveFloorZ = nMoveFloorHit = 0;
     nNearSectorCount = 0;
+    InitBullets();
+    InitGrenades();
+    InitSnakes();
+    InitRa();
+    for (int16_t &b : nFlamerBurst) b = 0;
+    nEmptyClickCounter = 0;
+    bPowerFlicker = 0;
+    nDisplayedAmmoType = -1;
 }
 
 namespace {
@@ -161,6 +172,13 @@ MapWorld gameArenaLevel()
         w.sprites.push_back(s);
     }
     return w;
+}
+
+MapWorld gameOpenLevel()
+{
+    BuildScope scope;
+    addSector({box(0, 0, 32768, 32768)}, -65536, 0);
+    return finish(0, 4096, 4096);
 }
 
 MapWorld gameWaterLevel()
@@ -414,6 +432,15 @@ std::vector<Region> regions()
     r.push_back({"anims", {part(AnimList), part(aAnimFlags), part(aAnimMainRecord)}});
     r.push_back({"bubbles", {part(BubbleList), part(BubbleMachines), part(nBubbleMachineCount)}});
     r.push_back({"chunks", {part(ChunkSprites), part(nChunkRingPos), part(nChunkCount), part(nMagicDropCountdown)}});
+    r.push_back({"bullets", {part(BulletList), part(BulletFree), part(nBulletsFree), part(aBulletTarget),
+                             part(nLastBulletHitX), part(nLastBulletHitY), part(nLastBulletHitZ),
+                             part(nLastBulletHitSector), part(nLastBulletHitWall), part(nLastBulletHitSprite)}});
+    r.push_back({"grenades", {part(GrenadeList), part(GrenadeFree), part(nGrenadesFree), part(aGrenadeOwner)}});
+    r.push_back({"snakes", {part(SnakeList), part(aSnakeFree), part(nSnakeFreeTop), part(aSnakeOwner),
+                            part(nPlayerSnake), part(nSnakeCam)}});
+    r.push_back({"ra", {part(RaList)}});
+    r.push_back({"weapons", {part(nFlamerBurst), part(nEmptyClickCounter), part(nWeaponOverlayFrame),
+                             part(nDisplayedAmmoType)}});
     r.push_back({"items", {part(aDropSprites), part(nDropSpriteNext), part(nRegenHead), part(nRegenCount)}});
     r.push_back({"lighting", {part(nFlickerPatterns), part(nFlickerCount), part(nGlowCount), part(nFlowCount),
                               part(nFlashCount), part(nFlashFreeStack), part(nFlashFreeCount), part(nFlashFirst),

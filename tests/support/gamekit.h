@@ -19,6 +19,8 @@ void gameTestReset();
 // Arena: one square room 0..8192 (sector 0), floor 0, ceiling -32768, with a few plain
 // sprites on the floor.
 MapWorld gameArenaLevel();
+// Open: one square room 0..32768 (sector 0), floor 0, ceiling -65536, no sprites.
+MapWorld gameOpenLevel();
 // Water beside dry: sector 0 dry (x 0..4096), sector 1 under water (x 4096..8192, a map
 // sprite of tag 80), joined by a portal; sector 1 also has a floor current of speed 2 at
 // angle 0 (tag 2079) and a sunk floor of depth 3 << 8 (tag 94).
