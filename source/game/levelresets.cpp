@@ -4,6 +4,7 @@
 
 #include "gameanim.h"
 #include "chunks.h"
+#include "creature.h"
 #include "items.h"
 #include "lighting.h"
 #include "player.h"
@@ -16,6 +17,7 @@ const LevelReset kLevelResets[] = {
     {"anims", InitAnims},
     {"bubbles", InitBubbles},
     {"chunks", InitChunks},
+    {"creatures", InitCreatureSetUp},
     {"items", ResetItemRegeneration},
     {"players", ClearAllPlayerSprites},
 };

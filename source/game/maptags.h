@@ -10,12 +10,11 @@ void ScanMapSprites(void);
 void SpawnFromMapSprite(int32_t sprite, int32_t tag, int32_t tag2);
 void LinkLevelObjects(void);
 
-// The builders of rows whose modules come later (items, creatures, trails, objects, drips,
+// The builders of rows whose modules come later (items, trails, objects, drips,
 // bobs, bubbles). A missing builder leaves the sprite where the map put it.
 struct MapSpriteBuilders {
     void (*addTrailPoint)(int32_t sprite, int32_t tag, int32_t tag2);
     void (*item)(int32_t sprite, int32_t tag, int32_t tag2);
-    void (*creature)(int32_t sprite, int32_t tag, int32_t channel);   // kinds 100..118
     void (*object)(int32_t sprite, int32_t tag, int32_t tag2);        // kinds 75, 76, 90
     void (*drip)(int32_t sprite, int32_t tag, int32_t tag2);
     void (*bubbleMachine)(int32_t sprite, int32_t tag, int32_t tag2);

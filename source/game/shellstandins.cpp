@@ -21,3 +21,8 @@ DZ_WEAK void RenderGameView(int32_t)
                       levelStart.sector);
     renderDrawSpritesAndMaskedWalls();
 }
+
+// Until the weapons module fires them, no bullet is made; until the objects exist, no object.
+DZ_WEAK int32_t BuildBullet(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return -1; }
+DZ_WEAK void    SetBulletTarget(int32_t, int32_t) {}
+DZ_WEAK int32_t BuildObject(int32_t, int32_t, int32_t) { return -1; }

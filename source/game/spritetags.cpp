@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "channels.h"
+#include "creature.h"
 #include "gameclock.h"
 #include "gameglobals.h"
 #include "gamesprites.h"
@@ -103,7 +104,7 @@ void SpawnFromMapSprite(int32_t sprite, int32_t tag, int32_t tag2)
     }
     if (kind >= 100 && kind <= 118) {
         if (bNoCreatures) mydeletesprite(sprite);
-        else if (kind != 109 && kind != 110 && kind != 114) keep(b.creature, sprite, t, ch);
+        else if (kind != 109 && kind != 110 && kind != 114) SpawnMapCreature(sprite, kind, ch);
         else mydeletesprite(sprite);
         return;
     }

@@ -4,8 +4,6 @@
 void    InitEnergyTiles(void) {}
 void    SnapSectors(int32_t, int32_t, int32_t) {}
 
-void InitCreatureSetUp(void) {}
-
 void UpdateTalkingHead(void) {}
 void status_Tick(void) {}
 void UpdateDripsAndBobs(void) {}

@@ -9,9 +9,6 @@
 void    InitEnergyTiles(void);
 void    SnapSectors(int32_t sector1, int32_t sector2, int32_t withHeight);
 
-// Creatures and the spare-sprite rings of bodies and dropped items.
-void    InitCreatureSetUp(void);
-
 // The per-tic steps of modules still to come.
 void    UpdateTalkingHead(void);
 void    status_Tick(void);

@@ -31,9 +31,6 @@ protected:
         mapSpriteBuilders.addTrailPoint = [](int32_t, int32_t tag, int32_t tag2) {
             built.push_back("trail " + std::to_string(tag) + "/" + std::to_string(tag2));
         };
-        mapSpriteBuilders.creature = [](int32_t, int32_t tag, int32_t) {
-            built.push_back("creature " + std::to_string(tag));
-        };
         mapSpriteBuilders.item = [](int32_t, int32_t tag, int32_t) { built.push_back("item " + std::to_string(tag)); };
     }
     void TearDown() override
@@ -84,7 +81,7 @@ TEST_F(MapSpriteTest, WorldRows)
         {99, 0, false, [](int32_t) { return SectAbove[1] == 0 && (SectFlag[1] & kSectUnderwater); }, "sector above"},
         {98, 1, false, [](int32_t) { return SectBelow[1] == -1; }, "own sector refused"},
         {99, 40, false, [](int32_t) { return SectAbove[1] == -1 && SectFlag[1] == 0; }, "no such sector"},
-        {112, 0, true, [](int32_t) { return built == std::vector<std::string>{"creature 112"}; }, "creature"},
+        {112, 0, true, [](int32_t s) { return sprites[s].statnum == 122 && nCreaturesLeft == 1; }, "creature"},
         {8, 10, true, [](int32_t) { return built == std::vector<std::string>{"item 8"}; }, "item"},
         {555, 0, false, [](int32_t) { return true; }, "no row"},
     };
