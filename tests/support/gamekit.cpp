@@ -6,8 +6,15 @@
 #include <unistd.h>
 #include <xxhash.h>
 
+#include "anubis.h"
 #include "channels.h"
 #include "elevator.h"
+#include "fish.h"
+#include "lion.h"
+#include "mummy.h"
+#include "scorp.h"
+#include "setcreature.h"
+#include "spider.h"
 #include "engine.h"
 #include "gameanim.h"
 #include "gameglobals.h"
@@ -162,6 +169,17 @@ MapWorld gameWaterLevel()
     w.sprites.push_back(tagged(6000, 2000, 1, 2079, 0, 0));
     w.sprites.push_back(tagged(6000, 3000, 1, 94, 3));
     w.sprites.push_back(mapTestSprite(1000, 1000, 0));
+    return w;
+}
+
+MapWorld gameCreatureLevel()
+{
+    BuildScope scope;
+    addSector({{{0, 0}, {8192, 0}, {8192, 4096}, {8192, 8192}, {0, 8192}}}, -32768, 0);
+    addSector({box(8192, 0, 12288, 4096)}, -32768, 8192);
+    linkPortals();
+    MapWorld w = finish(0, 4096, 4096);
+    w.sprites.push_back(tagged(10000, 3500, 1, 80, 0));
     return w;
 }
 
@@ -366,6 +384,13 @@ std::vector<Region> regions()
                               part(nFlashCount), part(nFlashFreeStack), part(nFlashFreeCount), part(nFlashFirst),
                               part(bFlickerTic), part(nGlowTic), part(nFlashLast), part(nFlashDepth),
                               part(Flashes), part(Flickers), part(Glows), part(Flows)}});
+    r.push_back({"anubis", {part(AnubisList), part(anubisPool.next), part(nAnubisDrummerCycle)}});
+    r.push_back({"fish", {part(FishList), part(fishPool.next), part(FishLimbs), part(FishLimbFree), part(nFishLimbFree)}});
+    r.push_back({"mummies", {part(MummyList), part(mummyPool.next)}});
+    r.push_back({"lions", {part(LionList), part(LionMainRecord), part(lionPool.next)}});
+    r.push_back({"spiders", {part(SpiderList), part(spiderPool.next)}});
+    r.push_back({"sets", {part(SetList), part(SetChannels), part(setPool.next)}});
+    r.push_back({"scorps", {part(ScorpList), part(ScorpChannels), part(scorpPool.next)}});
     r.push_back({"elevators", {part(nElevatorCount), part(Elevators)}});
     r.push_back({"switches", {part(nSwitchFree), part(Switches), part(nLinkMapFree), part(LinkMaps)}});
     r.push_back({"traps", {part(nTrapCount), part(Traps), part(nTrapReload)}});
