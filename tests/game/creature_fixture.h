@@ -16,14 +16,18 @@
 #include "seqfile.h"
 #include "sequence.h"
 #include "sprite.h"
+#include "tiles.h"
 #include "worldmap.h"
 
 class CreatureTest : public GameTest {
 protected:
     GameLevelFolder folder;
 
+    std::vector<int32_t> sized;
+
     void TearDown() override
     {
+        for (const int32_t t : sized) tileSizes[t] = {0, 0};
         ResetSequences();
         GameTest::TearDown();
     }
@@ -37,6 +41,9 @@ protected:
         ASSERT_EQ(LoadLevel(1), 1);
         loadGameSequences(folder.dir(), seqs);
         RunHandlerTable[0] = loggingHandler;   // the level's set-up gave kind 0 to the lifts
+        // Sprites need a height to meet each other (and to be seen from their eyes).
+        for (int32_t t = 0; t < 5000; t++)
+            if (tileSizes[t].height == 0) tileSizes[t] = {32, 64}, sized.push_back(t);
         if (sector >= 0) {
             gameStartPlayer();
             ASSERT_GE(PlayerList[0].sprite, 0);
