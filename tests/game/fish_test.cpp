@@ -66,6 +66,31 @@ TEST_F(FishTest, SeesAPlayerAndChases)
     EXPECT_GE(rec(v).countdown, 90);
 }
 
+TEST_F(FishTest, ABitingFishStrikesOnTouchingAndThenOnlyOnFrameZero)
+{
+    start(gameCreatureLevel(), 1000, 7000, 0);
+    const int16_t swimmer = dummyTarget(9900, 2000, 1, 100);   // a player's statnum
+    const int32_t v = build(9000, 2000, 6000);
+    rec(v).action = 2;
+    rec(v).target = swimmer;
+    rec(v).countdown = 200;
+    int32_t bites = 0, fromChase = 0;
+    for (int32_t i = 0; i < 40; i++) {
+        const int32_t before = damageLogged(swimmer), action = rec(v).action;
+        tick(v);
+        if (damageLogged(swimmer) == before) continue;
+        EXPECT_EQ(damageLogged(swimmer) - before, 8) << "tic " << i;
+        EXPECT_EQ(rec(v).action, 3);
+        // A bite comes from the chase's first touch, or on frame 0 of the bite.
+        EXPECT_TRUE(action == 2 || rec(v).frame == 0) << "tic " << i << " frame " << rec(v).frame;
+        fromChase += action == 2;
+        bites++;
+    }
+    EXPECT_GE(fromChase, 1);
+    EXPECT_GE(bites, 3);
+    EXPECT_LE(bites, 20);
+}
+
 TEST_F(FishTest, AHitKillLeavesThreeLimbsABlastKillPlaysItsSequence)
 {
     start(gameCreatureLevel(), 1000, 7000, 0);
