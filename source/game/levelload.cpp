@@ -218,7 +218,6 @@ void SetUpSectorsAndWalls(void)
 
     ScanMapSprites();
     LinkLevelObjects();
-    InitCreatureSetUp();
     InitSpareSprites();
 
     for (int32_t c = 0; c < kMaxChannels; c++) {

@@ -5,6 +5,7 @@
 #include "bullet.h"
 #include "gameanim.h"
 #include "chunks.h"
+#include "creature.h"
 #include "items.h"
 #include "lighting.h"
 #include "objects.h"
@@ -21,6 +22,7 @@ const LevelReset kLevelResets[] = {
     {"bubbles", InitBubbles},
     {"chunks", InitChunks},
     {"projectiles", ResetProjectiles},
+    {"creatures", InitCreatureSetUp},
     {"items", ResetItemRegeneration},
     {"players", ClearAllPlayerSprites},
     {"map", ResetMapState},

@@ -10,13 +10,6 @@ void ScanMapSprites(void);
 void SpawnFromMapSprite(int32_t sprite, int32_t tag, int32_t tag2);
 void LinkLevelObjects(void);
 
-// The creature builder of kinds 100..118 (with the sprite's channel). A missing builder
-// leaves the sprite where the map put it.
-struct MapSpriteBuilders {
-    void (*creature)(int32_t sprite, int32_t tag, int32_t channel);   // kinds 100..118
-};
-extern MapSpriteBuilders mapSpriteBuilders;
-
 // The network respawn points, in map order: aRespawnSprites and nRespawnCount (player.h).
 
 // The level whose map is being set up (LinkLevelObjects treats level 20 apart).

@@ -1,12 +1,12 @@
 // spritetags.cpp: what a tagged map sprite becomes: trail points, items, creatures, traps,
 // lights, floor currents, water and sector links; then the pass that needs the whole
-// level. The creature rows go through mapSpriteBuilders; while that builder is missing the
-// sprite stays where the map put it.
+// level.
 #include <algorithm>
 #include <cstdlib>
 
 #include "bobsdrips.h"
 #include "channels.h"
+#include "creature.h"
 #include "energy.h"
 #include "gameclock.h"
 #include "gameglobals.h"
@@ -26,7 +26,6 @@
 #include "traps.h"
 #include "world.h"
 
-MapSpriteBuilders mapSpriteBuilders;
 int16_t           nLevelBeingLoaded = -1;
 
 namespace {
@@ -123,7 +122,6 @@ void SpawnFromMapSprite(int32_t sprite, int32_t tag, int32_t tag2)
     const int16_t t = int16_t(tag), t2 = int16_t(tag2);
     const int16_t kind = int16_t(t % 1000), speed = int16_t(t / 1000 ? t / 1000 : 1);
     const int16_t ch = runlist_AllocChannel(t2 % 1000);
-    const MapSpriteBuilders &b = mapSpriteBuilders;
 
     if (t >= 900 && t <= 949) {
         AddTrailPoint(sprite, t, t2);
@@ -135,7 +133,7 @@ void SpawnFromMapSprite(int32_t sprite, int32_t tag, int32_t tag2)
     }
     if (kind >= 100 && kind <= 118) {
         if (bNoCreatures) mydeletesprite(sprite);
-        else if (kind != 109 && kind != 110 && kind != 114) keep(b.creature, sprite, t, ch);
+        else if (kind != 109 && kind != 110 && kind != 114) SpawnMapCreature(sprite, kind, ch);
         else mydeletesprite(sprite);
         return;
     }

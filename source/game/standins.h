@@ -5,8 +5,6 @@
 #pragma once
 #include <cstdint>
 
-// Creatures and the spare-sprite rings of bodies and dropped items.
-void    InitCreatureSetUp(void);
 
 // The per-tic steps of modules still to come.
 void    UpdateTalkingHead(void);

@@ -22,23 +22,12 @@
 
 namespace {
 
-std::vector<std::string> built;
-
 class MapSpriteTest : public GameTest {
 protected:
     GameLevelFolder folder;
 
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        built.clear();
-        mapSpriteBuilders.creature = [](int32_t, int32_t tag, int32_t) {
-            built.push_back("creature " + std::to_string(tag));
-        };
-    }
     void TearDown() override
     {
-        mapSpriteBuilders = MapSpriteBuilders{};
         bNoCreatures      = 0;
         GameTest::TearDown();
     }
@@ -89,7 +78,7 @@ TEST_F(MapSpriteTest, WorldRows)
         {99, 0, false, [](int32_t) { return SectAbove[1] == 0 && (SectFlag[1] & kSectUnderwater); }, "sector above"},
         {98, 1, false, [](int32_t) { return SectBelow[1] == -1; }, "own sector refused"},
         {99, 40, false, [](int32_t) { return SectAbove[1] == -1 && SectFlag[1] == 0; }, "no such sector"},
-        {112, 0, true, [](int32_t) { return built == std::vector<std::string>{"creature 112"}; }, "creature"},
+        {112, 0, true, [](int32_t s) { return sprites[s].statnum == 122 && nCreaturesLeft == 1; }, "creature"},
         {8, 10, true, [](int32_t s) { return sprites[s].statnum == 908 && sprites[s].tag2 == 9; }, "item amount"},
         {8, -10, true, [](int32_t s) { return sprites[s].tag2 == -9; }, "item amount truncates toward zero"},
         {12, 3, true, [](int32_t s) { return sprites[s].statnum == 912 && sprites[s].tag2 == 40; }, "item 12"},
@@ -109,7 +98,6 @@ TEST_F(MapSpriteTest, WorldRows)
         {555, 0, false, [](int32_t) { return true; }, "no row"},
     };
     for (const Case &c : kCases) {
-        built.clear();
         const int32_t s = loadWith(c.tag, c.tag2);
         EXPECT_EQ(sprites[s].statnum < kMaxStatus, c.kept) << c.what;
         EXPECT_TRUE(c.check(s)) << c.what;
@@ -123,7 +111,7 @@ TEST_F(MapSpriteTest, NoCreaturesRemovesEveryCreatureKind)
         const int32_t s = loadWith(tag, 0);
         EXPECT_EQ(sprites[s].statnum, kFreeStatus) << tag;
     }
-    EXPECT_TRUE(built.empty());
+    EXPECT_EQ(nCreaturesLeft, 0);
 }
 
 TEST_F(MapSpriteTest, LinkLoopsRefused)
