@@ -7,6 +7,7 @@
 #include "render_masked.h"
 #include "render_pass.h"
 #include "viewwindow.h"
+#include "worldhooks.h"
 
 #define DZ_WEAK __attribute__((weak))
 DZ_WEAK void status_ShowMessage(const char *, int32_t) {}
@@ -22,7 +23,13 @@ DZ_WEAK void RenderGameView(int32_t)
     renderDrawSpritesAndMaskedWalls();
 }
 
-// Until the weapons module fires them, no bullet is made; until the objects exist, no object.
-DZ_WEAK int32_t BuildBullet(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return -1; }
+// Until the weapons module fires them, a bullet is whatever the world's bullet hook makes (none
+// when it is not set); until the objects exist, no object.
+DZ_WEAK int32_t BuildBullet(int32_t sprite, int32_t type, int32_t xOffset, int32_t yOffset, int32_t zOffset,
+                            int32_t angle, int32_t target, int32_t multiplier)
+{
+    if (!worldHooks.buildBullet) return -1;
+    return worldHooks.buildBullet(sprite, type, xOffset, yOffset, zOffset, angle, target, multiplier);
+}
 DZ_WEAK void    SetBulletTarget(int32_t, int32_t) {}
 DZ_WEAK int32_t BuildObject(int32_t, int32_t, int32_t) { return -1; }
