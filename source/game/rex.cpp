@@ -91,8 +91,10 @@ void tickRex(int32_t index)
     const int32_t seq  = CreatureSequence(kSeqRex, kRexActions, r.action);
     CreatureStep  step = StepCreatureFrame(r.sprite, seq, r.frame);
     if (r.action == kCharging) {
-        // Two frames a tic while charging.
+        // Two frames a tic while charging, each with its sound; the picture stays the first.
+        const int16_t      shown  = s.picnum;
         const CreatureStep second = StepCreatureFrame(r.sprite, seq, r.frame);
+        s.picnum   = shown;
         step.ended = step.ended || second.ended;
         step.now   = second.now;
     }

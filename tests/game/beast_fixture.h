@@ -58,6 +58,8 @@ protected:
     void start(MapWorld level = gameArenaLevel(), int32_t x = 1024, int32_t y = 1024, int16_t sector = 0,
                const SeqSetOptions &options = SeqSetOptions{})
     {
+        // The loads would try to read every tile that has a size.
+        std::copy(savedTiles.begin(), savedTiles.end(), tileSizes);
         loadGameSequences(folder.dir(), options);
         level.pos  = {x, y, 0};
         level.sect = sector;

@@ -133,15 +133,18 @@ TEST_F(BeastsRunTest, TwoRunsGiveTheSameHashes)
     EXPECT_GT(std::set<uint64_t>(a.hashes.begin(), a.hashes.end()).size(), size_t(kTics) * 9 / 10);
 }
 
-TEST_F(BeastsRunTest, DrawingPassesDoNotChangeTheSimulation)
+// Drawing (one pass, or three, after every tic) leaves the simulation as it was.
+class BeastsDrawTest : public BeastsRunTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(BeastsDrawTest, DrawingDoesNotChangeTheSimulation)
 {
-    const RunResult none = run(0);
-    const RunResult one  = run(1);
-    const RunResult three = run(3);
-    for (const auto &[passes, other] : {std::pair<int32_t, const RunResult *>{1, &one}, {3, &three}}) {
-        const int32_t differs = firstDifference(none, *other);
-        if (differs >= 0) explain(differs, 0, passes, passes == 1 ? "one drawing pass" : "three drawing passes");
-    }
+    const int32_t   passes = GetParam();
+    const RunResult none   = run(0);
+    const RunResult drawn  = run(passes);
+    const int32_t   differs = firstDifference(none, drawn);
+    if (differs >= 0) explain(differs, 0, passes, "drawing passes");
 }
+
+INSTANTIATE_TEST_SUITE_P(Passes, BeastsDrawTest, ::testing::Values(1, 3));
 
 }  // namespace

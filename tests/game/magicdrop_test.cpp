@@ -123,4 +123,19 @@ TEST_F(MagicDropTest, RingSlotRules)
     for (int16_t s : filler) mydeletesprite(s);
 }
 
+// A kill whose orb cannot be made (no sprite free) still starts the countdown again.
+TEST_F(MagicDropTest, OrbWithNoSpriteFree)
+{
+    start();
+    const int16_t dead = InsertGameSprite(0, 0);
+    sprites[dead].x = 5000, sprites[dead].y = 5000;
+    std::vector<int16_t> filler;
+    for (int16_t s = InsertGameSprite(0, 0); s >= 0; s = InsertGameSprite(0, 0)) filler.push_back(s);
+    SpawnMagicDrop(dead);
+    for (int32_t i = 0; i < kMaxGameSprites; i++) EXPECT_NE(sprites[i].statnum, 950);
+    EXPECT_GE(nMagicDropCountdown, 0);
+    EXPECT_LE(nMagicDropCountdown, 3);
+    for (int16_t s : filler) mydeletesprite(s);
+}
+
 }  // namespace

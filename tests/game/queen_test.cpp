@@ -9,6 +9,7 @@
 #include "lavacreature.h"
 #include "queen.h"
 #include "random.h"
+#include "startup.h"
 #include "wasp.h"
 
 namespace {
@@ -213,6 +214,23 @@ TEST_F(QueenTest, BroodLiftFollowsTheViewBob)
     QueenAngleChase(b, -1, 800, 64);
     EXPECT_EQ(sprites[b].z - sprites[a].z, sineTable[512] >> 5);
     EXPECT_EQ(sprites[a].x, sprites[b].x);
+}
+
+using QueenDeathTest = QueenTest;
+
+// With no sprite left for the tail the game cannot go on: its one fatal error.
+TEST_F(QueenDeathTest, NoSpriteForTheTailIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    start();
+    buildQueen();
+    BuildQueenHead(0);
+    EXPECT_EXIT(
+        {
+            while (InsertGameSprite(0, 0) >= 0) {}
+            BuildQueenTail();
+        },
+        testing::ExitedWithCode(EXIT_STATUS_GAME_ERROR), "Can't create queen's tail!");
 }
 
 }  // namespace

@@ -380,7 +380,7 @@ std::vector<Region> regions()
     r.push_back({"respawn", {part(aRespawnSprites), part(nRespawnCount), part(nRespawnNext)}});
     r.push_back({"wasps", {part(WaspList), part(nWaspPool.next)}});
     r.push_back({"roaches", {part(RoachList), part(nRoachPool.next)}});
-    r.push_back({"rats", {part(RatList), part(nRatPool.next), part(nRatFoodTile)}});
+    r.push_back({"rats", {part(RatList), part(nRatPool.next)}});   // the food tile is the sequences' data
     r.push_back({"rexes", {part(RexList), part(RexChannels), part(nRexPool.next)}});
     r.push_back({"queen", {part(QueenList), part(QueenChannels), part(nQueenPool.next), part(nQueenSpeed), part(QueenHead),
                            part(QueenTail), part(QueenTailHistory), part(nQueenTailPos), part(QueenEggs),
@@ -393,15 +393,21 @@ std::vector<Region> regions()
     return r;
 }
 
+// One hashing state for the whole run: a state made per region costs more than the hashing
+// in the long runs that hash every tic.
+XXH3_state_t *hashState()
+{
+    static XXH3_state_t *st = XXH3_createState();
+    return st;
+}
+
 uint64_t hashRegion(const Region &region)
 {
-    XXH3_state_t *st = XXH3_createState();
+    XXH3_state_t *st = hashState();
     XXH3_64bits_reset(st);
     for (const auto &[p, n] : region.parts) XXH3_64bits_update(st, p, n);
     XXH3_64bits_update(st, region.owned.data(), region.owned.size());
-    const uint64_t h = XXH3_64bits_digest(st);
-    XXH3_freeState(st);
-    return h;
+    return XXH3_64bits_digest(st);
 }
 
 }  // namespace
@@ -415,10 +421,9 @@ std::vector<std::pair<std::string, uint64_t>> gameStateRegions()
 
 uint64_t gameStateHash()
 {
-    XXH3_state_t *st = XXH3_createState();
+    const auto regionHashes = gameStateRegions();
+    XXH3_state_t *st = hashState();
     XXH3_64bits_reset(st);
-    for (const auto &[name, h] : gameStateRegions()) XXH3_64bits_update(st, &h, sizeof h);
-    const uint64_t h = XXH3_64bits_digest(st);
-    XXH3_freeState(st);
-    return h;
+    for (const auto &[name, h] : regionHashes) XXH3_64bits_update(st, &h, sizeof h);
+    return XXH3_64bits_digest(st);
 }
