@@ -85,6 +85,7 @@ void tick(int32_t index)
     const CreatureStep step  = StepCreatureFrame(s, CreatureSequence(kSeqAnubis, AnubisActions, a.action), a.frame);
     const bool         event = step.now & kFrameAction;
     const int32_t      r     = a.action >= 1 && a.action <= 10 ? MoveByVelocityOnLedge(s) : 0;
+    const int16_t      acted = a.action;
 
     switch (a.action) {
     case 0:
@@ -153,7 +154,7 @@ void tick(int32_t index)
     case 13: case 14: spr.flags &= ~0x0101; break;
     default: break;
     }
-    if ((a.action == 1 || a.action == 2) && TargetGone(a.target)) {
+    if ((acted == 1 || acted == 2) && TargetGone(a.target)) {
         setAction(a, 0);
         a.countdown = 100;
         a.target = -1;

@@ -6,8 +6,15 @@
 #include <unistd.h>
 #include <xxhash.h>
 
+#include "anubis.h"
 #include "channels.h"
 #include "elevator.h"
+#include "fish.h"
+#include "lion.h"
+#include "mummy.h"
+#include "scorp.h"
+#include "setcreature.h"
+#include "spider.h"
 #include "engine.h"
 #include "gameanim.h"
 #include "gameglobals.h"
@@ -171,6 +178,17 @@ MapWorld gameWaterLevel()
     return w;
 }
 
+MapWorld gameCreatureLevel()
+{
+    BuildScope scope;
+    addSector({{{0, 0}, {8192, 0}, {8192, 4096}, {8192, 8192}, {0, 8192}}}, -32768, 0);
+    addSector({box(8192, 0, 12288, 4096)}, -32768, 8192);
+    linkPortals();
+    MapWorld w = finish(0, 4096, 4096);
+    w.sprites.push_back(tagged(10000, 3500, 1, 80, 0));
+    return w;
+}
+
 MapWorld gameLedgeLevel()
 {
     BuildScope scope;
@@ -325,6 +343,7 @@ template <class T> std::pair<const void *, size_t> part(const T *p, size_t n) { 
 std::vector<Region> regions()
 {
     std::vector<Region> r;
+    r.reserve(64);
     r.push_back({"random", {part(randomState)}});
     r.push_back({"tics", {part(nGameTicCount), part(nPendingMoves), part(nViewBob), part(nPrevViewBob)}});
     r.push_back({"run records", {part(RunRecords, kMaxRunRecords), part(nMainRunList)}});
@@ -372,6 +391,20 @@ std::vector<Region> regions()
                               part(nFlashCount), part(nFlashFreeStack), part(nFlashFreeCount), part(nFlashFirst),
                               part(bFlickerTic), part(nGlowTic), part(nFlashLast), part(nFlashDepth),
                               part(Flashes), part(Flickers), part(Glows), part(Flows)}});
+    // The creature records in use (a count-up uses the first ones, a count-down the last).
+    const auto inUse = [](const auto *records, const CreaturePool &pool) {
+        const int32_t used = CreaturePoolUsed(pool), from = pool.countDown ? pool.size - used : 0;
+        return part(records + from, size_t(used));
+    };
+    r.push_back({"anubis", {part(anubisPool.next), part(nAnubisDrummerCycle), inUse(AnubisList, anubisPool)}});
+    const int32_t limbsFree = std::clamp<int32_t>(nFishLimbFree, 0, kMaxFishLimbs);
+    r.push_back({"fish", {part(fishPool.next), inUse(FishList, fishPool), part(nFishLimbFree),
+                          part(FishLimbFree, size_t(limbsFree)), part(FishLimbs + limbsFree, size_t(kMaxFishLimbs - limbsFree))}});
+    r.push_back({"mummies", {part(mummyPool.next), inUse(MummyList, mummyPool)}});
+    r.push_back({"lions", {part(lionPool.next), inUse(LionList, lionPool), inUse(LionMainRecord, lionPool)}});
+    r.push_back({"spiders", {part(spiderPool.next), inUse(SpiderList, spiderPool)}});
+    r.push_back({"sets", {part(setPool.next), inUse(SetList, setPool), inUse(SetChannels, setPool)}});
+    r.push_back({"scorps", {part(scorpPool.next), inUse(ScorpList, scorpPool), inUse(ScorpChannels, scorpPool)}});
     r.push_back({"elevators", {part(nElevatorCount), part(Elevators)}});
     r.push_back({"switches", {part(nSwitchFree), part(Switches), part(nLinkMapFree), part(LinkMaps)}});
     r.push_back({"traps", {part(nTrapCount), part(Traps), part(nTrapReload)}});
@@ -393,17 +426,9 @@ std::vector<Region> regions()
     return r;
 }
 
-// One hashing state for the whole run: a state made per region costs more than the hashing
-// in the long runs that hash every tic.
-XXH3_state_t *hashState()
-{
-    static XXH3_state_t *st = XXH3_createState();
-    return st;
-}
-
 uint64_t hashRegion(const Region &region)
 {
-    XXH3_state_t *st = hashState();
+    static XXH3_state_t *st = XXH3_createState();   // one state for every call: hashing runs each tic
     XXH3_64bits_reset(st);
     for (const auto &[p, n] : region.parts) XXH3_64bits_update(st, p, n);
     XXH3_64bits_update(st, region.owned.data(), region.owned.size());
@@ -421,9 +446,10 @@ std::vector<std::pair<std::string, uint64_t>> gameStateRegions()
 
 uint64_t gameStateHash()
 {
-    const auto regionHashes = gameStateRegions();
-    XXH3_state_t *st = hashState();
+    XXH3_state_t *st = XXH3_createState();
     XXH3_64bits_reset(st);
-    for (const auto &[name, h] : regionHashes) XXH3_64bits_update(st, &h, sizeof h);
-    return XXH3_64bits_digest(st);
+    for (const auto &[name, h] : gameStateRegions()) XXH3_64bits_update(st, &h, sizeof h);
+    const uint64_t h = XXH3_64bits_digest(st);
+    XXH3_freeState(st);
+    return h;
 }

@@ -34,6 +34,11 @@ MapWorld gameLinkedWaterLevel();
 // wall tag 24 tag2 0, its third tag 3006 tag2 5.
 MapWorld gameTaggedLevel();
 
+// Creatures: sector 0 a dry room 0..8192 square (floor 0, ceiling -32768), its east wall split
+// at y 4096; sector 1 beside it (x 8192..12288, y 0..4096) under water (a map sprite of tag
+// 80), floor 8192, ceiling -32768, joined by a portal. No other sprites.
+MapWorld gameCreatureLevel();
+
 // Three rooms in a row along x, each 4096 square and joined by portals: 0 (x 0..4096), 1
 // the mechanism room (x 4096..8192) with the given tag and tag2, 2 (x 8192..12288). Heights
 // are {floor, ceiling} per room. Sprites are added by the test.
