@@ -358,9 +358,12 @@ int32_t AdvanceBullet(int32_t bullet)
     return r;
 }
 
+void (*bulletFiredObserver)(int32_t sprite, int32_t type, int32_t angle, int32_t target);
+
 int32_t BuildBullet(int32_t sprite, int32_t type, int32_t, int32_t, int32_t zOffset, int32_t angle, int32_t target,
                     int32_t multiplier)
 {
+    if (bulletFiredObserver) bulletFiredObserver(sprite, type, angle, target);
     if (type < 0 || type >= kBulletTypes || !validSprite(sprite)) return -1;
     const BulletInfo &info = BulletInfoTable[type];
     SpriteRecord     &shooter = sprites[sprite];

@@ -68,6 +68,8 @@ int32_t AdvanceBullet(int32_t bullet);   // 0 still flying, else it ended and wa
 void    BulletHitsSprite(const BulletRecord *bullet, int32_t shooter, int32_t hit, int32_t x, int32_t y, int32_t z,
                          int32_t sector);
 void    DestroyBullet(int32_t bullet);
+// Told of every shot asked for, before it is built (tests watch who fires what at whom).
+extern void (*bulletFiredObserver)(int32_t sprite, int32_t type, int32_t angle, int32_t target);
 // The sprite a bullet strikes: an instant one strikes it directly, a flying one homes on it.
 void    SetBulletTarget(int32_t bullet, int32_t sprite);
 

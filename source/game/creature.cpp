@@ -20,6 +20,12 @@
 #include "scorp.h"
 #include "setcreature.h"
 #include "spider.h"
+#include "lavacreature.h"
+#include "queen.h"
+#include "rat.h"
+#include "rex.h"
+#include "roach.h"
+#include "wasp.h"
 
 static bool validSprite(int32_t s) { return s >= 0 && s < kMaxSprites && sprites[s].statnum < kMaxStatus; }
 static bool validSector(int32_t s) { return s >= 0 && s < sectorCount && s < kMaxSectors; }
@@ -209,6 +215,15 @@ const CreatureKind kCreatureKinds[] = {
     {kRunKindSet, HandleSet, InitSets},
     {kRunKindSetSoul, HandleSetSoul, nullptr},
     {kRunKindScorp, HandleScorp, InitScorps},
+    {kRunKindLava, HandleLavaCreature, InitLavaCreatures},
+    {kRunKindLavaLimb, HandleLavaLimb, nullptr},
+    {kRunKindRex, HandleRex, InitRexes},
+    {kRunKindQueen, HandleQueen, InitQueen},
+    {kRunKindQueenHead, HandleQueenHead, nullptr},
+    {kRunKindQueenEgg, HandleQueenEgg, nullptr},
+    {kRunKindRoach, HandleRoach, InitRoaches},
+    {kRunKindWasp, HandleWasp, InitWasps},
+    {kRunKindRat, HandleRat, InitRats},
 };
 
 // The creature rows of the map sprite table, by kind - 100; null rows build nothing.
@@ -250,25 +265,58 @@ int32_t mapScorp(int32_t s, int32_t, int32_t channel)
     return BuildScorp(s, m.x, m.y, m.z, m.sectnum, m.ang, channel);
 }
 
+int32_t mapRoach(int32_t s, int32_t kind, int32_t)
+{
+    const SpriteRecord &m = sprites[s];
+    return BuildRoach(kind == 104, s, m.x, m.y, m.z, m.sectnum, m.ang);
+}
+int32_t mapRex(int32_t s, int32_t, int32_t channel)
+{
+    const SpriteRecord &m = sprites[s];
+    return BuildRex(s, m.x, m.y, m.z, m.sectnum, m.ang, channel);
+}
+int32_t mapLava(int32_t s, int32_t, int32_t channel)
+{
+    const SpriteRecord &m = sprites[s];
+    return BuildLavaCreature(s, m.x, m.y, m.z, m.sectnum, m.ang, channel);
+}
+int32_t mapQueen(int32_t s, int32_t, int32_t channel)
+{
+    const SpriteRecord &m = sprites[s];
+    return BuildQueen(s, m.x, m.y, m.z, m.sectnum, m.ang, channel);
+}
+// The second rat row makes a rat that never moves until it is shot.
+int32_t mapRat(int32_t s, int32_t kind, int32_t)
+{
+    const SpriteRecord &m = sprites[s];
+    return BuildRat(s, m.x, m.y, m.z, m.sectnum, kind == 116 ? -1 : m.ang);
+}
+// The wasp's builder answers its sprite, not a run value.
+int32_t mapWasp(int32_t s, int32_t, int32_t)
+{
+    const SpriteRecord &m = sprites[s];
+    return BuildWasp(s, m.x, m.y, m.z, m.sectnum, m.ang);
+}
+
 const MapCreatureBuilder kMapCreatures[19] = {
     mapAnubis,   // 100
     mapMummy,    // 101
     mapLion,     // 102
-    nullptr,     // 103 roach
-    nullptr,     // 104 roach, second type
+    mapRoach,    // 103 roach
+    mapRoach,    // 104 roach, second type
     mapSpider,   // 105
     mapFish,     // 106
-    nullptr,     // 107 rex
-    nullptr,     // 108 lava creature
+    mapRex,      // 107 rex
+    mapLava,     // 108 lava creature
     nullptr,     // 109 not a creature
     nullptr,     // 110 not a creature
     mapSet,      // 111
     mapScorp,    // 112
-    nullptr,     // 113 queen
+    mapQueen,    // 113 queen
     nullptr,     // 114 not a creature
-    nullptr,     // 115 rat
-    nullptr,     // 116 rat, second type
-    nullptr,     // 117 wasp
+    mapRat,      // 115 rat
+    mapRat,      // 116 rat, second type
+    mapWasp,     // 117 wasp
     mapAnubis,   // 118 the drummer
 };
 

@@ -79,8 +79,7 @@ const PlayerAction PlayerActions[21] = {
 };
 
 constexpr int16_t kSeqMummyGroup = 10;
-constexpr int32_t kMaxBodySprites = 50;
-static int16_t    aBodySprites[kMaxBodySprites], nBodySpriteNext, nBodySpriteCount;
+int16_t aBodySprites[kMaxBodySprites], nBodySpriteNext, nBodySpriteCount;
 
 static bool validSprite(int32_t s) { return s >= 0 && s < kMaxSprites && sprites[s].statnum < kMaxStatus; }
 static bool validSector(int32_t s) { return s >= 0 && s < sectorCount; }

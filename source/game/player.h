@@ -163,6 +163,9 @@ PlayerRecord *ClearPlayerKeys(int32_t player);
 void    SetPlayerStart(int32_t player, int32_t x, int32_t y, int32_t z, int16_t sector, int16_t angle);
 void    GetPlayerStart(int32_t player, int32_t *x, int32_t *y, int32_t *z, int16_t *sector, int16_t *angle);
 int16_t GrabBodySprite(void);
+// The ring of dead players' bodies (the rats' food).
+constexpr int32_t kMaxBodySprites = 50;
+extern int16_t    aBodySprites[kMaxBodySprites], nBodySpriteNext, nBodySpriteCount;
 void    InitBodySprites(void);
 // The body and dropped-weapon rings, emptied at level set-up.
 void    InitSpareSprites(void);

@@ -137,6 +137,9 @@ static void setVelocityShifted(int32_t sprite, int32_t n)
     if (!validSprite(sprite)) return;
     SpriteRecord &s = sprites[sprite];
     const int32_t c = cosine(s.ang), si = sine(s.ang);
+    // The queen's head leaves its shift at 101 once it lies still: a shift past the word's
+    // width gives what shifting one bit at a time would, not an undefined result.
+    n = n > 31 ? 31 : n < -31 ? -31 : n;
     s.xvel = int16_t(n >= 0 ? c >> n : int32_t(uint32_t(c) << -n));
     s.yvel = int16_t(n >= 0 ? si >> n : int32_t(uint32_t(si) << -n));
 }

@@ -212,7 +212,8 @@ TEST_F(CreatureTest, MapSpritesBecomeTheirCreatures)
     const Case kCases[] = {{100, 0, 1000, 1000, 101, false}, {118, 0, 2000, 1000, 101, false},
                            {101, 0, 3000, 1000, 102, true},  {102, 0, 4000, 1000, 104, false},
                            {105, 0, 5000, 1000, 99, true},   {111, 0, 1000, 5000, 120, false},
-                           {112, 0, 4000, 5000, 122, false}, {106, 1, 10000, 2000, 103, true}};
+                           {112, 0, 4000, 5000, 122, false}, {106, 1, 10000, 2000, 103, true},
+                           {103, 0, 7000, 7000, 105, false}};   // a roach
     MapWorld w = gameCreatureLevel();
     const int32_t first = int32_t(w.sprites.size());
     for (const Case &c : kCases) {
@@ -229,7 +230,7 @@ TEST_F(CreatureTest, MapSpritesBecomeTheirCreatures)
         EXPECT_EQ(s.ang, 700) << c.tag;
         EXPECT_GE(runlist_ObjectOfSprite(first + i), 0) << c.tag;
     }
-    EXPECT_EQ(nCreaturesLeft, 8);
+    EXPECT_EQ(nCreaturesLeft, 9);
     EXPECT_EQ(AnubisList[78].action, 7) << "the drummer";
     EXPECT_NE(SetChannels[9], ScorpChannels[4]) << "map key 0 takes a new channel each time";
 }

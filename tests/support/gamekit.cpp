@@ -48,6 +48,12 @@
 #include "seqfile.h"
 #include "sequence.h"
 #include "vfs.h"
+#include "wasp.h"
+#include "roach.h"
+#include "rat.h"
+#include "rex.h"
+#include "queen.h"
+#include "lavacreature.h"
 
 void gameTestReset()
 {
@@ -493,6 +499,14 @@ std::vector<Region> regions()
     r.push_back({"finale", {part(nFinaleStart), part(nFinaleSprite), part(nFinalePitch), part(nFinaleCounter),
                             part(nFinaleToggle), part(nFinaleStage), part(nFinaleStageTime)}});
     r.push_back({"respawn", {part(aRespawnSprites), part(nRespawnCount), part(nRespawnNext)}});
+    r.push_back({"wasps", {part(WaspList), part(nWaspPool.next)}});
+    r.push_back({"roaches", {part(RoachList), part(nRoachPool.next)}});
+    r.push_back({"rats", {part(RatList), part(nRatPool.next)}});   // the food tile is the sequences' data
+    r.push_back({"rexes", {part(RexList), part(RexChannels), part(nRexPool.next)}});
+    r.push_back({"queen", {part(QueenList), part(QueenChannels), part(nQueenPool.next), part(nQueenSpeed), part(QueenHead),
+                           part(QueenTail), part(QueenTailHistory), part(nQueenTailPos), part(QueenEggs),
+                           part(QueenEggFree), part(nQueenEggFree)}});
+    r.push_back({"lava creatures", {part(LavaList), part(nLavaPool.next)}});
     r.push_back({"level", {part(nCurrentLevel), part(nNextLevel), part(nCreaturesLeft), part(nHeadSceneState),
                            part(nHeadSceneSprite), part(nAimTarget), part(nSwitchSound), part(nFloorMoveSound),
                            part(nCeilingMoveSound), part(nStopSound), part(nTowerCount), part(nControlCentre),

@@ -1,0 +1,92 @@
+// beast_fixture.h: a level with the game's sequences loaded and player 0 standing in it, for
+// the creature tests; every shot asked for is recorded, and a draw pass
+// sends the draw message to every sprite's chain as the view does.
+#pragma once
+#include <algorithm>
+#include <vector>
+
+#include "bullet.h"
+#include "game_fixture.h"
+#include "gamesprites.h"
+#include "levelload.h"
+#include "player.h"
+#include "render_state.h"
+#include "seqfile.h"
+#include "sequence.h"
+#include "sprite.h"
+#include "tiles.h"
+
+struct FiredBullet {
+    int32_t sprite, type, angle, target;
+};
+
+class BeastTest : public GameTest {
+protected:
+    GameLevelFolder folder;
+
+    static std::vector<FiredBullet> &bullets()
+    {
+        static std::vector<FiredBullet> fired;
+        return fired;
+    }
+    static void recordBullet(int32_t sprite, int32_t type, int32_t angle, int32_t target)
+    {
+        bullets().push_back({sprite, type, angle, target});
+    }
+
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        bullets().clear();
+        bulletFiredObserver = recordBullet;
+        // Every tile 32 wide and 64 high, so sprites have a height to meet and to see over
+        // (a walker clips 5120 above its feet).
+        savedTiles.assign(tileSizes, tileSizes + MAXTILES);
+        for (TileSize &t : tileSizes) t = {32, 64};
+    }
+    void TearDown() override
+    {
+        bulletFiredObserver = nullptr;
+        std::copy(savedTiles.begin(), savedTiles.end(), tileSizes);
+        ResetSequences();
+        GameTest::TearDown();
+    }
+    // Loads the level with the start at (x, y) in the sector and player 0 standing there.
+    void start(MapWorld level = gameArenaLevel(), int32_t x = 1024, int32_t y = 1024, int16_t sector = 0,
+               const SeqSetOptions &options = SeqSetOptions{})
+    {
+        // The loads would try to read every tile that has a size.
+        std::copy(savedTiles.begin(), savedTiles.end(), tileSizes);
+        loadGameSequences(folder.dir(), options);
+        level.pos  = {x, y, 0};
+        level.sect = sector;
+        writeGameLevel(folder.dir(), 1, level);
+        ASSERT_EQ(LoadLevel(1), 1);
+        // Every tile 32 wide and 64 high (set after the load, which would try to read them),
+        // so sprites have a height to meet and to see over: a walker clips 5120 above its feet.
+        for (TileSize &t : tileSizes) t = {32, 64};
+        gameStartPlayer();
+        ASSERT_GE(PlayerList[0].sprite, 0);
+    }
+    static SpriteRecord &body() { return sprites[PlayerList[0].sprite]; }
+    static int16_t       playerSprite() { return PlayerList[0].sprite; }
+
+    // The view's part of a frame: every sprite in use becomes a view sprite and its run
+    // chain gets the draw message with that view sprite's number.
+    static void drawPass()
+    {
+        maxViewSprites  = kMaxViewSprites;
+        viewSpriteCount = 0;
+        for (int32_t i = 0; i < kMaxGameSprites && viewSpriteCount < kMaxViewSprites / 2; i++) {
+            const SpriteRecord &s = sprites[i];
+            if (s.statnum >= kMaxStatus || s.tag <= 0 || (s.flags & 0x8000)) continue;
+            const int32_t view = viewSpriteCount++;
+            viewSprites[view]  = s;
+            viewSprites[view].owner = int16_t(i);
+            runlist_SendMessage(s.tag - 1, kMessageDraw | view);
+        }
+    }
+
+private:
+    std::vector<TileSize> savedTiles;
+};
