@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "channels.h"
+#include "cinema.h"
 #include "control.h"
 #include "gameclock.h"
 #include "gamedata.h"
@@ -22,6 +23,22 @@
 #include "sprite.h"
 #include "viewwindow.h"
 #include "world.h"
+
+// The creature builders the CREATURE command reaches (the creature modules').
+int32_t BuildAnubis(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle, int32_t drummer);
+int32_t BuildSpider(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle);
+int32_t BuildMummy(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle);
+int32_t BuildFish(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle);
+int32_t BuildLion(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle);
+int32_t BuildLavaCreature(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle,
+                          int32_t channel);
+int32_t BuildRex(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle, int32_t channel);
+int32_t BuildSet(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle, int32_t channel);
+int32_t BuildQueen(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle, int32_t channel);
+int32_t BuildRoach(int32_t type, int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle);
+int32_t BuildWasp(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle);
+int32_t BuildScorp(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle, int32_t channel);
+int32_t BuildRat(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle);
 
 int32_t bChaseCamera;
 int32_t nCameraRamp = -1;
@@ -83,6 +100,36 @@ void gotoPoint(const char *args)
         return;
     }
     s.z = sectors[s.sectnum].floorz;
+}
+
+// A creature of kind n (0..13) where the local player stands, facing the player's way. A
+// typed creature has no channel of the map to fire when it dies.
+void buildCreature(int32_t n)
+{
+    const int32_t p      = nLocalPlayerNum >= 0 && nLocalPlayerNum < kMaxPlayers ? nLocalPlayerNum : 0;
+    const int16_t sprite = PlayerList[p].sprite;
+    if (n < 0 || n > 13 || sprite < 0 || sprite >= kMaxSprites || !sprites) return;
+    const SpriteRecord &s      = sprites[sprite];
+    const int32_t       sector = s.sectnum;
+    if (sector < 0 || sector >= sectorCount) return;
+    const int32_t x = s.x, y = s.y, angle = s.ang, floor = sectors[sector].floorz;
+    constexpr int32_t kNoChannel = -1;
+    switch (n) {
+    case 0: BuildAnubis(-1, x, y, floor, sector, angle, 0); break;
+    case 1: BuildSpider(-1, x, y, floor, sector, angle); break;
+    case 2: BuildMummy(-1, x, y, floor, sector, angle); break;
+    case 3: BuildFish(-1, x, y, s.z + nPlayerEyeHeight[p], sector, angle); break;
+    case 4: BuildLion(-1, x, y, floor, sector, angle); break;
+    case 5: BuildLavaCreature(-1, x, y, floor, sector, angle, kNoChannel); break;
+    case 6: BuildRex(-1, x, y, floor, sector, angle, kNoChannel); break;
+    case 7: BuildSet(-1, x, y, floor, sector, angle, kNoChannel); break;
+    case 8: BuildQueen(-1, x, y, floor, sector, angle, kNoChannel); break;
+    case 9: BuildRoach(0, -1, x, y, floor, sector, angle); break;
+    case 10: BuildRoach(1, -1, x, y, floor, sector, angle); break;
+    case 11: BuildWasp(-1, x, y, floor - 25600, sector, angle); break;
+    case 12: BuildScorp(-1, x, y, floor, sector, angle, kNoChannel); break;
+    default: BuildRat(-1, x, y, floor, sector, angle); break;
+    }
 }
 
 void toggleWithMessage(int16_t *flag, const char *on, const char *off, int32_t ticks)
@@ -189,6 +236,10 @@ void RunCommandLine(void)
         if (level >= 0 && level <= HighestLevelNumber()) nNextLevel = int16_t(level);
     } else if (!strcmp(word, "DOORS")) {
         for (int32_t ch = 0; ch < kMaxChannels; ch++) runlist_ChangeChannel(ch, RunChannels[ch].value == 0 ? 1 : 0);
+    } else if (!strcmp(word, "EXIT")) {
+        FinishLevel();
+    } else if (!strcmp(word, "CREATURE")) {
+        if (!bNetGame) buildCreature(readNumber(args));
     } else if (n == 0) {
         bCommandLineOpen = 0;
         status_ShowMessage(" ", 1);

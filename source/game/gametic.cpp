@@ -10,6 +10,7 @@
 #include "runlist.h"
 #include "sound.h"
 #include "standins.h"
+#include "status.h"
 #include "gameanim.h"
 #include "items.h"
 
@@ -35,6 +36,8 @@ void MoveWorld(void)
 void RunGameTic(void)
 {
     DecayPaletteTint();
+    // The last level runs against its countdown; when it has run out the world stands still.
+    if (nCurrentLevel == 20 && !TickLastLevelCountdown()) return;
     MoveWorld();
     nPrevViewBob = nViewBob;
     const int32_t local = nLocalPlayerNum >= 0 && nLocalPlayerNum < kMaxPlayers ? nLocalPlayerNum : 0;

@@ -1,9 +1,8 @@
-// shellstandins.h: weak stand-ins for what the status bar module and the cvar module
-// provide; their own definitions replace these once they are linked in.
+// shellstandins.h: weak stand-ins for what the view module, the menus, the save slots, the
+// demo files and the creature modules provide; their own definitions replace these once they
+// are linked in. The status line itself is the status bar's (status.h).
 #pragma once
 #include <cstdint>
 
 #include "gamecvars.h"
-
-// Shows a line on the status area for that many engine ticks.
-void status_ShowMessage(const char *text, int32_t ticks);
+#include "status.h"

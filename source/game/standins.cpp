@@ -7,10 +7,8 @@ void    SnapSectors(int32_t, int32_t, int32_t) {}
 void InitCreatureSetUp(void) {}
 
 void UpdateTalkingHead(void) {}
-void status_Tick(void) {}
 void UpdateDripsAndBobs(void) {}
 void TickMovingSectors(void) {}
 
 // Start-up steps.
-void status_Init(void) {}
 void RegisterSaveParticipants(void) {}

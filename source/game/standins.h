@@ -14,10 +14,8 @@ void    InitCreatureSetUp(void);
 
 // The per-tic steps of modules still to come.
 void    UpdateTalkingHead(void);
-void    status_Tick(void);
 void    UpdateDripsAndBobs(void);
 void    TickMovingSectors(void);
 
 // Start-up steps.
-void status_Init(void);               // the status bar
 void RegisterSaveParticipants(void);  // the save registry
