@@ -102,35 +102,52 @@ void gotoPoint(const char *args)
     s.z = sectors[s.sectnum].floorz;
 }
 
-// A creature of kind n (0..13) where the local player stands, facing the player's way. A
-// typed creature has no channel of the map to fire when it dies.
+// A creature of kind n (0..13) where the local player stands, facing the player's way, on
+// the floor (the fish at eye height, the wasp above the floor).
 void buildCreature(int32_t n)
 {
     const int32_t p      = nLocalPlayerNum >= 0 && nLocalPlayerNum < kMaxPlayers ? nLocalPlayerNum : 0;
     const int16_t sprite = PlayerList[p].sprite;
-    if (n < 0 || n > 13 || sprite < 0 || sprite >= kMaxSprites || !sprites) return;
+    if (n < 0 || n >= kTypedCreatureKinds || sprite < 0 || sprite >= kMaxSprites || !sprites) return;
     const SpriteRecord &s      = sprites[sprite];
     const int32_t       sector = s.sectnum;
     if (sector < 0 || sector >= sectorCount) return;
-    const int32_t x = s.x, y = s.y, angle = s.ang, floor = sectors[sector].floorz;
-    constexpr int32_t kNoChannel = -1;
-    switch (n) {
-    case 0: BuildAnubis(-1, x, y, floor, sector, angle, 0); break;
-    case 1: BuildSpider(-1, x, y, floor, sector, angle); break;
-    case 2: BuildMummy(-1, x, y, floor, sector, angle); break;
-    case 3: BuildFish(-1, x, y, s.z + nPlayerEyeHeight[p], sector, angle); break;
-    case 4: BuildLion(-1, x, y, floor, sector, angle); break;
-    case 5: BuildLavaCreature(-1, x, y, floor, sector, angle, kNoChannel); break;
-    case 6: BuildRex(-1, x, y, floor, sector, angle, kNoChannel); break;
-    case 7: BuildSet(-1, x, y, floor, sector, angle, kNoChannel); break;
-    case 8: BuildQueen(-1, x, y, floor, sector, angle, kNoChannel); break;
-    case 9: BuildRoach(0, -1, x, y, floor, sector, angle); break;
-    case 10: BuildRoach(1, -1, x, y, floor, sector, angle); break;
-    case 11: BuildWasp(-1, x, y, floor - 25600, sector, angle); break;
-    case 12: BuildScorp(-1, x, y, floor, sector, angle, kNoChannel); break;
-    default: BuildRat(-1, x, y, floor, sector, angle); break;
-    }
+    int32_t z = sectors[sector].floorz;
+    if (n == 3) z = s.z + nPlayerEyeHeight[p];
+    if (n == 11) z -= 25600;
+    typedCreatureBuilders.build[n](s.x, s.y, z, sector, s.ang);
 }
+
+// A typed creature has no channel of the map to fire when it dies.
+constexpr int32_t kNoChannel = -1;
+int32_t typedAnubis(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a) { return BuildAnubis(-1, x, y, z, sect, a, 0); }
+int32_t typedSpider(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a) { return BuildSpider(-1, x, y, z, sect, a); }
+int32_t typedMummy(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a) { return BuildMummy(-1, x, y, z, sect, a); }
+int32_t typedFish(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a) { return BuildFish(-1, x, y, z, sect, a); }
+int32_t typedLion(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a) { return BuildLion(-1, x, y, z, sect, a); }
+int32_t typedLava(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a)
+{
+    return BuildLavaCreature(-1, x, y, z, sect, a, kNoChannel);
+}
+int32_t typedRex(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a) { return BuildRex(-1, x, y, z, sect, a, kNoChannel); }
+int32_t typedSet(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a) { return BuildSet(-1, x, y, z, sect, a, kNoChannel); }
+int32_t typedQueen(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a)
+{
+    return BuildQueen(-1, x, y, z, sect, a, kNoChannel);
+}
+int32_t typedRoach(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a) { return BuildRoach(0, -1, x, y, z, sect, a); }
+int32_t typedRoach2(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a) { return BuildRoach(1, -1, x, y, z, sect, a); }
+int32_t typedWasp(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a) { return BuildWasp(-1, x, y, z, sect, a); }
+int32_t typedScorp(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a)
+{
+    return BuildScorp(-1, x, y, z, sect, a, kNoChannel);
+}
+int32_t typedRat(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a) { return BuildRat(-1, x, y, z, sect, a); }
+
+constexpr TypedCreatureBuilders kTypedCreatureBuilders = {{
+    typedAnubis, typedSpider, typedMummy, typedFish,  typedLion,   typedLava,  typedRex,
+    typedSet,    typedQueen,  typedRoach, typedRoach2, typedWasp, typedScorp, typedRat,
+}};
 
 void toggleWithMessage(int16_t *flag, const char *on, const char *off, int32_t ticks)
 {
@@ -139,6 +156,9 @@ void toggleWithMessage(int16_t *flag, const char *on, const char *off, int32_t t
 }
 
 }  // namespace
+
+TypedCreatureBuilders typedCreatureBuilders = kTypedCreatureBuilders;
+void SetDefaultTypedCreatureBuilders(void) { typedCreatureBuilders = kTypedCreatureBuilders; }
 
 void SetCheatTexts(const char *const *codes, const char *const *messages, int32_t count)
 {
