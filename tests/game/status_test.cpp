@@ -4,6 +4,7 @@
 // (through a recording stub of the screen-tile call).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,10 +12,15 @@
 #include "game_fixture.h"
 #include "gamecvars.h"
 #include "gamekeys.h"
+#include "gamekit.h"
+#include "levelload.h"
+#include "lighting.h"
 #include "gamestate.h"
 #include "player.h"
 #include "screentext.h"
 #include "sequence.h"
+#include "sprite.h"
+#include "story_fixture.h"
 #include "startup.h"
 #include "status.h"
 #include "switches.h"
@@ -349,8 +355,12 @@ TEST_F(StatusTest, MessagesAndTheirTime)
     EXPECT_STREQ(szStatusMessage, "");
     EXPECT_EQ(nStatusMessageTime, 0);
 
-    // The world's and the player's messages arrive here once connected.
-    worldHooks     = WorldHooks{};
+    // The world's messages arrive here, and the player's once connected.
+    const WorldHooks     savedHooks    = worldHooks;
+    const PlayerServices savedServices = playerServices;
+    worldHooks.showMessage(300, "YOU NEED THE KEY FOR THIS DOOR");
+    EXPECT_STREQ(szStatusMessage, "YOU NEED THE KEY FOR THIS DOOR");
+    status_ClearMessage();
     playerServices = PlayerServices{};
     status_ConnectHooks();
     worldHooks.showMessage(300, "YOU NEED THE KEY FOR THIS DOOR");
@@ -358,8 +368,10 @@ TEST_F(StatusTest, MessagesAndTheirTime)
     EXPECT_EQ(nStatusMessageTime, 300);
     playerServices.setCounter(42);
     EXPECT_EQ(nCounterValue, 42);
-    worldHooks     = WorldHooks{};
-    playerServices = PlayerServices{};
+    playerServices.statusAnim(7);
+    EXPECT_EQ(listedAnims(), std::vector<int16_t>{7});
+    worldHooks     = savedHooks;
+    playerServices = savedServices;
 }
 
 TEST_F(StatusTest, OverlayDrawsTheBarUnlessFullScreenOrOutOfTime)
@@ -396,6 +408,86 @@ TEST_F(StatusTest, OverlayDrawsTheBarUnlessFullScreenOrOutOfTime)
         if (c.tile == statusTile(1, 0)) EXPECT_EQ(c.y, 100 + 20 - 40 / 2) << "chunk y 0, offset 20, centred on the 40-high bar";
     nTimeLimit      = savedLimit;
     bFullScreenView = savedFull;
+}
+
+// The last level's clock: the seconds left in base 16, least significant digit at column
+// 49 and each next one 15 columns to the left, all centred on row 32; nothing at 0 seconds.
+TEST_F(StatusTest, LastLevelClockDigits)
+{
+    std::vector<uint8_t> clock(64 * 64, 0);
+    std::vector<std::vector<uint8_t>> glyphs(16);
+    tileSizes[3603] = {64, 64};
+    tileData[3603]  = clock.data();
+    for (int32_t d = 0; d < 16; d++) {
+        glyphs[d].assign(4 * 6, uint8_t(d + 1));
+        tileSizes[3606 + d] = {4, 6};
+        tileData[3606 + d]  = glyphs[d].data();
+    }
+    auto pixel = [&](int32_t column, int32_t row) { return clock[size_t(column) * 64 + row]; };
+
+    nLastLevelCountdown = 0x1A3 * 30 + 29;   // 419 seconds
+    DrawLastLevelClock();
+    EXPECT_EQ(nClockSeconds, 0x1A3);
+    const struct {
+        int32_t column;
+        uint8_t colour;
+    } kDigits[] = {{49, 3 + 1}, {34, 0xA + 1}, {19, 1 + 1}};
+    for (const auto &d : kDigits) {
+        for (int32_t c = d.column - 2; c < d.column + 2; c++)
+            for (int32_t r = 29; r < 35; r++) EXPECT_EQ(pixel(c, r), d.colour) << c << "," << r;
+        EXPECT_EQ(pixel(d.column - 3, 32), 255);
+        EXPECT_EQ(pixel(d.column, 28), 255);
+    }
+    EXPECT_EQ(pixel(4, 32), 255) << "no fourth digit";
+
+    nLastLevelCountdown = 29;   // 0 seconds: an empty tile
+    DrawLastLevelClock();
+    EXPECT_EQ(std::count(clock.begin(), clock.end(), 255), 64 * 64);
+
+    for (int32_t t = 3603; t < 3622; t++) tileData[t] = nullptr;
+}
+
+// The countdown's tic: down by one with the clock drawn, the sprites flashing every 30
+// tics; run out, every life is gone, the finale starts, level 100 is asked for and the
+// world stands still.
+TEST_F(StatusTest, LastLevelCountdownTic)
+{
+    GameLevelFolder folder;
+    writeGameLevel(folder.dir(), 20, gameArenaLevel());
+    ASSERT_EQ(LoadLevel(20), 1);
+    const int16_t flasher = spriteInsert(0, 405);
+    ASSERT_GE(flasher, 0);
+    sprites[flasher].x = sprites[flasher].y = 4096;
+
+    StartLastLevelCountdown();
+    EXPECT_EQ(nLastLevelCountdown, 81000);
+    nLastLevelEffectCountdown = 2;
+    const int16_t flashesBefore = nFlashCount;
+    EXPECT_EQ(TickLastLevelCountdown(), 1);
+    EXPECT_EQ(nLastLevelCountdown, 80999);
+    EXPECT_EQ(nLastLevelEffectCountdown, 1);
+    EXPECT_EQ(TickLastLevelCountdown(), 1);
+    EXPECT_EQ(nLastLevelFlashCountdown, 69);
+    EXPECT_EQ(nLastLevelEffectCountdown, 30);
+    EXPECT_GT(nFlashCount, flashesBefore) << "the countdown sprite flashed its sector";
+    EXPECT_EQ(TickLastLevelCountdown(), 1);
+    EXPECT_EQ(nLastLevelFlashCountdown, 68);
+    FlashCountdownSprites(0);
+    EXPECT_EQ(nLastLevelFlashCountdown, 68) << "flag 0 does nothing";
+
+    StoryWorld::reset();
+    nPlayerCount        = 2;
+    nPlayerLives[0]     = nPlayerLives[1] = 3;
+    nLastLevelCountdown = 0;
+    nNextLevel          = -1;
+    EXPECT_EQ(TickLastLevelCountdown(), 0);
+    EXPECT_EQ(nPlayerLives[0], 0);
+    EXPECT_EQ(nPlayerLives[1], 0);
+    EXPECT_EQ(nNextLevel, 100);
+    ASSERT_FALSE(StoryWorld::calls.empty());
+    EXPECT_EQ(StoryWorld::calls.front(), "white") << "the finale begins";
+    SetDefaultStoryServices();
+    nPlayerCount = 1;
 }
 
 }  // namespace
