@@ -9,6 +9,7 @@
 #include "control.h"
 #include "demofile.h"
 #include "gameclock.h"
+#include "gamecommands.h"
 #include "gamecvars.h"
 #include "gamefuncs.h"
 #include "gamekeys.h"
@@ -357,4 +358,6 @@ void ConnectGameFlowHooks(void)
     playerServices.finishLevel = finishLevelHook;
     playerServices.gameOver    = gameOverHook;
     playerServices.inMenuDemo  = inMenuDemoHook;
+    // A single-player game exists now: god and noclip apply their codes to it.
+    gameConsoleHooks.applyCheatSinglePlayer = ApplyCheatSinglePlayer;
 }
