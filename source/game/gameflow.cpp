@@ -37,8 +37,8 @@
 int32_t RunMainMenu(int32_t inGame);
 int32_t LoadFromSlot(int32_t slot);
 void    SaveToSlot(int32_t slot);
-void    ReadSlotRecord(int32_t handle, int32_t fromDemo);
-void    WriteLevelStartRecord(FILE *file);
+int32_t ReadSlotRecord(int32_t handle, int32_t fromDemo);
+int32_t WriteLevelStartRecord(FILE *file);
 extern uint8_t SlotRecordBuffer[];   // the level byte first
 
 int32_t nFlowRequest = kFlowNone;

@@ -16,7 +16,7 @@
 #define DZ_WEAK __attribute__((weak))
 
 // The view until the view module arrives: the rooms from the level's start position inside
-// the game window, with its border.
+// the game window, with its border and the status bar.
 DZ_WEAK void RenderGameView(int32_t)
 {
     DrawBorderIfNeeded();
@@ -24,6 +24,7 @@ DZ_WEAK void RenderGameView(int32_t)
     renderDrawSectors(levelStart.x, levelStart.y, levelStart.z - (32 << 8), levelStart.angle << 16, 92 << 16,
                       levelStart.sector);
     renderDrawSpritesAndMaskedWalls();
+    status_DrawOverlay();
 }
 DZ_WEAK int16_t nSnakeCam = -1;
 
@@ -46,8 +47,8 @@ DZ_WEAK int16_t nSaveSlot = -1;
 DZ_WEAK uint8_t SlotRecordBuffer[103];
 DZ_WEAK int32_t LoadFromSlot(int32_t) { return 0; }
 DZ_WEAK void    SaveToSlot(int32_t) {}
-DZ_WEAK void    ReadSlotRecord(int32_t, int32_t) {}
-DZ_WEAK void    WriteLevelStartRecord(FILE *) {}
+DZ_WEAK int32_t ReadSlotRecord(int32_t, int32_t) { return 0; }
+DZ_WEAK int32_t WriteLevelStartRecord(FILE *) { return 0; }
 
 // Creature builders: kind << 16 | record, or -1 when none was made.
 DZ_WEAK int32_t BuildAnubis(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return -1; }
