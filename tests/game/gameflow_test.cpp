@@ -289,6 +289,33 @@ TEST_F(GameFlowTest, NewGameStateAndRecording)
     EXPECT_EQ(bDemoPlayback, 0);
 }
 
+// The inventory keys of the level loop: previous and next owned item, each key used up; a
+// dead player's keys only refresh the air gauge.
+TEST_F(GameFlowTest, InventoryKeys)
+{
+    ResetPlayer(0);
+    PlayerList[0].health       = 800;
+    PlayerList[0].itemCount[1] = 1;
+    PlayerList[0].itemCount[3] = 2;
+    auto press = [](int32_t function) {
+        controlButtonState |= uint64_t(1) << function;
+        HandleInventoryKeys();
+        EXPECT_EQ(controlButtonState & (uint64_t(1) << function), 0u) << "used up";
+    };
+    press(gamefunc_Inventory_Right);
+    EXPECT_EQ(nPlayerItem[0], 1);
+    press(gamefunc_Inventory_Right);
+    EXPECT_EQ(nPlayerItem[0], 3);
+    press(gamefunc_Inventory_Left);
+    EXPECT_EQ(nPlayerItem[0], 1);
+
+    PlayerList[0].health = 0;
+    controlButtonState |= uint64_t(1) << gamefunc_Inventory_Right;
+    HandleInventoryKeys();
+    EXPECT_EQ(nPlayerItem[0], 1) << "the dead choose nothing";
+    controlButtonState = 0;
+}
+
 TEST_F(GameFlowTest, NoPlayerSlotLeftIsFatal)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
