@@ -15,6 +15,7 @@
 #include "gamecommands.h"
 #include "gamecvars.h"
 #include "gamedata.h"
+#include "gameflow.h"
 #include "gamefuncs.h"
 #include "gameinput.h"
 #include "gamestate.h"
@@ -38,6 +39,7 @@
 #include "sequence.h"
 #include "sound.h"
 #include "standins.h"
+#include "status.h"
 #include "startup.h"
 #include "sysfolders.h"
 #include "timer.h"
@@ -214,6 +216,8 @@ static void startGameServices(void)
     playerServices.resetView = ResetLocalView;
     playerServices.revealMap = RevealWholeMap;
     status_Init();
+    status_ConnectHooks();
+    ConnectGameFlowHooks();
     InstallGameTimer();
 }
 
@@ -232,24 +236,6 @@ static void prepareScreen(void)
     renderClearScreenInGameMode(nBackgroundColor);
     SetGameVideoMode();
     ResetGamePalette();
-}
-
-// Until the menus arrive: the level the command line names (else level 1) is played, and
-// each level that ends leads to the one it names; a number above 99 quits.
-[[noreturn]] static void runGameFlow(void)
-{
-    if (nStartLevel >= 0) nNextLevel = nStartLevel;
-    if (nNextLevel < 0) nNextLevel = 1;
-    for (;;) {
-        if (nNextLevel > 99) LeaveGame();
-        const int32_t level = nNextLevel;
-        nNextLevel          = -1;
-        LoadLevel(level);
-        ResetGamePalette();
-        ResizeViewWindow();
-        StartLevelClocks();
-        RunLevelLoop();
-    }
 }
 
 int32_t app_main(int32_t argc, char **argv)
@@ -280,6 +266,5 @@ int32_t app_main(int32_t argc, char **argv)
     startGameServices();
     resetPlayers();
     prepareScreen();
-    if (bShowIntro) PlayIntro();
-    runGameFlow();
+    RunGameFlow();   // the intro, then the menu or the game the command line asks for
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "channels.h"
+#include "cinema.h"
 #include "control.h"
 #include "gameclock.h"
 #include "gamedata.h"
@@ -24,6 +25,22 @@
 #include "sprite.h"
 #include "viewwindow.h"
 #include "world.h"
+
+// The creature builders the CREATURE command reaches (the creature modules').
+int32_t BuildAnubis(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle, int32_t drummer);
+int32_t BuildSpider(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle);
+int32_t BuildMummy(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle);
+int32_t BuildFish(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle);
+int32_t BuildLion(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle);
+int32_t BuildLavaCreature(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle,
+                          int32_t channel);
+int32_t BuildRex(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle, int32_t channel);
+int32_t BuildSet(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle, int32_t channel);
+int32_t BuildQueen(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle, int32_t channel);
+int32_t BuildRoach(int32_t type, int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle);
+int32_t BuildWasp(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle);
+int32_t BuildScorp(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle, int32_t channel);
+int32_t BuildRat(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle);
 
 int32_t bChaseCamera;
 int16_t bCommandLineOpen;
@@ -85,6 +102,53 @@ void gotoPoint(const char *args)
     s.z = sectors[s.sectnum].floorz;
 }
 
+// A creature of kind n (0..13) where the local player stands, facing the player's way, on
+// the floor (the fish at eye height, the wasp above the floor).
+void buildCreature(int32_t n)
+{
+    const int32_t p      = nLocalPlayerNum >= 0 && nLocalPlayerNum < kMaxPlayers ? nLocalPlayerNum : 0;
+    const int16_t sprite = PlayerList[p].sprite;
+    if (n < 0 || n >= kTypedCreatureKinds || sprite < 0 || sprite >= kMaxSprites || !sprites) return;
+    const SpriteRecord &s      = sprites[sprite];
+    const int32_t       sector = s.sectnum;
+    if (sector < 0 || sector >= sectorCount) return;
+    int32_t z = sectors[sector].floorz;
+    if (n == 3) z = s.z + nPlayerEyeHeight[p];
+    if (n == 11) z -= 25600;
+    typedCreatureBuilders.build[n](s.x, s.y, z, sector, s.ang);
+}
+
+// A typed creature has no channel of the map to fire when it dies.
+constexpr int32_t kNoChannel = -1;
+int32_t typedAnubis(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a) { return BuildAnubis(-1, x, y, z, sect, a, 0); }
+int32_t typedSpider(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a) { return BuildSpider(-1, x, y, z, sect, a); }
+int32_t typedMummy(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a) { return BuildMummy(-1, x, y, z, sect, a); }
+int32_t typedFish(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a) { return BuildFish(-1, x, y, z, sect, a); }
+int32_t typedLion(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a) { return BuildLion(-1, x, y, z, sect, a); }
+int32_t typedLava(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a)
+{
+    return BuildLavaCreature(-1, x, y, z, sect, a, kNoChannel);
+}
+int32_t typedRex(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a) { return BuildRex(-1, x, y, z, sect, a, kNoChannel); }
+int32_t typedSet(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a) { return BuildSet(-1, x, y, z, sect, a, kNoChannel); }
+int32_t typedQueen(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a)
+{
+    return BuildQueen(-1, x, y, z, sect, a, kNoChannel);
+}
+int32_t typedRoach(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a) { return BuildRoach(0, -1, x, y, z, sect, a); }
+int32_t typedRoach2(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a) { return BuildRoach(1, -1, x, y, z, sect, a); }
+int32_t typedWasp(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a) { return BuildWasp(-1, x, y, z, sect, a); }
+int32_t typedScorp(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a)
+{
+    return BuildScorp(-1, x, y, z, sect, a, kNoChannel);
+}
+int32_t typedRat(int32_t x, int32_t y, int32_t z, int32_t sect, int32_t a) { return BuildRat(-1, x, y, z, sect, a); }
+
+constexpr TypedCreatureBuilders kTypedCreatureBuilders = {{
+    typedAnubis, typedSpider, typedMummy, typedFish,  typedLion,   typedLava,  typedRex,
+    typedSet,    typedQueen,  typedRoach, typedRoach2, typedWasp, typedScorp, typedRat,
+}};
+
 void toggleWithMessage(int16_t *flag, const char *on, const char *off, int32_t ticks)
 {
     *flag = int16_t(!*flag);
@@ -92,6 +156,9 @@ void toggleWithMessage(int16_t *flag, const char *on, const char *off, int32_t t
 }
 
 }  // namespace
+
+TypedCreatureBuilders typedCreatureBuilders = kTypedCreatureBuilders;
+void SetDefaultTypedCreatureBuilders(void) { typedCreatureBuilders = kTypedCreatureBuilders; }
 
 void SetCheatTexts(const char *const *codes, const char *const *messages, int32_t count)
 {
@@ -192,6 +259,10 @@ void RunCommandLine(void)
         if (level >= 0 && level <= HighestLevelNumber()) nNextLevel = int16_t(level);
     } else if (!strcmp(word, "DOORS")) {
         for (int32_t ch = 0; ch < kMaxChannels; ch++) runlist_ChangeChannel(ch, RunChannels[ch].value == 0 ? 1 : 0);
+    } else if (!strcmp(word, "EXIT")) {
+        FinishLevel();
+    } else if (!strcmp(word, "CREATURE")) {
+        if (!bNetGame) buildCreature(readNumber(args));
     } else if (n == 0) {
         bCommandLineOpen = 0;
         status_ShowMessage(" ", 1);

@@ -15,6 +15,7 @@
 #include "runlist.h"
 #include "sound.h"
 #include "standins.h"
+#include "status.h"
 #include "gameanim.h"
 #include "items.h"
 
@@ -42,7 +43,11 @@ void MoveWorld(void)
 void RunGameTic(void)
 {
     DecayPaletteTint();
-    if (nCurrentLevel == 20) LowerEnergyTilePhase();
+    if (nCurrentLevel == 20) {
+        // The last level runs against its countdown; when it has run out the world stands still.
+        if (!TickLastLevelCountdown()) return;
+        LowerEnergyTilePhase();
+    }
     MoveWorld();
     nPrevViewBob = nViewBob;
     const int32_t local = nLocalPlayerNum >= 0 && nLocalPlayerNum < kMaxPlayers ? nLocalPlayerNum : 0;

@@ -12,8 +12,10 @@
 #include "gamehooks.h"
 #include "gameglobals.h"
 #include "gamekeys.h"
+#include "gameflow.h"
 #include "gametic.h"
 #include "input.h"
+#include "levelstate.h"
 #include "localinput.h"
 #include "mapview.h"
 #include "musictrack.h"
@@ -151,17 +153,21 @@ void RunLevelLoopPass(void)
         RunDemoTics();
     }
 
-    if (keyStatus[kScreenshotKey] && !keyBinds[kScreenshotKey].cmd) {
-        keyStatus[kScreenshotKey] = 0;
-        screenshotSavePng("captxxxx.png");
-    } else {
-        HandleMapToggleKeys();
+    if (!bMenuDemo) {
+        if (HandleEscapeKey()) return;   // the level is being left for the menu's choice
+        if (keyStatus[kScreenshotKey] && !keyBinds[kScreenshotKey].cmd) {
+            keyStatus[kScreenshotKey] = 0;
+            screenshotSavePng("captxxxx.png");
+        } else {
+            HandleMapToggleKeys();
+        }
+        HandleMapZoomKeys();
+        HandleInventoryKeys();
     }
-    HandleMapZoomKeys();
 }
 
 void RunLevelLoop(void)
 {
-    while (nNextLevel < 0) RunLevelLoopPass();
+    while (nNextLevel < 0 && nFlowRequest == kFlowNone) RunLevelLoopPass();
     CONTROL_BindsEnabled = 0;
 }

@@ -16,6 +16,7 @@
 #include "render_view.h"
 #include "sequence.h"
 #include "startup.h"
+#include "status.h"
 #include "tiles.h"
 #include "video.h"
 #include "viewwindow.h"
@@ -186,6 +187,7 @@ int32_t ShowQuestionBox(int16_t lines, int16_t keys, ...)
     if (wasActive) RestoreViewWindow();
 
     if (nKeys == 0) {
+        status_Refresh();
         ClearKeyState();
         return 0;
     }
@@ -198,6 +200,7 @@ int32_t ShowQuestionBox(int16_t lines, int16_t keys, ...)
         for (int32_t k = 0; k < nKeys; k++) {
             if (k > 0 && keyCodes[k] != 0 && keyCodes[k] != c) continue;
             if (k == 0 && keyCodes[0] != 0 && keyCodes[0] != c) continue;
+            status_Refresh();
             ClearKeyState();
             return k;
         }

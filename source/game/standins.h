@@ -5,11 +5,8 @@
 #pragma once
 #include <cstdint>
 
-
 // The per-tic steps of modules still to come.
 void    UpdateTalkingHead(void);
-void    status_Tick(void);
 
 // Start-up steps.
-void status_Init(void);               // the status bar
 void RegisterSaveParticipants(void);  // the save registry

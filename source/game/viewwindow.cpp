@@ -9,6 +9,7 @@
 #include "render_view.h"
 #include "screentext.h"
 #include "sequence.h"
+#include "status.h"
 #include "tiles.h"
 #include "video.h"
 
@@ -49,6 +50,7 @@ void ResizeViewWindow(void)
     const int32_t x1     = (xdim >> 1) - (width >> 1);
     const int32_t y1     = (ydim >> 1) - (height >> 1);
     SetViewWindow(x1, y1, x1 + width - 1, y1 + height - 1);
+    status_Refresh();
 }
 
 int32_t ViewBorderBands(BorderBand bands[4])

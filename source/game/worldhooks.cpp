@@ -3,14 +3,16 @@
 
 #include "sound.h"
 #include "standins.h"
+#include "status.h"
 
 static void playAtXYZ(int32_t sound, int32_t x, int32_t y, int32_t z, int32_t sector)
 {
     PlayFXAtXYZ(int16_t(sound), x, y, z, sector);
 }
 
-// Sounds are the game's own; the status line joins when its module does.
-WorldHooks worldHooks = {playAtXYZ, StopSpriteSound, nullptr};
+static void showMessage(int32_t ticks, const char *text) { status_ShowMessage(text, ticks); }
+
+WorldHooks worldHooks = {playAtXYZ, StopSpriteSound, showMessage};
 
 static int32_t staticNumber(int32_t i)
 {

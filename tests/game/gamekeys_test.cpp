@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "channels.h"
 #include "control.h"
@@ -23,6 +25,7 @@
 #include "mainloop.h"
 #include "render_state.h"
 #include "sprite.h"
+#include "story_fixture.h"
 #include "world.h"
 #include "worldmap.h"
 
@@ -186,6 +189,76 @@ TEST_F(GameKeysTest, GotoMovesThePlayerOntoTheFloorOrNowhere)
     EXPECT_EQ(sprites[sprite].x, 1000);
     EXPECT_EQ(sprites[sprite].y, 2000);
     EXPECT_EQ(sprites[sprite].sectnum, 0);
+}
+
+struct Built {
+    int32_t kind, x, y, z, sector, angle;
+};
+std::vector<Built> built;
+template <int32_t N>
+int32_t recordBuild(int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle)
+{
+    built.push_back({N, x, y, z, sector, angle});
+    return 0;
+}
+template <int32_t... N>
+void installRecorders(std::integer_sequence<int32_t, N...>)
+{
+    ((typedCreatureBuilders.build[N] = recordBuild<N>), ...);
+}
+
+// CREATURE n builds kind n where the player stands, on the floor of the player's sector
+// (the fish at eye height, the wasp 25600 above the floor), facing the player; nothing for a
+// number outside 0..13 or in a network game. EXIT finishes the level.
+TEST_F(GameKeysTest, CreatureAndExitCommands)
+{
+    GameLevelFolder folder;
+    writeGameLevel(folder.dir(), 1, gameArenaLevel());
+    ASSERT_EQ(LoadLevel(1), 1);
+    const int16_t sprite = spriteInsert(0, 100);
+    ASSERT_GE(sprite, 0);
+    SpriteRecord &s = sprites[sprite];
+    s.x = 1000, s.y = 3000, s.z = -5000, s.ang = 700;
+    PlayerList[0].sprite = sprite;
+    nPlayerEyeHeight[0]  = kEyeStanding;
+    const int32_t floor  = sectors[0].floorz;
+
+    built.clear();
+    installRecorders(std::make_integer_sequence<int32_t, kTypedCreatureKinds>{});
+
+    bCommandLineOpen = 1;
+    for (int32_t n = 0; n < kTypedCreatureKinds; n++) type("CREATURE " + std::to_string(n) + "\r");
+    type("CREATURE 14\rCREATURE -1\r");
+    bNetGame = 1;
+    type("CREATURE 2\r");
+    bNetGame = 0;
+    type("CREATURE\r");   // a missing number reads 0
+    SetDefaultTypedCreatureBuilders();
+
+    ASSERT_EQ(built.size(), size_t(kTypedCreatureKinds + 1));
+    for (int32_t n = 0; n <= kTypedCreatureKinds; n++) {
+        const Built &b = built[n];
+        const int32_t kind = n == kTypedCreatureKinds ? 0 : n;
+        const int32_t z = kind == 3 ? -5000 + kEyeStanding : kind == 11 ? floor - 25600 : floor;
+        EXPECT_EQ(b.kind, kind) << n;
+        EXPECT_EQ(b.x, 1000) << n;
+        EXPECT_EQ(b.y, 3000) << n;
+        EXPECT_EQ(b.z, z) << n;
+        EXPECT_EQ(b.sector, 0) << n;
+        EXPECT_EQ(b.angle, 700) << n;
+    }
+
+    // The stand-in builders (no creature module linked) make nothing and harm nothing.
+    const int32_t before = spriteCount;
+    type("CREATURE 4\r");
+    EXPECT_EQ(spriteCount, before);
+
+    StoryWorld::reset();
+    nCurrentLevel = 3;
+    type("EXIT\r");
+    EXPECT_EQ(nNextLevel, 4);
+    EXPECT_STREQ(commandLine, "");
+    SetDefaultStoryServices();
 }
 
 TEST_F(GameKeysTest, GammaCycleAndItsVisibilities)

@@ -14,6 +14,8 @@
 #include "engine.h"
 #include "gameclock.h"
 #include "gamefiles.h"
+#include "gamekit.h"
+#include "player.h"
 #include "config.h"
 #include "gamestate.h"
 #include "input.h"
@@ -63,6 +65,8 @@ void report(void)
             bTimerInstalled, bSoundUp, nPlayerLives[kMaxPlayers - 1], keyHook != nullptr,
             StaticSounds[23], StaticSounds[65], StaticSounds[79], gameConfig.ScreenWidth,
             gameConfig.ScreenHeight, gameConfig.ScreenBPP);
+    fprintf(stderr, "level=%d next=%d player=%d ticks=%d\n", nCurrentLevel, nNextLevel, PlayerList[0].sprite,
+            nGameTicCount > 0);
 }
 
 // Tiles of the mod folder: one tile whose size tells them from the main data's.
@@ -74,7 +78,8 @@ void writeModTiles(const TempDir &dir)
 }
 
 [[noreturn]] void runStartup(const GameFilesLayout &layout, std::vector<const char *> args,
-                             const char *modFolder = "/", bool modTiles = false, const char *def = nullptr)
+                             const char *modFolder = "/", bool modTiles = false, const char *def = nullptr,
+                             int32_t level = -1)
 {
     dup2(2, 1);   // the log's copy on standard output is checked with the rest, in order
     setvbuf(stdout, nullptr, _IONBF, 0);
@@ -84,6 +89,7 @@ void writeModTiles(const TempDir &dir)
     for (const ContainerMember &f : startupGameFiles(layout)) dir.write(f.name, f.data);
     if (modTiles) writeModTiles(dir);
     if (def) dir.write("sarnoth.def", def);
+    if (level >= 0) writeGameLevel(dir, level, gameArenaLevel());
     dir.write("XDG_CONFIG_HOME/dozaduzor/empty/readme.txt", "no tiles here");
     gameModDir = modFolder;
     if (chdir(dir.path().c_str()) != 0) _exit(5);
@@ -98,6 +104,16 @@ void writeModTiles(const TempDir &dir)
     args.push_back(nullptr);
     app_main(int32_t(args.size() - 1), const_cast<char **>(args.data()));
     _exit(4);
+}
+
+// A level number on the command line skips the intro and the menu: the level is loaded and
+// played (its player placed) until the window closes.
+TEST(StartupRunLevel, StartLevelIsPlayedAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    framesBeforeQuit = 20;
+    EXPECT_EXIT(runStartup({}, {"-3"}, "/", false, nullptr, 3), testing::ExitedWithCode(0),
+                "Jumping to level 3...\n(.|\n)*lookups loaded\n(.|\n)*level=3 next=-1 player=[0-9]+ ticks=[01]\n");
 }
 
 // The configured mode fails in full screen only: the walk takes the first listed mode of the
@@ -116,7 +132,7 @@ TEST(StartupRun, ReachesTheGameAndQuitsCleanly)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(runStartup({}, {}), testing::ExitedWithCode(0),
-                "lookups loaded\n(.*\n)?Error opening music track 19\nlev1.map: cannot be opened\n.*Wrote dozaduzor.cfg\nWrote dozaduzor_cvars.cfg\ntile0=8x8 in XDG_CONFIG_HOME/dozaduzor cache=96M\ncompat=19950829 timer=1 sound=1 lives=3 hook=0 s23=23 s65=23 s79=78 mode=1024x768x8\n");
+                "lookups loaded\n(.*\n)?Error opening music track 19\nWrote dozaduzor.cfg\nWrote dozaduzor_cvars.cfg\ntile0=8x8 in XDG_CONFIG_HOME/dozaduzor cache=96M\ncompat=19950829 timer=1 sound=1 lives=3 hook=0 s23=23 s65=23 s79=78 mode=1024x768x8\n");
 }
 
 TEST(StartupRun, NoSoundSwitchAndMissingLookupsAreNotFatal)

@@ -1,0 +1,363 @@
+// gameflow.cpp: the game's course between the menu, games and levels, as a small machine of
+// steps. A level loop left through the in-game menu names its next step in nFlowRequest;
+// a level that ends normally goes on with the rules after a level.
+#include "gameflow.h"
+
+#include <cstdio>
+
+#include "cinema.h"
+#include "control.h"
+#include "demofile.h"
+#include "gameclock.h"
+#include "gamecommands.h"
+#include "gamecvars.h"
+#include "gamefuncs.h"
+#include "gamekeys.h"
+#include "gamestate.h"
+#include "input.h"
+#include "introscreens.h"
+#include "items.h"
+#include "levelload.h"
+#include "levelstate.h"
+#include "localinput.h"
+#include "log.h"
+#include "mainloop.h"
+#include "musictrack.h"
+#include "palfx.h"
+#include "player.h"
+#include "random.h"
+#include "render_state.h"
+#include "screentext.h"
+#include "startup.h"
+#include "status.h"
+#include "vfs.h"
+#include "viewwindow.h"
+
+// Operations of the menus, the save slots and the demo files (their modules, or stand-ins).
+int32_t RunMainMenu(int32_t inGame);
+int32_t LoadFromSlot(int32_t slot);
+void    SaveToSlot(int32_t slot);
+int32_t ReadSlotRecord(int32_t handle, int32_t fromDemo);
+int32_t WriteLevelStartRecord(FILE *file);
+extern uint8_t SlotRecordBuffer[];   // the level byte first
+
+int32_t nFlowRequest = kFlowNone;
+
+namespace {
+
+enum : int32_t { kLastLevel = 20, kMaxLives = 5 };
+
+int32_t newGameMode = 1;
+bool    skipLevelOneReset;
+
+int32_t localPlayer(void) { return nLocalPlayerNum >= 0 && nLocalPlayerNum < kMaxPlayers ? nLocalPlayerNum : 0; }
+
+// A slot file is outside data: its lives are brought into what the status bar can show.
+void clampLoadedLives(void)
+{
+    int16_t &lives = nPlayerLives[localPlayer()];
+    if (lives < 0) lives = 0;
+    if (lives > kMaxLives) lives = kMaxLives;
+}
+
+void stopMenuDemo(void)
+{
+    if (!bMenuDemo) return;
+    if (hDemoFile >= 0) vfsClose(hDemoFile);
+    hDemoFile     = -1;
+    bDemoPlayback = 0;
+    bMenuDemo     = 0;
+}
+
+void startNewGame(int32_t mode, bool fromLevelZero)
+{
+    newGameMode       = mode;
+    skipLevelOneReset = fromLevelZero;
+}
+
+int32_t menuStep(void)
+{
+    stopMenuDemo();   // whatever ended it, the attract demo is over at the menu
+    nSaveSlot     = -1;
+    const int32_t r = gameFlowServices.runMainMenu(0);
+    switch (r) {
+    case 0: return kFlowQuit;
+    case -1: return kFlowMenu;
+    case 3:
+        nStartLevel = 0;
+        startNewGame(3, true);
+        return kFlowNewGame;
+    case 9:
+        if (!gameFlowServices.openMenuDemo()) return kFlowMenu;
+        InitRandom();
+        bMenuDemo     = 1;
+        bDemoPlayback = 1;
+        ClearKeyState();
+        startNewGame(1, false);
+        return kFlowNewGame;
+    default: startNewGame(r, false); return kFlowNewGame;
+    }
+}
+
+int32_t newGameStep(void)
+{
+    if (!skipLevelOneReset) {
+        nNextLevel    = 1;
+        nCurrentLevel = 1;
+        if (!bNetGame) gameFlowServices.fadeOutToBlack(0);
+    }
+    skipLevelOneReset = false;
+    bChaseCamera      = 0;
+    ResetCinemaSeenFlags();
+    nPlayersGrabbed = 0;
+    for (int32_t i = 0; i < nPlayerCount; i++) {
+        const int16_t p = GrabPlayer();
+        if (p < 0) ExitWithError("Can't create local player\n");
+        ResetPlayer(p);
+        PlayerList[p].playerKind = int16_t(i == 0 ? -3 : -4);
+    }
+    nNetFrameCount = 0;
+    if (bDemoPlayback) {
+        const int32_t level = gameFlowServices.readDemoLevelStart();
+        clampLoadedLives();
+        nCurrentLevel = int16_t(level);
+        nStartLevel   = int16_t(level);
+    }
+    if (nStartLevel >= 0) {
+        nNextLevel = nStartLevel;
+        CountNetFrame();
+        nStartLevel = -1;
+        if (bDemoRecording && !bMenuDemo) gameFlowServices.writeLevelStartRecord();
+        return kFlowLevelSwitch;
+    }
+    CountNetFrame();
+    nNetFrameCount = 1;
+    if (newGameMode == 2) {
+        nNextLevel = int16_t(gameFlowServices.loadFromSlot(nSaveSlot));
+        clampLoadedLives();
+    }
+    if (bDemoRecording && !bMenuDemo) gameFlowServices.writeLevelStartRecord();
+    nHighestLevel = int16_t(nNextLevel - 1);
+    return kFlowAfterLevel;
+}
+
+int32_t afterLevelStep(void)
+{
+    if (nPlayerLives[localPlayer()] <= 0) return kFlowMenu;
+    if (nNextLevel > 99) return kFlowQuit;
+    if (!bMenuDemo && nNextLevel > nHighestLevel && nNextLevel != 0) {
+        if (nNextLevel <= kLastLevel && nSaveSlot >= 0) {
+            gameFlowServices.saveToSlot(nSaveSlot);
+            return kFlowTravel;
+        }
+        if (bNetGame) {
+            nHighestLevel = nNextLevel;
+            return kFlowLevelSwitch;
+        }
+    }
+    return kFlowTravel;
+}
+
+int32_t travelStep(void)
+{
+    if (!bNetGame && !bDemoPlayback && nNextLevel >= 1 && nNextLevel <= kLastLevel)
+        nNextLevel = int16_t(gameFlowServices.travelToLevel(nCurrentLevel, nNextLevel, nHighestLevel));
+    if (nNextLevel > nHighestLevel) nHighestLevel = nNextLevel;
+    return kFlowLevelSwitch;
+}
+
+int32_t levelSwitchStep(void)
+{
+    if (nNextLevel != -1) {
+        gameFlowServices.fadeOutMusic();
+        if (nNextLevel == kLastLevel) StartLastLevelCountdown();
+        const int32_t level = nNextLevel;
+        if (!gameFlowServices.loadLevel(level)) {
+            if (level < 0) return kFlowQuit;
+            // The map is missing or broken: nothing may run in the emptied world.
+            nNextLevel = -1;
+            stopMenuDemo();
+            gameFlowServices.reportLoadFailure(level);
+            return kFlowMenu;
+        }
+        nNextLevel = -1;
+    }
+    gameFlowServices.startLevel();
+    nFlowRequest = kFlowNone;
+    gameFlowServices.runLevel();
+    const int32_t request = nFlowRequest;
+    nFlowRequest          = kFlowNone;
+    return request != kFlowNone ? request : kFlowAfterLevel;
+}
+
+// --- default services --------------------------------------------------------------------
+
+void playIntro(void) { PlayIntro(); }
+
+int32_t openMenuDemo(void)
+{
+    hDemoFile = vfsOpenInGameDir("DEMO.VCR", 0);
+    return hDemoFile >= 0;
+}
+
+int32_t readDemoLevelStart(void)
+{
+    ReadSlotRecord(hDemoFile, 1);
+    return SlotRecordBuffer[0];
+}
+
+void writeLevelStart(void) { WriteLevelStartRecord(demoRecordFile); }
+
+void fadeMusic(void)
+{
+    if (MusicTrackPlaying()) FadeOutMusic();
+}
+
+void reportLoadFailure(int32_t level)
+{
+    logPrintf("Level %d could not be loaded.\n", level);
+    char line[48];
+    snprintf(line, sizeof line, "Level %d could not be loaded", level);
+    ShowQuestionBox(1, 0, line);
+    WaitKeyOrTimeout(5);
+    ClearKeyState();
+}
+
+void runLevel(void) { RunLevelLoop(); }
+
+int32_t askQuitGame(void) { return ShowQuestionBox(2, 4, "Quit current game?", "Y/N", 'Y', 13, 'N', 27); }
+
+const GameFlowServices kDefaults = {
+    playIntro,    RunMainMenu,  openMenuDemo,      FadeOutToBlack,   readDemoLevelStart,
+    writeLevelStart, LoadFromSlot, SaveToSlot,     TravelToLevel,    fadeMusic,
+    LoadLevel,    reportLoadFailure, StartLoadedLevel, runLevel,     askQuitGame,
+};
+
+int32_t held(int32_t function) { return int32_t((controlButtonState >> function) & 1); }
+
+void    finishLevelHook(void) { FinishLevel(); }
+void    gameOverHook(int32_t finale)
+{
+    if (MusicTrackPlaying()) FadeOutMusic();
+    if (finale) StartFinale();
+    else ShowGameOver();
+}
+int32_t inMenuDemoHook(void) { return bMenuDemo; }
+
+}  // namespace
+
+GameFlowServices gameFlowServices = kDefaults;
+void             SetDefaultGameFlowServices(void) { gameFlowServices = kDefaults; }
+
+void RequestGameFlow(int32_t step) { nFlowRequest = step; }
+
+int32_t GameFlowFirstStep(void)
+{
+    if (bShowIntro) gameFlowServices.playIntro();
+    if (nStartLevel < 0 && !bDemoPlayback) return kFlowMenu;
+    startNewGame(1, false);
+    return kFlowNewGame;
+}
+
+int32_t GameFlowStep(int32_t step)
+{
+    switch (step) {
+    case kFlowMenu: return menuStep();
+    case kFlowNewGame: return newGameStep();
+    case kFlowAfterLevel: return afterLevelStep();
+    case kFlowTravel: return travelStep();
+    case kFlowLevelSwitch: return levelSwitchStep();
+    default: return kFlowQuit;
+    }
+}
+
+void RunGameFlow(void)
+{
+    for (int32_t step = GameFlowFirstStep(); step != kFlowQuit;) step = GameFlowStep(step);
+    LeaveGame();
+}
+
+void StartLoadedLevel(void)
+{
+    for (int32_t i = 0; i < nPlayerCount && i < kMaxPlayers; i++) {
+        SetPlayerStart(i, levelStart.x, levelStart.y, levelStart.z, levelStart.sector, levelStart.angle);
+        RestartPlayer(i);
+        ClearPlayerKeys(i);
+    }
+    ResizeViewWindow();
+    status_Init();
+    SetGameVideoMode();
+    ResetGamePalette();
+    StartLevelClocks();
+    status_Refresh();
+    sceneVisibility = 2048 - ((nGammaLevel * 512) & 0x1FE00);
+}
+
+int32_t RunInGameMenu(void)
+{
+    switch (gameFlowServices.runMainMenu(1)) {
+    case 0: RequestGameFlow(kFlowQuit); return 1;
+    case 1:
+        startNewGame(1, false);
+        RequestGameFlow(kFlowNewGame);
+        return 1;
+    case 2:
+        nNextLevel = nCurrentLevel = int16_t(gameFlowServices.loadFromSlot(nSaveSlot));
+        clampLoadedLives();
+        nHighestLevel = int16_t(nNextLevel - 1);
+        RequestGameFlow(kFlowTravel);
+        return 1;
+    case 3:
+        if (nCurrentLevel != 0 && gameFlowServices.askQuitGame() != 0) return 0;
+        nNextLevel = nCurrentLevel = 0;
+        startNewGame(3, true);
+        RequestGameFlow(kFlowNewGame);
+        return 1;
+    default: return 0;
+    }
+}
+
+int32_t HandleEscapeKey(void)
+{
+    if (!held(gamefunc_Escape)) return 0;
+    CONTROL_ClearButton(gamefunc_Escape);
+    CONTROL_BindsEnabled = 0;
+    bInGameTic           = 1;
+    if (RunInGameMenu()) return 1;
+    // Back to the level: the time in the menu is not simulated.
+    RewindToLastTic();
+    bInGameTic           = 0;
+    CONTROL_BindsEnabled = 1;
+    status_Refresh();
+    return 0;
+}
+
+void HandleInventoryKeys(void)
+{
+    const int16_t p = int16_t(localPlayer());
+    if (PlayerList[p].health <= 0) {
+        status_UpdateAirBar();
+        return;
+    }
+    if (held(gamefunc_Inventory_Left)) {
+        status_PrevItem(p);
+        CONTROL_ClearButton(gamefunc_Inventory_Left);
+    }
+    if (held(gamefunc_Inventory_Right)) {
+        status_NextItem(p);
+        CONTROL_ClearButton(gamefunc_Inventory_Right);
+    }
+    if (held(gamefunc_Inventory)) {
+        RequestItemUse(p);
+        CONTROL_ClearButton(gamefunc_Inventory);
+    }
+}
+
+void ConnectGameFlowHooks(void)
+{
+    playerServices.finishLevel = finishLevelHook;
+    playerServices.gameOver    = gameOverHook;
+    playerServices.inMenuDemo  = inMenuDemoHook;
+    // A single-player game exists now: god and noclip apply their codes to it.
+    gameConsoleHooks.applyCheatSinglePlayer = ApplyCheatSinglePlayer;
+}
