@@ -36,6 +36,7 @@
 #include "sound.h"
 #include "standins.h"
 #include "startup.h"
+#include "talkinghead.h"
 #include "sysfolders.h"
 #include "timer.h"
 #include "util.h"
@@ -207,6 +208,8 @@ static void startGameServices(void)
     SetMusicTrackVolume(mus_volume);
     LoadSequences();
     seqServices.drawHudTile = DrawHudTile;
+    playerServices.beginTalkingHead = BeginTalkingHead;
+    playerServices.inMenuDemo       = InMenuDemo;
     status_Init();
     InstallGameTimer();
 }
@@ -234,6 +237,7 @@ static void prepareScreen(void)
 {
     if (nStartLevel >= 0) nNextLevel = nStartLevel;
     if (nNextLevel < 0) nNextLevel = 1;
+    DemoStartGame();
     for (;;) {
         if (nNextLevel > 99) LeaveGame();
         const int32_t level = nNextLevel;

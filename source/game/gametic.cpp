@@ -10,6 +10,7 @@
 #include "runlist.h"
 #include "sound.h"
 #include "standins.h"
+#include "talkinghead.h"
 #include "gameanim.h"
 #include "items.h"
 

@@ -6,7 +6,6 @@ void    SnapSectors(int32_t, int32_t, int32_t) {}
 
 void InitCreatureSetUp(void) {}
 
-void UpdateTalkingHead(void) {}
 void status_Tick(void) {}
 void UpdateDripsAndBobs(void) {}
 void TickMovingSectors(void) {}

@@ -13,7 +13,6 @@ void    SnapSectors(int32_t sector1, int32_t sector2, int32_t withHeight);
 void    InitCreatureSetUp(void);
 
 // The per-tic steps of modules still to come.
-void    UpdateTalkingHead(void);
 void    status_Tick(void);
 void    UpdateDripsAndBobs(void);
 void    TickMovingSectors(void);
