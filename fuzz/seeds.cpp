@@ -849,6 +849,32 @@ static void gamePalettes()
     putWith("palfx", "short.rmp", 1, Bytes(lookup.begin(), lookup.begin() + 1000));
 }
 
+// Save-slot files: a fresh one, one with names and records, and a crafted one.
+static void saveSlots()
+{
+    Bytes fresh(641, 0);
+    fresh[640] = 15;
+    put("saveslot", "fresh.sav", fresh);
+    Bytes named = fresh;
+    memcpy(named.data(), "FIRST", 5);
+    memcpy(named.data() + 50, "AB", 2);
+    for (int slot : {0, 2}) {
+        uint8_t *r = named.data() + 125 + 103 * slot;
+        r[0] = uint8_t(slot + 1), r[1] = 0x07, r[3] = 2, r[5] = 40, r[7] = 1;
+        r[9] = 0x20, r[10] = 3;            // health 800
+        r[9 + 24] = 2;                      // one item kind held twice
+        r[9 + 34] = 9;                      // pistol ammunition
+        r[101] = 3;                         // lives
+    }
+    put("saveslot", "named.sav", named);
+    Bytes crafted = named;
+    memset(crafted.data() + 25, 'z', 25);   // a name without its end
+    crafted[125 + 103] = 255;               // a level that would end the program
+    crafted[125 + 3] = 200;                 // weapon 200
+    put("saveslot", "crafted.sav", crafted);
+    put("saveslot", "short.sav", Bytes(named.begin(), named.begin() + 300));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -884,5 +910,6 @@ int main(int argc, char **argv)
     levels();
     movies();
     gamePalettes();
+    saveSlots();
     return 0;
 }
