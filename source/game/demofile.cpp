@@ -15,6 +15,7 @@
 #include "localinput.h"
 #include "log.h"
 #include "random.h"
+#include "saveslots.h"
 #include "vfs.h"
 
 int16_t bDemoRecording, bDemoPlayback;
@@ -179,18 +180,14 @@ int32_t ReadLevelStartRecord(int32_t handle)
     memset(&r, 0, sizeof r);
     if (handle < 0 || vfsRead(handle, &r, int32_t(sizeof r)) <= 0) return -1;   // nothing to play
     if (r.level > 99) return -1;   // would end the program at once
-    // PENDING: the shared slot-record validator (arriving with the save slots).
-    const int32_t p = LocalPlayer();
-    nPlayerWeaponBits[p] = r.weaponBits;
-    nPlayerM60Clip[p]    = r.m60Clip;
-    PlayerRecord loaded  = PlayerList[p];
-    memcpy(&loaded, r.player, sizeof r.player);
-    loaded.sprite        = PlayerList[p].sprite;
-    loaded.playerKind    = PlayerList[p].playerKind;
-    loaded.mainRunRecord = PlayerList[p].mainRunRecord;
-    PlayerList[p]        = loaded;
-    nPlayerItem[p]       = r.item;
-    nPlayerLives[p]      = r.lives;
+    // The record fills the shared slot buffer; what it does not carry (the player's angle,
+    // horizon and last position) is zero, not left over from an earlier slot.
+    static_assert(sizeof r == kLevelStartRecordSize);
+    uint8_t *buf = reinterpret_cast<uint8_t *>(&SlotRecordBuffer);
+    memset(buf, 0, sizeof SlotRecordBuffer);
+    memcpy(buf, &r, offsetof(LevelStartRecord, lives));
+    SlotRecordBuffer.lives = r.lives;
+    ApplySlotRecord();   // checked as a slot record first
     return r.level;
 }
 

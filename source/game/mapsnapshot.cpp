@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "filesave.h"
 #include "render_view.h"
+#include "safefile.h"
 #include "sectortables.h"
 #include "sprite.h"
 #include "world.h"
@@ -204,21 +204,15 @@ int32_t SaveMapSnapshot(int32_t n)
     if (!snapshotName(n, name, sizeof name)) return 0;
     std::vector<uint8_t> bytes;
     if (!BuildMapSnapshot(&bytes)) return 0;
-    int  error  = 0;
-    bool opened = false;
-    return fileWriteReplacing(name, bytes.data(), bytes.size(), 0600, &error, &opened) == 0 ? 1 : 0;
+    return SafeWriteFile(name, bytes.data(), bytes.size()) == 0 ? 1 : 0;   // a new file is 0600
 }
 
 int32_t LoadMapSnapshot(int32_t n)
 {
     char name[16];
     if (!snapshotName(n, name, sizeof name)) return 0;
-    FILE *f = fopen(name, "rb");
-    if (!f) return 0;
-    // No snapshot is longer than the largest world; reading one byte more tells a longer file.
-    const size_t         most = 2 + 40 * size_t(kMaxGameSectors) + 2 + 32 * size_t(kMaxWalls) + kSnapshotTail;
-    std::vector<uint8_t> bytes(most + 1);
-    const size_t         got = fread(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-    return got <= most ? ApplyMapSnapshot(bytes.data(), got) : 0;
+    // No snapshot is longer than the largest world the game holds.
+    static std::vector<uint8_t> bytes(2 + 40 * size_t(kMaxGameSectors) + 2 + 32 * size_t(kMaxWalls) + kSnapshotTail);
+    const int32_t got = SafeReadFile(name, bytes.data(), int32_t(bytes.size()));
+    return got >= 0 ? ApplyMapSnapshot(bytes.data(), size_t(got)) : 0;
 }
