@@ -159,9 +159,11 @@ void DecodeDemoTic(const DemoTicRecord &r, PlayerInput *in, int32_t *pending)
     in->extra2       = r.extra2;
 }
 
-int32_t WriteLevelStartRecord(FILE *file)
+namespace {
+
+LevelStartRecord levelStartOfLocalPlayer(void)
 {
-    const int32_t p = LocalPlayer();
+    const int32_t    p = LocalPlayer();
     LevelStartRecord r{};
     r.level      = uint8_t(nNextLevel);
     r.weaponBits = nPlayerWeaponBits[p];
@@ -170,8 +172,31 @@ int32_t WriteLevelStartRecord(FILE *file)
     r.item       = nPlayerItem[p];
     memcpy(r.player, &PlayerList[p], sizeof r.player);
     r.lives = nPlayerLives[p];
+    return r;
+}
+
+// The record goes through the shared slot buffer; what it does not carry (the player's angle,
+// horizon and last position) is zero, not left over from an earlier slot.
+void applyLevelStart(const LevelStartRecord &r)
+{
+    static_assert(sizeof r == kLevelStartRecordSize);
+    uint8_t *buf = reinterpret_cast<uint8_t *>(&SlotRecordBuffer);
+    memset(buf, 0, sizeof SlotRecordBuffer);
+    memcpy(buf, &r, offsetof(LevelStartRecord, lives));
+    SlotRecordBuffer.lives = r.lives;
+    ApplySlotRecord();   // checked as a slot record first
+}
+
+}  // namespace
+
+int32_t WriteLevelStartRecord(FILE *file)
+{
+    const LevelStartRecord r = levelStartOfLocalPlayer();
     if (file != demoRecordFile) return file && fwrite(&r, sizeof r, 1, file) == 1;
-    return writeRecord(&r, sizeof r);
+    if (!writeRecord(&r, sizeof r)) return 0;
+    // The recorded game starts from what playback will make of the record.
+    applyLevelStart(r);
+    return 1;
 }
 
 int32_t ReadLevelStartRecord(int32_t handle)
@@ -180,14 +205,7 @@ int32_t ReadLevelStartRecord(int32_t handle)
     memset(&r, 0, sizeof r);
     if (handle < 0 || vfsRead(handle, &r, int32_t(sizeof r)) <= 0) return -1;   // nothing to play
     if (r.level > 99) return -1;   // would end the program at once
-    // The record fills the shared slot buffer; what it does not carry (the player's angle,
-    // horizon and last position) is zero, not left over from an earlier slot.
-    static_assert(sizeof r == kLevelStartRecordSize);
-    uint8_t *buf = reinterpret_cast<uint8_t *>(&SlotRecordBuffer);
-    memset(buf, 0, sizeof SlotRecordBuffer);
-    memcpy(buf, &r, offsetof(LevelStartRecord, lives));
-    SlotRecordBuffer.lives = r.lives;
-    ApplySlotRecord();   // checked as a slot record first
+    applyLevelStart(r);
     return r.level;
 }
 
@@ -211,7 +229,10 @@ int32_t ReadDemoTic(void)
     int32_t      pending = 0;
     DecodeDemoTic(r, &in, &pending);
     nPendingMoves = pending;
-    nAimTarget    = in.aimTarget;
+    // Stored also where the live input path puts them: the view's aim target, and the
+    // horizon the player's record carries between tics (the tic keeps it as the previous one).
+    nAimTarget                      = in.aimTarget;
+    PlayerList[LocalPlayer()].horizon = in.horizon;
     return 1;
 }
 
@@ -223,8 +244,10 @@ void RecordDemoPass(void)
     DemoTicRecord r     = EncodeDemoTic(nPendingMoves, in);
     int32_t       pending = 0;
     DecodeDemoTic(r, &in, &pending);
-    // What the rounding took off turns the view in a later pass.
+    // What the rounding took off turns the view in a later pass; the horizon is the rounded
+    // one from here on, as playback will have it.
     nLocalAngleChange += exact - in.angleChange;
+    PlayerList[LocalPlayer()].horizon = in.horizon;
     writeRecord(&r, sizeof r);
 }
 
