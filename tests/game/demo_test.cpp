@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <functional>
 #include <cstring>
 #include <fstream>
 #include <spawn.h>
@@ -19,6 +21,7 @@
 #include "game_fixture.h"
 #include "gameclock.h"
 #include "gamefuncs.h"
+#include "gamekeys.h"
 #include "gameglobals.h"
 #include "gamestate.h"
 #include "input.h"
@@ -251,6 +254,265 @@ TEST_F(DemoChild, PlaysBackTheFileItIsGiven)
     writeBytes(dir + "/hashes.bin", std::vector<uint8_t>(reinterpret_cast<const uint8_t *>(gTicHashes.data()),
                                                          reinterpret_cast<const uint8_t *>(gTicHashes.data()) +
                                                              gTicHashes.size() * 8));
+}
+
+// The stored angle change is the 16.16 value over 2^18, the horizon whole units, both rounded
+// half away from zero (the arithmetic shift makes -(2^17 - 1) round down).
+TEST(DemoRounding, AngleAndHorizonAsTheFileStoresThem)
+{
+    struct AngleCase { int32_t value; int16_t want; };
+    const AngleCase kAngles[] = {{1 << 17, 1},         {-(1 << 17), -1},     {(1 << 17) - 1, 0},
+                                 {-((1 << 17) - 1), -1}, {0, 0},              {3 << 18, 3},
+                                 {(3 << 18) + (1 << 17), 4}, {-(5 << 18), -5}, {(2047 << 16), 512}};
+    for (const AngleCase &c : kAngles) EXPECT_EQ(DemoRoundAngle(c.value), c.want) << c.value;
+    struct HorizonCase { int32_t value; uint8_t want; };
+    const HorizonCase kHorizons[] = {{int32_t(92.5 * 65536), 93}, {int32_t(92.49998 * 65536), 92}, {92 << 16, 92},
+                                     {0, 0},                      {184 << 16, 184},                {(1 << 16) - 1, 1}};
+    for (const HorizonCase &c : kHorizons) EXPECT_EQ(DemoRoundHorizon(c.value), c.want) << c.value;
+
+    // A crafted pending count never runs a pass longer than 4 tics.
+    struct PendingCase { int32_t stored, want; };
+    for (const PendingCase &c : {PendingCase{1000000, 4}, PendingCase{-3, 0}, PendingCase{3, 3}, PendingCase{INT32_MIN, 0}}) {
+        DemoTicRecord r{};
+        r.pending = c.stored;
+        PlayerInput in{};
+        int32_t     pending = -1;
+        DecodeDemoTic(r, &in, &pending);
+        EXPECT_EQ(pending, c.want) << c.stored;
+    }
+}
+
+// While recording, the tics run on the rounded input and the rest of the turn is kept for
+// the next pass: over many passes the view turns by the exact total.
+TEST_F(DemoTest, RecordingRunsOnTheRoundedInputAndKeepsTheRest)
+{
+    TempDir dir;
+    StartDemoRecording(fopen(dir.file("DATA.VCR").c_str(), "wb+"), dir.file("DATA.VCR"));
+    int64_t exact = 0, applied = 0;
+    for (int32_t i = 0; i < 40; i++) {
+        const int32_t turn = 0x2A3C1 * ((i % 7) - 3);
+        exact += turn;
+        nLocalAngleChange += turn;
+        PlayerList[0].horizon = (92 << 16) + 0x8000 + i;
+        nPendingMoves         = 1;
+        RecordDemoPass();
+        EXPECT_EQ(aPlayerInputs[0].angleChange % (1 << 18), 0);
+        EXPECT_EQ(aPlayerInputs[0].horizon, 93 << 16);
+        EXPECT_EQ(PlayerList[0].horizon, 93 << 16);
+        applied += aPlayerInputs[0].angleChange;
+        EXPECT_EQ(applied + nLocalAngleChange, exact) << "pass " << i;
+        EXPECT_LE(std::llabs(nLocalAngleChange), 1 << 17);
+    }
+    CloseDemoRecordFile();
+    EXPECT_EQ(readBytes(dir.file("DATA.VCR")).size(), 40u * 36u);
+}
+
+// Level-start records from outside: a level above 99 or an empty file is refused and changes
+// nothing; anything else goes through the slot-record check.
+TEST_F(DemoTest, CraftedLevelStartRecordsAreRefusedOrChecked)
+{
+    TempDir dir;
+    auto open = [&](const std::vector<uint8_t> &bytes) {
+        writeBytes(dir.file("crafted.vcr"), bytes);
+        return vfsOpenDiskPath(dir.file("crafted.vcr").c_str());
+    };
+    auto good = [] {
+        LevelStartRecord r{};
+        r.level = 2, r.weaponBits = 3, r.weapon = 1, r.item = -1, r.lives = 2;
+        r.player[0] = 0x20, r.player[1] = 3;   // health 800
+        return r;
+    };
+    auto bytesOf = [](const LevelStartRecord &r) {
+        const uint8_t *b = reinterpret_cast<const uint8_t *>(&r);
+        return std::vector<uint8_t>(b, b + sizeof r);
+    };
+    PlayerList[0].sprite = 5, PlayerList[0].playerKind = -3, PlayerList[0].mainRunRecord = 9;
+    nPlayerLives[0] = 3;
+
+    struct Refused { const char *what; std::vector<uint8_t> bytes; };
+    LevelStartRecord high = good();
+    high.level = 100;
+    LevelStartRecord highest = good();
+    highest.level = 255;
+    const Refused kRefused[] = {{"level 100", bytesOf(high)}, {"level 255", bytesOf(highest)}, {"empty", {}}};
+    for (const Refused &c : kRefused) {
+        const uint64_t     before = gameStateHash();
+        const PlayerRecord was    = PlayerList[0];
+        const int32_t      h      = open(c.bytes);
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(ReadLevelStartRecord(h), -1) << c.what;
+        vfsClose(h);
+        EXPECT_EQ(gameStateHash(), before) << c.what;
+        EXPECT_EQ(memcmp(&PlayerList[0], &was, sizeof was), 0) << c.what;
+        // At a game start the refused demo is not played, and the level stays the flow's.
+        bDemoPlayback = 1;
+        hDemoFile     = open(c.bytes);
+        nNextLevel    = 4;
+        EXPECT_EQ(DemoStartGame(), 4) << c.what;
+        EXPECT_EQ(bDemoPlayback, 0);
+        EXPECT_EQ(hDemoFile, -1);
+    }
+
+    // Out-of-range values are brought into range; the live player's objects stay its own;
+    // the buffer holds nothing of an earlier slot past the record.
+    memset(&SlotRecordBuffer, 0x5A, sizeof SlotRecordBuffer);
+    LevelStartRecord wild = good();
+    wild.weapon = 200, wild.m60Clip = 500, wild.item = 9, wild.lives = -4;
+    memset(wild.player + 6, 0x7F, 4);   // sprite and player kind
+    wild.player[50] = 77;               // the record's own weapon field
+    const int32_t h = open(bytesOf(wild));
+    EXPECT_EQ(ReadLevelStartRecord(h), 2);
+    vfsClose(h);
+    EXPECT_EQ(PlayerList[0].sprite, 5);
+    EXPECT_EQ(PlayerList[0].playerKind, -3);
+    EXPECT_EQ(PlayerList[0].mainRunRecord, 9);
+    EXPECT_LE(PlayerList[0].weapon, 10);
+    EXPECT_LE(nPlayerM60Clip[0], 99);
+    EXPECT_TRUE(nPlayerItem[0] >= -1 && nPlayerItem[0] <= 5);
+    EXPECT_EQ(nPlayerLives[0], 0);
+    EXPECT_EQ(PlayerList[0].angle, 0);
+    EXPECT_EQ(PlayerList[0].prevX, 0);
+
+    // A record cut short reads the rest as zeros.
+    std::vector<uint8_t> cut = bytesOf(good());
+    cut.resize(9);
+    const int32_t hc = open(cut);
+    EXPECT_EQ(ReadLevelStartRecord(hc), 2);
+    vfsClose(hc);
+    EXPECT_EQ(PlayerList[0].health, 0);
+    EXPECT_EQ(nPlayerLives[0], 0);
+}
+
+// A stream that takes `limit` bytes and then fails, writing into a real file.
+struct LimitedFile { int fd; size_t left; };
+ssize_t limitedWrite(void *cookie, const char *buf, size_t size)
+{
+    LimitedFile *f = static_cast<LimitedFile *>(cookie);
+    if (f->left == 0) return -1;
+    const size_t n = size < f->left ? size : f->left;
+    const ssize_t w = write(f->fd, buf, n);
+    if (w > 0) f->left -= size_t(w);
+    return w;
+}
+int limitedClose(void *cookie) { return close(static_cast<LimitedFile *>(cookie)->fd); }
+
+// A write that fails part-way stops the recording and cuts the file back to whole records.
+TEST_F(DemoTest, AFailedWriteCutsTheFileBackToItsLastWholeRecord)
+{
+    TempDir dir;
+    const std::string path = dir.file("DATA.VCR");
+    LimitedFile cookie{open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 75 + 2 * 36 + 10};
+    ASSERT_GE(cookie.fd, 0);
+    FILE *f = fopencookie(&cookie, "w", cookie_io_functions_t{nullptr, limitedWrite, nullptr, limitedClose});
+    StartDemoRecording(f, path);
+    nNextLevel = 1;
+    DemoStartGame();
+    for (int32_t i = 0; i < 5 && bDemoRecording; i++) {
+        nPendingMoves = 1;
+        RecordDemoPass();
+    }
+    EXPECT_EQ(bDemoRecording, 0);
+    EXPECT_EQ(demoRecordFile, nullptr);
+    EXPECT_EQ(readBytes(path).size(), 75u + 2u * 36u);
+}
+
+// One game per recording: the level-start record of a second game never enters the stream;
+// the menu's demo writes nothing even while a recording was asked for; a talking-head scene
+// ends the recording.
+TEST_F(DemoTest, RecordingHoldsOneGameAndNothingOfTheMenuDemo)
+{
+    TempDir dir;
+    const std::string path = dir.file("DATA.VCR");
+    writeBytes(dir.file("DEMO.VCR"), std::vector<uint8_t>(75 + 36, 0));
+    StartDemoRecording(fopen(path.c_str(), "wb+"), path);
+    vfsAddSearchPath(dir.path().c_str(), 0);
+    ASSERT_EQ(StartMenuDemo(), 1);
+    vfsRemoveSearchPath(dir.path().c_str());
+    EXPECT_EQ(bMenuDemo, 1);
+    DemoStartGame();
+    nPendingMoves = 1;
+    advance(8);
+    RunDemoTics();
+    EXPECT_EQ(readBytes(path).size(), 0u) << "the menu demo wrote into the recording";
+    DemoEndGame();
+    EXPECT_EQ(bDemoRecording, 1) << "no game was recorded yet";
+
+    nNextLevel = 1;
+    DemoStartGame();
+    EXPECT_EQ(readBytes(path).size(), 75u);
+    DemoStartGame();
+    EXPECT_EQ(bDemoRecording, 0);
+    EXPECT_EQ(readBytes(path).size(), 75u);
+
+    StartDemoRecording(fopen(path.c_str(), "wb+"), path);
+    DemoSceneStarted();
+    EXPECT_EQ(bDemoRecording, 0);
+}
+
+// The ways a demo ends: a key or the level-end pickup during the menu demo, and the data
+// running out (the menu demo goes back to the menu, command-line playback goes on live).
+TEST_F(DemoTest, EndingsOfPlayback)
+{
+    TempDir dir;
+    const std::string demo = dir.file("demo.vcr");
+    DemoTicRecord tic{};
+    tic.pending = 1;
+    std::vector<uint8_t> bytes(reinterpret_cast<uint8_t *>(&tic), reinterpret_cast<uint8_t *>(&tic) + sizeof tic);
+    bytes.insert(bytes.end(), bytes.begin(), bytes.end());
+    writeBytes(demo, bytes);
+
+    struct Case {
+        const char *what;
+        int32_t     menu;
+        std::function<void()> act;
+        int32_t     passes, toMenu, ticsRun;
+    };
+    const Case kCases[] = {
+        {"a typed key ends the menu demo before reading", 1, [] { keyCharQueuePut('x'); }, 1, 1, 0},
+        {"the level-end pickup ends it", 1, [] { bDemoEndRequest = 1; }, 1, 1, 0},
+        {"out of data the menu demo ends", 1, [] {}, 3, 1, 2},
+        {"a key ends command-line playback after its read", 0, [] { keyCharQueuePut('x'); }, 1, 1, 0},
+        {"out of data command-line playback goes on live", 0, [] {}, 3, 0, 2 + 4},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.what);
+        resetDemoState();
+        hDemoFile     = vfsOpenDiskPath(demo.c_str());
+        bDemoPlayback = 1;
+        bMenuDemo     = c.menu;
+        nGameTicCount = 0;
+        c.act();
+        for (int32_t i = 0; i < c.passes; i++) {
+            advance(16);
+            RunDemoTics();
+        }
+        EXPECT_EQ(bDemoQuitToMenu, c.toMenu);
+        EXPECT_EQ(bDemoPlayback, 0);
+        EXPECT_EQ(hDemoFile, -1);
+        EXPECT_EQ(bMenuDemo, 0);
+        EXPECT_EQ(nGameTicCount, c.ticsRun);
+    }
+}
+
+// Cheats that act outside the tics are refused while recording, as in a network game; those
+// that travel as buttons in the input still work.
+TEST_F(DemoTest, DirectCheatsAreRefusedWhileRecording)
+{
+    TempDir dir;
+    StartDemoRecording(fopen(dir.file("DATA.VCR").c_str(), "wb+"), dir.file("DATA.VCR"));
+    bNoClip       = 0;
+    nCheatButtons = 0;
+    ApplyCheat(2);   // slip mode
+    EXPECT_EQ(bNoClip, 0);
+    ApplyCheatSinglePlayer(9);   // the console's god
+    EXPECT_EQ(nCheatButtons, 0);
+    ApplyCheat(9);   // typed: goes into the recorded buttons
+    EXPECT_EQ(nCheatButtons, 0x40);
+    CloseDemoRecordFile();
+    nCheatButtons = 0;
+    ApplyCheat(2);
+    EXPECT_EQ(bNoClip, 1);
+    bNoClip = 0;
 }
 
 class DemoSchedule : public DemoTest, public testing::WithParamInterface<Schedule> {};
