@@ -48,21 +48,39 @@ bool walkList(const int16_t *head, const int16_t *prev, const int16_t *next, int
     return true;
 }
 
+bool inRange(const int16_t *links, int32_t n)
+{
+    for (int32_t i = 0; i < n; i++)
+        if (links[i] < -1 || links[i] >= kMaxSprites) return false;
+    return true;
+}
+
 bool checkLists(const SnapshotLists &l, const SpriteRecord *records, int32_t sectorCountIn)
 {
+    // Every link names a sprite or none, whatever list it belongs to.
+    if (!inRange(l.sectorHead, kMaxSectors + 1) || !inRange(l.sectorPrev, kMaxSprites) ||
+        !inRange(l.sectorNext, kMaxSprites) || !inRange(l.statusHead, kMaxStatus + 1) ||
+        !inRange(l.statusPrev, kMaxSprites) || !inRange(l.statusNext, kMaxSprites))
+        return false;
     static uint8_t seenStatus[kMaxSprites], seenSector[kMaxSprites];
     memset(seenStatus, 0, sizeof seenStatus);
     memset(seenSector, 0, sizeof seenSector);
     for (int32_t s = 0; s <= kMaxStatus; s++)
         if (!walkList(l.statusHead, l.statusPrev, l.statusNext, s, seenStatus, records, false)) return false;
-    for (int32_t s = 0; s <= kMaxSectors; s++) {
-        if (s >= sectorCountIn && s != kNoSector && l.sectorHead[s] != -1) return false;
+    // The list of sprites in no sector is not kept in step by the engine (a sprite leaving it
+    // for a sector stays linked there), so only the real sectors' lists are walked.
+    for (int32_t s = 0; s < kMaxSectors; s++) {
+        if (s >= sectorCountIn) {
+            if (l.sectorHead[s] != -1) return false;
+            continue;
+        }
         if (!walkList(l.sectorHead, l.sectorPrev, l.sectorNext, s, seenSector, records, true)) return false;
     }
     for (int32_t i = 0; i < kMaxSprites; i++) {
         if (!seenStatus[i]) return false;   // every sprite is in use or free
-        const bool inUse = i < int32_t(kSnapshotSprites) && records[i].statnum != kFreeStatus;
-        if (inUse && !seenSector[i]) return false;   // every sprite in use is somewhere
+        const bool inSector = i < int32_t(kSnapshotSprites) && records[i].statnum != kFreeStatus &&
+                              records[i].sectnum >= 0 && records[i].sectnum < sectorCountIn;
+        if (inSector && !seenSector[i]) return false;   // every sprite in a sector is in its list
     }
     return true;
 }
