@@ -275,7 +275,7 @@ void BeginTalkingHead(void)
     readLipSync();
     headSceneStart = headNextSwitch = nHeadClock;
     nHeadMouthFrame = 0;
-    bHeadMouthOpen  = 1;
+    bHeadMouthOpen  = nHeadLipBytes > 0;   // with nothing to say the mouth stays closed
 }
 
 int32_t UpdateTalkingHead(void)
