@@ -438,7 +438,9 @@ TEST_F(DemoTest, RecordingHoldsOneGameAndNothingOfTheMenuDemo)
     EXPECT_EQ(bDemoRecording, 1) << "no game was recorded yet";
 
     nNextLevel = 1;
+    RandomLong();   // whatever came before, a recorded game starts the generator afresh
     DemoStartGame();
+    EXPECT_EQ(randomState, kRandomStart);
     EXPECT_EQ(readBytes(path).size(), 75u);
     DemoStartGame();
     EXPECT_EQ(bDemoRecording, 0);
