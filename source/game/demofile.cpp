@@ -3,6 +3,7 @@
 #include "demofile.h"
 
 #include <cstring>
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include "control.h"
@@ -33,6 +34,7 @@ int32_t     gameRecorded;     // a level-start record went into this recording
 void failRecording(void)
 {
     if (demoRecordFile) {
+        __fpurge(demoRecordFile);   // what the failed write left buffered must not land at the close
         const int fd = fileno(demoRecordFile);
         if (fd >= 0 && ftruncate(fd, recordGoodBytes) != 0) { /* the path below tries again */ }
         fclose(demoRecordFile);
@@ -310,6 +312,8 @@ int32_t StartMenuDemo(void)
     ClearKeyState();
     return 1;
 }
+
+int32_t DemoAllowsTravel(void) { return !bDemoRecording && !bDemoPlayback; }
 
 int32_t InMenuDemo(void) { return bMenuDemo ? 1 : 0; }
 

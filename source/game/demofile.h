@@ -93,6 +93,9 @@ int32_t DemoStartGame(void);
 void    DemoEndGame(void);
 // The main menu's idle demo: opens "DEMO.VCR" and sets up its game; 0 when it is missing.
 int32_t StartMenuDemo(void);
+// Whether the level map may run between levels: its choice is never recorded, so it is
+// skipped while a demo is recorded or played back.
+int32_t DemoAllowsTravel(void);
 // The main menu's demo runs (the level-end pickup then asks for its end).
 int32_t InMenuDemo(void);
 // A talking-head scene waits on its music, which no recording can reproduce: a recording

@@ -247,6 +247,7 @@ static void prepareScreen(void)
         ResizeViewWindow();
         StartLevelClocks();
         RunLevelLoop();
+        if (bDemoQuitToMenu) LeaveGame();   // a demo ended by a key goes to the menu; none yet
     }
 }
 

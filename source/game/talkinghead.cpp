@@ -10,6 +10,7 @@
 
 #include "demofile.h"
 #include "gameglobals.h"
+#include "input.h"
 #include "lighting.h"
 #include "musictrack.h"
 #include "palfx.h"
@@ -241,6 +242,7 @@ void CopyHeadTile(int32_t tile) { blit(tile, kHeadAtX, kHeadAtY, kHeadWidth, kHe
 void BeginTalkingHead(void)
 {
     DemoSceneStarted();
+    for (uint8_t &k : keyStatus) k = 0;   // a key held on the way in does nothing in the scene
     nHeadParticles = 0;
     if (!sceneSprite()) {
         // A level that asks for a scene without its sprite simply ends.

@@ -517,6 +517,19 @@ TEST_F(DemoTest, DirectCheatsAreRefusedWhileRecording)
     bNoClip = 0;
 }
 
+// The level map's choice is not in the recording either: neither side shows it.
+TEST_F(DemoTest, NoTravelWhileADemoRuns)
+{
+    EXPECT_EQ(DemoAllowsTravel(), 1);
+    TempDir dir;
+    StartDemoRecording(fopen(dir.file("DATA.VCR").c_str(), "wb+"), dir.file("DATA.VCR"));
+    EXPECT_EQ(DemoAllowsTravel(), 0);
+    CloseDemoRecordFile();
+    bDemoPlayback = 1;
+    EXPECT_EQ(DemoAllowsTravel(), 0);
+    bDemoPlayback = 0;
+}
+
 class DemoSchedule : public DemoTest, public testing::WithParamInterface<Schedule> {};
 
 TEST_P(DemoSchedule, RecordedGamePlaysBackTicForTicInAFreshProcess)

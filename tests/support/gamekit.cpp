@@ -43,6 +43,7 @@ void gameTestReset()
     runlist_InitChannels();
     InitSectorTables();
     InitRandom();
+    memset(Flashes, 0, sizeof Flashes);   // a level load resets only their free stack
     nGameTicCount = 0;
     nPendingMoves = 0;
     nCreaturesLeft = 0;
