@@ -205,15 +205,16 @@ std::vector<uint64_t> record(DemoTest *t, const std::string &folder, const Sched
     return gTicHashes;
 }
 
-// Plays the folder's DATA.VCR back in a new process of this program; returns its hashes.
-std::vector<uint64_t> playInFreshProcess(const std::string &folder)
+// Runs the child test in a new process of this program: "record" over schedule k into the
+// folder, or "play" the folder's DATA.VCR. Returns the tics' hashes it wrote.
+std::vector<uint64_t> runChild(const std::string &mode, size_t schedule, const std::string &folder)
 {
     const std::string out = folder + "/hashes.bin";
     unlink(out.c_str());
     std::vector<std::string> env;
     for (char **e = environ; *e; e++)
         if (strncmp(*e, kChildEnv, strlen(kChildEnv)) != 0) env.emplace_back(*e);
-    env.push_back(std::string(kChildEnv) + "=" + folder);
+    env.push_back(std::string(kChildEnv) + "=" + mode + ":" + std::to_string(schedule) + ":" + folder);
     std::vector<char *> envp;
     for (std::string &e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -224,7 +225,7 @@ std::vector<uint64_t> playInFreshProcess(const std::string &folder)
     if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()) != 0) return {};
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the playback process failed";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the " << mode << " process failed";
     const std::vector<uint8_t> bytes = readBytes(out);
     std::vector<uint64_t>      hashes(bytes.size() / 8);
     if (!hashes.empty()) memcpy(hashes.data(), bytes.data(), hashes.size() * 8);
@@ -234,22 +235,35 @@ std::vector<uint64_t> playInFreshProcess(const std::string &folder)
 // The playback side, run only as the child of the tests below.
 class DemoChild : public DemoTest {};
 
+// Both sides run in processes of their own, so nothing earlier tests left behind in this
+// one can make them differ.
 TEST_F(DemoChild, PlaysBackTheFileItIsGiven)
 {
-    const char *folder = getenv(kChildEnv);
-    if (!folder) GTEST_SKIP() << "runs as the playback process of the record tests";
-    const std::string dir = folder;
-    vfsAddSearchPath(folder, 0);
-    hDemoFile = vfsOpenInGameDir("DATA.VCR", 0);
-    vfsRemoveSearchPath(folder);
-    ASSERT_GE(hDemoFile, 0);
-    bDemoPlayback = 1;
-    startGame();
-    ASSERT_EQ(nCurrentLevel, 1);
-    // Each pass is given enough time for a full batch: the records decide how many run.
-    for (int32_t pass = 0; bDemoPlayback && pass < 10000; pass++) {
-        advance(16);
-        RunDemoTics();
+    const char *spec = getenv(kChildEnv);
+    if (!spec) GTEST_SKIP() << "runs as the recording or playback process of the demo tests";
+    const std::string all = spec;
+    const size_t      a = all.find(':'), b = all.find(':', a + 1);
+    ASSERT_NE(b, std::string::npos);
+    const std::string mode = all.substr(0, a), dir = all.substr(b + 1);
+    const size_t      schedule = size_t(std::stoul(all.substr(a + 1, b - a - 1)));
+    ASSERT_LT(schedule, std::size(kSchedules));
+    if (mode == "record") {
+        int32_t passes = 0;
+        record(this, dir, kSchedules[schedule], &passes);
+        std::ofstream(dir + "/passes.txt") << passes;
+    } else {
+        vfsAddSearchPath(dir.c_str(), 0);
+        hDemoFile = vfsOpenInGameDir("DATA.VCR", 0);
+        vfsRemoveSearchPath(dir.c_str());
+        ASSERT_GE(hDemoFile, 0);
+        bDemoPlayback = 1;
+        startGame();
+        ASSERT_EQ(nCurrentLevel, 1);
+        // Each pass is given enough time for a full batch: the records decide how many run.
+        for (int32_t pass = 0; bDemoPlayback && pass < 10000; pass++) {
+            advance(16);
+            RunDemoTics();
+        }
     }
     writeBytes(dir + "/hashes.bin", std::vector<uint8_t>(reinterpret_cast<const uint8_t *>(gTicHashes.data()),
                                                          reinterpret_cast<const uint8_t *>(gTicHashes.data()) +
@@ -534,39 +548,39 @@ class DemoSchedule : public DemoTest, public testing::WithParamInterface<Schedul
 
 TEST_P(DemoSchedule, RecordedGamePlaysBackTicForTicInAFreshProcess)
 {
-    {
-        const Schedule &s = GetParam();
-        TempDir dir;
-        int32_t passes = 0;
-        const std::vector<uint64_t> recorded = record(this, dir.path(), s, &passes);
-        ASSERT_GT(recorded.size(), 20u);
-        // One level-start record, then one record per pass that ran tics.
-        const std::vector<uint8_t> file = readBytes(dir.path() + "/DATA.VCR");
-        EXPECT_EQ(file.size(), 75u + 36u * size_t(passes));
+    size_t k = 0;
+    while (k + 1 < std::size(kSchedules) && strcmp(kSchedules[k].name, GetParam().name) != 0) k++;
+    TempDir      dir;
+    const std::vector<uint64_t> recorded = runChild("record", k, dir.path());
+    ASSERT_GT(recorded.size(), 20u);
+    int32_t passes = 0;
+    std::ifstream(dir.file("passes.txt")) >> passes;
+    // One level-start record, then one record per pass that ran tics.
+    const std::vector<uint8_t> file = readBytes(dir.file("DATA.VCR"));
+    EXPECT_EQ(file.size(), 75u + 36u * size_t(passes));
 
-        const std::vector<uint64_t> played = playInFreshProcess(dir.path());
-        ASSERT_GE(played.size(), recorded.size());
-        for (size_t i = 0; i < recorded.size(); i++) ASSERT_EQ(played[i], recorded[i]) << "tic " << i;
-        EXPECT_NE(recorded.front(), recorded.back()) << "the game did something";
+    const std::vector<uint64_t> played = runChild("play", k, dir.path());
+    ASSERT_GE(played.size(), recorded.size());
+    for (size_t i = 0; i < recorded.size(); i++) ASSERT_EQ(played[i], recorded[i]) << "tic " << i;
+    EXPECT_NE(recorded.front(), recorded.back()) << "the game did something";
 
-        // One bit of the angle change of a record in the middle: the game turns differently
-        // from that record's first tic on, and never comes back.
-        std::vector<uint8_t> flipped = file;
-        const size_t record = size_t(passes) / 2;
-        int32_t      ticsBefore = 0;
-        for (size_t r = 0; r < record; r++) {
-            DemoTicRecord t;
-            memcpy(&t, &file[75 + 36 * r], sizeof t);
-            ticsBefore += t.pending;
-        }
-        flipped[75 + 36 * record + 12] ^= 0x08;
-        writeBytes(dir.path() + "/DATA.VCR", flipped);
-        const std::vector<uint64_t> diverged = playInFreshProcess(dir.path());
-        ASSERT_GE(diverged.size(), recorded.size());
-        for (int32_t i = 0; i < ticsBefore; i++) ASSERT_EQ(diverged[size_t(i)], recorded[size_t(i)]) << "tic " << i;
-        for (size_t i = size_t(ticsBefore); i < recorded.size(); i++)
-            EXPECT_NE(diverged[i], recorded[i]) << "tic " << i << ", the flipped record starts at " << ticsBefore;
+    // One bit of the angle change of a record in the middle: the game turns differently from
+    // that record's first tic on, and never comes back.
+    std::vector<uint8_t> flipped = file;
+    const size_t record = size_t(passes) / 2;
+    int32_t      ticsBefore = 0;
+    for (size_t r = 0; r < record; r++) {
+        DemoTicRecord t;
+        memcpy(&t, &file[75 + 36 * r], sizeof t);
+        ticsBefore += t.pending;
     }
+    flipped[75 + 36 * record + 12] ^= 0x08;
+    writeBytes(dir.file("DATA.VCR"), flipped);
+    const std::vector<uint64_t> diverged = runChild("play", k, dir.path());
+    ASSERT_GE(diverged.size(), recorded.size());
+    for (int32_t i = 0; i < ticsBefore; i++) ASSERT_EQ(diverged[size_t(i)], recorded[size_t(i)]) << "tic " << i;
+    for (size_t i = size_t(ticsBefore); i < recorded.size(); i++)
+        EXPECT_NE(diverged[i], recorded[i]) << "tic " << i << ", the flipped record starts at " << ticsBefore;
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, DemoSchedule, testing::ValuesIn(kSchedules),
