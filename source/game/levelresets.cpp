@@ -6,18 +6,22 @@
 #include "chunks.h"
 #include "items.h"
 #include "lighting.h"
+#include "objects.h"
+#include "mapview.h"
 #include "player.h"
 #include "traps.h"
 
 const LevelReset kLevelResets[] = {
     {"lighting", InitLights},
     {"traps", InitTraps},
+    {"world objects", ResetWorldObjects},
     {"player", RegisterPlayerRunHandlers},
     {"anims", InitAnims},
     {"bubbles", InitBubbles},
     {"chunks", InitChunks},
     {"items", ResetItemRegeneration},
     {"players", ClearAllPlayerSprites},
+    {"map", ResetMapState},
 };
 const int32_t kLevelResetCount = int32_t(sizeof kLevelResets / sizeof kLevelResets[0]);
 

@@ -17,8 +17,11 @@
 #include "inputrecord.h"
 #include "levelstate.h"
 #include "localinput.h"
+#include "mapview.h"
+#include "musictrack.h"
 #include "osd.h"
 #include "screenshot.h"
+#include "sound.h"
 #include "startup.h"
 
 EngineClock lastTicClock;
@@ -42,6 +45,16 @@ void addTicks(EngineClock *clock, int32_t ticks)
 int32_t ticsFallenDue(void) { return timerTickCount >= lastTicClock.timerTickCount + kTicTicks; }
 
 }  // namespace
+
+int32_t LevelMusicTrack(int32_t level) { return (level - (level > 0 ? 1 : 0)) % 8 + 11; }
+
+void StartPendingMusic(void)
+{
+    if (!bMusicPending || MusicTrackPlaying()) return;
+    if (nHeadSceneState || bNetGame) return;
+    // A track that cannot be opened is not tried again this level.
+    bMusicPending = PlayMusicTrack(LevelMusicTrack(nCurrentLevel), 1);
+}
 
 EngineClock CopyGameClock(const EngineClock &clock)
 {
@@ -133,7 +146,9 @@ void RunLevelLoopPass(void)
     handleEvents();
     if (quitRequested) ShutdownAndExit();
     OSD_DispatchQueued();
+    StartPendingMusic();
     HandleGameKeys();
+    UpdateSounds();
 
     if (!bDemoRecording && !bDemoPlayback) {
         RunNormalTics();
@@ -148,7 +163,10 @@ void RunLevelLoopPass(void)
     if (keyStatus[kScreenshotKey] && !keyBinds[kScreenshotKey].cmd) {
         keyStatus[kScreenshotKey] = 0;
         screenshotSavePng("captxxxx.png");
+    } else {
+        HandleMapToggleKeys();
     }
+    HandleMapZoomKeys();
     // An input recording played to its end finishes the level.
     if (nInputRecordState == kInputRecordEnded) nNextLevel = 0;
 }

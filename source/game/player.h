@@ -140,8 +140,6 @@ struct PlayerServices {
     void (*updateWeapon)(int32_t player);        // the weapon machine
     void (*throwGrenade)(int32_t player);        // a grenade in hand dropped at death
     int32_t (*cameraAngle)(void);
-    void (*moveSector)(int32_t sector, int32_t angle, int32_t *vx, int32_t *vy);   // push blocks
-    int32_t (*finaleRunning)(void);             // the end-of-game finale leaves no orbs
     int32_t (*inMenuDemo)(void);                // the level-end pickup ends the menu's demo
     void (*resetView)(int32_t player);          // the local view follows a new sprite
 };
