@@ -15,6 +15,8 @@
 #include "containers.h"
 #include "flackit.h"
 #include "gamekit.h"
+#include "map.h"
+#include "mapsnapshot.h"
 #include "vorbiskit.h"
 #include "xafile.h"
 #include "imagefiles.h"
@@ -850,6 +852,87 @@ static void gamePalettes()
     putWith("palfx", "short.rmp", 1, Bytes(lookup.begin(), lookup.begin() + 1000));
 }
 
+// Save-slot files: a fresh one, one with names and records, and a crafted one.
+static void saveSlots()
+{
+    Bytes fresh(641, 0);
+    fresh[640] = 15;
+    put("saveslot", "fresh.sav", fresh);
+    Bytes named = fresh;
+    memcpy(named.data(), "FIRST", 5);
+    memcpy(named.data() + 50, "AB", 2);
+    for (int slot : {0, 2}) {
+        uint8_t *r = named.data() + 125 + 103 * slot;
+        r[0] = uint8_t(slot + 1), r[1] = 0x07, r[3] = 2, r[5] = 40, r[7] = 1;
+        r[9] = 0x20, r[10] = 3;            // health 800
+        r[9 + 24] = 2;                      // one item kind held twice
+        r[9 + 34] = 9;                      // pistol ammunition
+        r[101] = 3;                         // lives
+    }
+    put("saveslot", "named.sav", named);
+    Bytes crafted = named;
+    memset(crafted.data() + 25, 'z', 25);   // a name without its end
+    crafted[125 + 103] = 255;               // a level that would end the program
+    crafted[125 + 3] = 200;                 // weapon 200
+    put("saveslot", "crafted.sav", crafted);
+    put("saveslot", "short.sav", Bytes(named.begin(), named.begin() + 300));
+}
+
+// Demos (selector 0): a level-start record and tic records; crafted counts and levels. Input
+// records (selector 1): the "VORM" header and raw bytes.
+static void demos()
+{
+    Bytes start(75, 0);
+    start[0] = 1, start[1] = 1, start[9] = 0x20, start[10] = 3, start[73] = 3;   // level 1, health 800, 3 lives
+    Bytes tics;
+    for (int32_t i = 0; i < 4; i++) {
+        Bytes t(36, 0);
+        t[0] = uint8_t(1 + i % 4), t[4] = 0x40, t[12] = uint8_t(i), t[16] = 0xFF, t[17] = 0xFF, t[18] = 92, t[19] = 0xFF;
+        tics.insert(tics.end(), t.begin(), t.end());
+    }
+    Bytes demo = start;
+    demo.insert(demo.end(), tics.begin(), tics.end());
+    putWith("demo", "played.vcr", 0, demo);
+    Bytes crafted = demo;
+    crafted[75] = 0xFF, crafted[76] = 0xFF, crafted[77] = 0xFF, crafted[78] = 0x7F;   // a pending count of 2^31 - 1
+    crafted[3] = 200;                                                                  // weapon 200
+    putWith("demo", "crafted.vcr", 0, crafted);
+    Bytes beyond = demo;
+    beyond[0] = 255;
+    putWith("demo", "level255.vcr", 0, beyond);
+    putWith("demo", "cut.vcr", 0, Bytes(demo.begin(), demo.begin() + 75 + 20));
+    Bytes rec = bytesOf("VORM");
+    rec.push_back(0xD2), rec.push_back(0x04);
+    const Bytes body = noiseBytes(300, 8);
+    rec.insert(rec.end(), body.begin(), body.end());
+    putWith("demo", "input.rec", 1, rec);
+    Bytes foreign = rec;
+    foreign[3] = 'X';
+    putWith("demo", "foreign.rec", 1, foreign);
+}
+
+// Map snapshots: the machinery level's world, an empty world, and two damaged copies.
+static void snapshots()
+{
+    gameTestReset();
+    Bytes empty;
+    BuildMapSnapshot(&empty);
+    put("mapsnapshot", "empty.gam", empty);
+    const Bytes map = writeMapFile(gameMachineryLevel(), 7);
+    Vec3    pos{};
+    int16_t ang = 0, sect = 0;
+    if (mapLoadBuffer(map.data(), int32_t(map.size()), nullptr, 0, &pos, &ang, &sect) < 0) return;
+    Bytes world;
+    BuildMapSnapshot(&world);
+    put("mapsnapshot", "machinery.gam", world);
+    put("mapsnapshot", "short.gam", Bytes(world.begin(), world.end() - 1));
+    // The first sprite of status list 0 also heads list 5.
+    Bytes crossed = world;
+    const size_t statusHead = world.size() - 8 - 2 * 32768 * 2 - 2 * 1025;
+    crossed[statusHead + 10] = crossed[statusHead], crossed[statusHead + 11] = crossed[statusHead + 1];
+    put("mapsnapshot", "crossed.gam", crossed);
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -885,5 +968,8 @@ int main(int argc, char **argv)
     levels();
     movies();
     gamePalettes();
+    saveSlots();
+    demos();
+    snapshots();
     return 0;
 }

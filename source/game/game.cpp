@@ -41,6 +41,7 @@
 #include "standins.h"
 #include "status.h"
 #include "startup.h"
+#include "talkinghead.h"
 #include "sysfolders.h"
 #include "timer.h"
 #include "util.h"
@@ -215,6 +216,8 @@ static void startGameServices(void)
     seqServices.cameraXY    = CameraPosition;
     playerServices.resetView = ResetLocalView;
     playerServices.revealMap = RevealWholeMap;
+    playerServices.beginTalkingHead = BeginTalkingHead;
+    playerServices.inMenuDemo       = InMenuDemo;
     status_Init();
     status_ConnectHooks();
     ConnectGameFlowHooks();

@@ -7,6 +7,7 @@
 
 #include "config.h"
 #include "control.h"
+#include "demofile.h"
 #include "gamecommands.h"
 #include "gamekeys.h"
 #include "gamedata.h"
@@ -186,7 +187,8 @@ int32_t console_UnbindAll(const OsdFuncParm *)
 // is there, no such game can run.
 static int32_t applyCheatCommand(const char *name, int32_t code)
 {
-    if (bNetGame || bMenuDemo || !gameConsoleHooks.applyCheatSinglePlayer) {
+    // A recording cannot hold a cheat applied from outside the tics.
+    if (bNetGame || bMenuDemo || bDemoRecording || !gameConsoleHooks.applyCheatSinglePlayer) {
         OSD_Printf("%s: Not in a single-player game.\n", name);
         return OSDCMD_OK;
     }

@@ -37,9 +37,6 @@
 int32_t RunMainMenu(int32_t inGame);
 int32_t LoadFromSlot(int32_t slot);
 void    SaveToSlot(int32_t slot);
-int32_t ReadSlotRecord(int32_t handle, int32_t fromDemo);
-int32_t WriteLevelStartRecord(FILE *file);
-extern uint8_t SlotRecordBuffer[];   // the level byte first
 
 int32_t nFlowRequest = kFlowNone;
 
@@ -62,11 +59,7 @@ void clampLoadedLives(void)
 
 void stopMenuDemo(void)
 {
-    if (!bMenuDemo) return;
-    if (hDemoFile >= 0) vfsClose(hDemoFile);
-    hDemoFile     = -1;
-    bDemoPlayback = 0;
-    bMenuDemo     = 0;
+    if (bMenuDemo) StopDemoPlayback();
 }
 
 void startNewGame(int32_t mode, bool fromLevelZero)
@@ -77,7 +70,7 @@ void startNewGame(int32_t mode, bool fromLevelZero)
 
 int32_t menuStep(void)
 {
-    stopMenuDemo();   // whatever ended it, the attract demo is over at the menu
+    DemoEndGame();   // whatever ended it, a game recorded or played back is over at the menu
     nSaveSlot     = -1;
     const int32_t r = gameFlowServices.runMainMenu(0);
     switch (r) {
@@ -119,6 +112,10 @@ int32_t newGameStep(void)
     nNetFrameCount = 0;
     if (bDemoPlayback) {
         const int32_t level = gameFlowServices.readDemoLevelStart();
+        if (level < 0) {   // a refused recording changes nothing and plays nothing
+            StopDemoPlayback();
+            return kFlowMenu;
+        }
         clampLoadedLives();
         nCurrentLevel = int16_t(level);
         nStartLevel   = int16_t(level);
@@ -160,7 +157,7 @@ int32_t afterLevelStep(void)
 
 int32_t travelStep(void)
 {
-    if (!bNetGame && !bDemoPlayback && nNextLevel >= 1 && nNextLevel <= kLastLevel)
+    if (!bNetGame && DemoAllowsTravel() && nNextLevel >= 1 && nNextLevel <= kLastLevel)
         nNextLevel = int16_t(gameFlowServices.travelToLevel(nCurrentLevel, nNextLevel, nHighestLevel));
     if (nNextLevel > nHighestLevel) nHighestLevel = nNextLevel;
     return kFlowLevelSwitch;
@@ -187,6 +184,10 @@ int32_t levelSwitchStep(void)
     gameFlowServices.runLevel();
     const int32_t request = nFlowRequest;
     nFlowRequest          = kFlowNone;
+    if (bDemoQuitToMenu) {   // a key or the level-end pickup ended the demo
+        bDemoQuitToMenu = 0;
+        return kFlowMenu;
+    }
     return request != kFlowNone ? request : kFlowAfterLevel;
 }
 
@@ -194,19 +195,15 @@ int32_t levelSwitchStep(void)
 
 void playIntro(void) { PlayIntro(); }
 
-int32_t openMenuDemo(void)
-{
-    hDemoFile = vfsOpenInGameDir("DEMO.VCR", 0);
-    return hDemoFile >= 0;
-}
-
+// Every recorded or played game starts the random generator afresh.
 int32_t readDemoLevelStart(void)
 {
-    ReadSlotRecord(hDemoFile, 1);
-    return SlotRecordBuffer[0];
+    InitRandom();
+    return ReadLevelStartRecord(hDemoFile);
 }
 
-void writeLevelStart(void) { WriteLevelStartRecord(demoRecordFile); }
+// One game per recording: a second game's start closes it.
+void writeLevelStart(void) { DemoStartGame(); }
 
 void fadeMusic(void)
 {
@@ -228,7 +225,7 @@ void runLevel(void) { RunLevelLoop(); }
 int32_t askQuitGame(void) { return ShowQuestionBox(2, 4, "Quit current game?", "Y/N", 'Y', 13, 'N', 27); }
 
 const GameFlowServices kDefaults = {
-    playIntro,    RunMainMenu,  openMenuDemo,      FadeOutToBlack,   readDemoLevelStart,
+    playIntro,    RunMainMenu,  StartMenuDemo,     FadeOutToBlack,   readDemoLevelStart,
     writeLevelStart, LoadFromSlot, SaveToSlot,     TravelToLevel,    fadeMusic,
     LoadLevel,    reportLoadFailure, StartLoadedLevel, runLevel,     askQuitGame,
 };
@@ -242,7 +239,6 @@ void    gameOverHook(int32_t finale)
     if (finale) StartFinale();
     else ShowGameOver();
 }
-int32_t inMenuDemoHook(void) { return bMenuDemo; }
 
 }  // namespace
 
@@ -357,7 +353,7 @@ void ConnectGameFlowHooks(void)
 {
     playerServices.finishLevel = finishLevelHook;
     playerServices.gameOver    = gameOverHook;
-    playerServices.inMenuDemo  = inMenuDemoHook;
+    playerServices.inMenuDemo  = InMenuDemo;
     // A single-player game exists now: god and noclip apply their codes to it.
     gameConsoleHooks.applyCheatSinglePlayer = ApplyCheatSinglePlayer;
 }

@@ -9,6 +9,7 @@
 #include "channels.h"
 #include "cinema.h"
 #include "control.h"
+#include "demofile.h"
 #include "gameclock.h"
 #include "gamedata.h"
 #include "gamefuncs.h"
@@ -181,6 +182,9 @@ int32_t HighestLevelNumber(void)
     return (nGameFlags & GAMEFLAG_SARNOTH) ? 3 : 4;
 }
 
+// What a cheat changes outside the tics reaches neither another machine nor a recording.
+static bool directCheatsRefused(void) { return bNetGame || bDemoRecording; }
+
 void ApplyCheat(int32_t number)
 {
     if (number < 0 || number >= cheatCount) return;
@@ -188,14 +192,14 @@ void ApplyCheat(int32_t number)
         status_ShowMessage(cheatMessages[number], 750);
     switch (number) {
     case 1:
-        if (!bNetGame) bCommandLineOpen = 1;
+        if (!directCheatsRefused()) bCommandLineOpen = 1;
         break;
     case 2:
-        if (!bNetGame) toggleWithMessage(&bNoClip, "Slip mode ON", "Slip mode OFF", 300);
+        if (!directCheatsRefused()) toggleWithMessage(&bNoClip, "Slip mode ON", "Slip mode OFF", 300);
         break;
     case 3: nCheatButtons |= 0x80; break;
     case 4:
-        if (!bNetGame) toggleWithMessage(&bSnakeCam, "SNAKE CAM ENABLED", "SNAKE CAM DISABLED", 750);
+        if (!directCheatsRefused()) toggleWithMessage(&bSnakeCam, "SNAKE CAM ENABLED", "SNAKE CAM DISABLED", 750);
         break;
     case 5: nCheatButtons |= 0x100; break;
     case 6: bShowCoordinates = int16_t(!bShowCoordinates); break;
@@ -211,7 +215,7 @@ void ApplyCheat(int32_t number)
 
 void ApplyCheatSinglePlayer(int32_t number)
 {
-    if (!bNetGame) ApplyCheat(number);
+    if (!directCheatsRefused()) ApplyCheat(number);
 }
 
 void FeedCheatLetter(int32_t letter)

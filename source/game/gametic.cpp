@@ -16,10 +16,12 @@
 #include "sound.h"
 #include "standins.h"
 #include "status.h"
+#include "talkinghead.h"
 #include "gameanim.h"
 #include "items.h"
 
 int16_t nViewBob, nPrevViewBob;
+void (*gameTicObserver)(void);
 
 void MoveWorld(void)
 {
@@ -55,4 +57,5 @@ void RunGameTic(void)
     PlayRandomAmbientSound();
     nGameTicCount++;
     nPendingMoves--;
+    if (gameTicObserver) gameTicObserver();
 }

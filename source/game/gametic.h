@@ -7,4 +7,6 @@
 extern int16_t nViewBob, nPrevViewBob; // the view's bob angle after and before the last tic
 
 void RunGameTic(void);
+// Told at the end of every tic that ran (tests follow the state tic by tic through it).
+extern void (*gameTicObserver)(void);
 void MoveWorld(void);

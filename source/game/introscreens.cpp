@@ -186,16 +186,20 @@ static uint8_t *messageTile(void)
     return tileData[kMessageTile];
 }
 
+// The box is drawn once per frame, as often as the machine manages: its noise comes from a
+// generator of its own so the game's sequence (and a demo of the level) does not depend on it.
+static uint32_t noiseRandomState = kRandomStart;
+
 void DrawNoiseBox(int32_t width, int32_t height)
 {
-    RandomLong();
+    RandomBitsFrom(&noiseRandomState, 32);
     uint8_t *pixels = messageTile();
     if (pixels) {
         const int32_t tw = tileSizes[kMessageTile].width, th = tileSizes[kMessageTile].height;
         const int32_t x0 = 160 - width / 2, y0 = 81 - height / 2;
         for (int32_t x = x0; x < x0 + width; x++)
             for (int32_t y = y0; y < y0 + height; y++) {
-                const uint8_t p = uint8_t(16 * RandomBit());
+                const uint8_t p = uint8_t(16 * RandomBitsFrom(&noiseRandomState, 1));
                 if (x >= 0 && x < tw && y >= 0 && y < th) pixels[int64_t(x) * th + y] = p;
             }
     }

@@ -15,6 +15,7 @@
 #include "gameflow.h"
 #include "gametic.h"
 #include "input.h"
+#include "inputrecord.h"
 #include "levelstate.h"
 #include "localinput.h"
 #include "mapview.h"
@@ -110,7 +111,11 @@ void RunDemoTics(void)
     if (n > 4) n = 4;
     nPendingMoves = n;
     if (n > 0) demoClock = CopyGameClock(engineClock);
-    if (bDemoRecording) PackLocalInput();
+    // The record replaces the pending count; a key or the end request ends the demo.
+    if (bDemoPlayback && !PlayDemoPass()) {
+        bInGameTic = 0;
+        return;
+    }
 
     if (bNetGame && nPendingMoves <= 0) {
         lastTicClock = CopyGameClock(engineClock);
@@ -123,6 +128,9 @@ void RunDemoTics(void)
             bPaused = 0;
         }
         addTicks(&lastTicClock, kTicTicks * nPendingMoves);
+        // One record per pass that runs tics, holding its tic count: playback reads one per
+        // pass and runs that many.
+        if (bDemoRecording && !bMenuDemo && nPendingMoves > 0 && nNextLevel < 0) RecordDemoPass();
         while (nPendingMoves > 0 && nNextLevel < 0) RunGameTic();
     }
     bInGameTic = 0;
@@ -164,10 +172,12 @@ void RunLevelLoopPass(void)
         HandleMapZoomKeys();
         HandleInventoryKeys();
     }
+    // An input recording played to its end finishes the level.
+    if (nInputRecordState == kInputRecordEnded) nNextLevel = 0;
 }
 
 void RunLevelLoop(void)
 {
-    while (nNextLevel < 0 && nFlowRequest == kFlowNone) RunLevelLoopPass();
+    while (nNextLevel < 0 && nFlowRequest == kFlowNone && !bDemoQuitToMenu) RunLevelLoopPass();
     CONTROL_BindsEnabled = 0;
 }

@@ -5,19 +5,23 @@ uint32_t randomState = kRandomStart;
 
 void InitRandom(void) { randomState = kRandomStart; }
 
-int32_t RandomBit(void)
+static int32_t nextBit(uint32_t *state)
 {
-    const uint32_t s = randomState;
-    randomState = (s >> 1) | ((((s >> 28) ^ (s >> 1)) & 1) << 28);
-    return int32_t(randomState & 1);
+    const uint32_t s = *state;
+    *state = (s >> 1) | ((((s >> 28) ^ (s >> 1)) & 1) << 28);
+    return int32_t(*state & 1);
 }
 
-int32_t RandomBits(int32_t n)
+int32_t RandomBit(void) { return nextBit(&randomState); }
+
+int32_t RandomBitsFrom(uint32_t *state, int32_t n)
 {
     uint32_t v = 0;   // more than 31 bits keep the last ones drawn, as a 32-bit register would
-    for (int32_t i = 0; i < n; i++) v = (v << 1) | uint32_t(RandomBit());
+    for (int32_t i = 0; i < n; i++) v = (v << 1) | uint32_t(nextBit(state));
     return int32_t(v);
 }
+
+int32_t RandomBits(int32_t n) { return RandomBitsFrom(&randomState, n); }
 
 int32_t RandomByte(void) { return RandomBits(8); }
 

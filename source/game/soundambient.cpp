@@ -19,7 +19,10 @@ constexpr int32_t kSwirlSound  = 67;   // static "mana1"
 constexpr int32_t kChordSound  = 12;   // sound number 12, the static "torch_on"
 constexpr int32_t kSwirlFirst  = 1, kSwirlLast = 4;
 
-int32_t nSwirlPitch, nSwirlCounter;
+int32_t  nSwirlPitch, nSwirlCounter;
+// The swirl restarts a voice whenever the mixer has finished one, which is the audio device's
+// time, not the game's: its pitches come from a generator of their own.
+uint32_t swirlRandomState = kRandomStart;
 
 int32_t localPlayerSprite(void)
 {
@@ -60,8 +63,8 @@ void restartSwirl(int32_t ch)
 {
     SoundChannel &c = soundChannels[ch];
     c.pan &= 2047;
-    c.basePitch   = int16_t(nSwirlPitch - RandomBits(9));
-    nSwirlPitch   = 25000 - 6 * RandomBits(10);
+    c.basePitch   = int16_t(nSwirlPitch - RandomBitsFrom(&swirlRandomState, 9));
+    nSwirlPitch   = 25000 - 6 * RandomBitsFrom(&swirlRandomState, 10);
     int32_t level = 127;
     if (nSwirlCounter < 219) {
         c.volume = int16_t(nSwirlCounter + 1);
@@ -132,8 +135,9 @@ void StartSwirlSounds(void)
 {
     if (!bSoundUp) return;
     StopAllSounds();
-    nSwirlPitch   = 19000;
-    nSwirlCounter = 0;
+    nSwirlPitch      = 19000;
+    nSwirlCounter    = 0;
+    swirlRandomState = kRandomStart;
     for (int32_t ch = kSwirlFirst; ch <= kSwirlLast; ch++) restartSwirl(ch);
 }
 

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 // The per-tic steps of modules still to come.
-void    UpdateTalkingHead(void);
 
 // Start-up steps.
 void RegisterSaveParticipants(void);  // the save registry

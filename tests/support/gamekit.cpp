@@ -71,6 +71,9 @@ void gameTestReset()
     runlist_InitChannels();
     InitSectorTables();
     InitRandom();
+    // Level loads reset only the free stack and the count of these; tests start from zeros.
+    memset(Flashes, 0, sizeof Flashes);
+    memset(BubbleMachines, 0, sizeof BubbleMachines);
     nGameTicCount = 0;
     nPendingMoves = 0;
     nCreaturesLeft = 0;

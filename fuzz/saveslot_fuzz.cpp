@@ -1,0 +1,68 @@
+// saveslot_fuzz.cpp: the save-slot file. The input is written as the slot file; its names are
+// read, every slot is loaded, one is saved over and loaded again, and the same bytes are read
+// as a demo's level-start record. Whatever the file holds, what reaches the player must be in
+// the ranges the game runs with, and the live player's objects must stay its own.
+#include <cstring>
+
+#include "fuzz_common.h"
+#include "gameglobals.h"
+#include "gamestate.h"
+#include "player.h"
+#include "saveslots.h"
+#include "vfs.h"
+
+static void checkPlayer(void)
+{
+    const PlayerRecord &p = PlayerList[0];
+    if (p.sprite != 11 || p.playerKind != -3 || p.mainRunRecord != 7) abort();
+    if (p.action < 0 || p.action > 20) abort();
+    for (int32_t w : {p.weapon, p.pendingWeapon, p.weaponBeforeMummy})
+        if (w < -2 || w > 10) abort();
+    for (int32_t i = 0; i < 6; i++)
+        if (p.itemCount[i] < 0 || p.itemCount[i] > 5) abort();
+    for (int32_t i = 0; i < 7; i++)
+        if (p.ammo[i] < 0) abort();
+    if (nPlayerItem[0] < -1 || nPlayerItem[0] > 5 || nPlayerLives[0] < 0) abort();
+    if (nPlayerM60Clip[0] < 0 || nPlayerM60Clip[0] > 99) abort();
+    if (nPlayerPistolClip[0] < 0 || nPlayerPistolClip[0] > 6 || nPlayerPistolClip[0] > p.ammo[1]) abort();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::enterScratchFolder();
+    fuzz::writeFile(kSlotFileName, data, size);
+    nLocalPlayerNum = 0;
+    memset(&PlayerList[0], 0, sizeof PlayerList[0]);
+    PlayerList[0].sprite        = 11;
+    PlayerList[0].playerKind    = -3;
+    PlayerList[0].mainRunRecord = 7;
+
+    char names[kSaveSlots][kSlotNameSize];
+    ReadSlotNames(names);
+    for (auto &name : names) {
+        if (strlen(name) > size_t(kSlotNameMax)) abort();
+        for (const char *c = name; *c; c++)
+            if (!((*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == ' ')) abort();
+    }
+    for (int32_t slot = 0; slot < kSaveSlots; slot++) {
+        const int32_t level = LoadFromSlot(slot);
+        if (level < 0 || level > 20) abort();
+        checkPlayer();
+    }
+    nNextLevel = 3;
+    SaveToSlot(int32_t(size % kSaveSlots));
+    // Any file the save could read whole now holds the record just written.
+    if (size <= 65536 && LoadFromSlot(int32_t(size % kSaveSlots)) != 3) abort();
+    checkPlayer();
+
+    fuzz::writeFile("demo.vcr", data, size);
+    const int32_t h = vfsOpenDiskPath("demo.vcr");
+    if (h >= 0) {
+        ReadSlotRecord(h, 1);
+        checkPlayer();
+        ReadSlotRecord(h, 0);
+        checkPlayer();
+        vfsClose(h);
+    }
+    return 0;
+}

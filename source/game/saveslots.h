@@ -1,0 +1,55 @@
+// saveslots.h: the five named save slots of "savgamea.sav" (a 125-byte header of names, five
+// 103-byte records, one trailing byte) and the shared record buffer that slot loads, the
+// demo's level-start record and the full save pass the local player through.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "playercheck.h"
+
+constexpr int32_t kSaveSlots = 5, kSlotNameSize = 25, kSlotNameMax = 24;
+constexpr int32_t kSlotHeaderSize = kSaveSlots * kSlotNameSize;                                    // 125
+constexpr int32_t kSlotFileSize   = kSlotHeaderSize + kSaveSlots * int32_t(sizeof(SaveSlotRecord)) + 1;   // 641
+constexpr uint8_t kSlotFileTail   = 15;    // the last byte of a file the new-game screen made
+constexpr int32_t kLevelStartRecordSize = 75;
+constexpr const char *kSlotFileName = "savgamea.sav";
+
+extern SaveSlotRecord SlotRecordBuffer;
+extern int16_t        nSaveSlot;    // the running game's slot, -1 none
+
+// The folder the slot file lives in; empty: the current folder, which start-up makes the
+// profile folder. Reads and writes both go through SlotFilePath.
+void        SetSlotFolder(const char *folder);
+const char *SlotFilePath(void);
+
+// Fills SlotRecordBuffer from the local player and nNextLevel.
+void    FillSlotRecord(void);
+// Fills the buffer and writes its 103 bytes at the stream's position: the item count.
+int32_t WriteSlotRecord(FILE *file);
+// Rewrites the record of that slot (0..4) from the local player, keeping the rest of the file;
+// a missing file, another slot number or a failed write changes nothing.
+void    SaveToSlot(int32_t slot);
+// Reads a slot record (fromDemo 0) or a 75-byte level-start record (fromDemo 1) from a game
+// filesystem handle into SlotRecordBuffer, checks it and applies it to the local player.
+// Bytes the read does not deliver count as zero. Returns the record's level byte.
+int32_t ReadSlotRecord(int32_t handle, int32_t fromDemo);
+// Checks SlotRecordBuffer (ValidateSlotRecord) and applies it to the local player.
+void    ApplySlotRecord(void);
+// Loads slot 0..4 into the local player: its level (1..20), or 0 when the file, the slot or
+// its level is missing (nothing is applied then).
+int32_t LoadFromSlot(int32_t slot);
+
+// The slot names as the screens show them. Reads the header from the file: the number of
+// header bytes found (0 for a missing file); names not found are empty. Every name ends by
+// byte 24 and holds only A-Z, 0-9 and blanks (anything else becomes a blank).
+int32_t ReadSlotNames(char names[kSaveSlots][kSlotNameSize]);
+void    SanitizeSlotName(char name[kSlotNameSize]);
+// A new slot file: an empty header, five empty records and the trailing byte. 0 or -1.
+int32_t CreateSlotFile(void);
+// Names the slot and resets its record for a new game (level 1, the first weapon), writing
+// the whole file anew. 0, or -1 when the file cannot be read or written (it is unchanged).
+int32_t WriteNewGameSlot(int32_t slot, const char names[kSaveSlots][kSlotNameSize]);
+
+// The two slot screens (0..4, or -1 for none).
+int32_t ChooseLoadGameSlot(void);
+int32_t ChooseNewGameSlot(void);

@@ -1,0 +1,283 @@
+// saveslots_test.cpp: the slot file's reads and writes and the one check of player records
+// read from files, on crafted slot files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gameglobals.h"
+#include "gamestate.h"
+#include "player.h"
+#include "playercheck.h"
+#include "safefile.h"
+#include "saveslots.h"
+#include "tempdir.h"
+#include "vfs.h"
+
+namespace {
+
+class SlotFileTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetSlotFolder(dir_.path().c_str());
+        nLocalPlayerNum = 0;
+        memset(&PlayerList[0], 0, sizeof PlayerList[0]);
+        PlayerList[0].sprite        = 17;
+        PlayerList[0].playerKind    = -3;
+        PlayerList[0].mainRunRecord = 42;
+        nPlayerWeaponBits[0] = nPlayerM60Clip[0] = nPlayerPistolClip[0] = 0;
+        nPlayerItem[0]  = -1;
+        nPlayerLives[0] = 3;
+        memset(&SlotRecordBuffer, 0, sizeof SlotRecordBuffer);
+        playerServices = {};
+        itemShown      = -100;
+        playerServices.setItem = [](int32_t, int32_t item) { itemShown = item; };
+    }
+    void TearDown() override
+    {
+        SetSlotFolder("");
+        playerServices = {};
+        safeFileWrite  = fwrite;
+        nNextLevel     = -1;
+    }
+
+    // A 641-byte file as the new-game screen makes it, with a record placed in a slot.
+    static std::vector<uint8_t> slotFile(void)
+    {
+        std::vector<uint8_t> f(kSlotFileSize, 0);
+        f.back() = kSlotFileTail;
+        return f;
+    }
+    static void putRecord(std::vector<uint8_t> &f, int32_t slot, const SaveSlotRecord &r)
+    {
+        memcpy(f.data() + 125 + 103 * slot, &r, sizeof r);
+    }
+    std::vector<uint8_t> fileBytes(void)
+    {
+        const std::string s = readFileText(SlotFilePath());
+        return std::vector<uint8_t>(s.begin(), s.end());
+    }
+
+    static inline int32_t itemShown;
+    TempDir dir_;
+};
+
+SaveSlotRecord craftedRecord(uint8_t level)
+{
+    SaveSlotRecord r;
+    memset(&r, 0, sizeof r);
+    r.level      = level;
+    r.weaponBits = 0x1F;
+    r.weapon     = 200;
+    r.m60Clip    = 500;
+    r.item       = 77;
+    r.lives      = -3;
+    r.player.health            = 400;
+    r.player.sprite            = 4000;
+    r.player.playerKind        = 9;
+    r.player.mainRunRecord     = 30000;
+    r.player.action            = 99;
+    r.player.weapon            = -7;
+    r.player.pendingWeapon     = 11;
+    r.player.weaponBeforeMummy = 300;
+    r.player.itemCount[0] = 9;
+    r.player.itemCount[1] = -2;
+    r.player.itemCount[2] = 4;
+    r.player.ammo[1] = 9;
+    r.player.ammo[2] = -5;
+    r.player.ammo[3] = 250;
+    return r;
+}
+
+TEST_F(SlotFileTest, ACraftedRecordIsClampedAndKeepsTheLivePlayersObjects)
+{
+    auto f = slotFile();
+    putRecord(f, 1, craftedRecord(5));
+    dir_.write(kSlotFileName, f);
+    ASSERT_EQ(LoadFromSlot(1), 5);
+    const PlayerRecord &p = PlayerList[0];
+    EXPECT_EQ(p.sprite, 17);
+    EXPECT_EQ(p.playerKind, -3);
+    EXPECT_EQ(p.mainRunRecord, 42);
+    EXPECT_EQ(p.health, 400);
+    EXPECT_EQ(p.action, 20);
+    EXPECT_EQ(p.weapon, -2) << "the record's own weapon field wins, clamped";
+    EXPECT_EQ(p.pendingWeapon, 10);
+    EXPECT_EQ(p.weaponBeforeMummy, 10);
+    EXPECT_EQ(p.itemCount[0], 5);
+    EXPECT_EQ(p.itemCount[1], 0);
+    EXPECT_EQ(p.itemCount[2], 4);
+    EXPECT_EQ(p.ammo[2], 0);
+    EXPECT_EQ(p.ammo[3], 250);
+    EXPECT_EQ(nPlayerWeaponBits[0], 0x1F);
+    EXPECT_EQ(nPlayerM60Clip[0], 99);
+    EXPECT_EQ(nPlayerPistolClip[0], 6);
+    EXPECT_EQ(nPlayerItem[0], 5);
+    EXPECT_EQ(itemShown, 5);
+    EXPECT_EQ(nPlayerLives[0], 0);
+}
+
+TEST_F(SlotFileTest, PistolClipIsTheLoadedAmmunitionUpToSix)
+{
+    const struct { int16_t ammo, clip; } cases[] = {{9, 6}, {6, 6}, {3, 3}, {0, 0}, {-4, 0}};
+    for (const auto &c : cases) {
+        SaveSlotRecord r = craftedRecord(2);
+        r.player.ammo[1] = c.ammo;
+        auto f = slotFile();
+        putRecord(f, 0, r);
+        dir_.write(kSlotFileName, f);
+        ASSERT_EQ(LoadFromSlot(0), 2);
+        EXPECT_EQ(nPlayerPistolClip[0], c.clip) << c.ammo;
+    }
+}
+
+TEST_F(SlotFileTest, BadLevelsShortFilesAndBadSlotsAreMissingSlots)
+{
+    const PlayerRecord before = PlayerList[0];
+    for (uint8_t level : {uint8_t(0), uint8_t(21), uint8_t(255)}) {
+        auto f = slotFile();
+        putRecord(f, 2, craftedRecord(level));
+        dir_.write(kSlotFileName, f);
+        EXPECT_EQ(LoadFromSlot(2), 0) << int(level);
+        EXPECT_EQ(memcmp(&PlayerList[0], &before, sizeof before), 0) << "nothing applied";
+        EXPECT_EQ(SlotRecordBuffer.level, 0) << "the buffer is left cleared";
+    }
+    auto f = slotFile();
+    putRecord(f, 4, craftedRecord(20));
+    f.resize(125 + 103 * 4 + 50);   // cut inside slot 4
+    dir_.write(kSlotFileName, f);
+    EXPECT_EQ(LoadFromSlot(4), 0);
+    EXPECT_EQ(LoadFromSlot(-1), 0);
+    EXPECT_EQ(LoadFromSlot(5), 0);
+    remove(SlotFilePath());
+    EXPECT_EQ(LoadFromSlot(0), 0);
+    EXPECT_EQ(memcmp(&PlayerList[0], &before, sizeof before), 0);
+}
+
+TEST_F(SlotFileTest, SaveRewritesOneRecordAndKeepsTheRest)
+{
+    auto f = slotFile();
+    memcpy(f.data() + 25, "ALPHA", 5);
+    putRecord(f, 0, craftedRecord(3));
+    putRecord(f, 4, craftedRecord(9));
+    f.back() = 0x5A;
+    dir_.write(kSlotFileName, f);
+
+    PlayerList[0].health = 321;
+    PlayerList[0].weapon = 4;
+    PlayerList[0].ammo[1] = 12;
+    nPlayerWeaponBits[0] = 0x13;
+    nPlayerM60Clip[0] = 50;
+    nPlayerItem[0] = 2;
+    nPlayerLives[0] = 2;
+    nNextLevel = 7;
+    SaveToSlot(2);
+    const auto after = fileBytes();
+    ASSERT_EQ(after.size(), f.size());
+    for (size_t i = 0; i < f.size(); i++)
+        if (i < 125 + 206 || i >= 125 + 309) ASSERT_EQ(after[i], f[i]) << "byte " << i;
+    SaveSlotRecord r;
+    memcpy(&r, after.data() + 125 + 206, sizeof r);
+    EXPECT_EQ(+r.level, 7);
+    EXPECT_EQ(+r.weaponBits, 0x13);
+    EXPECT_EQ(+r.weapon, 4);
+    EXPECT_EQ(+r.m60Clip, 50);
+    EXPECT_EQ(+r.item, 2);
+    EXPECT_EQ(+r.lives, 2);
+    EXPECT_EQ(memcmp(&r.player, &PlayerList[0], sizeof r.player), 0);
+
+    // And it loads back into a changed player.
+    PlayerList[0].health = 1;
+    nPlayerLives[0] = 0;
+    EXPECT_EQ(LoadFromSlot(2), 7);
+    EXPECT_EQ(PlayerList[0].health, 321);
+    EXPECT_EQ(nPlayerLives[0], 2);
+    EXPECT_EQ(nPlayerPistolClip[0], 6);
+}
+
+size_t failAll(const void *, size_t, size_t, FILE *) { return 0; }
+
+TEST_F(SlotFileTest, SaveWritesNothingWithoutAFileOrWhenAWriteFails)
+{
+    nNextLevel = 3;
+    SaveToSlot(0);
+    EXPECT_FALSE(fileExists(SlotFilePath())) << "saving never creates the file";
+    auto f = slotFile();
+    putRecord(f, 0, craftedRecord(2));
+    dir_.write(kSlotFileName, f);
+    safeFileWrite = failAll;
+    SaveToSlot(0);
+    safeFileWrite = fwrite;
+    EXPECT_EQ(fileBytes(), f) << "the old file is intact";
+    SaveToSlot(-1);
+    SaveToSlot(5);
+    EXPECT_EQ(fileBytes(), f);
+}
+
+TEST_F(SlotFileTest, ASaveGrowsAShortFileWithoutMovingItsBytes)
+{
+    dir_.write(kSlotFileName, std::string("SHORT"));
+    nNextLevel = 4;
+    SaveToSlot(1);
+    const auto after = fileBytes();
+    ASSERT_EQ(after.size(), size_t(125 + 206));
+    EXPECT_EQ(std::string(after.begin(), after.begin() + 5), "SHORT");
+    EXPECT_EQ(after[125 + 103], 4);
+}
+
+TEST_F(SlotFileTest, NamesEndByByte24AndHoldOnlyLettersDigitsAndBlanks)
+{
+    auto f = slotFile();
+    memset(f.data(), 'Q', 25);                          // no NUL at all
+    memcpy(f.data() + 25, "ab-C 9\x01\xff", 8);
+    memcpy(f.data() + 50, "OK 2", 4);
+    dir_.write(kSlotFileName, f);
+    char names[kSaveSlots][kSlotNameSize];
+    EXPECT_EQ(ReadSlotNames(names), 125);
+    EXPECT_EQ(std::string(names[0]), std::string(24, 'Q'));
+    EXPECT_EQ(std::string(names[1]), "   C 9  ");
+    EXPECT_EQ(std::string(names[2]), "OK 2");
+    EXPECT_EQ(names[3][0], 0);
+
+    dir_.write(kSlotFileName, std::string("HALF"));
+    EXPECT_EQ(ReadSlotNames(names), 4);
+    EXPECT_EQ(std::string(names[0]), "HALF");
+    EXPECT_EQ(names[1][0], 0);
+    remove(SlotFilePath());
+    EXPECT_EQ(ReadSlotNames(names), 0);
+    EXPECT_EQ(names[0][0], 0);
+}
+
+TEST_F(SlotFileTest, ALevelStartRecordFillsThePlayerUpToItsAngleAndTheLives)
+{
+    SaveSlotRecord r = craftedRecord(6);
+    r.player.angle = 1234;
+    std::vector<uint8_t> rec(75);
+    memcpy(rec.data(), &r, 73);
+    rec[73] = 2, rec[74] = 0;
+    // The buffer's bytes 73..100 (the angles and positions) stay as they were.
+    SlotRecordBuffer.player.angle = 999;
+    SlotRecordBuffer.player.prevX = 555;
+    const int32_t h = vfsOpenDiskPath(dir_.write("demo.vcr", rec).c_str());
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(ReadSlotRecord(h, 1), 6);
+    vfsClose(h);
+    EXPECT_EQ(PlayerList[0].angle, 999);
+    EXPECT_EQ(PlayerList[0].prevX, 555);
+    EXPECT_EQ(PlayerList[0].action, 20) << "the demo's record goes through the same check";
+    EXPECT_EQ(PlayerList[0].sprite, 17);
+    EXPECT_EQ(nPlayerLives[0], 2);
+
+    // A record cut short reads as zeros from the cut on.
+    const int32_t h2 = vfsOpenDiskPath(dir_.write("cut.vcr", std::vector<uint8_t>(rec.begin(), rec.begin() + 5)).c_str());
+    ASSERT_GE(h2, 0);
+    EXPECT_EQ(ReadSlotRecord(h2, 1), 6);
+    vfsClose(h2);
+    EXPECT_EQ(nPlayerItem[0], 0);
+    EXPECT_EQ(PlayerList[0].health, 0);
+    EXPECT_EQ(nPlayerLives[0], 0);
+}
+
+}  // namespace
