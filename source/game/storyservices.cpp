@@ -7,6 +7,7 @@
 
 #include "events.h"
 #include "input.h"
+#include "mainmenu.h"
 #include "musictrack.h"
 #include "palfx.h"
 #include "render_screen.h"
@@ -69,7 +70,7 @@ static void getView(int32_t *x1, int32_t *y1, int32_t *x2, int32_t *y2)
 }
 
 static const StoryServices kDefaults = {
-    handleEvents, ticks, renderPresentFrame, ClearView, hudTile, screenTile, noArg,
+    handleEvents, ticks, renderPresentFrame, ClearView, hudTile, screenTile, DrawMenuBackground,
     paletteFileNone, intArg, noArg, noArg, noArg, noArg, ResetGamePalette, FindDarkestColor,
     StopAllSounds, playLocalNone, noneActive, noArg, noArg, MusicTrackPlaying, FadeOutMusic, playTrackNone,
     fullScreen, restoreView, renderSetViewWindow, getView, noArg, noArg, LeaveGame,
