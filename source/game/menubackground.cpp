@@ -109,12 +109,13 @@ void setUp(void)
 }
 
 // The row of the logo's outline in a column, scanning from the top or the bottom; the far end
-// when the column is empty. Rows are kept on the fire page, however tall the logo.
+// when the column is empty. Rows are kept inside the part of the page that burns (never its
+// edges), however tall the logo.
 int32_t outlineRow(const MenuBackground &b, int32_t column, bool down)
 {
     const uint8_t *logo = tileData[b.logoTile];
     const int32_t  h    = tileSizes[b.logoTile].height;
-    const int32_t  top = b.top < 0 ? 0 : b.top, bottom = b.bottom > kFireHeight - 1 ? kFireHeight - 1 : b.bottom;
+    const int32_t  top = b.top < 1 ? 1 : b.top, bottom = b.bottom > kFireHeight - 2 ? kFireHeight - 2 : b.bottom;
     auto solid = [&](int32_t j) {
         const uint8_t p = logo ? logo[int64_t(column) * h + (j - b.top)] : 255;
         return p != 255 && p != kFireCold;
@@ -144,7 +145,7 @@ void moveSparks(MenuBackground &b, uint8_t *page)
         }
         if (!inside) continue;
         const int32_t j = outlineRow(b, px - b.left, s.down != 0);
-        if (np >= 0 && np < kFireWidth && j >= 0 && j < kFireHeight) page[np * kFireHeight + j] = kSparkColour;
+        if (np > 0 && np < kFireWidth - 1) page[np * kFireHeight + j] = kSparkColour;
     }
 }
 
