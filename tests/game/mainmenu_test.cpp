@@ -237,6 +237,7 @@ protected:
         MenuWorld::reset();
         storyServices.drawMenuBackground = DrawMenuBackground;
         menuSeedCounter = fixedCounter;
+        nMenuRandomCount = 31;   // the seed replaces only the state; the count goes on
         nGameFlags = 0;
         ResetMenuBackground();
         srand(7);
@@ -330,7 +331,7 @@ TEST_F(FireTest, BackgroundBurnsFromTheLogoAndMatchesItsGoldenPage)
     ASSERT_EQ(logo.size(), 60u);
     EXPECT_EQ(logo[0].x, 160);
     EXPECT_EQ(logo[0].flags, 3);
-    EXPECT_EQ(hashPage(tileData[kFirePageB]), 17806948108161859193ull) << "golden page";
+    EXPECT_EQ(hashPage(tileData[kFirePageB]), 15601547503017846724ull) << "golden page";
 }
 
 TEST_F(FireTest, MissingOrTallLogosAreSafe)
