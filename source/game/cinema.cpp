@@ -13,6 +13,7 @@
 #include "introscreens.h"
 #include "levelmap.h"
 #include "palfx.h"
+#include "screentext.h"
 #include "storyservices.h"
 #include "tiles.h"
 
@@ -70,7 +71,7 @@ void LayoutCinemaText(int32_t first)
     // At most 64 lines, and never past the table.
     while (count < kMaxCinemaLines && first + count < kGameTextLines && strcmp(GameTexts[first + count], "END") != 0 &&
            strcmp(GameTexts[first + count], "EOF") != 0) {
-        CinemaLineX[count] = int16_t(160 - storyTextWidth(GameTexts[first + count]) / 2);
+        CinemaLineX[count] = int16_t(160 - GetGameTextWidth(GameTexts[first + count]) / 2);
         count++;
     }
     nCinemaLineCount = count;

@@ -8,6 +8,7 @@
 #include "config.h"
 #include "control.h"
 #include "gamecommands.h"
+#include "gamekeys.h"
 #include "gamedata.h"
 #include "gamefuncs.h"
 #include "gamecvars.h"
@@ -38,17 +39,11 @@ static bool parseWhole(const char *text, int64_t *out)
     return true;
 }
 
-static int32_t highestLevel(void)
-{
-    if (!(nGameFlags & GAMEFLAG_DEMO)) return 32;
-    return (nGameFlags & GAMEFLAG_SARNOTH) ? 3 : 4;
-}
-
 int32_t console_ChangeLevel(const OsdFuncParm *parm)
 {
     int64_t level;
     if (parm->numparms != 1 || !parseWhole(parm->parms[0], &level)) return OSDCMD_SHOWHELP;
-    if (level > highestLevel()) {
+    if (level > HighestLevelNumber()) {
         OSD_Printf("changelevel: invalid level number\n");
         return OSDCMD_SHOWHELP;
     }

@@ -15,6 +15,7 @@
 #include "palfx.h"
 #include "random.h"
 #include "sequence.h"
+#include "screentext.h"
 #include "storyservices.h"
 #include "tiles.h"
 
@@ -100,7 +101,7 @@ void PlayIntro(void)
         storyServices.drawMenuBackground();
         storyServices.drawHudTile(160, 100, 3582, 0, 3, 0);
         for (int32_t i = 0; i < 2; i++)
-            storyDrawText(160 - storyTextWidth(noticeLines[i]) / 2, 176 + 8 * i, noticeLines[i], 0);
+            storyDrawText(160 - GetGameTextWidth(noticeLines[i]) / 2, 176 + 8 * i, noticeLines[i], 0);
         if (k < kLogoMouthTimes && storyServices.clock() - next > 0) {
             k++;   // after the last entry the mouth stays as it is
             if (k < kLogoMouthTimes) next = start + LogoMouthTimes[k];
@@ -142,7 +143,7 @@ void ShowCredits(void)
             int32_t y = 100 - 5 * (n - 1);
             for (int32_t k = 0; k < n; k++, y += 10)
                 if (y >= -15 && y <= 199)
-                    storyDrawText((320 - storyTextWidth(textLine(i + k))) / 2, y, textLine(i + k), 0);
+                    storyDrawText((320 - GetGameTextWidth(textLine(i + k))) / 2, y, textLine(i + k), 0);
             i += n;
         }
         storyServices.present();
@@ -220,7 +221,7 @@ static int32_t typeMessage(int32_t i)
             for (const char *c = textLine(i); *c; c++) {
                 if (closing()) return 0;
                 if (*c != ' ') storyServices.playLocalSound(71, 0);
-                x += storyDrawCharIntoTile(*c, kMessageTile, x, y);
+                x += DrawCharIntoTile(*c, kMessageTile, x, y);
                 showMessageTile();
                 if (!waitTicks(4) || keyGetChar() == 27) return 0;
             }

@@ -15,8 +15,10 @@
 #include "gametic.h"
 #include "input.h"
 #include "localinput.h"
+#include "musictrack.h"
 #include "osd.h"
 #include "screenshot.h"
+#include "sound.h"
 #include "startup.h"
 
 EngineClock lastTicClock;
@@ -40,6 +42,16 @@ void addTicks(EngineClock *clock, int32_t ticks)
 int32_t ticsFallenDue(void) { return timerTickCount >= lastTicClock.timerTickCount + kTicTicks; }
 
 }  // namespace
+
+int32_t LevelMusicTrack(int32_t level) { return (level - (level > 0 ? 1 : 0)) % 8 + 11; }
+
+void StartPendingMusic(void)
+{
+    if (!bMusicPending || MusicTrackPlaying()) return;
+    if (nHeadSceneState || bNetGame) return;
+    // A track that cannot be opened is not tried again this level.
+    bMusicPending = PlayMusicTrack(LevelMusicTrack(nCurrentLevel), 1);
+}
 
 EngineClock CopyGameClock(const EngineClock &clock)
 {
@@ -124,7 +136,9 @@ void RunLevelLoopPass(void)
     handleEvents();
     if (quitRequested) ShutdownAndExit();
     OSD_DispatchQueued();
+    StartPendingMusic();
     HandleGameKeys();
+    UpdateSounds();
 
     if (!bDemoRecording && !bDemoPlayback) {
         RunNormalTics();

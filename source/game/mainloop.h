@@ -25,6 +25,10 @@ void StartLevelClocks(void);
 // played back.
 void RunNormalTics(void);
 void RunDemoTics(void);
+// The level's music: levels 0 and 1 play track 11, then one track a level, eight in turn.
+// The loop keeps trying to start it while it is pending and nothing else plays.
+int32_t LevelMusicTrack(int32_t level);
+void    StartPendingMusic(void);
 // One pass of the level loop, and the loop itself (until nNextLevel is 0 or more).
 void RunLevelLoopPass(void);
 void RunLevelLoop(void);

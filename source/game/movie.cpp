@@ -232,9 +232,11 @@ static void showMovieFrame(int32_t zoom, int16_t angle)
     renderPresentFrame();
 }
 
-MovieServices movieServices = {handleEvents, engineTicks, startMovieVoice, nullptr, showMovieFrame};
+static const MovieServices kDefaultMovieServices = {handleEvents, engineTicks, startMovieVoice, StepPaletteFade,
+                                                    showMovieFrame};
+MovieServices movieServices = kDefaultMovieServices;
 
-void SetDefaultMovieServices(void) { movieServices = {handleEvents, engineTicks, startMovieVoice, nullptr, showMovieFrame}; }
+void SetDefaultMovieServices(void) { movieServices = kDefaultMovieServices; }
 
 static void stopVoice(int32_t voice)
 {

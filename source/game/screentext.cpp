@@ -92,15 +92,20 @@ int32_t GameFontGlyph(uint8_t c)
     return GetSeqPicnum(kSeqFont2, 0, int16_t(c - 32));
 }
 
-int32_t DrawGameText(int32_t x, int32_t y, const char *text, int8_t shade)
+int32_t DrawGameTextWith(HudTileDrawer drawTile, int32_t x, int32_t y, const char *text, int8_t shade)
 {
     for (const char *p = text; *p; p++) {
         const int32_t glyph = GameFontGlyph(uint8_t(*p));
         if (glyph < 0) continue;
-        DrawHudTile(x, y, int16_t(glyph), shade, kHudLayout, 0);
+        drawTile(x, y, int16_t(glyph), shade, kHudLayout, 0);
         x += tileSizes[glyph].width + 1;
     }
     return x;
+}
+
+int32_t DrawGameText(int32_t x, int32_t y, const char *text, int8_t shade)
+{
+    return DrawGameTextWith(DrawHudTile, x, y, text, shade);
 }
 
 void DrawTextLine(int32_t x, int32_t y, const char *text, int8_t shade)

@@ -25,6 +25,10 @@ void    DrawHudTile(int32_t x, int32_t y, int16_t tile, int8_t shade, uint8_t fl
 // The tile of the game font's glyph for c; -1 for a character the font does not have.
 int32_t GameFontGlyph(uint8_t c);
 int32_t DrawGameText(int32_t x, int32_t y, const char *text, int8_t shade);   // x after the text
+// The same text with each glyph handed to `drawTile` (a screen that draws through a table
+// of its own).
+typedef void (*HudTileDrawer)(int32_t x, int32_t y, int16_t tile, int8_t shade, uint8_t flags, uint8_t palette);
+int32_t DrawGameTextWith(HudTileDrawer drawTile, int32_t x, int32_t y, const char *text, int8_t shade);
 void    DrawTextLine(int32_t x, int32_t y, const char *text, int8_t shade);
 int32_t GetGameTextWidth(const char *text);
 void    DrawSmallFontText(int32_t x, int32_t y, const char *text, int16_t fontTile);

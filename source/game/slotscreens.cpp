@@ -129,13 +129,13 @@ int32_t enterName(SlotNames names, int32_t selected, int32_t pending, int32_t wi
             } else if (nameCharacter(c) && cursor <= kSlotNameMax - 1) {
                 name[cursor]     = char(toupper(c));
                 name[cursor + 1] = 0;
-                if (storyTextWidth(name) > widthLimit) name[cursor] = 0;
+                if (GetGameTextWidth(name) > widthLimit) name[cursor] = 0;
                 else cursor++;
             }
         }
         storyServices.drawMenuBackground();
         drawFramesAndNames(names, selected, false);
-        if ((storyServices.clock() / 30) & 1) storyDrawTextLine(63 + storyTextWidth(name), 98 + 22 * selected, ".", 0);
+        if ((storyServices.clock() / 30) & 1) storyDrawTextLine(63 + GetGameTextWidth(name), 98 + 22 * selected, ".", 0);
     }
 }
 

@@ -46,14 +46,8 @@ struct StoryServices {
 extern StoryServices storyServices;
 void SetDefaultStoryServices(void);
 
-// Local forms of the shared helpers, kept under their own names so they never clash with
-// the modules that own the shared ones: the key state cleared (typed characters, queued keys,
-// every key's state); the game font (group 69): a line's width (each glyph's width + 1), a
-// line drawn from (x, y) returning the x after it, a line drawn only when -15 <= y <= 199;
-// one glyph copied into a tile's pixels at (x, y), clipped to it, returning the advance
-// (4 for a blank).
+// The key state cleared, queued scan codes too; game-font text drawn through the table's
+// HUD-tile call (a line only when -15 <= y <= 199).
 void    storyClearKeys(void);
-int32_t storyTextWidth(const char *text);
 int32_t storyDrawText(int32_t x, int32_t y, const char *text, int8_t shade);
 void    storyDrawTextLine(int32_t x, int32_t y, const char *text, int8_t shade);
-int32_t storyDrawCharIntoTile(char c, int16_t tile, int32_t x, int32_t y);

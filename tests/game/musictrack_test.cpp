@@ -14,7 +14,10 @@
 #include "capture.h"
 #include "flackit.h"
 #include "fx.h"
+#include "gameclock.h"
 #include "gamecvars.h"
+#include "gameglobals.h"
+#include "mainloop.h"
 #include "musictrack.h"
 #include "osd.h"
 #include "tempdir.h"
@@ -251,6 +254,52 @@ TEST_F(MusicTrack, FlacAndOggTracksPlayThroughTheMixer)
     FX_Shutdown();
     audioSeamRemove();
     fs::current_path(saved);
+}
+
+TEST(LevelMusic, TrackOfEachLevel)
+{
+    const int32_t want[][2] = {{0, 11}, {1, 11}, {2, 12}, {8, 18}, {9, 11}, {10, 12}, {17, 11}, {20, 14}};
+    for (const auto &w : want) EXPECT_EQ(LevelMusicTrack(w[0]), w[1]) << w[0];
+}
+
+// The loop starts the level's track once it is free to, and gives up for the level when the
+// track cannot be opened.
+TEST_F(MusicTrack, PendingLevelMusicStartsWhenNothingPlays)
+{
+    const int16_t savedLevel = nCurrentLevel, savedHead = nHeadSceneState;
+    const int32_t savedNet   = bNetGame;
+    nCurrentLevel = 3;
+    file("Track13", 40);
+    gLive.insert(99);   // another track still plays
+    nMusicVoice   = 99;
+    bMusicPending = 1;
+    StartPendingMusic();
+    EXPECT_TRUE(gPlayedBytes.empty());
+    EXPECT_EQ(bMusicPending, 1);
+
+    gLive.clear();
+    nHeadSceneState = 1;   // a talking-head scene has the music
+    StartPendingMusic();
+    nHeadSceneState = 0;
+    bNetGame        = 1;
+    StartPendingMusic();
+    bNetGame = 0;
+    EXPECT_TRUE(gPlayedBytes.empty());
+
+    StartPendingMusic();
+    ASSERT_EQ(gPlayedBytes.size(), 1u);
+    EXPECT_EQ(gLoop[0], 0);   // looping
+    EXPECT_EQ(bMusicPending, 1);
+
+    StopMusicTrack();
+    gFiles.clear();
+    nCurrentLevel = 4;   // no Track14 anywhere
+    const std::string log = captureStdout([] { StartPendingMusic(); });
+    EXPECT_EQ(bMusicPending, 0);
+    gTried.clear();
+    StartPendingMusic();
+    EXPECT_TRUE(gTried.empty());
+    nCurrentLevel = savedLevel, nHeadSceneState = savedHead, bNetGame = savedNet;
 }
 
 }  // namespace

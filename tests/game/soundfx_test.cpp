@@ -22,6 +22,7 @@
 #include "sequence.h"
 #include "sound.h"
 #include "soundfiles.h"
+#include "storyservices.h"
 #include "tiles.h"
 #include "timer.h"
 #include "world.h"
@@ -438,6 +439,25 @@ TEST_F(SoundFx, LocalSoundsAndTheFinishedCallback)
     PlayLocalSoundIfEnabled(a, 0);
     PlayLaughSound();
     EXPECT_EQ(gPlayed.size(), 3u);
+}
+
+// The story screens play static sounds on a chosen local channel; the channel goes back to 0.
+TEST_F(SoundFx, StoryScreensPlayStaticSoundsOnTheirChannel)
+{
+    SetDefaultStoryServices();
+    StaticSounds[59] = int16_t(b);
+    storyServices.playLocalSound(59, 1);
+    ASSERT_EQ(gPlayed.size(), 1u);
+    EXPECT_EQ(gPlayed[0].callback, 1u);
+    EXPECT_EQ(soundChannels[1].sound, b);
+    EXPECT_EQ(nLocalChannel, 0);
+    EXPECT_EQ(storyServices.localSoundPlaying(), 0);   // channel 0 is quiet
+    StaticSounds[28] = int16_t(a);
+    storyServices.playLaughSound();
+    EXPECT_EQ(storyServices.localSoundPlaying(), 1);
+    storyServices.playLocalSound(-1, 2);   // no such static sound: nothing
+    storyServices.playLocalSound(kStaticSoundCount, 2);
+    EXPECT_EQ(gPlayed.size(), 2u);
 }
 
 TEST_F(SoundFx, CreepySoundsNearThePlayer)
