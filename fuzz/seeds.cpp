@@ -819,6 +819,7 @@ static void levels()
     put("level", "tagged_v6.map", writeMapFile(gameTaggedLevel(), 6));
     put("level", "machinery.map", writeMapFile(gameMachineryLevel(), 7));
     put("level", "slide.map", writeMapFile(gameSlideLevel(12, 5), 7));
+    put("level", "world_objects.map", writeMapFile(gameWorldObjectsLevel(), 7));
 }
 
 // Movies: a small whole one, and chunks at their edges (sizes the palette ignores, unknown

@@ -2,6 +2,7 @@
 #include "chunks.h"
 
 #include "gameanim.h"
+#include "energy.h"
 #include "engine.h"
 #include "gamemath.h"
 #include "gamesprites.h"
@@ -124,7 +125,7 @@ void HandleCreatureChunk(int32_t message, int32_t, int32_t record)
 
 void SpawnMagicDrop(int32_t sprite)
 {
-    if (playerServices.finaleRunning && playerServices.finaleRunning()) return;
+    if (FinaleRunning()) return;
     if (!validSprite(sprite)) return;
     const int16_t before = nMagicDropCountdown--;
     if (before >= 2) return;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "demofile.h"
+#include "energytiles.h"
 #include "gamecvars.h"
 #include "gameglobals.h"
 #include "gamekeys.h"
@@ -73,6 +74,7 @@ void UpdateFrameRate(double now)
 
 void DrawGameFrame(void)
 {
+    if (nCurrentLevel == 20) AnimateEnergyTile();
     RenderGameView(FrameFraction());
     if (bPaused) DrawGameText((320 - GetGameTextWidth("PAUSED")) / 2, 100, "PAUSED", 0);
     UpdateFrameRate(timerGetMillisecondsF());

@@ -18,16 +18,19 @@
 #include "gamefuncs.h"
 #include "gameinput.h"
 #include "gamestate.h"
+#include "gameview.h"
 #include "gametexts.h"
 #include "grp.h"
 #include "input.h"
 #include "introscreens.h"
 #include "levelload.h"
 #include "log.h"
+#include "mapview.h"
 #include "mainloop.h"
 #include "musictrack.h"
 #include "osd.h"
 #include "palfx.h"
+#include "player.h"
 #include "render_screen.h"
 #include "render_text.h"
 #include "screentext.h"
@@ -207,6 +210,9 @@ static void startGameServices(void)
     SetMusicTrackVolume(mus_volume);
     LoadSequences();
     seqServices.drawHudTile = DrawHudTile;
+    seqServices.cameraXY    = CameraPosition;
+    playerServices.resetView = ResetLocalView;
+    playerServices.revealMap = RevealWholeMap;
     status_Init();
     InstallGameTimer();
 }

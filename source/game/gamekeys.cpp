@@ -11,10 +11,12 @@
 #include "gameclock.h"
 #include "gamedata.h"
 #include "gamefuncs.h"
+#include "gameview.h"
 #include "gameglobals.h"
 #include "input.h"
 #include "localinput.h"
 #include "mainloop.h"
+#include "mapview.h"
 #include "palfx.h"
 #include "player.h"
 #include "render_state.h"
@@ -24,8 +26,6 @@
 #include "world.h"
 
 int32_t bChaseCamera;
-int32_t nCameraRamp = -1;
-int32_t nCameraRampClock;
 int16_t bCommandLineOpen;
 char    commandLine[kCommandLineMax + 1];
 int16_t bSnakeCam, bShowMapMarkers, bShowCoordinates;   // bNoClip is the player's
@@ -132,7 +132,10 @@ void ApplyCheat(int32_t number)
         break;
     case 5: nCheatButtons |= 0x100; break;
     case 6: bShowCoordinates = int16_t(!bShowCoordinates); break;
-    case 8: bShowMapMarkers = 1; break;
+    case 8:
+        RevealWholeMap();
+        bShowMapMarkers = 1;
+        break;
     case 9: nCheatButtons |= 0x40; break;
     case 10: nCheatButtons |= 0x20; break;
     default: break;
@@ -210,7 +213,8 @@ void CycleGamma(void)
 
 void HandleGameKeys(void)
 {
-    if (held(gamefunc_Enlarge_Screen)) {
+    // While the map shows, these keys are left to its zoom.
+    if (held(gamefunc_Enlarge_Screen) && nMapMode == 0) {
         if (nScreenSize > 0) {
             nScreenSize--;
             ResizeViewWindow();
@@ -226,7 +230,7 @@ void HandleGameKeys(void)
         snprintf(text, sizeof text, "Gamma level %d", nGammaLevel);
         status_ShowMessage(text, 150);
     }
-    if (held(gamefunc_Shrink_Screen)) {
+    if (held(gamefunc_Shrink_Screen) && nMapMode == 0) {
         if (bFullScreenView) bFullScreenView = 0;
         else if (nScreenSize <= 13) nScreenSize++;
         ResizeViewWindow();
@@ -241,8 +245,8 @@ void HandleGameKeys(void)
         if (nHeadSceneState == 0) {
             bChaseCamera = !bChaseCamera;
             if (bChaseCamera) {
-                nCameraRamp      = 0;
-                nCameraRampClock = timerTickCount;
+                nChaseDistance      = 0;
+                nChaseDistanceClock = timerTickCount;
                 ResetGamePalette();
             }
         }

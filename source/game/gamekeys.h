@@ -8,8 +8,6 @@ constexpr int32_t kCheatCount     = 11;
 constexpr int32_t kCommandLineMax = 39;
 
 extern int32_t bChaseCamera;        // third-person view
-extern int32_t nCameraRamp;         // the camera's distance ramp, -1 idle
-extern int32_t nCameraRampClock;    // engine ticks of its last step
 extern int16_t bCommandLineOpen;
 extern char    commandLine[kCommandLineMax + 1];
 extern int16_t bNoClip, bSnakeCam, bShowMapMarkers, bShowCoordinates;

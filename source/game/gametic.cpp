@@ -2,9 +2,14 @@
 // world's per-tic machinery, the view bob and the ambient sound.
 #include "gametic.h"
 
+#include "bobsdrips.h"
 #include "channels.h"
+#include "energy.h"
+#include "energytiles.h"
 #include "gameglobals.h"
+#include "gameview.h"
 #include "lighting.h"
+#include "movesector.h"
 #include "palfx.h"
 #include "player.h"
 #include "runlist.h"
@@ -30,11 +35,14 @@ void MoveWorld(void)
     UpdateDripsAndBobs();
     TickMovingSectors();
     TickItemRegeneration();
+    if (nCurrentLevel == 20) TickFinale();
+    TickChaseDistance();
 }
 
 void RunGameTic(void)
 {
     DecayPaletteTint();
+    if (nCurrentLevel == 20) LowerEnergyTilePhase();
     MoveWorld();
     nPrevViewBob = nViewBob;
     const int32_t local = nLocalPlayerNum >= 0 && nLocalPlayerNum < kMaxPlayers ? nLocalPlayerNum : 0;

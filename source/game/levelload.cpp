@@ -7,13 +7,16 @@
 
 #include "channels.h"
 #include "elevator.h"
+#include "energytiles.h"
 #include "gameglobals.h"
 #include "gamesprites.h"
+#include "gameview.h"
 #include "levelresets.h"
 #include "lighting.h"
 #include "log.h"
 #include "map.h"
 #include "maptags.h"
+#include "movesector.h"
 #include "player.h"
 #include "render_sky.h"
 #include "render_state.h"
@@ -108,6 +111,7 @@ int32_t LoadLevel(int32_t level)
     if (const char *why = whyUnplayable()) return refuseLevel(name, why);
     clearUnusedRecords();
     levelStart = LevelStart{pos.x, pos.y, pos.z, ang, sect};
+    nCameraX = pos.x, nCameraY = pos.y, nCameraZ = pos.z;
 
     rorUpdate(1);
     for (int32_t p = 0; p < kMaxPlayers; p++) PlayerList[p].sprite = -1;
@@ -221,6 +225,7 @@ void SetUpSectorsAndWalls(void)
         runlist_ChangeChannel(c, 0);
         runlist_ReadyChannel(c);
     }
+    StartMovingSectors();
     levelInitialStart = levelStart;
 }
 

@@ -2,22 +2,28 @@
 // module that keeps per-level state adds its line here.
 #include "levelresets.h"
 
+#include "bullet.h"
 #include "gameanim.h"
 #include "chunks.h"
 #include "items.h"
 #include "lighting.h"
+#include "objects.h"
+#include "mapview.h"
 #include "player.h"
 #include "traps.h"
 
 const LevelReset kLevelResets[] = {
     {"lighting", InitLights},
     {"traps", InitTraps},
+    {"world objects", ResetWorldObjects},
     {"player", RegisterPlayerRunHandlers},
     {"anims", InitAnims},
     {"bubbles", InitBubbles},
     {"chunks", InitChunks},
+    {"projectiles", ResetProjectiles},
     {"items", ResetItemRegeneration},
     {"players", ClearAllPlayerSprites},
+    {"map", ResetMapState},
 };
 const int32_t kLevelResetCount = int32_t(sizeof kLevelResets / sizeof kLevelResets[0]);
 

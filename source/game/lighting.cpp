@@ -76,7 +76,8 @@ void InitLights(void)
     nFlickerCount = nGlowCount = nFlowCount = nFlashCount = 0;
     for (int32_t i = 0; i < kFlickerPatterns; i++) nFlickerPatterns[i] = uint32_t(RandomBits(31)) * 2;
     bFlickerTic = nGlowTic = 0;
-    for (int32_t i = 0; i < kMaxFlashes; i++) nFlashFreeStack[i] = int16_t(i);
+    // Entries of the last level's flashes mean nothing now; a fresh level starts them clear.
+    for (int32_t i = 0; i < kMaxFlashes; i++) nFlashFreeStack[i] = int16_t(i), Flashes[i] = FlashEntry{};
     nFlashFreeCount = kMaxFlashes;
     nFlashFirst = nFlashLast = -1;
     nFlashDepth = 2;

@@ -11,6 +11,7 @@
 #include "gamefuncs.h"
 #include "gameglobals.h"
 #include "input.h"
+#include "mapview.h"
 #include "shellstandins.h"
 
 int32_t     nLocalXVel, nLocalYVel, nLocalAngleChange;
@@ -152,6 +153,14 @@ void GatherLocalInput(void)
     fwd  = fwd < -12 ? -12 : fwd > 12 ? 12 : fwd;
     side = side < -12 ? -12 : side > 12 ? 12 : side;
 
+    // The map shown and not following: the movement keys pan and turn the map instead.
+    if (nMapMode != 0 && !bMapFollow) {
+        nMapTurnInput += 8 * turn;
+        nMapMoveInput += 256 * fwd;
+        nMapStrafeInput += 256 * side;
+        nLocalXVel = nLocalYVel = nLocalAngleChange = 0;
+        return;
+    }
     nLocalAngleChange += turn;
     player.angle      = player.angle & 2047;
     const int32_t c   = sineTable[(player.angle + 512) & 2047];

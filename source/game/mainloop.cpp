@@ -15,6 +15,7 @@
 #include "gametic.h"
 #include "input.h"
 #include "localinput.h"
+#include "mapview.h"
 #include "musictrack.h"
 #include "osd.h"
 #include "screenshot.h"
@@ -153,7 +154,10 @@ void RunLevelLoopPass(void)
     if (keyStatus[kScreenshotKey] && !keyBinds[kScreenshotKey].cmd) {
         keyStatus[kScreenshotKey] = 0;
         screenshotSavePng("captxxxx.png");
+    } else {
+        HandleMapToggleKeys();
     }
+    HandleMapZoomKeys();
 }
 
 void RunLevelLoop(void)

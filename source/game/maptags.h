@@ -10,18 +10,10 @@ void ScanMapSprites(void);
 void SpawnFromMapSprite(int32_t sprite, int32_t tag, int32_t tag2);
 void LinkLevelObjects(void);
 
-// The builders of rows whose modules come later (items, creatures, trails, objects, drips,
-// bobs, bubbles). A missing builder leaves the sprite where the map put it.
+// The creature builder of kinds 100..118 (with the sprite's channel). A missing builder
+// leaves the sprite where the map put it.
 struct MapSpriteBuilders {
-    void (*addTrailPoint)(int32_t sprite, int32_t tag, int32_t tag2);
-    void (*item)(int32_t sprite, int32_t tag, int32_t tag2);
     void (*creature)(int32_t sprite, int32_t tag, int32_t channel);   // kinds 100..118
-    void (*object)(int32_t sprite, int32_t tag, int32_t tag2);        // kinds 75, 76, 90
-    void (*drip)(int32_t sprite, int32_t tag, int32_t tag2);
-    void (*bubbleMachine)(int32_t sprite, int32_t tag, int32_t tag2);
-    void (*bob)(int32_t sector, int32_t key, int32_t ceiling);
-    void (*linkMovingSectors)(void);   // first step of LinkLevelObjects
-    void (*linkObjects)(void);         // its last step: the pairs of breakable objects
 };
 extern MapSpriteBuilders mapSpriteBuilders;
 

@@ -15,6 +15,8 @@
 #include "items.h"
 #include "move.h"
 #include "movement.h"
+#include "bullet.h"
+#include "ra.h"
 #include "random.h"
 #include "runlist.h"
 #include "sectortables.h"
@@ -327,6 +329,7 @@ void RestartPlayer(int32_t player)
     l.owner = runlist_Insert(linkChain, value);
     s.owner = runlist_Insert(chain, value);
     if (p.mainRunRecord == -1) p.mainRunRecord = runlist_Insert(nMainRunList, value);
+    BuildRa(player);
 
     if (isLocal(player)) {
         bPlayerLooking = bPlayerAiming = 0;
@@ -350,6 +353,7 @@ void StartPlayerDeath(int32_t player, int32_t blownUp)
 {
     if (!IsPlayer(player)) return;
     PlayerRecord &p = PlayerList[player];
+    FreeRa(player);
     p.health = 0;
     const int32_t sprite = p.sprite;
     if (!validSprite(sprite)) return;
@@ -371,8 +375,8 @@ void StartPlayerDeath(int32_t player, int32_t blownUp)
                 SetUpItemSprite(d);
             }
         }
-    } else if (playerServices.throwGrenade) {
-        playerServices.throwGrenade(player);
+    } else {
+        ThrowGrenade(player, 0, 0, 0, -10000);
     }
     p.fireHeld = 0;
     nPlayerHorizon[player] = p.horizon = p.prevHorizon = kHorizonLevel;

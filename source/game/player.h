@@ -113,8 +113,7 @@ extern uint8_t bCentreViewRequest;
 extern int32_t nLocalPlayerX, nLocalPlayerY, nLocalPlayerZ;
 extern int16_t nLocalPlayerSector, nLocalPlayerAngle;
 
-// What the player reaches in modules above it (status bar, palette, view, sounds, level flow,
-// weapons still to come). Null: nothing happens (or 0 for the look keys).
+// What the player reaches in modules above it (status bar, palette, view, sounds, level flow). Null: nothing happens (or 0 for the look keys).
 struct PlayerServices {
     void (*playSound)(const char *name, int32_t sprite, int32_t flags);           // at a sprite
     void (*playSoundAtXYZ)(const char *name, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t flags);
@@ -137,13 +136,10 @@ struct PlayerServices {
     void (*beginTalkingHead)(void);
     void (*updateAmbience)(int32_t sector);
     int32_t (*buttonDown)(int32_t function);    // the local look and aim keys
-    void (*updateWeapon)(int32_t player);        // the weapon machine
-    void (*throwGrenade)(int32_t player);        // a grenade in hand dropped at death
     int32_t (*cameraAngle)(void);
-    void (*moveSector)(int32_t sector, int32_t angle, int32_t *vx, int32_t *vy);   // push blocks
-    int32_t (*finaleRunning)(void);             // the end-of-game finale leaves no orbs
     int32_t (*inMenuDemo)(void);                // the level-end pickup ends the menu's demo
     void (*resetView)(int32_t player);          // the local view follows a new sprite
+    void (*viewFlash)(int32_t amount);          // the muzzle flash on the local view
 };
 extern PlayerServices playerServices;
 enum : int32_t { kKeyLookUp, kKeyLookDown, kKeyLookStraight, kKeyAimUp, kKeyAimDown, kKeyNextWeapon,

@@ -12,6 +12,7 @@
 #include "gamestate.h"
 #include "items.h"
 #include "move.h"
+#include "movesector.h"
 #include "movement.h"
 #include "palfx.h"
 #include "neartag.h"
@@ -246,7 +247,7 @@ void PlayerTick(int32_t player)
                 pushing = true;
                 nPlayerPushSector[player] = int16_t(next);
                 int32_t pvx = inX, pvy = inY;
-                if (playerServices.moveSector) playerServices.moveSector(next, AngleOfVector(inX, inY), &pvx, &pvy);
+                MoveSector(next, AngleOfVector(inX, inY), &pvx, &pvy);
                 SpriteRecord &s = sprites[sprite];
                 if (nPlayerPushSoundOn[player] == -1) {
                     nPlayerPushSoundOn[player] = 1;
@@ -597,5 +598,5 @@ void PlayerTick(int32_t player)
         }
     }
     // 36.
-    if (playerServices.updateWeapon) playerServices.updateWeapon(player);
+    UpdatePlayerWeapon(player);
 }

@@ -3,9 +3,11 @@
 // goes directly behind the channel's head, so within the chain they run in reverse order.
 #include "channels.h"
 #include "elevator.h"
+#include "energy.h"
 #include "gameglobals.h"
 #include "log.h"
 #include "maptags.h"
+#include "movesector.h"
 #include "runlist.h"
 #include "sector.h"
 #include "sectortables.h"
@@ -165,6 +167,15 @@ void SetUpTaggedSector(int32_t sector, int32_t tag, int32_t tag2)
     case 32: r.floorLift(F, r.floorBelow(), 32767, 32767); break;
     case 33: r.ceilingLift(0x14, r.ceilingAbove(C), F, v, v); break;
     case 34: r.ceilingLift(0x1C, r.ceilingAbove(C), F, v, v); break;
+    case 35:
+    case 36: {
+        // A block that could not be built (no sprite left) is no tower to take out.
+        const int32_t block = BuildEnergyBlock(sector);
+        if (block < 0) break;
+        nTowerCount++;
+        if (t == 36) nControlCentre = int16_t(block & 0xFFFF);
+        break;
+    }
     case 37:
     case 68: r.floorLift(F, r.floorBelow(), v, v); break;
     case 39:
@@ -172,6 +183,12 @@ void SetUpTaggedSector(int32_t sector, int32_t tag, int32_t tag2)
         r.stepOn(BuildLinkMap(1, 1));
         r.notOnPause(BuildLinkMap(2, -1, 0), 8);
         break;
+    case 40: AddMovingSector(sector, t, t2 % 1000, 2); break;
+    case 41: AddMovingSector(sector, t, t2 % 1000, 18); break;
+    case 42: AddMovingSector(sector, t, t2 % 1000, 58); break;
+    case 43: AddMovingSector(sector, t, t2 % 1000, 122); break;
+    case 44: AddMovingSector(sector, t, t2 % 1000, 90); break;
+    case 45: CreatePushBlock(sector); break;
     case 48: r.ceilingLift(0, C, r.neighbour(C, 0, 1, 0, false), 200, v); break;
     case 49: r.ceilingLift(0, C, r.ceilingAbove(C), 200, v); break;
     case 50: r.floorLift(r.neighbour(C, 1, 1, F, true), F, 32767, 200); break;

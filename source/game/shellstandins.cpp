@@ -1,23 +1,14 @@
 // shellstandins.cpp: weak stand-ins (see shellstandins.h): a status message goes nowhere until
-// the status bar exists; the view is drawn from the level's start until the view module does it.
+// the status bar exists; no weapon or status overlay is drawn and no snake carries the camera
+// until their modules arrive.
 #include "shellstandins.h"
 
-#include "drawframe.h"
-#include "levelload.h"
-#include "render_masked.h"
-#include "render_pass.h"
-#include "viewwindow.h"
+#include "gameview.h"
 
 #define DZ_WEAK __attribute__((weak))
 DZ_WEAK void status_ShowMessage(const char *, int32_t) {}
+DZ_WEAK void status_Refresh(void) {}
 
-// The view until the view module arrives: the rooms from the level's start position inside
-// the game window, with its border.
-DZ_WEAK void RenderGameView(int32_t)
-{
-    DrawBorderIfNeeded();
-    if (levelStart.sector < 0) return;
-    renderDrawSectors(levelStart.x, levelStart.y, levelStart.z - (32 << 8), levelStart.angle << 16, 92 << 16,
-                      levelStart.sector);
-    renderDrawSpritesAndMaskedWalls();
-}
+DZ_WEAK void    status_DrawOverlay(void) {}
+DZ_WEAK int16_t nHeadPhase;
+DZ_WEAK int16_t bHeadMusicFailed;

@@ -3,6 +3,7 @@
 // channel for unpositioned sounds, and the per-frame update as the listener moves.
 #include <cstdlib>
 
+#include "energy.h"
 #include "engine.h"
 #include "fx.h"
 #include "gamemath.h"
@@ -65,15 +66,15 @@ static int32_t playerSector(void)
     const int32_t s = localPlayerSprite();
     return validSprite(s) ? sprites[s].sectnum : -1;
 }
-static int32_t noFinalePitch(void) { return 0; }
+static int32_t finalePitch(void) { return nFinalePitch; }
 
 SoundMixerOps      soundMixer    = {mixerPlay, MV_Kill, MV_VoicePlaying, MV_SetPan, MV_GetFrequency, MV_SetFrequency};
-SoundListenerHooks soundListener = {playerListener, playerSector, noFinalePitch};
+SoundListenerHooks soundListener = {playerListener, playerSector, finalePitch};
 
 void SetDefaultSoundSeams(void)
 {
     soundMixer    = {mixerPlay, MV_Kill, MV_VoicePlaying, MV_SetPan, MV_GetFrequency, MV_SetFrequency};
-    soundListener = {playerListener, playerSector, noFinalePitch};
+    soundListener = {playerListener, playerSector, finalePitch};
 }
 
 static bool effectsOn(void) { return snd_enabled && bSoundUp; }

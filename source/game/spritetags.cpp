@@ -1,23 +1,28 @@
 // spritetags.cpp: what a tagged map sprite becomes: trail points, items, creatures, traps,
 // lights, floor currents, water and sector links; then the pass that needs the whole
-// level. Rows whose module is not there yet go through mapSpriteBuilders; while a builder
-// is missing the sprite stays where the map put it.
+// level. The creature rows go through mapSpriteBuilders; while that builder is missing the
+// sprite stays where the map put it.
 #include <algorithm>
 #include <cstdlib>
 
+#include "bobsdrips.h"
 #include "channels.h"
+#include "energy.h"
 #include "gameclock.h"
 #include "gameglobals.h"
+#include "gameanim.h"
 #include "gamesprites.h"
+#include "items.h"
 #include "levelload.h"
 #include "lighting.h"
 #include "log.h"
 #include "maptags.h"
+#include "movesector.h"
+#include "objects.h"
 #include "runlist.h"
 #include "sectortables.h"
 #include "sound.h"
 #include "sprite.h"
-#include "standins.h"
 #include "traps.h"
 #include "world.h"
 
@@ -53,6 +58,33 @@ bool keep(void (*builder)(int32_t, int32_t, int32_t), int32_t sprite, int32_t ta
 {
     if (builder) builder(sprite, tag, tag2);
     return true;
+}
+
+// A pickup: the sprite keeps its amount in tag2 and files under statnum tag + 900.
+void spawnItem(int32_t sprite, int16_t tag, int16_t tag2)
+{
+    int32_t amount = tag2, statnum = tag + 900;
+    switch (tag) {
+    case 8: amount = (tag2 / 3) * 3; break;
+    case 12: amount = 40; break;
+    case 13: amount = 160; break;
+    case 14: amount = -200; break;
+    case 27: amount = 1, statnum = 909; break;
+    case 16: mydeletesprite(sprite); return;
+    case 25:
+    case 59:
+        if (bNetGame) {
+            mydeletesprite(sprite);
+            return;
+        }
+        break;
+    default: break;
+    }
+    SpriteRecord &s = sprites[sprite];
+    s.tag2          = int16_t(amount);
+    s.flags &= uint16_t(~0x101);
+    spriteChangeStatus(int16_t(sprite), int16_t(statnum));
+    SetUpItemSprite(sprite);
 }
 
 void insertInChannel(int16_t ch, int32_t value)
@@ -94,11 +126,11 @@ void SpawnFromMapSprite(int32_t sprite, int32_t tag, int32_t tag2)
     const MapSpriteBuilders &b = mapSpriteBuilders;
 
     if (t >= 900 && t <= 949) {
-        keep(b.addTrailPoint, sprite, t, t2);
+        AddTrailPoint(sprite, t, t2);
         return;
     }
     if (t >= 6 && t <= 60) {
-        keep(b.item, sprite, t, t2);
+        spawnItem(sprite, t, t2);
         return;
     }
     if (kind >= 100 && kind <= 118) {
@@ -123,13 +155,13 @@ void SpawnFromMapSprite(int32_t sprite, int32_t tag, int32_t tag2)
         spriteChangeStatus(int16_t(sprite), 405);
         spr.flags = 0x8000;
         return;
-    case 70: keep(b.drip, sprite, t, t2); return;
+    case 70: AddDrip(sprite); return;
     case 71: insertInChannel(ch, BuildFireTrap(sprite, t2, speed)); return;
-    case 75:
-    case 76:
-    case 90: keep(b.object, sprite, t, t2); return;
+    case 75: BuildObject(sprite, kObjectPair, t2); return;
+    case 76: BuildObject(sprite, kObjectFirepot, t2); return;
+    case 90: BuildObject(sprite, kObjectFragile, t2); return;
     case 77: insertInChannel(ch, BuildArrowTrap(sprite, speed)); return;
-    case 93: keep(b.bubbleMachine, sprite, t, t2); return;
+    case 93: AddBubbleMachine(sprite); return;
     default: break;
     }
     if (IsGameSector(s)) {
@@ -147,9 +179,7 @@ void SpawnFromMapSprite(int32_t sprite, int32_t tag, int32_t tag2)
         case 88: AddFlow(sprite, speed, 0); break;
         case 94: SectDepth[s] = int32_t(t2) * 256; break;
         case 95:
-        case 97:
-            if (b.bob) b.bob(s, t2, kind == 97);
-            break;
+        case 97: AddBob(s, t2, kind == 97); break;
         case 96:
             SectDamage[s] = int16_t(t2 >= 0 && t2 <= 3 ? 1 : t2 / 4);
             SectFlag[s] |= kSectHurts;
@@ -180,7 +210,7 @@ void SpawnFromMapSprite(int32_t sprite, int32_t tag, int32_t tag2)
 
 void LinkLevelObjects(void)
 {
-    if (mapSpriteBuilders.linkMovingSectors) mapSpriteBuilders.linkMovingSectors();
+    LinkMovingSectors();
     const int32_t count = std::min<int32_t>(sectorCount, kMaxGameSectors);
     if (nLevelBeingLoaded == 20) {
         for (int32_t s = 0; s < count; s++) {
@@ -221,5 +251,5 @@ void LinkLevelObjects(void)
             }
         }
     }
-    if (mapSpriteBuilders.linkObjects) mapSpriteBuilders.linkObjects();
+    LinkObjectPairs();
 }

@@ -5,18 +5,12 @@
 #pragma once
 #include <cstdint>
 
-// World machinery: pools reset by the level set-up, and the wall builders.
-void    InitEnergyTiles(void);
-void    SnapSectors(int32_t sector1, int32_t sector2, int32_t withHeight);
-
 // Creatures and the spare-sprite rings of bodies and dropped items.
 void    InitCreatureSetUp(void);
 
 // The per-tic steps of modules still to come.
 void    UpdateTalkingHead(void);
 void    status_Tick(void);
-void    UpdateDripsAndBobs(void);
-void    TickMovingSectors(void);
 
 // Start-up steps.
 void status_Init(void);               // the status bar

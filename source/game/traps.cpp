@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdarg>
 
+#include "bullet.h"
 #include "channels.h"
 #include "gameglobals.h"
 #include "gamesprites.h"
@@ -130,8 +131,7 @@ void HandleTrap(int32_t message, int32_t, int32_t record)
         if (--trap.state > 10) return;
         if (trap.state == 5) {
             const SpriteRecord &s = sprites[trap.sprite];
-            const int32_t b = worldHooks.buildBullet ? worldHooks.buildBullet(trap.sprite, trap.type, 0, 0, 0, s.ang, 0, 1)
-                                                     : -1;
+            const int32_t b = BuildBullet(trap.sprite, trap.type, 0, 0, 0, s.ang, 0, 1);
             if (b < 0) return;
             const int16_t bullet = int16_t(b & 0xFFFF);
             if (trap.type == 15) {

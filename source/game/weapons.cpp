@@ -5,7 +5,7 @@
 #include "player.h"
 
 // Group, sequences of states 0..11, ammunition type, spread, per shot, works under water.
-const int16_t WeaponTable[kWeaponCount][17] = {
+int16_t WeaponTable[kWeaponCount][17] = {
     {1, 0, 1, 3, 7, -1, 2, 4, 5, 6, 8, 9, 10, 0, 0, 0, 1},
     {2, 0, 3, 2, 4, -1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0},
     {3, 0, 5, 6, 16, -1, 21, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0},

@@ -9,8 +9,8 @@ static void playAtXYZ(int32_t sound, int32_t x, int32_t y, int32_t z, int32_t se
     PlayFXAtXYZ(int16_t(sound), x, y, z, sector);
 }
 
-// Sounds are the game's own; the status line and the bullets join when their modules do.
-WorldHooks worldHooks = {playAtXYZ, StopSpriteSound, nullptr, nullptr};
+// Sounds are the game's own; the status line joins when its module does.
+WorldHooks worldHooks = {playAtXYZ, StopSpriteSound, nullptr};
 
 static int32_t staticNumber(int32_t i)
 {

@@ -3,6 +3,7 @@
 // the Pause key.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "channels.h"
@@ -13,6 +14,8 @@
 #include "gamefuncs.h"
 #include "gameglobals.h"
 #include "gamekeys.h"
+#include "mapview.h"
+#include "render_visit.h"
 #include "gamekit.h"
 #include "input.h"
 #include "levelload.h"
@@ -21,6 +24,7 @@
 #include "render_state.h"
 #include "sprite.h"
 #include "world.h"
+#include "worldmap.h"
 
 namespace {
 
@@ -104,8 +108,12 @@ TEST_F(GameKeysTest, ToggledCodes)
     EXPECT_EQ(bNoClip, 1);
     type("VORMKULEP");
     EXPECT_EQ(bSnakeCam, 1);
+    buildTwoRooms();
+    memset(automapSectorBits, 0, sizeof automapSectorBits);
     type("vormtaxind");
     EXPECT_EQ(bShowMapMarkers, 1);
+    ASSERT_EQ(sectorCount, 2);
+    for (int32_t s = 0; s < sectorCount; s++) EXPECT_TRUE(renderBitTest(automapSectorBits, s)) << "full map: " << s;
     type("VORMDRIN");
     EXPECT_EQ(bNoClip, 0);
 }
@@ -198,6 +206,7 @@ TEST_F(GameKeysTest, ScreenSizeSteps)
 {
     struct Case {
         int32_t function, size, full, wantSize, wantFull;
+        int16_t mapMode = 0;   // while the map shows, the keys are its zoom's
     };
     const Case kCases[] = {
         {gamefunc_Enlarge_Screen, 3, 0, 2, 0},
@@ -205,16 +214,22 @@ TEST_F(GameKeysTest, ScreenSizeSteps)
         {gamefunc_Shrink_Screen, 0, 1, 0, 0},    // and back
         {gamefunc_Shrink_Screen, 13, 0, 14, 0},
         {gamefunc_Shrink_Screen, 14, 0, 14, 0},
+        {gamefunc_Enlarge_Screen, 3, 0, 3, 0, 1},
+        {gamefunc_Shrink_Screen, 3, 0, 3, 0, 2},
+        {gamefunc_Shrink_Screen, 0, 1, 0, 1, 1},
     };
     for (const Case &c : kCases) {
+        nMapMode        = c.mapMode;
         nScreenSize     = c.size;
         bFullScreenView = c.full;
         press(c.function);
         controlFlags[c.function].cleared = 0;
         EXPECT_EQ(nScreenSize, c.wantSize) << c.function << " from " << c.size;
         EXPECT_EQ(bFullScreenView, c.wantFull) << c.function << " from " << c.size;
+        controlButtonState = 0;
     }
     nScreenSize = bFullScreenView = 0;
+    nMapMode = 0;
 }
 
 TEST_F(GameKeysTest, PauseKeyStopsAndRewinds)

@@ -12,6 +12,7 @@
 #include "gamefuncs.h"
 #include "gameglobals.h"
 #include "localinput.h"
+#include "mapview.h"
 
 namespace {
 
@@ -251,6 +252,31 @@ TEST_F(LocalInputTest, PackedButtonsAndTheBatchInput)
     EXPECT_EQ(nCheatButtons, 0);
     EXPECT_EQ(nLocalAngleChange, 0);
     EXPECT_EQ(nLocalXVel, xv);
+}
+
+// With the map shown and not following, the movement keys pan and turn the map; the player
+// stands still. Following again, they move the player.
+TEST_F(LocalInputTest, TheMapInFreeModeTakesTheMovementKeys)
+{
+    nMapMode   = 1;
+    bMapFollow = 0;
+    nMapTurnInput = nMapMoveInput = nMapStrafeInput = 0;
+    nLocalXVel = 5000;
+    sample({gamefunc_Move_Forward, gamefunc_Strafe_Left, gamefunc_Turn_Right});
+    EXPECT_EQ(nMapMoveInput, 256 * 6);
+    EXPECT_EQ(nMapStrafeInput, 256 * 6);
+    EXPECT_EQ(nMapTurnInput, 8 * (1 * 4 * 65536));   // turn speed 2 - 1 on the first sample
+    EXPECT_EQ(nLocalXVel, 0);
+    EXPECT_EQ(nLocalYVel, 0);
+    EXPECT_EQ(nLocalAngleChange, 0);
+
+    bMapFollow = 1;
+    nMapTurnInput = nMapMoveInput = nMapStrafeInput = 0;
+    controlFunctionInput[gamefunc_Strafe_Left] = controlFunctionInput[gamefunc_Turn_Right] = 0;
+    sample({gamefunc_Move_Forward});
+    EXPECT_EQ(nMapMoveInput, 0);
+    EXPECT_NE(nLocalXVel, 0);
+    nMapMode = 0;
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "bobsdrips.h"
 #include "channels.h"
+#include "gameanim.h"
+#include "movesector.h"
+#include "objects.h"
 #include "game_fixture.h"
 #include "gameclock.h"
 #include "gameglobals.h"
@@ -28,13 +32,9 @@ protected:
     {
         GameTest::SetUp();
         built.clear();
-        mapSpriteBuilders.addTrailPoint = [](int32_t, int32_t tag, int32_t tag2) {
-            built.push_back("trail " + std::to_string(tag) + "/" + std::to_string(tag2));
-        };
         mapSpriteBuilders.creature = [](int32_t, int32_t tag, int32_t) {
             built.push_back("creature " + std::to_string(tag));
         };
-        mapSpriteBuilders.item = [](int32_t, int32_t tag, int32_t) { built.push_back("item " + std::to_string(tag)); };
     }
     void TearDown() override
     {
@@ -64,7 +64,12 @@ TEST_F(MapSpriteTest, WorldRows)
         const char                 *what;
     };
     const Case kCases[] = {
-        {905, 3, true, [](int32_t) { return built == std::vector<std::string>{"trail 905/3"}; }, "trail point"},
+        {905, 3, false,
+         [](int32_t) {
+             return nTrailCount == 1 && Trails[0].key == 3 && Trails[0].first == 0 && TrailPoints[0].order == 5 &&
+                    TrailPoints[0].x == 6000;
+         },
+         "trail point"},
         {2079, 0, false, [](int32_t) { return SectSpeed[1] == 2; }, "current speed 2"},
         {79, 0, false, [](int32_t) { return SectSpeed[1] == 1; }, "current speed 1"},
         {80, 0, false, [](int32_t) { return SectFlag[1] == kSectUnderwater; }, "under water"},
@@ -85,7 +90,22 @@ TEST_F(MapSpriteTest, WorldRows)
         {98, 1, false, [](int32_t) { return SectBelow[1] == -1; }, "own sector refused"},
         {99, 40, false, [](int32_t) { return SectAbove[1] == -1 && SectFlag[1] == 0; }, "no such sector"},
         {112, 0, true, [](int32_t) { return built == std::vector<std::string>{"creature 112"}; }, "creature"},
-        {8, 10, true, [](int32_t) { return built == std::vector<std::string>{"item 8"}; }, "item"},
+        {8, 10, true, [](int32_t s) { return sprites[s].statnum == 908 && sprites[s].tag2 == 9; }, "item amount"},
+        {8, -10, true, [](int32_t s) { return sprites[s].tag2 == -9; }, "item amount truncates toward zero"},
+        {12, 3, true, [](int32_t s) { return sprites[s].statnum == 912 && sprites[s].tag2 == 40; }, "item 12"},
+        {13, 3, true, [](int32_t s) { return sprites[s].statnum == 913 && sprites[s].tag2 == 160; }, "item 13"},
+        {14, 3, true, [](int32_t s) { return sprites[s].statnum == 914 && sprites[s].tag2 == -200; }, "item 14"},
+        {27, 3, true, [](int32_t s) { return sprites[s].statnum == 909 && sprites[s].tag2 == 1; }, "item 27"},
+        {38, 7, true, [](int32_t s) { return sprites[s].statnum == 938 && !(sprites[s].flags & 0x101); }, "item 38"},
+        {16, 3, false, [](int32_t) { return true; }, "item 16 removed"},
+        {25, 3, true, [](int32_t s) { return sprites[s].statnum == 925; }, "item 25 outside a network game"},
+        {70, 0, true, [](int32_t s) { return nDripCount == 1 && Drips[0].sprite == s && sprites[s].flags == 0x8000; }, "drip"},
+        {75, 4, true, [](int32_t s) { return nObjectCount == 1 && sprites[s].statnum == 152 && ObjectList[0].link == -1; }, "pair object"},
+        {76, 0, true, [](int32_t s) { return nObjectCount == 1 && sprites[s].statnum == 141 && ObjectList[0].health == 120; }, "firepot"},
+        {90, 0, true, [](int32_t s) { return nObjectCount == 1 && sprites[s].statnum == 97 && ObjectList[0].health == 4; }, "fragile"},
+        {93, 0, true, [](int32_t s) { return nBubbleMachineCount == 1 && BubbleMachines[0].sprite == s; }, "bubble machine"},
+        {95, 2, false, [](int32_t) { return nBobCount == 1 && Bobs[0].sector == 1 && Bobs[0].ceiling == 0 && (SectFlag[1] & 0x10); }, "floor bob"},
+        {97, 1, false, [](int32_t) { return nBobCount == 1 && Bobs[0].ceiling == 1 && Bobs[0].phase == 16; }, "ceiling bob"},
         {555, 0, false, [](int32_t) { return true; }, "no row"},
     };
     for (const Case &c : kCases) {

@@ -1,7 +1,9 @@
 // traps_test.cpp: trap firing times and reloads, fire-trap pictures, slides dragging their
 // door's points and readying the channel, wall faces, and the pool messages.
+#include <set>
 #include <vector>
 
+#include "bullet.h"
 #include "channels.h"
 #include "game_fixture.h"
 #include "gamesprites.h"
@@ -16,7 +18,18 @@ namespace {
 constexpr int16_t kCh = 100;   // a channel no map key took
 
 std::vector<int32_t> shots;   // tic of each bullet
+std::set<int32_t>    seenBullets;
 int32_t              currentTic;
+
+// A bullet sprite (statnum 200) that was not there after the last tic is a new shot.
+void noteNewBullets()
+{
+    std::set<int32_t> now;
+    for (int32_t s = statusSpriteHead[kStatBullet]; s >= 0; s = statusSpriteNext[s]) now.insert(s);
+    for (int32_t s : now)
+        if (!seenBullets.count(s)) shots.push_back(currentTic);
+    seenBullets = now;
+}
 
 class TrapTest : public GameTest {
 protected:
@@ -27,23 +40,14 @@ protected:
         writeGameLevel(folder.dir(), 1, w);
         ASSERT_EQ(LoadLevel(1), 1);
         shots.clear();
-        worldHooks.buildBullet = [](int32_t sprite, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
-            shots.push_back(currentTic);
-            const int16_t b = InsertGameSprite(sprites[sprite].sectnum, 200);
-            sprites[b].ang  = 100;
-            return int32_t(1 << 16 | b);
-        };
-    }
-    void TearDown() override
-    {
-        worldHooks = WorldHooks{};
-        GameTest::TearDown();
+        seenBullets.clear();
     }
     static void tics(int32_t from, int32_t to, const std::function<void(int32_t)> &before = {})
     {
         for (currentTic = from; currentTic <= to; currentTic++) {
             if (before) before(currentTic);
             runGameTics(1);
+            noteNewBullets();
         }
     }
     static int16_t trapSprite()

@@ -6,8 +6,12 @@
 #include <unistd.h>
 #include <xxhash.h>
 
+#include "bullet.h"
 #include "channels.h"
+#include "bobsdrips.h"
 #include "elevator.h"
+#include "energy.h"
+#include "energytiles.h"
 #include "engine.h"
 #include "gameanim.h"
 #include "gameglobals.h"
@@ -20,11 +24,15 @@
 #include "maptags.h"
 #include "lighting.h"
 #include "move.h"
+#include "movesector.h"
+#include "objects.h"
 #include "movement.h"
 #include "player.h"
+#include "ra.h"
 #include "random.h"
 #include "runlist.h"
 #include "sectortables.h"
+#include "snake.h"
 #include "sprite.h"
 #include "switches.h"
 #include "timer.h"
@@ -38,6 +46,13 @@ void gameTestReset()
 {
     worldTestReset();
     engineCompatMode = kCompatGame;
+    ResetWorldObjects();
+    nEnergyTilePhase = 0;
+    // The state hash reads the light pools whole: a run must not see the last run's entries.
+    memset(Flashes, 0, sizeof Flashes);
+    memset(Flickers, 0, sizeof Flickers);
+    memset(Glows, 0, sizeof Glows);
+    memset(Flows, 0, sizeof Flows);
     for (RunHandler &h : RunHandlerTable) h = nullptr;
     runlist_Init();
     runlist_InitChannels();
@@ -102,6 +117,14 @@ void gameTestReset()
     bLandedOnFloor = 0;
     nMoveCeilZ = nMoveCeilHit = nMoveFloorZ = nMoveFloorHit = 0;
     nNearSectorCount = 0;
+    InitBullets();
+    InitGrenades();
+    InitSnakes();
+    InitRa();
+    for (int16_t &b : nFlamerBurst) b = 0;
+    nEmptyClickCounter = 0;
+    bPowerFlicker = 0;
+    nDisplayedAmmoType = -1;
 }
 
 namespace {
@@ -149,6 +172,13 @@ MapWorld gameArenaLevel()
         w.sprites.push_back(s);
     }
     return w;
+}
+
+MapWorld gameOpenLevel()
+{
+    BuildScope scope;
+    addSector({box(0, 0, 32768, 32768)}, -65536, 0);
+    return finish(0, 4096, 4096);
 }
 
 MapWorld gameWaterLevel()
@@ -258,6 +288,47 @@ MapWorld gameMachineryLevel()
     return w;
 }
 
+namespace {
+
+std::vector<Vec2> hole(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+}
+
+}  // namespace
+
+MapWorld gameWorldObjectsLevel()
+{
+    BuildScope scope;
+    struct Block { int32_t x, y, size, floorz; int16_t tag, tag2; };
+    const Block kBlocks[] = {{2048, 2048, 1024, -1024, 45, 0},  {6144, 2048, 1024, -1024, 41, 5},
+                             {2048, 5120, 1024, -2048, 35, 0},  {4096, 5120, 1024, -2048, 35, 0},
+                             {6144, 5120, 1024, -2048, 35, 0},  {8192, 5120, 1024, -2048, 36, 0},
+                             {12288, 2048, 2048, 0, 63, 9}};
+    std::vector<std::vector<Vec2>> room = {box(0, 0, 16384, 8192)};
+    for (const Block &b : kBlocks) room.push_back(hole(b.x, b.y, b.x + b.size, b.y + b.size));
+    addSector(room, -32768, 0);
+    for (const Block &b : kBlocks) {
+        const int16_t s = addSector({box(b.x, b.y, b.x + b.size, b.y + b.size)}, b.tag == 63 ? -16384 : -32768, b.floorz);
+        sectors[s].tag = b.tag, sectors[s].tag2 = b.tag2;
+    }
+    linkPortals();
+    for (int32_t w = sectors[7].firstwall; w < sectors[7].firstwall + sectors[7].wallcount; w++) walls[w].picnum = 3603;
+    sectors[7].floorpal = 1;
+    MapWorld w = finish(0, 1024, 1024);
+    w.sprites.push_back(tagged(9216, 2560, 0, 900, 5));
+    w.sprites.push_back(tagged(9216, 3584, 0, 901, 5));
+    w.sprites.push_back(tagged(1000, 7000, 0, 76, 0));
+    w.sprites.push_back(tagged(1400, 7000, 0, 76, 0));
+    w.sprites.push_back(tagged(11000, 7000, 0, 75, 4));
+    w.sprites.push_back(tagged(11400, 7000, 0, 75, 4));
+    w.sprites.push_back(tagged(12000, 7000, 0, 90, 0));
+    w.sprites.push_back(tagged(13000, 7000, 0, 70, 0));
+    w.sprites.push_back(tagged(13000, 3000, 7, 95, 2));
+    w.sprites.push_back(tagged(13500, 3000, 7, 97, 1));
+    return w;
+}
+
 std::string writeGameLevel(const TempDir &dir, int32_t level, const MapWorld &world)
 {
     return dir.write("lev" + std::to_string(level) + ".map", writeMapFile(world, 7));
@@ -361,6 +432,15 @@ std::vector<Region> regions()
     r.push_back({"anims", {part(AnimList), part(aAnimFlags), part(aAnimMainRecord)}});
     r.push_back({"bubbles", {part(BubbleList), part(BubbleMachines), part(nBubbleMachineCount)}});
     r.push_back({"chunks", {part(ChunkSprites), part(nChunkRingPos), part(nChunkCount), part(nMagicDropCountdown)}});
+    r.push_back({"bullets", {part(BulletList), part(BulletFree), part(nBulletsFree), part(aBulletTarget),
+                             part(nLastBulletHitX), part(nLastBulletHitY), part(nLastBulletHitZ),
+                             part(nLastBulletHitSector), part(nLastBulletHitWall), part(nLastBulletHitSprite)}});
+    r.push_back({"grenades", {part(GrenadeList), part(GrenadeFree), part(nGrenadesFree), part(aGrenadeOwner)}});
+    r.push_back({"snakes", {part(SnakeList), part(aSnakeFree), part(nSnakeFreeTop), part(aSnakeOwner),
+                            part(nPlayerSnake), part(nSnakeCam)}});
+    r.push_back({"ra", {part(RaList)}});
+    r.push_back({"weapons", {part(nFlamerBurst), part(nEmptyClickCounter), part(nWeaponOverlayFrame),
+                             part(nDisplayedAmmoType)}});
     r.push_back({"items", {part(aDropSprites), part(nDropSpriteNext), part(nRegenHead), part(nRegenCount)}});
     r.push_back({"lighting", {part(nFlickerPatterns), part(nFlickerCount), part(nGlowCount), part(nFlowCount),
                               part(nFlashCount), part(nFlashFreeStack), part(nFlashFreeCount), part(nFlashFirst),
@@ -371,6 +451,14 @@ std::vector<Region> regions()
     r.push_back({"traps", {part(nTrapCount), part(Traps), part(nTrapReload)}});
     r.push_back({"slides", {part(nSlideCount), part(Slides)}});
     r.push_back({"wall faces", {part(nWallFaceCount), part(WallFaces)}});
+    r.push_back({"push blocks", {part(nPushBlockCount), part(PushBlocks)}});
+    r.push_back({"trails", {part(nTrailCount), part(Trails), part(nTrailPointCount), part(TrailPoints)}});
+    r.push_back({"moving sectors", {part(nMovingSectorCount), part(MovingSectors)}});
+    r.push_back({"bobs and drips", {part(nBobCount), part(Bobs), part(nDripCount), part(Drips)}});
+    r.push_back({"objects", {part(nObjectCount), part(ObjectList), part(aObjectPairKey)}});
+    r.push_back({"energy", {part(nEnergyBlockCount), part(nSparkCount), part(nEnergyTilePhase)}});
+    r.push_back({"finale", {part(nFinaleStart), part(nFinaleSprite), part(nFinalePitch), part(nFinaleCounter),
+                            part(nFinaleToggle), part(nFinaleStage), part(nFinaleStageTime)}});
     r.push_back({"respawn", {part(aRespawnSprites), part(nRespawnCount), part(nRespawnNext)}});
     r.push_back({"level", {part(nCurrentLevel), part(nNextLevel), part(nCreaturesLeft), part(nHeadSceneState),
                            part(nHeadSceneSprite), part(nAimTarget), part(nSwitchSound), part(nFloorMoveSound),

@@ -19,6 +19,8 @@ void gameTestReset();
 // Arena: one square room 0..8192 (sector 0), floor 0, ceiling -32768, with a few plain
 // sprites on the floor.
 MapWorld gameArenaLevel();
+// Open: one square room 0..32768 (sector 0), floor 0, ceiling -65536, no sprites.
+MapWorld gameOpenLevel();
 // Water beside dry: sector 0 dry (x 0..4096), sector 1 under water (x 4096..8192, a map
 // sprite of tag 80), joined by a portal; sector 1 also has a floor current of speed 2 at
 // angle 0 (tag 2079) and a sunk floor of depth 3 << 8 (tag 94).
@@ -55,6 +57,16 @@ MapWorld gameSlideLevel(int16_t tag, int16_t tag2);
 // an arrow trap and a fire trap on key 9, a glow, a flicker, floor and ceiling flows, a
 // floor current and a plain sprite in the door.
 MapWorld gameMachineryLevel();
+
+// Every world object at once: room 0 (x 0..16384, y 0..8192, floor 0) holds, as sectors
+// standing in holes of its floor (each 1024 square, floor -1024 or -2048): 1 a push block
+// (tag 45) at x 2048, y 2048; 2 a ping-pong moving sector (tag 41, key 5) at x 6144, y 2048,
+// whose trail runs (9216, 2560) then (9216, 3584); 3, 4 and 5 towers (tag 35) at y 5120, x
+// 2048, 4096 and 6144; 6 the control centre (tag 36) at x 8192, y 5120; 7 the finale's lift
+// (tag 63, key 9; 2048 square at x 12288, y 2048) whose walls show the energy tile and
+// whose floor and ceiling bob. Map sprites: two firepots, a breakable pair (key 4), a
+// fragile object and a drip along y 7000.
+MapWorld gameWorldObjectsLevel();
 
 // Writes the level as "lev<n>.map" (map version 7) into the folder.
 std::string writeGameLevel(const TempDir &dir, int32_t level, const MapWorld &world);
