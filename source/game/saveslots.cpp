@@ -156,7 +156,7 @@ int32_t ReadSlotNames(char names[kSaveSlots][kSlotNameSize])
 {
     memset(names, 0, size_t(kSlotHeaderSize));
     static SlotFile f;
-    if (readSlotFile(&f) != 0) return 0;
+    if (readSlotFile(&f) != 0) return f.size;
     const int32_t n = f.size < kSlotHeaderSize ? f.size : kSlotHeaderSize;
     memcpy(names, f.bytes, size_t(n));
     for (int32_t i = 0; i < kSaveSlots; i++) SanitizeSlotName(names[i]);

@@ -40,7 +40,7 @@ void    ApplySlotRecord(void);
 int32_t LoadFromSlot(int32_t slot);
 
 // The slot names as the screens show them. Reads the header from the file: the number of
-// header bytes found (0 for a missing file); names not found are empty. Every name ends by
+// header bytes found, or kSafeMissing / kSafeBroken (safefile.h); names not found are empty. Every name ends by
 // byte 24 and holds only A-Z, 0-9 and blanks (anything else becomes a blank).
 int32_t ReadSlotNames(char names[kSaveSlots][kSlotNameSize]);
 void    SanitizeSlotName(char name[kSlotNameSize]);
@@ -53,3 +53,6 @@ int32_t WriteNewGameSlot(int32_t slot, const char names[kSaveSlots][kSlotNameSiz
 // The two slot screens (0..4, or -1 for none).
 int32_t ChooseLoadGameSlot(void);
 int32_t ChooseNewGameSlot(void);
+// The question a used slot's new name asks (ShowQuestionBox; tests answer it themselves).
+typedef int32_t (*SlotQuestionFn)(int16_t lines, int16_t keys, ...);
+extern SlotQuestionFn slotQuestionBox;

@@ -9,6 +9,7 @@
 #include "events.h"
 #include "localinput.h"
 #include "input.h"
+#include "mainmenu.h"
 #include "musictrack.h"
 #include "palfx.h"
 #include "render_screen.h"
@@ -59,7 +60,7 @@ static void getView(int32_t *x1, int32_t *y1, int32_t *x2, int32_t *y2)
 }
 
 static const StoryServices kDefaults = {
-    handleEvents, ticks, renderPresentFrame, ClearView, DrawHudTile, screenTile, noArg,
+    handleEvents, ticks, renderPresentFrame, ClearView, DrawHudTile, screenTile, DrawMenuBackground,
     paletteFile, FadeOutToBlack, FadeInFromBlack, FadeInPalette, FadeUpToWhite, BlackPalette, ResetGamePalette,
     FindDarkestColor, StopAllSounds, playLocal, LocalSoundPlaying, PlayLaughSound, PlayLaughSoundHigh,
     MusicTrackPlaying, FadeOutMusic, playTrack,

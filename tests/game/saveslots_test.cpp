@@ -176,8 +176,9 @@ TEST_F(SlotFileTest, SaveRewritesOneRecordAndKeepsTheRest)
     SaveToSlot(2);
     const auto after = fileBytes();
     ASSERT_EQ(after.size(), f.size());
-    for (size_t i = 0; i < f.size(); i++)
+    for (size_t i = 0; i < f.size(); i++) {
         if (i < 125 + 206 || i >= 125 + 309) ASSERT_EQ(after[i], f[i]) << "byte " << i;
+    }
     SaveSlotRecord r;
     memcpy(&r, after.data() + 125 + 206, sizeof r);
     EXPECT_EQ(+r.level, 7);
@@ -246,7 +247,7 @@ TEST_F(SlotFileTest, NamesEndByByte24AndHoldOnlyLettersDigitsAndBlanks)
     EXPECT_EQ(std::string(names[0]), "HALF");
     EXPECT_EQ(names[1][0], 0);
     remove(SlotFilePath());
-    EXPECT_EQ(ReadSlotNames(names), 0);
+    EXPECT_EQ(ReadSlotNames(names), kSafeMissing);
     EXPECT_EQ(names[0][0], 0);
 }
 
