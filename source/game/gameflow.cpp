@@ -21,22 +21,20 @@
 #include "levelstate.h"
 #include "localinput.h"
 #include "log.h"
+#include "mainmenu.h"
 #include "mainloop.h"
 #include "musictrack.h"
 #include "palfx.h"
 #include "player.h"
 #include "random.h"
 #include "render_state.h"
+#include "saveslots.h"
 #include "screentext.h"
 #include "startup.h"
 #include "status.h"
 #include "vfs.h"
 #include "viewwindow.h"
 
-// Operations of the menus, the save slots and the demo files (their modules, or stand-ins).
-int32_t RunMainMenu(int32_t inGame);
-int32_t LoadFromSlot(int32_t slot);
-void    SaveToSlot(int32_t slot);
 
 int32_t nFlowRequest = kFlowNone;
 

@@ -11,6 +11,7 @@
 #include "control.h"
 #include "demofile.h"
 #include "gameclock.h"
+#include "gamecvars.h"
 #include "gamedata.h"
 #include "gamefuncs.h"
 #include "gameview.h"
@@ -22,8 +23,8 @@
 #include "palfx.h"
 #include "player.h"
 #include "render_state.h"
-#include "shellstandins.h"
 #include "sprite.h"
+#include "status.h"
 #include "viewwindow.h"
 #include "world.h"
 

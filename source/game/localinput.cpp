@@ -12,7 +12,7 @@
 #include "gameglobals.h"
 #include "input.h"
 #include "mapview.h"
-#include "shellstandins.h"
+#include "status.h"
 
 int32_t     nLocalXVel, nLocalYVel, nLocalAngleChange;
 uint16_t    nLocalButtons, nCheatButtons;

@@ -18,9 +18,9 @@
 #include "player.h"
 #include "runlist.h"
 #include "sequence.h"
-#include "shellstandins.h"
 #include "sound.h"
 #include "sprite.h"
+#include "status.h"
 #include "world.h"
 
 SnakeRecord SnakeList[kMaxSnakes];

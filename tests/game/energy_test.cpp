@@ -21,6 +21,7 @@
 #include "objects.h"
 #include "random.h"
 #include "runlist.h"
+#include "status.h"
 #include "sprite.h"
 #include "tiles.h"
 #include "worldhooks.h"
@@ -177,6 +178,7 @@ TEST_F(EnergyTest, TowersCountDownToTheFinale)
 TEST_F(EnergyTest, FinaleShakesDarkensAndSinks)
 {
     load(20);
+    StartLastLevelCountdown();   // as the game flow does on this level: the clock has not run out
     for (int32_t sector : {3, 4, 5, 6}) runlist_DamageSprite(block(sector), 0, 100);
     ASSERT_NE(nFinaleStart, 0);
     const int8_t shade0 = sectors[0].floorshade;

@@ -248,10 +248,10 @@ TEST_F(GameKeysTest, CreatureAndExitCommands)
         EXPECT_EQ(b.angle, 700) << n;
     }
 
-    // The stand-in builders (no creature module linked) make nothing and harm nothing.
+    // The real builders put the creature in the world.
     const int32_t before = spriteCount;
     type("CREATURE 4\r");
-    EXPECT_EQ(spriteCount, before);
+    EXPECT_EQ(spriteCount, before + 1);
 
     StoryWorld::reset();
     nCurrentLevel = 3;

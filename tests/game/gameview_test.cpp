@@ -17,7 +17,7 @@
 #include "gameglobals.h"
 #include "gameview.h"
 #include "input.h"
-#include "shellstandins.h"
+#include "talkinghead.h"
 #include "viewwindow.h"
 #include "mapview.h"
 #include "movement.h"

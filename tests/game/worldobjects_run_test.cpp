@@ -13,6 +13,7 @@
 #include "movesector.h"
 #include "objects.h"
 #include "runlist.h"
+#include "status.h"
 #include "tiles.h"
 
 namespace {
@@ -33,6 +34,7 @@ protected:
         loadpics("tiles%03i.art", 1 << 20);
         writeGameLevel(folder.dir(), 20, gameWorldObjectsLevel());
         EXPECT_EQ(LoadLevel(20), 1);
+        StartLastLevelCountdown();
         EXPECT_NE(tileCreate(3604, 64, 64), nullptr);
         EXPECT_NE(tileCreate(3605, 64, 64), nullptr);
         energyBits = {0x41C6167Eu, 31};

@@ -31,9 +31,8 @@ std::string runCommand(const std::string &cmd)
 
 bool haveTool(const char *name) { return system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
 
-// Disabled until the game flow that opens the menu at start-up is merged (the flow on this
-// branch still plays level 1 at once); it passes against that flow.
-TEST(ProgramMenu, DISABLED_StartsIntoTheMenuPlaysANewGameAndQuits)
+// The program opens on its menu, starts a new game named in a slot and quits from the menu.
+TEST(ProgramMenu, StartsIntoTheMenuPlaysANewGameAndQuits)
 {
     for (const char *tool : {"xvfb-run", "import", "convert", "xdotool"})
         if (!haveTool(tool)) GTEST_SKIP() << "no " << tool;
