@@ -59,16 +59,17 @@ void grab(const std::string &path)
     fprintf(stderr, "grabbed %s: %d\n", path.c_str(), r);
 }
 
-// Once the level runs: the player is placed (when the game flow has not placed one), then
-// the view is taken, the map switched on and taken, and the window closed.
+// Once the level runs with its player: the view is taken, the map switched on and taken, and
+// the window closed.
 int driveProgram(SDL_Event *ev)
 {
     if (bInGameTic || sectorCount <= 0) return 0;
     const int32_t frames = renderFrameCount;
     switch (step) {
     case 0:
-        if (frames < 3) return 0;
-        if (PlayerList[nLocalPlayerNum].sprite < 0) gameStartPlayer();
+        // The game flow places the player when the level starts; the view is taken a few
+        // frames after that.
+        if (nLocalPlayerNum < 0 || PlayerList[nLocalPlayerNum].sprite < 0) return 0;
         step = 1, stepFrame = frames;
         return 0;
     case 1:
@@ -133,9 +134,6 @@ Picture readPicture(const std::string &path)
 TEST(ViewScreens, TheViewAndTheMapOfASyntheticLevel)
 {
     if (getenv(kChildVariable)) runChild();
-    // With the menus and the game flow in, the program under the virtual display no longer
-    // reaches the level's first frames; skipped until that start-up path is mended.
-    GTEST_SKIP() << "the program does not reach the level under the virtual display yet";
     if (!haveTool("xvfb-run") || !haveTool("import") || !haveTool("convert") || !haveTool("identify"))
         GTEST_SKIP() << "no virtual X display";
     remove(kViewShot.c_str());
