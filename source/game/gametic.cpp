@@ -38,7 +38,14 @@ void MoveWorld(void)
     UpdateDripsAndBobs();
     TickMovingSectors();
     TickItemRegeneration();
-    if (nCurrentLevel == 20) TickFinale();
+    if (nCurrentLevel == 20) {
+        TickFinale();
+        // The last half minute of the countdown: the ambience climbs (the finale lowers it).
+        if (nLastLevelCountdown <= 1799 && nFinalePitch <= 2399 && !FinaleRunning()) {
+            nFinalePitch = int16_t(nFinalePitch + 64);
+            UpdateLocalPitch();
+        }
+    }
     TickChaseDistance();
 }
 

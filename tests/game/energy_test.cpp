@@ -11,6 +11,7 @@
 #include "channels.h"
 #include "bullet.h"
 #include "energy.h"
+#include "gametic.h"
 #include "energytiles.h"
 #include "engine.h"
 #include "game_fixture.h"
@@ -173,6 +174,25 @@ TEST_F(EnergyTest, TowersCountDownToTheFinale)
         }
     EXPECT_EQ(hit, (std::vector<int32_t>{1, 2, 3})) << "statnums 99, 101 and 107; not the player";
     (void)creatures, (void)player;
+}
+
+// In the countdown's last 1799 tics the ambience climbs by 64 a tic up to 2400, until the
+// finale starts.
+TEST_F(EnergyTest, AmbienceClimbsInTheCountdownsLastMinute)
+{
+    load(20);
+    StartLastLevelCountdown();
+    struct Case {
+        int32_t countdown, pitch, finale, after;
+    } const kCases[] = {{1800, 0, 0, 0}, {1799, 0, 0, 64}, {10, 2399, 0, 2463}, {10, 2400, 0, 2400}, {10, 0, 1, 0}};
+    for (const Case &c : kCases) {
+        nLastLevelCountdown = c.countdown;
+        nFinalePitch        = int16_t(c.pitch);
+        nFinaleStart        = c.finale;
+        MoveWorld();
+        EXPECT_EQ(nFinalePitch, c.after) << c.countdown << " " << c.pitch << " " << c.finale;
+    }
+    nFinaleStart = 0;
 }
 
 TEST_F(EnergyTest, FinaleShakesDarkensAndSinks)
