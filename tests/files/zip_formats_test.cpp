@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "files_fixture.h"
+#include "shellrun.h"
 
 // ZIP files as streaming and large-file writers make them: sizes in data descriptors, Zip64
 // extra fields and end records, archive comments. Written by the test kit and, as the
@@ -121,11 +122,6 @@ TEST_F(ZipFormats, MemberNamesFoldLikeDiskNames)
 }
 
 // --- the reference writers -------------------------------------------------------------
-
-static bool haveTool(const char *tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 static int runShell(const std::string &command) { return std::system(command.c_str()); }
 

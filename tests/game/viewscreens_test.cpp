@@ -26,6 +26,7 @@
 #include "player.h"
 #include "render_screen.h"
 #include "sdlayer.h"
+#include "shellrun.h"
 #include "tempdir.h"
 #include "world.h"
 
@@ -34,20 +35,6 @@ namespace {
 const char *const kChildVariable = "DZ_VIEW_SCREENS_CHILD";
 const std::string kOutput        = DZ_TEST_OUTPUT_DIR;
 const std::string kViewShot = kOutput + "/viewscreens_view.png", kMapShot = kOutput + "/viewscreens_map.png";
-
-bool haveTool(const char *name) { return system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
-
-std::string runCommand(const std::string &cmd)
-{
-    std::string out;
-    FILE       *p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char   buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 // --- the child: the program itself, driven from its event pump -----------------------------------
 

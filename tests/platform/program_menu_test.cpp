@@ -13,23 +13,10 @@
 #include "containers.h"
 #include "gamefiles.h"
 #include "gamekit.h"
+#include "shellrun.h"
 #include "tempdir.h"
 
 namespace {
-
-std::string runCommand(const std::string &cmd)
-{
-    std::string out;
-    FILE       *p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char   buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-bool haveTool(const char *name) { return system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
 
 // The program opens on its menu, starts a new game named in a slot and quits from the menu.
 TEST(ProgramMenu, StartsIntoTheMenuPlaysANewGameAndQuits)
