@@ -15,6 +15,7 @@
 #include "levelstate.h"
 #include "localinput.h"
 #include "log.h"
+#include "ra.h"
 #include "random.h"
 #include "saveslots.h"
 #include "vfs.h"
@@ -234,6 +235,7 @@ int32_t ReadDemoTic(void)
     // Stored also where the live input path puts them: the view's aim target, and the
     // horizon the player's record carries between tics (the tic keeps it as the previous one).
     nAimTarget                      = in.aimTarget;
+    RaList[LocalPlayer()].target    = in.aimTarget;
     PlayerList[LocalPlayer()].horizon = in.horizon;
     return 1;
 }

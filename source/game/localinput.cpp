@@ -12,6 +12,7 @@
 #include "gameglobals.h"
 #include "input.h"
 #include "mapview.h"
+#include "ra.h"
 #include "status.h"
 
 int32_t     nLocalXVel, nLocalYVel, nLocalAngleChange;
@@ -201,6 +202,7 @@ void PackLocalInput(void)
     in.angleChange      = nLocalAngleChange;
     in.aimTarget        = nAimTarget;
     in.horizon          = PlayerList[local].horizon;
+    RaList[local].target = in.aimTarget;   // the ra strikes what the view aims at
     nCheatButtons       = 0;
     nLocalAngleChange   = 0;
 }

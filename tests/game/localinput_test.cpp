@@ -13,6 +13,7 @@
 #include "gameglobals.h"
 #include "localinput.h"
 #include "mapview.h"
+#include "ra.h"
 
 namespace {
 
@@ -247,6 +248,7 @@ TEST_F(LocalInputTest, PackedButtonsAndTheBatchInput)
     EXPECT_EQ(in.xVelocity, xv);
     EXPECT_EQ(in.angleChange, 777);
     EXPECT_EQ(in.aimTarget, 12);
+    EXPECT_EQ(RaList[0].target, 12);   // the ra takes the same target
     EXPECT_EQ(in.horizon, PlayerList[0].horizon);
     // The turn and the cheat bits are used up; the velocity decays instead.
     EXPECT_EQ(nCheatButtons, 0);
