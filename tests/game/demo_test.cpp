@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "control.h"
+#include "creature.h"
 #include "demofile.h"
 #include "divide.h"
 #include "game_fixture.h"
@@ -136,8 +137,16 @@ public:
         MapWorld map = gameMachineryLevel();
         map.pos  = {2048, 2048, 0};
         map.sect = 0;
+        // Creatures that hunt, shoot and bite the player, so their random draws are recorded too.
+        const int16_t kCreatures[][4] = {{6000, 3000, 1, 101}, {7000, 1500, 1, 103}, {1000, 3000, 0, 105}};
+        for (const auto &c : kCreatures) {
+            SpriteRecord s = mapTestSprite(c[0], c[1], c[2]);
+            s.tag = c[3], s.tag2 = 0;
+            map.sprites.push_back(s);
+        }
         writeGameLevel(folder_.dir(), level, map);
         ASSERT_EQ(LoadLevel(level), 1);
+        ASSERT_EQ(nCreaturesLeft, 3);
         loadGameSequences(folder_.dir(), SeqSetOptions{});
         nNextLevel = -1;
         aPlayerStarts[0] = PlayerStart{levelStart.x, levelStart.y, levelStart.z, levelStart.sector, levelStart.angle};
