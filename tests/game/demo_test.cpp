@@ -19,6 +19,7 @@
 #include "creature.h"
 #include "demofile.h"
 #include "divide.h"
+#include "fakeclock.h"
 #include "game_fixture.h"
 #include "gameclock.h"
 #include "gamefuncs.h"
@@ -49,17 +50,6 @@ namespace {
 constexpr const char *kChildTest = "DemoChild.PlaysBackTheFileItIsGiven";
 constexpr const char *kChildEnv  = "DZ_DEMO_CHILD";
 
-uint64_t fakeMicroseconds;
-int32_t  fakeClock(uint32_t out[2])
-{
-    out[0] = uint32_t(fakeMicroseconds / 1000000);
-    out[1] = uint32_t(fakeMicroseconds % 1000000 * 1000);
-    return 0;
-}
-uint64_t fakeCounter(void) { return 111; }
-uint64_t fakeFrequency(void) { return 1000000000; }
-uint64_t fakeStamp(void) { return 222; }
-
 std::vector<uint64_t> gTicHashes;
 // Called at the end of every tic, after the tic's input took effect.
 void hashTic(void) { gTicHashes.push_back(gameStateHash()); }
@@ -81,12 +71,12 @@ protected:
     {
         GameTest::SetUp();
         tableDivideInit();
-        const TimerSources fake = {fakeClock, fakeCounter, fakeFrequency, fakeStamp};
+        const TimerSources fake = fakeTimerSources();
         prevSources_            = timerSetSources(&fake);
         rdtscFrequency          = 3000000000u;
-        fakeMicroseconds        = 5000000000u;
+        fakeClockMicroseconds        = 5000000000u;
         timerInit(120);
-        ref_          = fakeMicroseconds;
+        ref_          = fakeClockMicroseconds;
         timerCallback = nullptr;
         resetDemoState();
     }
@@ -114,7 +104,7 @@ protected:
 public:
     void advance(int32_t ticks)
     {
-        fakeMicroseconds = ref_ + (uint64_t(ticks) * 1000000 + 119) / 120;
+        fakeClockMicroseconds = ref_ + (uint64_t(ticks) * 1000000 + 119) / 120;
         timerUpdateClock();
         ref_ += uint64_t(ticks) * 8333;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "divide.h"
+#include "fakeclock.h"
 #include "game_fixture.h"
 #include "gameclock.h"
 #include "gamehooks.h"
@@ -12,30 +13,19 @@
 
 namespace {
 
-uint64_t fakeMicroseconds;
-int32_t  fakeClock(uint32_t out[2])
-{
-    out[0] = uint32_t(fakeMicroseconds / 1000000);
-    out[1] = uint32_t(fakeMicroseconds % 1000000 * 1000);
-    return 0;
-}
-uint64_t fakeCounter(void) { return 111; }
-uint64_t fakeFrequency(void) { return 1000000000; }
-uint64_t fakeStamp(void) { return 222; }
-
 class MainLoopTest : public GameTest {
 protected:
     void SetUp() override
     {
         GameTest::SetUp();
         tableDivideInit();
-        const TimerSources fake = {fakeClock, fakeCounter, fakeFrequency, fakeStamp};
+        const TimerSources fake = fakeTimerSources();
         prevSources_            = timerSetSources(&fake);
         rdtscFrequency          = 3000000000u;
-        fakeMicroseconds        = 5000000000u;
+        fakeClockMicroseconds        = 5000000000u;
         sysTimer                = 0;
         timerInit(120);
-        ref_          = fakeMicroseconds;
+        ref_          = fakeClockMicroseconds;
         timerCallback = nullptr;
         engineClock   = {};
         inputClock    = {};
@@ -54,7 +44,7 @@ protected:
     // clock moves its reference on by 8333 us a tick, which this follows.
     void advance(int32_t ticks)
     {
-        fakeMicroseconds = ref_ + (uint64_t(ticks) * 1000000 + 119) / 120;
+        fakeClockMicroseconds = ref_ + (uint64_t(ticks) * 1000000 + 119) / 120;
         timerUpdateClock();
         ref_ += uint64_t(ticks) * 8333;
     }
