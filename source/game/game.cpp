@@ -38,7 +38,7 @@
 #include "searchpaths.h"
 #include "sequence.h"
 #include "sound.h"
-#include "standins.h"
+#include "saveregistry.h"
 #include "status.h"
 #include "startup.h"
 #include "talkinghead.h"

@@ -14,7 +14,6 @@
 #include "player.h"
 #include "runlist.h"
 #include "sound.h"
-#include "standins.h"
 #include "status.h"
 #include "talkinghead.h"
 #include "gameanim.h"

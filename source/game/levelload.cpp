@@ -26,7 +26,6 @@
 #include "sound.h"
 #include "sky.h"
 #include "sprite.h"
-#include "standins.h"
 #include "switches.h"
 #include "tiles.h"
 #include "traps.h"

@@ -12,7 +12,6 @@
 #include "random.h"
 #include "sectortables.h"
 #include "sound.h"
-#include "standins.h"
 #include "startup.h"
 #include "world.h"
 

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class SaveParticipant {
 public:
@@ -45,6 +46,14 @@ bool SaveCheckSector(int32_t value, bool allowNone, const char *what);
 bool SaveCheckWall(int32_t value, bool allowNone, const char *what);
 // Whether the load in progress has been refused.
 bool SaveLoadRefused(void);
+
+// Where WriteSaveData and ReadSaveData go: the full save sets these around its walk of the ring,
+// and tests around one participant. SaveEndRead: 1 when every check passed and every byte was
+// used, else 0.
+void    SaveBeginWrite(std::vector<uint8_t> *out);
+void    SaveEndWrite(void);
+void    SaveBeginRead(const uint8_t *data, size_t size);
+int32_t SaveEndRead(void);
 
 // The participants' factories, in ring order; each lives with its module.
 SaveParticipant *NewWorldSaver(void);

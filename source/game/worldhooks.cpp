@@ -2,7 +2,6 @@
 #include "worldhooks.h"
 
 #include "sound.h"
-#include "standins.h"
 #include "status.h"
 
 static void playAtXYZ(int32_t sound, int32_t x, int32_t y, int32_t z, int32_t sector)

@@ -1,0 +1,127 @@
+// saveregistry.cpp: the participant ring, the save data writer and reader, and the load checks.
+#include "saveregistry.h"
+
+#include <cstring>
+
+#include "log.h"
+#include "world.h"
+
+namespace {
+
+struct Sentinel final : SaveParticipant {
+    Sentinel() { prev = next = this; }
+    void Save() override {}
+    void Load() override {}
+};
+Sentinel sentinel;
+
+std::vector<uint8_t> *writeTarget = nullptr;
+const uint8_t        *readData    = nullptr;
+size_t                readSize    = 0;
+size_t                readPos     = 0;
+bool                  refused     = false;
+
+}  // namespace
+
+SaveParticipant *const saveParticipants = &sentinel;
+
+void AppendSaveParticipant(SaveParticipant *p)
+{
+    p->next = &sentinel;
+    p->prev = sentinel.prev;
+    sentinel.prev->next = p;
+    sentinel.prev = p;
+}
+
+void RegisterSaveParticipants(void)
+{
+    static SaveParticipant *(*const factories[])(void) = {
+        NewWorldSaver,    NewWorldObjectsSaver, NewSwitchesSaver, NewMoveSectorSaver, NewLightingSaver,
+        NewRandomSaver,   NewAnimsSaver,        NewStatusSaver,   NewViewSaver,       NewRegenSaver,
+        NewPlayerSaver,   NewWeaponsSaver,      NewBulletsSaver,  NewGrenadesSaver,   NewAnubisSaver,
+        NewSpiderSaver,   NewWaspSaver,         NewRunListSaver,  NewRatSaver,        NewMummySaver,
+        NewLionSaver,     NewFishSaver,         NewLavaCreatureSaver, NewRexSaver,    NewRoachSaver,
+        NewScorpSaver,    NewSetSaver,          NewQueenSaver,    NewRaSaver,         NewSnakeSaver,
+        NewBubblesSaver,
+    };
+    if (sentinel.next != &sentinel)
+        return;   // registered once per run
+    for (auto factory : factories)
+        if (SaveParticipant *p = factory())
+            AppendSaveParticipant(p);
+}
+
+void SaveBeginWrite(std::vector<uint8_t> *out) { writeTarget = out; }
+void SaveEndWrite(void) { writeTarget = nullptr; }
+
+void SaveBeginRead(const uint8_t *data, size_t size)
+{
+    readData = data;
+    readSize = size;
+    readPos  = 0;
+    refused  = false;
+}
+
+int32_t SaveEndRead(void)
+{
+    const bool passed = !refused && readPos == readSize;
+    if (!refused && readPos != readSize)
+        logPrintf("Save: %zu bytes left over after the last record\n", readSize - readPos);
+    readData = nullptr;
+    readSize = readPos = 0;
+    refused  = false;
+    return passed ? 1 : 0;
+}
+
+void WriteSaveData(const void *data, int32_t n)
+{
+    if (!writeTarget || n <= 0)
+        return;
+    const uint8_t *bytes = static_cast<const uint8_t *>(data);
+    writeTarget->insert(writeTarget->end(), bytes, bytes + n);
+}
+
+void ReadSaveData(void *data, int32_t n)
+{
+    if (n <= 0)
+        return;
+    if (!readData || refused || readSize - readPos < size_t(n)) {
+        if (!refused)
+            SaveCheck(false, "the file ends inside a record");
+        memset(data, 0, size_t(n));
+        return;
+    }
+    memcpy(data, readData + readPos, size_t(n));
+    readPos += size_t(n);
+}
+
+bool SaveLoadRefused(void) { return refused; }
+
+bool SaveCheck(bool ok, const char *what)
+{
+    if (!ok && !refused) {
+        refused = true;
+        logPrintf("Save: refused: %s\n", what);
+    }
+    return ok;
+}
+
+bool SaveCheckRange(int32_t value, int32_t lo, int32_t hi, const char *what)
+{
+    return SaveCheck(value >= lo && value <= hi, what);
+}
+
+bool SaveCheckSprite(int32_t value, bool allowNone, const char *what)
+{
+    return SaveCheck((allowNone && value == -1) || (value >= 0 && value < 4096), what);
+}
+
+bool SaveCheckSector(int32_t value, bool allowNone, const char *what)
+{
+    return SaveCheck((allowNone && value == -1) || (value >= 0 && value < sectorCount), what);
+}
+
+bool SaveCheckWall(int32_t value, bool allowNone, const char *what)
+{
+    return SaveCheck((allowNone && value == -1) || (value >= 0 && value < wallCount), what);
+}
