@@ -25,6 +25,7 @@
 #include "rex.h"
 #include "roach.h"
 #include "saveregistry.h"
+#include "savekit.h"
 #include "scorp.h"
 #include "setcreature.h"
 #include "snake.h"
@@ -54,19 +55,6 @@ MapWorld saveArena()
     machine.tag = 93;   // a bubble machine
     w.sprites.push_back(machine);
     return w;
-}
-
-// The participants live for the whole run, as the registry's do (they are never freed).
-SaveParticipant *participant(SaveParticipant *(*factory)(void))
-{
-    // A plain array, not a container: it outlives the leak check at exit.
-    static SaveParticipant *(*factories[32])(void);
-    static SaveParticipant *made[32];
-    int32_t i = 0;
-    while (i < 32 && factories[i] && factories[i] != factory) i++;
-    if (i == 32) return factory();
-    if (!factories[i]) factories[i] = factory, made[i] = factory();
-    return made[i];
 }
 
 template <class T> void scramble(T &v) { memset(static_cast<void *>(&v), 0x5A, sizeof v); }
@@ -220,7 +208,7 @@ TEST_F(CreatureSavesTest, EachRecordRestoresItsModule)
 
     for (const Case &c : cases()) {
         SCOPED_TRACE(c.name);
-        SaveParticipant *p = participant(c.factory);
+        SaveParticipant *p = creatureSaver(c.factory);
         ASSERT_NE(p, nullptr);
         const int32_t              want  = c.size();
         const std::vector<uint8_t> saved = saveOf(p);
@@ -258,7 +246,7 @@ TEST_F(CreatureSavesTest, GameGoesOnAfterTheLoad)
     play(0, kSaveTic);
     ASSERT_LT(nSnakeFreeTop, kMaxSnakes) << "a snake is in flight";
     std::vector<SaveParticipant *> ps;
-    for (const Case &c : cases()) ps.push_back(participant(c.factory));
+    for (const Case &c : cases()) ps.push_back(creatureSaver(c.factory));
     std::vector<uint8_t> bytes;
     SaveBeginWrite(&bytes);
     for (SaveParticipant *p : ps) p->Save();
@@ -357,7 +345,7 @@ TEST_F(CreatureSavesTest, BadNumbersAreRefused)
     // Every record saved before any refused load has touched a module.
     std::vector<std::vector<uint8_t>> saved;
     for (const Bad &b : bads) {
-        SaveParticipant *p = participant(b.factory);
+        SaveParticipant *p = creatureSaver(b.factory);
         saved.push_back(saveOf(p));
         ASSERT_EQ(loadOf(p, saved.back()), 1) << b.what;
     }
@@ -368,7 +356,7 @@ TEST_F(CreatureSavesTest, BadNumbersAreRefused)
         ASSERT_LE(at + b.width, int32_t(bytes.size())) << b.what;
         const int32_t v = b.value;
         memcpy(bytes.data() + at, &v, size_t(b.width));   // little-endian: the low bytes
-        SaveParticipant *p = participant(b.factory);
+        SaveParticipant *p = creatureSaver(b.factory);
         int32_t loaded = -1;
         const std::string logged = captureLogText([&] { loaded = loadOf(p, bytes); });
         EXPECT_EQ(loaded, 0) << b.what;
