@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "creaturesave.h"
 #include "gameanim.h"
 #include "engine.h"
 #include "gameglobals.h"
@@ -16,7 +17,6 @@
 #include "sequence.h"
 #include "sound.h"
 #include "world.h"
-#include "creaturesave.h"
 
 FishRecord     FishList[kMaxFish];
 CreaturePool   fishPool = {0, kMaxFish, false};

@@ -4,6 +4,7 @@
 
 #include "bullet.h"
 #include "channels.h"
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameglobals.h"
 #include "gamemath.h"
@@ -15,7 +16,6 @@
 #include "sound.h"
 #include "sprite.h"
 #include "world.h"
-#include "creaturesave.h"
 
 LavaRecord   LavaList[kMaxLavaCreatures];
 CreaturePool nLavaPool = {0, kMaxLavaCreatures, false};

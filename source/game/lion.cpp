@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "chunks.h"
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameglobals.h"
 #include "gamemath.h"
@@ -16,7 +17,6 @@
 #include "sequence.h"
 #include "sound.h"
 #include "world.h"
-#include "creaturesave.h"
 
 LionRecord   LionList[kMaxLions];
 int16_t      LionMainRecord[kMaxLions];

@@ -5,6 +5,7 @@
 
 #include "bullet.h"
 #include "chunks.h"
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameglobals.h"
 #include "gamemath.h"
@@ -17,7 +18,6 @@
 #include "sequence.h"
 #include "sound.h"
 #include "world.h"
-#include "creaturesave.h"
 
 MummyRecord  MummyList[kMaxMummies];
 CreaturePool mummyPool = {0, kMaxMummies, false};

@@ -4,6 +4,7 @@
 
 #include "bullet.h"
 #include "chunks.h"
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameanim.h"
 #include "gameglobals.h"
@@ -20,7 +21,6 @@
 #include "tiles.h"
 #include "wasp.h"
 #include "world.h"
-#include "creaturesave.h"
 
 QueenRecord  QueenList[1];
 int16_t      QueenChannels[1];

@@ -3,6 +3,7 @@
 #include "ra.h"
 
 #include "bullet.h"
+#include "creaturesave.h"
 #include "gamesprites.h"
 #include "movement.h"
 #include "player.h"
@@ -11,7 +12,6 @@
 #include "sprite.h"
 #include "weapons.h"
 #include "world.h"
-#include "creaturesave.h"
 
 RaRecord RaList[8] = {{0, 0, -1, -1, -1, 0, 0}, {0, 0, -1, -1, -1, 0, 1}, {0, 0, -1, -1, -1, 0, 2},
                       {0, 0, -1, -1, -1, 0, 3}, {0, 0, -1, -1, -1, 0, 4}, {0, 0, -1, -1, -1, 0, 5},

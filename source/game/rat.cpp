@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "chunks.h"
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameglobals.h"
 #include "los.h"
@@ -14,9 +15,8 @@
 #include "random.h"
 #include "runlist.h"
 #include "sequence.h"
-#include "world.h"
-#include "creaturesave.h"
 #include "tiles.h"
+#include "world.h"
 
 RatRecord    RatList[kMaxRats];
 CreaturePool nRatPool = {0, kMaxRats, false};

@@ -3,6 +3,7 @@
 #include "rex.h"
 
 #include "channels.h"
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameglobals.h"
 #include "move.h"
@@ -14,7 +15,6 @@
 #include "sequence.h"
 #include "sound.h"
 #include "world.h"
-#include "creaturesave.h"
 
 RexRecord    RexList[kMaxRexes];
 int16_t      RexChannels[kMaxRexes];

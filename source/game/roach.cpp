@@ -4,6 +4,7 @@
 
 #include "bullet.h"
 #include "chunks.h"
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameglobals.h"
 #include "gamemath.h"
@@ -13,7 +14,6 @@
 #include "runlist.h"
 #include "sequence.h"
 #include "world.h"
-#include "creaturesave.h"
 
 RoachRecord  RoachList[kMaxRoaches];
 CreaturePool nRoachPool = {kMaxRoaches, kMaxRoaches, true};

@@ -3,6 +3,7 @@
 
 #include "bullet.h"
 #include "channels.h"
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameglobals.h"
 #include "gamemath.h"
@@ -14,7 +15,6 @@
 #include "sound.h"
 #include "spider.h"
 #include "world.h"
-#include "creaturesave.h"
 
 ScorpRecord  ScorpList[kMaxScorps];
 int16_t      ScorpChannels[kMaxScorps];

@@ -4,6 +4,7 @@
 #include "bullet.h"
 #include "channels.h"
 #include "chunks.h"
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameglobals.h"
 #include "gamemath.h"
@@ -17,7 +18,6 @@
 #include "sequence.h"
 #include "sprite.h"
 #include "world.h"
-#include "creaturesave.h"
 
 SetRecord    SetList[kMaxSets];
 int16_t      SetChannels[kMaxSets];

@@ -3,6 +3,7 @@
 #include "snake.h"
 
 #include "bullet.h"
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameanim.h"
 #include "gamekeys.h"
@@ -22,7 +23,6 @@
 #include "sprite.h"
 #include "status.h"
 #include "world.h"
-#include "creaturesave.h"
 
 SnakeRecord SnakeList[kMaxSnakes];
 int16_t     aSnakeFree[kMaxSnakes], nSnakeFreeTop;

@@ -2,6 +2,7 @@
 #include "spider.h"
 
 #include "chunks.h"
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameglobals.h"
 #include "gamesprites.h"
@@ -14,7 +15,6 @@
 #include "sound.h"
 #include "tiles.h"
 #include "world.h"
-#include "creaturesave.h"
 
 SpiderRecord SpiderList[kMaxSpiders];
 CreaturePool spiderPool = {0, kMaxSpiders, false};

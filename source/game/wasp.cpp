@@ -2,6 +2,7 @@
 // away; a dead wasp falls straight down and vanishes in water.
 #include "wasp.h"
 
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameanim.h"
 #include "gameglobals.h"
@@ -12,7 +13,6 @@
 #include "sectortables.h"
 #include "sequence.h"
 #include "world.h"
-#include "creaturesave.h"
 
 WaspRecord   WaspList[kMaxWasps];
 CreaturePool nWaspPool = {0, kMaxWasps, false};
