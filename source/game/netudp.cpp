@@ -17,13 +17,13 @@ static void     putI32(uint8_t *p, int32_t v)
     const uint32_t u = uint32_t(v);
     p[0] = uint8_t(u), p[1] = uint8_t(u >> 8), p[2] = uint8_t(u >> 16), p[3] = uint8_t(u >> 24);
 }
-static NetMessageSlot &slotOf(NetMessageSlot *slots, int64_t sequence) { return slots[sequence & (kNetRingSize - 1)]; }
+static int32_t  slotOf(int64_t sequence) { return int32_t(sequence & (kNetRingSize - 1)); }
 
 // ---- queueing and sending -----------------------------------------------------------
 
 void NetTransport::advanceOldest(PeerSendQueue &q)
 {
-    while (q.oldestUnacked < q.nextSequence && slotOf(q.slots, q.oldestUnacked).length == 0) q.oldestUnacked++;
+    while (q.oldestUnacked < q.nextSequence && q.slots.length[slotOf(q.oldestUnacked)] == 0) q.oldestUnacked++;
 }
 
 int32_t NetTransport::mmulti_QueuePacket(int32_t player, const uint8_t *data, int32_t n)
@@ -35,9 +35,9 @@ int32_t NetTransport::mmulti_QueuePacket(int32_t player, const uint8_t *data, in
     advanceOldest(q);
     // The slot of the next sequence still holds an unacknowledged message: the ring is full.
     if (q.nextSequence - q.oldestUnacked >= kNetRingSize) return -1;
-    NetMessageSlot &s = slotOf(q.slots, q.nextSequence);
-    s.length          = int16_t(n);
-    memcpy(s.data, data, size_t(n));
+    const int32_t slot   = slotOf(q.nextSequence);
+    q.slots.length[slot] = int16_t(n);
+    memcpy(q.slots.data[slot], data, size_t(n));
     q.nextSequence++;
     if (peers[player].address) mmulti_FlushPeer(player);
     return 0;
@@ -64,20 +64,20 @@ void NetTransport::mmulti_FlushPeer(int32_t player)
     const PeerReceiveRing &in = peer.in;
     putI32(d + 2, in.nextSequence);
     for (int32_t k = 0; k < kNetAckBits; k++)
-        if (in.slots[(int64_t(in.nextSequence) + k) & (kNetRingSize - 1)].length) d[6 + k / 8] |= uint8_t(1 << (k % 8));
+        if (in.slots.length[slotOf(int64_t(in.nextSequence) + k)]) d[6 + k / 8] |= uint8_t(1 << (k % 8));
 
     // Every unacknowledged message goes out again in every datagram, oldest first.
     PeerSendQueue &q = peer.out;
     advanceOldest(q);
     int32_t at = kNetRecordsStart;
     for (int32_t s = q.oldestUnacked; s < q.nextSequence; s++) {
-        const NetMessageSlot &m = slotOf(q.slots, s);
-        if (!m.length) continue;
-        if (at + kNetRecordHeader + m.length > kNetRecordsEnd) break;
-        putU16(d + at, uint32_t(m.length));
+        const int32_t length = q.slots.length[slotOf(s)];
+        if (!length) continue;
+        if (at + kNetRecordHeader + length > kNetRecordsEnd) break;
+        putU16(d + at, uint32_t(length));
         putI32(d + at + 2, s);
-        memcpy(d + at + kNetRecordHeader, m.data, size_t(m.length));
-        at += kNetRecordHeader + m.length;
+        memcpy(d + at + kNetRecordHeader, q.slots.data[slotOf(s)], size_t(length));
+        at += kNetRecordHeader + length;
     }
     putU16(d + at, 0);
     const int32_t length = at + 2;
@@ -192,11 +192,11 @@ void NetTransport::takeData(int32_t from, const uint8_t *bytes, int32_t n)
     PeerSendQueue &q    = peers[from].out;
     int64_t        base = getI32(bytes + 2);
     if (base > q.nextSequence) base = q.nextSequence;
-    for (; q.oldestUnacked < base; q.oldestUnacked++) slotOf(q.slots, q.oldestUnacked).length = 0;
+    for (; q.oldestUnacked < base; q.oldestUnacked++) q.slots.length[slotOf(q.oldestUnacked)] = 0;
     for (int32_t k = 0; k < kNetAckBits; k++) {
         const int64_t s = base + k;
         if (s < q.oldestUnacked || s >= q.nextSequence) continue;
-        if (bytes[6 + k / 8] & (1 << (k % 8))) slotOf(q.slots, s).length = 0;
+        if (bytes[6 + k / 8] & (1 << (k % 8))) q.slots.length[slotOf(s)] = 0;
     }
 
     // Records: only sequences inside the incoming window, each taken once.
@@ -205,10 +205,10 @@ void NetTransport::takeData(int32_t from, const uint8_t *bytes, int32_t n)
         const int32_t size     = getU16(bytes + at);
         const int64_t sequence = getI32(bytes + at + 2);
         if (sequence < in.nextSequence || sequence >= int64_t(in.nextSequence) + kNetRingSize) continue;
-        NetMessageSlot &s = slotOf(in.slots, sequence);
-        if (s.length) continue;
-        memcpy(s.data, bytes + at + kNetRecordHeader, size_t(size));
-        s.length = int16_t(size);
+        const int32_t slot = slotOf(sequence);
+        if (in.slots.length[slot]) continue;
+        memcpy(in.slots.data[slot], bytes + at + kNetRecordHeader, size_t(size));
+        in.slots.length[slot] = int16_t(size);
     }
 }
 
@@ -218,11 +218,11 @@ int32_t NetTransport::deliverFrom(int32_t player, int32_t *out, uint8_t *buffer)
 {
     if (player < 0 || player >= kNetMaxPlayers || player == myPlayer) return 0;
     PeerReceiveRing &in = peers[player].in;
-    NetMessageSlot  &s  = slotOf(in.slots, in.nextSequence);
-    if (!s.length) return 0;
-    const int32_t length = s.length;
-    memcpy(buffer, s.data, size_t(length));
-    s.length = 0;
+    const int32_t    slot   = slotOf(in.nextSequence);
+    const int32_t    length = in.slots.length[slot];
+    if (!length) return 0;
+    memcpy(buffer, in.slots.data[slot], size_t(length));
+    in.slots.length[slot] = 0;
     in.nextSequence++;
     if (out) *out = player;
     if (natfree.active && !natfree.allAccounted && player == natfree.waitingFor && !natfree.heardByMessage[player]) {

@@ -26,22 +26,24 @@ constexpr int32_t  kNetExternalReply   = 1024;
 
 enum : int32_t { kNetModeUnset = -1, kNetMasterSlave = 0, kNetPeerToPeer = 1 };
 
-// One message: length 0 means the slot is empty (acknowledged, or not received yet).
-struct NetMessageSlot {
-    int16_t length;
-    uint8_t data[kNetMaxMessage];
+// Messages of one direction with one player, slot = sequence mod 512, each slot with room
+// for the longest message. The lengths lie apart from the data, so clearing a ring touches
+// only them.
+struct NetMessageRing {
+    int16_t length[kNetRingSize];                 // 0: empty (acknowledged, or not received yet)
+    uint8_t data[kNetRingSize][kNetMaxMessage];
 };
 
-// Messages to one player, slot = sequence mod 512.
+// Messages to one player.
 struct PeerSendQueue {
-    NetMessageSlot slots[kNetRingSize];
+    NetMessageRing slots;
     int32_t        nextSequence;    // the sequence the next queued message gets
     int32_t        oldestUnacked;   // every sequence below it is acknowledged
 };
 
-// Messages from one player waiting for delivery, slot = sequence mod 512.
+// Messages from one player waiting for delivery.
 struct PeerReceiveRing {
-    NetMessageSlot slots[kNetRingSize];
+    NetMessageRing slots;
     int32_t        nextSequence;    // the next sequence to deliver
 };
 

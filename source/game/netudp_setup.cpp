@@ -24,11 +24,17 @@ NetTransport::~NetTransport() { mmulti_CloseSocket(); }
 
 void NetTransport::resetState(void)
 {
-    memset(peers, 0, sizeof peers);
     const int64_t now = mmulti_GetTimeMs();
     for (NetPeer &p : peers) {
-        p.port       = htons(kNetDefaultPort);
-        p.lastSendMs = now;
+        // The message bytes stay as they are: a slot is read only up to its length.
+        memset(p.out.slots.length, 0, sizeof p.out.slots.length);
+        memset(p.in.slots.length, 0, sizeof p.in.slots.length);
+        p.out.nextSequence  = 0;
+        p.out.oldestUnacked = 0;
+        p.in.nextSequence   = 0;
+        p.address           = 0;
+        p.port              = htons(kNetDefaultPort);
+        p.lastSendMs        = now;
     }
     playerCount = 1;
     myPlayer    = 0;

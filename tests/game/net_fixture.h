@@ -25,9 +25,15 @@ struct FakeClock {
     static int64_t read(void *self) { return static_cast<FakeClock *>(self)->ms; }
 };
 
-// Only "localhost" has an address: nothing a test does looks a name up elsewhere.
+// Only "localhost" and dotted loopback addresses resolve: nothing a test does looks a name
+// up anywhere else.
 inline int32_t loopbackResolver(const char *name, uint32_t *address)
 {
+    in_addr a;
+    if (inet_pton(AF_INET, name, &a) == 1 && (ntohl(a.s_addr) >> 24) == 127) {
+        *address = a.s_addr;
+        return 0;
+    }
     if (strcmp(name, "localhost") != 0) return 1;   // as HOST_NOT_FOUND
     *address = htonl(kLoopback);
     return 0;

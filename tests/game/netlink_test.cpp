@@ -339,7 +339,7 @@ TEST(NetLink, AnIntruderChangesNothing)
     }
     // Nothing the head sent counts as acknowledged; its player table is as it was.
     EXPECT_EQ(head->peers[1].out.oldestUnacked, 0);
-    for (int32_t s = 0; s < 5; s++) EXPECT_EQ(head->peers[1].out.slots[s].length, int32_t(message(0, s).size()));
+    for (int32_t s = 0; s < 5; s++) EXPECT_EQ(head->peers[1].out.slots.length[s], int32_t(message(0, s).size()));
     EXPECT_EQ(ntohs(head->peers[1].port), ps);
     EXPECT_EQ(head->playerCount, 2);
     EXPECT_EQ(head->myPlayer, 0);
