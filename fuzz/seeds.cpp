@@ -25,6 +25,7 @@
 #include "midifile.h"
 #include "modfile.h"
 #include "moviefile.h"
+#include "netpackets.h"
 #include "palette_files.h"
 #include "renderkit.h"
 #include "ror.h"
@@ -997,6 +998,17 @@ static void creatureSaves()
         over[0] = 0xFF, over[1] = 0x7F;
         putWith("creaturesaves", name + "-over.rec", uint8_t(i), over);
     }
+// Network datagrams: the selector byte picks the receiving machine (0 head, 1 slave, 2 peer).
+static void netPackets()
+{
+    const std::vector<uint8_t> one{'h', 'i'};
+    putWith("netpacket", "empty.bin", 0, netDataDatagram(0, {}, {}));
+    putWith("netpacket", "acks.bin", 0, netDataDatagram(2, {0, 3, 9}, {{0, one}}));
+    putWith("netpacket", "records.bin", 2,
+            netDataDatagram(5, {1}, {{2, noiseBytes(40, 1)}, {0, one}, {1, noiseBytes(200, 2)}}));
+    putWith("netpacket", "full.bin", 1, netDataDatagram(0, {}, {{0, noiseBytes(528, 3)}}));
+    putWith("netpacket", "hello.bin", 0, netHelloDatagram());
+    putWith("netpacket", "welcome.bin", 1, netWelcomeDatagram(2, 3));
 }
 
 int main(int argc, char **argv)
@@ -1038,5 +1050,6 @@ int main(int argc, char **argv)
     demos();
     snapshots();
     creatureSaves();
+    netPackets();
     return 0;
 }
