@@ -998,6 +998,8 @@ static void creatureSaves()
         over[0] = 0xFF, over[1] = 0x7F;
         putWith("creaturesaves", name + "-over.rec", uint8_t(i), over);
     }
+}
+
 // Network datagrams: the selector byte picks the receiving machine (0 head, 1 slave, 2 peer).
 static void netPackets()
 {
