@@ -282,7 +282,9 @@ TEST(NetLink, ThreePeersTalkToEachOtherDirectly)
             EXPECT_EQ(got[to].messages[i], message(from * 3 + to, seen[from]++)) << from << " to " << to;
         }
         for (int32_t from = 0; from < 3; from++)
-            if (from != to) EXPECT_EQ(seen[from], 6) << from << " to " << to;
+            if (from != to) {
+                EXPECT_EQ(seen[from], 6) << from << " to " << to;
+            }
     }
 }
 
