@@ -47,14 +47,18 @@ public:
 
 // ---- player -----------------------------------------------------------------------------------
 
-// The 64-byte player table: the local player's input of the tic and the local view modes.
+// The 64-byte player table: the local player's input of the tic, the local view modes, the
+// weapon machine's click and flame-overlay counters, and the whole start (the named slot
+// holds only its first two bytes).
 #pragma pack(push, 1)
 struct PlayerTableFile {
     PlayerInput input;
     int16_t     looking, aiming, noClip;
     int32_t     picnum;
     uint8_t     centreView;
-    uint8_t     spare[64 - sizeof(PlayerInput) - 11];
+    int16_t     emptyClicks, overlayFrame;
+    uint8_t     start[sizeof(PlayerStart)];   // bytes: the packed table does not align it
+    uint8_t     spare[64 - sizeof(PlayerInput) - 15 - sizeof(PlayerStart)];
 };
 #pragma pack(pop)
 static_assert(sizeof(PlayerInput) == 26 && sizeof(PlayerTableFile) == 64);
@@ -107,6 +111,9 @@ public:
         table.noClip     = bNoClip;
         table.picnum     = nLocalPlayerPicnum;
         table.centreView = bCentreViewRequest;
+        table.emptyClicks  = nEmptyClickCounter;
+        table.overlayFrame = nWeaponOverlayFrame;
+        memcpy(table.start, &aPlayerStarts[p], sizeof table.start);
         WriteSaveData(&table, sizeof table);
         WriteSaveData(&nPlayersGrabbed, 2);
         WriteSaveData(&nRespawnCount, 2);
@@ -172,12 +179,20 @@ public:
         SaveCheckSprite(table.input.aimTarget, true, "player aim target");
         SaveCheckRange(table.input.itemToUse, -1, kItemKinds - 1, "player item to use");
         SaveCheck(table.picnum == -1 || (table.picnum >= 0 && table.picnum < kMaxTiles), "player picture");
+        SaveCheckRange(table.emptyClicks, 0, 14, "empty weapon clicks");
+        SaveCheckRange(table.overlayFrame, 0, std::max<int32_t>(nWeaponOverlayFrames - 1, 0), "flame overlay frame");
+        PlayerStart start;
+        memcpy(&start, table.start, sizeof start);
+        SaveCheckSector(start.sector, true, "player start sector");
         aPlayerInputs[p]   = table.input;
         bPlayerLooking     = table.looking;
         bPlayerAiming      = table.aiming;
         bNoClip            = table.noClip;
         nLocalPlayerPicnum = table.picnum;
         bCentreViewRequest = table.centreView;
+        nEmptyClickCounter  = table.emptyClicks;
+        nWeaponOverlayFrame = table.overlayFrame;
+        aPlayerStarts[p]    = start;
         ReadSaveData(&nPlayersGrabbed, 2);
         SaveCheckRange(nPlayersGrabbed, 0, kMaxPlayers, "players grabbed");
         nRespawnCount = LoadCount(kMaxRespawns, "respawn count");

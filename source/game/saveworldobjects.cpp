@@ -51,13 +51,14 @@ struct SlideExtraFile {
     int16_t sprite, lastValue;
     int16_t spare[3];
 };
-// The 2048-byte world table: the finale's state the fixed fields leave out, and the stripe
-// phase of the energy wall.
+// The 2048-byte world table: the finale's state the fixed fields leave out, the stripe phase
+// of the energy wall and the level's respawn points (the player's record keeps only one).
 struct WorldTableFile {
     int16_t finaleSprite, finaleToggle, finaleStage;
     int32_t finaleStageTime;
     int16_t energyTilePhase;
-    uint8_t spare[2048 - 12];
+    int16_t respawnSprites[kMaxRespawns];
+    uint8_t spare[2048 - 12 - 2 * kMaxRespawns];
 };
 struct SwitchFile {
     SwitchRecord sw;
@@ -146,6 +147,7 @@ public:
         table.finaleStage     = nFinaleStage;
         table.finaleStageTime = nFinaleStageTime;
         table.energyTilePhase = nEnergyTilePhase;
+        memcpy(table.respawnSprites, aRespawnSprites, sizeof table.respawnSprites);
         WriteSaveData(&table, sizeof table);
         for (int32_t i = 0; i < nTrailPointCount; i++) WriteSaveData(&TrailPoints[i].order, 1);
         for (int32_t i = 0; i < nTrailPointCount; i++) WriteSaveData(&TrailPoints[i].next, 2);
@@ -286,6 +288,8 @@ public:
         SaveCheckRange(table.energyTilePhase, 0, 7, "energy tile phase");
         nFinaleSprite = table.finaleSprite, nFinaleToggle = table.finaleToggle, nFinaleStage = table.finaleStage;
         nFinaleStageTime = table.finaleStageTime, nEnergyTilePhase = table.energyTilePhase;
+        for (int16_t s : table.respawnSprites) SaveCheckSprite(s, true, "respawn sprite");
+        memcpy(aRespawnSprites, table.respawnSprites, sizeof aRespawnSprites);
         for (int32_t i = 0; i < nTrailPointCount; i++) ReadSaveData(&TrailPoints[i].order, 1);
         for (int32_t i = 0; i < nTrailPointCount; i++) ReadSaveData(&TrailPoints[i].next, 2);
         for (int32_t i = 0; i < nTrailPointCount; i++) ReadSaveData(&TrailPoints[i].prev, 2);

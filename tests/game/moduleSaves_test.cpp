@@ -97,7 +97,7 @@ const Participant kParticipants[] = {
              part(nFinaleSprite),   part(nFinaleToggle),  part(nFinaleStage),    part(nFinaleStageTime),
              part(nEnergyTilePhase), part(SectSoundSect), part(SectSound),       part(SectFlag),
              part(SectDepth),       part(SectAbove),      part(SectDamage),      part(SectSpeed),
-             part(SectBelow)};
+             part(SectBelow),       part(aRespawnSprites)};
      }},
     {"switches", NewSwitchesSaver, [] { return 4 + 8192 + 22528; },
      [] { return std::vector<Part>{part(nLinkMapFree), part(nSwitchFree), part(LinkMaps), part(Switches)}; }},
@@ -159,12 +159,13 @@ const Participant kParticipants[] = {
              part(nPlayerTorch[0]),       part(nPlayerWeaponBits[0]), part(nPlayerLives[0]),
              part(nPlayerItem[0]),        part(PlayerList[0]),        part(nPlayerInvisible[0]),
              part(nPlayerWeaponPower[0]), part(nPlayerViewSector[0]), part(nPlayerNetFloorSprite[0]),
-             Part{&aPlayerStarts[0], 2}, part(nPlayerSpeed[0]),     part(nPlayerEyeHeight[0]),
+             part(aPlayerStarts[0]), part(nPlayerSpeed[0]),     part(nPlayerEyeHeight[0]),
              part(nPlayerPrevEyeHeight[0]), part(aRespawnSprites[0]), part(nPlayerHeight),
              part(nPlayerHeldGrenade[0]), part(aGrenadeOwner),        part(aPlayerInputs[0]),
              part(bPlayerLooking),        part(bPlayerAiming),        part(bNoClip),
              part(nLocalPlayerPicnum),    part(bCentreViewRequest),   part(nPlayersGrabbed),
-             part(nRespawnCount),         part(nRespawnNext)};
+             part(nRespawnCount),         part(nRespawnNext),         part(nEmptyClickCounter),
+             part(nWeaponOverlayFrame)};
      }},
     {"weapons", NewWeaponsSaver, [] { return 4; },
      [] { return std::vector<Part>{part(nFlamerBurst[0]), part(bPowerFlicker)}; }},
@@ -368,6 +369,33 @@ TEST_F(ModuleSaveTest, PlayerWithWeaponsRoundTrips)
 {
     playPlayer();
     roundTripEach();
+}
+
+// The game goes on from loaded state exactly as from the state that was saved: what a load
+// rebuilds beside the records (which pool entries are in use) must match too.
+TEST_F(ModuleSaveTest, PlayGoesOnTheSameAfterTheLoads)
+{
+    const std::function<void()> kScenarios[] = {[this] { playMachinery(); }, [this] { playPlayer(); }};
+    for (const auto &play : kScenarios) {
+        std::vector<uint64_t> hashes[2];
+        for (int32_t withLoads = 0; withLoads < 2; withLoads++) {
+            TearDown();
+            SetUp();
+            play();
+            if (withLoads)
+                for (const Participant &p : kParticipants) {
+                    const Bytes saved = saveOf(p);
+                    scramble(p.parts());
+                    ASSERT_EQ(loadInto(p, saved), 1) << p.name;
+                }
+            runGameTics(150, [&](int32_t tic) {
+                aPlayerInputs[0].buttons = uint16_t(tic % 40 < 25 ? kButtonFire : 0);
+                hashes[withLoads].push_back(gameStateHash());
+            });
+        }
+        ASSERT_EQ(hashes[0].size(), 150u);
+        for (size_t i = 0; i < hashes[0].size(); i++) ASSERT_EQ(hashes[0][i], hashes[1][i]) << "tic " << i;
+    }
 }
 
 // One damaged value of each kind a record holds is refused.
