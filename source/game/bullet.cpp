@@ -562,6 +562,10 @@ void ResetProjectiles(void)
 namespace {
 
 static_assert(sizeof(BulletFree) == 1000 && sizeof(BulletList) == 16000 && sizeof(aBulletTarget) == 1000);
+static_assert(sizeof BulletFree + sizeof BulletList + sizeof aBulletTarget + 4 + sizeof nLastBulletHitZ + sizeof nLastBulletHitX +
+                      sizeof nLastBulletHitY + sizeof nLastBulletHitSector + sizeof nLastBulletHitSprite +
+                      sizeof nLastBulletHitWall + 4 + sizeof nRadialBullet ==
+              18028);
 
 class BulletsSaver final : public SaveParticipant {
 public:

@@ -393,6 +393,9 @@ namespace {
 
 static_assert(sizeof(AnimRecord) == 8 && sizeof(AnimList) == 3200 && sizeof(aAnimFlags) == 400);
 static_assert(sizeof(animFree) == 800 && sizeof(aAnimMainRecord) == 800);
+static_assert(sizeof nItemsLoopSeq + sizeof nMagicAnimSeq + sizeof nItemsChainSeq + sizeof nAnimFree + sizeof animFree +
+                      sizeof aAnimMainRecord + sizeof AnimList + sizeof aAnimFlags ==
+              5208);
 
 class AnimsSaver final : public SaveParticipant {
 public:

@@ -296,6 +296,7 @@ void HandleGrenade(int32_t message, int32_t, int32_t record)
 namespace {
 
 static_assert(sizeof(GrenadeFree) == 100 && sizeof(GrenadeList) == 1400);
+static_assert(4 + 4 + sizeof GrenadeFree + sizeof GrenadeList == 1508);
 
 class GrenadesSaver final : public SaveParticipant {
 public:

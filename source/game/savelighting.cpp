@@ -12,6 +12,10 @@ namespace {
 static_assert(sizeof(Flashes) == 12000 && sizeof(Glows) == 400 && sizeof(nFlashFreeStack) == 4000);
 static_assert(sizeof(Flickers) == 800 && sizeof(Flows) == 10500 && sizeof(nFlickerPatterns) == 100);
 static_assert(sizeof(randomState) == 4);
+// The whole lighting record: 31824 bytes.
+static_assert(sizeof nTorchState + 7 * sizeof nFlashCount + 2 * 4 + sizeof Flashes + sizeof Glows + sizeof nFlashFreeStack +
+                      sizeof Flickers + 4000 + sizeof Flows + sizeof nFlickerPatterns ==
+              31824);
 
 // A flash's target: a sector's floor or ceiling, a wall or a sprite.
 bool CheckFlashTarget(const FlashEntry &e)

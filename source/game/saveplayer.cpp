@@ -63,6 +63,22 @@ struct PlayerTableFile {
 #pragma pack(pop)
 static_assert(sizeof(PlayerInput) == 26 && sizeof(PlayerTableFile) == 64);
 static_assert(sizeof(PlayerRecord) == 92 && sizeof(szPlayerNames[0]) == 11 && sizeof(aGrenadeOwner) == 100);
+// The player record: 349 bytes, of one element of each per-player array.
+static_assert(sizeof nPlayerAirTick[0] + sizeof nPlayerPainWait[0] + sizeof nPlayerPushSector[0] +
+                      sizeof nPlayerDeathType[0] + sizeof nPlayerTally[0] + 2 + sizeof nPlayerMoveY[0] +
+                      sizeof nPlayerMoveX[0] + sizeof szPlayerNames[0] + sizeof nPlayerPistolClip[0] +
+                      sizeof playerDriftX[0] + sizeof playerDriftY[0] + sizeof nPlayerLinkSprite[0] +
+                      sizeof nPlayerNameLength[0] + sizeof nPlayerSavedWeapon[0] + sizeof nPlayerM60Clip[0] +
+                      sizeof nPlayerPushSoundOn[0] + sizeof nTauntCountdown[0] + sizeof nPlayerTorch[0] +
+                      sizeof nPlayerWeaponBits[0] + sizeof nPlayerLives[0] + sizeof nPlayerItem[0] +
+                      sizeof(PlayerRecord) + sizeof nPlayerInvisible[0] + sizeof nPlayerWeaponPower[0] +
+                      sizeof nPlayerViewSector[0] + sizeof nPlayerNetFloorSprite[0] + 2 + sizeof nPlayerSpeed[0] + 2 +
+                      2 + sizeof aRespawnSprites[0] + sizeof nPlayerHeight + sizeof nPlayerHeldGrenade[0] +
+                      sizeof aGrenadeOwner + sizeof(PlayerTableFile) + sizeof nPlayersGrabbed + sizeof nRespawnCount +
+                      sizeof nRespawnNext + 2 ==
+              349);
+static_assert(sizeof nRegenCount + sizeof nRegenHead + sizeof nMagicDropCountdown == 6);
+static_assert(sizeof nFlamerBurst[0] + sizeof bPowerFlicker == 4);
 
 class PlayerSaver final : public SaveParticipant {
 public:

@@ -13,6 +13,11 @@ namespace {
 
 static_assert(sizeof(nPlayerHorizonGoal) == 32 && sizeof(nPlayerDeathFall) == 16 && sizeof(nPlayerHorizon) == 32);
 static_assert(sizeof(nPlayerQuake) == 16);
+// The whole record: 120 bytes.
+static_assert(sizeof nPlayerHorizonGoal + sizeof nPlayerDeathFall + sizeof nPlayerHorizon + sizeof nCameraX +
+                      sizeof nCameraY + sizeof nCameraZ + sizeof bLandedOnFloor + sizeof nPlayerQuake +
+                      sizeof nChunkCount + sizeof nAimTarget + 2 + sizeof nSnakeFlashSprite + sizeof nSnakeFlashPal ==
+              120);
 
 class ViewSaver final : public SaveParticipant {
 public:

@@ -82,6 +82,19 @@ static_assert(sizeof(DripRecord) == 4);
 static_assert(sizeof(SwitchRecord) == 20 && sizeof(SwitchFile) == 22);
 static_assert(sizeof(Switches) / sizeof(Switches[0]) * sizeof(SwitchFile) == 22528 && sizeof(LinkMaps) == 8192);
 static_assert(sizeof(PushBlockFile) == 16);
+// The fixed parts: the world objects' 34 bytes of counts and finale values before the records,
+// the switches' whole 30724, the movement values around the lists.
+static_assert(sizeof nTrapCount + sizeof nElevatorCount + sizeof nWallFaceCount + sizeof nTrailPointCount +
+                      sizeof nEnergyBlockCount + sizeof nMovingSectorCount + sizeof nTrailCount + sizeof nSlideCount +
+                      sizeof nControlCentre + sizeof nObjectCount + sizeof nDripCount + sizeof nBobCount +
+                      sizeof nFinalePitch + sizeof nSparkCount + sizeof nFinaleCounter + sizeof nFinaleStart ==
+              34);
+static_assert(sizeof nLinkMapFree + sizeof nSwitchFree + sizeof LinkMaps + kMaxSwitches * sizeof(SwitchFile) == 30724);
+static_assert(sizeof nNearSectorCount + sizeof nPushBlockCount + sizeof nMoveSector + sizeof nBodySpriteNext +
+                      sizeof nBodySpriteCount + sizeof nMoveCeilHit + sizeof nMoveCeilZ + sizeof nMoveFloorZ +
+                      sizeof nMoveFloorHit + sizeof nChunkRingPos ==
+              28);
+static_assert(sizeof NearSectors[0] == 2 && sizeof aBodySprites[0] == 2 && sizeof ChunkSprites[0] == 2);
 static_assert(sizeof(SectSoundSect) == 2048 && sizeof(SectSound) == 2048 && sizeof(SectFlag) == 2048 &&
               sizeof(SectDepth) == 4096 && sizeof(SectAbove) == 4096 && sizeof(SectDamage) == 2048 &&
               sizeof(SectSpeed) == 2048 && sizeof(SectBelow) == 4096);

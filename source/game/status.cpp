@@ -324,6 +324,16 @@ namespace {
 
 constexpr int32_t kSavedMessageSize = 80;   // the file keeps the first 79 characters
 static_assert(sizeof(aStatusAnims) == 300 && sizeof(aStatusFreeSlots) == 50 && sizeof(aStatusAnimFlags) == 50);
+// The whole record: 562 bytes.
+static_assert(sizeof nStatusFreeCount + sizeof nStatusMessageTime + kSavedMessageSize + sizeof nMagicStep + sizeof nAirStep +
+                      sizeof nHealthStep + sizeof nAirFrames + sizeof nCounterValue + sizeof nCounterTarget +
+                      sizeof nStatusSeq + sizeof nItemAnimFrames + 8 + sizeof nItemAnim + sizeof aCounterDigitFrames +
+                      sizeof nStatusAnimHead + sizeof nHealthBarOffset + sizeof nItemAnimFrame + sizeof nBarHeight +
+                      sizeof nMagicBarOffset + sizeof nHealthAnimFrame + sizeof nMagicAnimFrame + sizeof nStatusAnimTail +
+                      sizeof nHealthAnimFrames + sizeof nMagicAnimFrames + sizeof nAirFrame + 4 + sizeof nItemAnimVariant +
+                      sizeof bLocalUnderwater + sizeof nCounterDelay + sizeof nDisplayedAmmoType + sizeof aStatusAnims +
+                      sizeof aStatusFreeSlots + sizeof aStatusAnimFlags ==
+              562);
 
 class StatusSaver final : public SaveParticipant {
 public:
