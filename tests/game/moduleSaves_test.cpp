@@ -72,7 +72,7 @@ void scramble(const std::vector<Part> &parts)
     for (const Part &q : parts) memset(q.p, 0x5A, q.n);
 }
 
-// The anims and bullets keep which records are in use beside their free stacks.
+// Which anims are in use, as the module tells it (a load rebuilds it from the free stack).
 struct InUse {
     uint8_t anims[kMaxAnims];
 };
