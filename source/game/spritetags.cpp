@@ -53,12 +53,6 @@ bool linkAllowed(const int32_t *links, int32_t s, int32_t target)
     return true;
 }
 
-bool keep(void (*builder)(int32_t, int32_t, int32_t), int32_t sprite, int32_t tag, int32_t tag2)
-{
-    if (builder) builder(sprite, tag, tag2);
-    return true;
-}
-
 // A pickup: the sprite keeps its amount in tag2 and files under statnum tag + 900.
 void spawnItem(int32_t sprite, int16_t tag, int16_t tag2)
 {
