@@ -2,8 +2,10 @@
 #include "saveregistry.h"
 
 #include <cstring>
+#include <cxxabi.h>
 
 #include "log.h"
+#include "startup.h"
 #include "world.h"
 
 namespace {
@@ -24,6 +26,11 @@ bool                  refused     = false;
 }  // namespace
 
 SaveParticipant *const saveParticipants = &sentinel;
+
+// A participant's Save and Load are pure in the base class; a call that reaches one (from a
+// constructor, or through a participant being torn down) ends the game as its fatal errors do.
+// Defined here, where the ring is, so that every program with participants has it.
+extern "C" void __cxa_pure_virtual(void) { ExitWithError("Pure virtual function called"); }
 
 void AppendSaveParticipant(SaveParticipant *p)
 {

@@ -2,7 +2,6 @@
 // factory here gives none (the registry skips it) until the module's own definition replaces it.
 #include "saveregistry.h"
 
-__attribute__((weak)) SaveParticipant *NewWorldSaver(void) { return nullptr; }
 __attribute__((weak)) SaveParticipant *NewWorldObjectsSaver(void) { return nullptr; }
 __attribute__((weak)) SaveParticipant *NewSwitchesSaver(void) { return nullptr; }
 __attribute__((weak)) SaveParticipant *NewMoveSectorSaver(void) { return nullptr; }
