@@ -17,6 +17,9 @@
 #include "gamekit.h"
 #include "map.h"
 #include "mapsnapshot.h"
+#include "gameclock.h"
+#include "levelload.h"
+#include "saveregistry.h"
 #include "vorbiskit.h"
 #include "xafile.h"
 #include "imagefiles.h"
@@ -933,6 +936,37 @@ static void snapshots()
     put("mapsnapshot", "crossed.gam", crossed);
 }
 
+// Full saves: a game on the arena level, the same cut after the world's record, a version the
+// game does not read and a map snapshot of the same name.
+static void fullSaves()
+{
+    GameLevelFolder folder;
+    gameTestReset();
+    RegisterSaveParticipants();
+    writeGameLevel(folder.dir(), 1, gameArenaLevel());
+    if (LoadLevel(1) != 1) return;
+    gameStartPlayer();
+    for (int32_t i = 0; i < 3; i++) {
+        nPendingMoves = 1;   // raised by the input pump before each tic, as in a game
+        runGameTics(1);
+    }
+    if (!WriteSaveFile()) return;
+    std::ifstream in(folder.dir().path() + "/save3.gam", std::ios::binary);
+    const Bytes   save((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    put("fullsave", "arena.sav", save);
+    std::vector<uint8_t> world;
+    SaveBeginWrite(&world);
+    saveParticipants->next->Save();
+    SaveEndWrite();
+    put("fullsave", "world.sav", Bytes(save.begin(), save.begin() + long(6 + world.size())));
+    Bytes version(save.begin(), save.begin() + 64);
+    version[4] = 0x0E;   // 9998
+    put("fullsave", "version.sav", version);
+    Bytes snapshot;
+    BuildMapSnapshot(&snapshot);
+    put("fullsave", "snapshot.gam", snapshot);
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -971,5 +1005,6 @@ int main(int argc, char **argv)
     saveSlots();
     demos();
     snapshots();
+    fullSaves();
     return 0;
 }

@@ -41,9 +41,12 @@ void saveRing(std::vector<uint8_t> *out)
     SaveEndWrite();
 }
 
-int32_t loadRing(const uint8_t *data, size_t size)
+int32_t loadRing(const uint8_t *data, size_t size, bool trusted = false)
 {
-    SaveBeginRead(data, size);
+    if (trusted)
+        SaveBeginTrustedRead(data, size);
+    else
+        SaveBeginRead(data, size);
     for (SaveParticipant *p = saveParticipants->next; p != saveParticipants; p = p->next) p->Load();
     return SaveEndRead();
 }
@@ -96,7 +99,8 @@ void keep(Rollback *r)
 void putBack(const Rollback &r)
 {
     memcpy(&sprites[kSavedSprites], r.highSprites.data(), sizeof(SpriteRecord) * r.highSprites.size());
-    if (!loadRing(r.records.data(), r.records.size()))
+    // The game's own records: its state returns whole even where a file's would be refused.
+    if (!loadRing(r.records.data(), r.records.size(), true))
         logPrintf("Save: the game's state before the load could not be put back whole\n");
     spriteCount    = r.spriteCount;
     freeSpriteTail = r.freeSpriteTail;

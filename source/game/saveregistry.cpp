@@ -22,6 +22,7 @@ const uint8_t        *readData    = nullptr;
 size_t                readSize    = 0;
 size_t                readPos     = 0;
 bool                  refused     = false;
+bool                  trusted     = false;
 
 }  // namespace
 
@@ -67,6 +68,13 @@ void SaveBeginRead(const uint8_t *data, size_t size)
     readSize = size;
     readPos  = 0;
     refused  = false;
+    trusted  = false;
+}
+
+void SaveBeginTrustedRead(const uint8_t *data, size_t size)
+{
+    SaveBeginRead(data, size);
+    trusted = true;
 }
 
 int32_t SaveEndRead(void)
@@ -77,6 +85,7 @@ int32_t SaveEndRead(void)
     readData = nullptr;
     readSize = readPos = 0;
     refused  = false;
+    trusted  = false;
     return passed ? 1 : 0;
 }
 
@@ -106,6 +115,7 @@ bool SaveLoadRefused(void) { return refused; }
 
 bool SaveCheck(bool ok, const char *what)
 {
+    if (trusted) return true;
     if (!ok && !refused) {
         refused = true;
         logPrintf("Save: refused: %s\n", what);

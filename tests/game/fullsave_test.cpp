@@ -459,6 +459,9 @@ TEST_F(FullSaveTest, DamagedFilesAreRefusedWithTheGameUnchanged)
     }();
     ASSERT_GE(high, kSavedSprites);
     sprites[high].picnum = 77;
+    // The game's own state comes back whole even where a file's would be refused: the level
+    // loop's normal path can leave the pending count below 0.
+    nPendingMoves = -2;
 
     const uint64_t hash    = gameStateHash();
     const auto     regions = gameStateRegions();
