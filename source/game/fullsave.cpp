@@ -9,6 +9,7 @@
 #include "demofile.h"
 #include "gameclock.h"
 #include "gameglobals.h"
+#include "gametic.h"
 #include "levelload.h"
 #include "levelstate.h"
 #include "log.h"
@@ -85,6 +86,7 @@ struct Rollback {
     std::vector<SpriteRecord> highSprites;
     int32_t                   spriteCount;
     int16_t                   freeSpriteTail;
+    int16_t                   prevViewBob;
 };
 
 void keep(Rollback *r)
@@ -94,6 +96,7 @@ void keep(Rollback *r)
     r->highSprites.assign(&sprites[kSavedSprites], &sprites[kMaxSprites]);
     r->spriteCount    = spriteCount;
     r->freeSpriteTail = freeSpriteTail;
+    r->prevViewBob    = nPrevViewBob;
 }
 
 void putBack(const Rollback &r)
@@ -104,6 +107,7 @@ void putBack(const Rollback &r)
         logPrintf("Save: the game's state before the load could not be put back whole\n");
     spriteCount    = r.spriteCount;
     freeSpriteTail = r.freeSpriteTail;
+    nPrevViewBob   = r.prevViewBob;
 }
 
 // What a level load leaves that the file does not hold, made again from what it does.

@@ -9,6 +9,7 @@
 #include "cinema.h"
 #include "gameclock.h"
 #include "gameglobals.h"
+#include "gametic.h"
 #include "items.h"
 #include "levelload.h"
 #include "mainloop.h"
@@ -232,7 +233,7 @@ void SaveWorldState(void)
     put(nLastLevelCountdown);
     put(nTowerCount);
     put(nPendingMoves);
-    put(nNetFrameCount);
+    put(int32_t(nViewBob));
     put(nGameTicCount);
     putClock(lastTicClock);
     putClock(demoClock);
@@ -312,7 +313,12 @@ void LoadWorldState(void)
     get(nTowerCount);
     get(nPendingMoves);
     SaveCheckRange(nPendingMoves, 0, 4, "the pending tics");
-    get(nNetFrameCount);
+    // The tic's third counter: the view's bob angle, which the tic advances and a queen's lift
+    // follows. The angle before the last tic is taken up again by the next one.
+    int32_t bob = 0;
+    get(bob);
+    SaveCheckRange(bob, 0, 2047, "the view's bob angle");
+    nViewBob = nPrevViewBob = int16_t(bob);
     get(nGameTicCount);
     getClock(&lastTicClock);
     getClock(&demoClock);

@@ -149,8 +149,10 @@ void setInput(int32_t t)
     in.itemToUse    = -1;
 }
 
-// n tics on the scripted input; the hash after each.
-std::vector<uint64_t> runTics(int32_t n)
+using Regions = std::vector<std::pair<std::string, uint64_t>>;
+
+// n tics on the scripted input; the hash after each (and each one's regions, when asked).
+std::vector<uint64_t> runTics(int32_t n, std::vector<Regions> *regions = nullptr)
 {
     std::vector<uint64_t> hashes;
     for (int32_t i = 0; i < n; i++) {
@@ -160,12 +162,13 @@ std::vector<uint64_t> runTics(int32_t n)
         engineClock.timerFixedCount += int64_t(4) << 32;
         RunGameTic();
         hashes.push_back(gameStateHash());
+        if (regions) regions->push_back(gameStateRegions());
     }
     return hashes;
 }
 
 // Regions that differ between now and a list taken earlier, for the failure message.
-std::string differingRegions(const std::vector<std::pair<std::string, uint64_t>> &before)
+std::string differingRegions(const Regions &before)
 {
     std::string out;
     const auto  now = gameStateRegions();
@@ -242,16 +245,19 @@ TEST_F(FullSaveTest, LoadThenContinueMatchesTheRunThatWentOn)
     startGame();
     runTics(kTicsBefore);
     ASSERT_EQ(WriteSaveFile(), 1);
-    const uint64_t              atSave        = gameStateHash();
-    const auto                  regionsAtSave = gameStateRegions();
-    const std::vector<uint64_t> wentOn        = runTics(kTicsAfter);
+    const uint64_t              atSave = gameStateHash();
+    const std::vector<uint8_t>  ring   = ringBytes();
+    std::vector<Regions>        wentOnRegions;
+    const std::vector<uint64_t> wentOn = runTics(kTicsAfter, &wentOnRegions);
     ASSERT_EQ(wentOn.size(), size_t(kTicsAfter));
     EXPECT_NE(wentOn.back(), atSave) << "the run must change the state for the test to mean anything";
+    EXPECT_FALSE(ringBytes() == ring);
 
     ASSERT_EQ(ReadSaveFile(), 1);
-    EXPECT_EQ(gameStateHash(), atSave) << "regions that differ: " << differingRegions(regionsAtSave);
-    const std::vector<uint64_t> resumed = runTics(kTicsAfter);
-    for (int32_t i = 0; i < kTicsAfter; i++) ASSERT_EQ(resumed[size_t(i)], wentOn[size_t(i)]) << "tic " << i << " after the load";
+    EXPECT_TRUE(ringBytes() == ring) << "every record comes back byte for byte";
+    for (int32_t i = 0; i < kTicsAfter; i++)
+        ASSERT_EQ(runTics(1)[0], wentOn[size_t(i)])
+            << "tic " << i << " after the load; regions that differ: " << differingRegions(wentOnRegions[size_t(i)]);
 }
 
 TEST_F(FullSaveTest, SaveLoadSaveGivesTheSameBytes)
@@ -588,7 +594,7 @@ TEST_F(FullSaveTest, RefusedAndFailedSavesKeepTheOldFile)
     runTics(3);
     LoadFullGame();
     EXPECT_STREQ(szStatusMessage, "Loaded game");
-    EXPECT_EQ(gameStateHash(), hash);
+    EXPECT_TRUE(ringBytes() == ring);
 }
 
 // The base class's operations are pure: reaching one ends the game with its fatal error.
