@@ -122,6 +122,7 @@ void rebuildAfterLoad(int32_t levelBefore)
     freeSpriteTail = -1;
     for (int16_t at = statusSpriteHead[kFreeStatus]; at >= 0; at = statusSpriteNext[at]) freeSpriteTail = at;
     // The level load clears every room-over-room link; the group count is the file's.
+    levelInitialStart = levelStart;   // as the level's set-up leaves it
     const int32_t groups = rorGroupCount;
     rorUpdate(1);
     rorGroupCount = groups;

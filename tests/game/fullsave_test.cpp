@@ -28,6 +28,7 @@
 #include "log.h"
 #include "mainloop.h"
 #include "mapsnapshot.h"
+#include "musictrack.h"
 #include "player.h"
 #include "render_sky.h"
 #include "render_state.h"
@@ -188,6 +189,8 @@ protected:
     void TearDown() override
     {
         safeFileWrite = fwrite;
+        SetDefaultMusicTrackOps();
+        nMusicVoice = -1;
         clearModes();
         ResetSequences();
         GameTest::TearDown();
@@ -270,6 +273,64 @@ TEST_F(FullSaveTest, SaveLoadSaveGivesTheSameBytes)
     ASSERT_EQ(ReadSaveFile(), 1);
     ASSERT_EQ(WriteSaveFile(), 1);
     EXPECT_TRUE(readBytes(path(kSaveName)) == first);
+}
+
+// A save of level 1 loaded while level 2 runs: the world, its lists and counts, the records
+// past the counts and the music are level 1's again, and the game goes on as if never left.
+TEST_F(FullSaveTest, ALoadInAnotherLevelRebuildsWhatTheFileDoesNotHold)
+{
+    startGame();
+    runTics(kTicsBefore);
+    ASSERT_EQ(WriteSaveFile(), 1);
+    const std::vector<uint8_t>  ring = ringBytes();
+    std::vector<Regions>        wentOnRegions;
+    const std::vector<uint64_t> wentOn = runTics(kTicsAfter, &wentOnRegions);
+    const int32_t               sc = sectorCount, wc = wallCount;
+
+    // Level 2: one big room (its start, like level 1's, in sector 0 facing 512), played a little.
+    MapWorld open = gameOpenLevel();
+    for (int32_t i = 0; i < 40; i++) open.sprites.push_back(mapTestSprite(2000 + 300 * i, 9000, 0));
+    writeGameLevel(folder_.dir(), 2, open);
+    ASSERT_EQ(LoadLevel(2), 1);
+    ASSERT_LT(sectorCount, sc);
+    gameStartPlayer();
+    runTics(5);
+    // Level 2's music plays.
+    static int32_t killed = 0;
+    killed                = 0;
+    musicOps.kill         = [](int32_t) -> int32_t { killed++; return 0; };
+    musicOps.playing      = [](int32_t) -> int32_t { return 1; };
+    nMusicVoice           = 7;
+    bMusicPending         = 0;
+
+    ASSERT_EQ(ReadSaveFile(), 1);
+    EXPECT_TRUE(ringBytes() == ring);
+    EXPECT_EQ(sectorCount, sc);
+    EXPECT_EQ(wallCount, wc);
+    const SectorRecord noSector{};
+    const WallRecord   noWall{};
+    EXPECT_EQ(memcmp(&sectors[sc], &noSector, sizeof noSector), 0);
+    EXPECT_EQ(memcmp(&walls[wc], &noWall, sizeof noWall), 0);
+    int32_t inUse = 0;
+    for (int32_t i = 0; i < kMaxSprites; i++) inUse += sprites[i].statnum != kFreeStatus;
+    EXPECT_EQ(spriteCount, inUse);
+    int16_t tail = -1;
+    for (int16_t at = statusSpriteHead[kFreeStatus]; at >= 0; at = statusSpriteNext[at]) tail = at;
+    EXPECT_EQ(freeSpriteTail, tail);
+    EXPECT_EQ(killed, 1) << "level 2's track gives way";
+    EXPECT_EQ(nMusicVoice, -1);
+    EXPECT_EQ(bMusicPending, 1) << "the level loop starts level 1's track";
+
+    for (int32_t i = 0; i < kTicsAfter; i++)
+        ASSERT_EQ(runTics(1)[0], wentOn[size_t(i)])
+            << "tic " << i << " after the load; regions that differ: " << differingRegions(wentOnRegions[size_t(i)]);
+
+    // Back in the same level the track plays on.
+    nMusicVoice = 7;
+    ASSERT_EQ(ReadSaveFile(), 1);
+    EXPECT_EQ(killed, 1);
+    EXPECT_EQ(nMusicVoice, 7);
+    nMusicVoice = -1;
 }
 
 // The fresh process: the same start, then the file, then the tics.
