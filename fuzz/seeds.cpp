@@ -36,6 +36,9 @@
 #include "voxelkit.h"
 #include "soundfiles.h"
 #include "worldmap.h"
+#include "levelload.h"
+#include "runlist.h"
+#include "saveregistry.h"
 
 namespace fs = std::filesystem;
 
@@ -967,6 +970,40 @@ static void fullSaves()
     put("fullsave", "snapshot.gam", snapshot);
 }
 
+// Module save records: each record of the machinery level after 120 tics of use, with its
+// selector (the order of modulesave_fuzz.cpp's participants).
+static void moduleSaves()
+{
+    SaveParticipant *(*const factories[])(void) = {
+        NewWorldObjectsSaver, NewSwitchesSaver, NewMoveSectorSaver, NewLightingSaver, NewRandomSaver,
+        NewAnimsSaver,        NewStatusSaver,   NewViewSaver,       NewRegenSaver,    NewPlayerSaver,
+        NewWeaponsSaver,      NewBulletsSaver,  NewGrenadesSaver,
+    };
+    const char *const names[] = {"worldobjects", "switches", "movesector", "lighting", "random",
+                                 "anims",        "status",   "view",       "regen",    "player",
+                                 "weapons",      "bullets",  "grenades"};
+    const fs::path  keep = fs::current_path();
+    {
+        GameLevelFolder folder;
+        gameTestReset();
+        writeGameLevel(folder.dir(), 1, gameMachineryLevel());
+        if (LoadLevel(1) != 1) return;
+        const int16_t door = sectors[1].tag;
+        runGameTics(120, [&](int32_t tic) {
+            if (tic == 10 && door > 0) runlist_SendMessage(door - 1, kMessageUse | 0);
+        });
+    }
+    fs::current_path(keep);
+    for (uint8_t i = 0; i < 13; i++) {
+        SaveParticipant     *p = factories[i]();
+        std::vector<uint8_t> out;
+        SaveBeginWrite(&out);
+        p->Save();
+        SaveEndWrite();
+        putWith("modulesave", std::string(names[i]) + ".rec", i, out);
+    }
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -1006,5 +1043,6 @@ int main(int argc, char **argv)
     demos();
     snapshots();
     fullSaves();
+    moduleSaves();
     return 0;
 }

@@ -57,7 +57,6 @@ void AddBob(int32_t sector, int32_t key, int32_t ceiling)
     b.phase   = uint8_t(key * 16);
     b.ceiling = uint8_t(ceiling ? 1 : 0);
     b.base    = ceiling ? sectors[sector].ceilingz : sectors[sector].floorz;
-    b.key     = int16_t(key);
     if (IsGameSector(sector)) SectFlag[sector] |= 0x10;
 }
 

@@ -9,9 +9,9 @@ struct BobRecord {
     int16_t sector;
     uint8_t phase;     // a quarter of a sine-table turn per 64 steps
     uint8_t ceiling;   // 1 the ceiling bobs, 0 the floor
-    int32_t base;      // the height at set-up
-    int16_t key;
+    int32_t base;      // the height at set-up (the map key only sets the starting phase)
 };
+static_assert(sizeof(BobRecord) == 8);
 struct DripRecord {
     int16_t sprite, countdown;
 };

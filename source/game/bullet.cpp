@@ -14,6 +14,7 @@
 #include "snake.h"
 #include "random.h"
 #include "runlist.h"
+#include "savefields.h"
 #include "sectortables.h"
 #include "sequence.h"
 #include "sound.h"
@@ -555,3 +556,68 @@ void ResetProjectiles(void)
     InitRa();
     RegisterProjectileRunHandlers();
 }
+
+// ---- save record ------------------------------------------------------------------------------
+
+namespace {
+
+static_assert(sizeof(BulletFree) == 1000 && sizeof(BulletList) == 16000 && sizeof(aBulletTarget) == 1000);
+static_assert(sizeof BulletFree + sizeof BulletList + sizeof aBulletTarget + 4 + sizeof nLastBulletHitZ + sizeof nLastBulletHitX +
+                      sizeof nLastBulletHitY + sizeof nLastBulletHitSector + sizeof nLastBulletHitSprite +
+                      sizeof nLastBulletHitWall + 4 + sizeof nRadialBullet ==
+              18028);
+
+class BulletsSaver final : public SaveParticipant {
+public:
+    void Save() override
+    {
+        WriteSaveData(BulletFree, sizeof BulletFree);
+        WriteSaveData(BulletList, sizeof BulletList);
+        WriteSaveData(aBulletTarget, sizeof aBulletTarget);
+        SaveInt32(nBulletsFree);
+        WriteSaveData(&nLastBulletHitZ, 4);
+        WriteSaveData(&nLastBulletHitX, 4);
+        WriteSaveData(&nLastBulletHitY, 4);
+        WriteSaveData(&nLastBulletHitSector, 2);
+        WriteSaveData(&nLastBulletHitSprite, 2);
+        WriteSaveData(&nLastBulletHitWall, 2);
+        SaveZeros(4);   // a value nothing here keeps
+        WriteSaveData(&nRadialBullet, 2);
+    }
+
+    void Load() override
+    {
+        ReadSaveData(BulletFree, sizeof BulletFree);
+        ReadSaveData(BulletList, sizeof BulletList);
+        ReadSaveData(aBulletTarget, sizeof aBulletTarget);
+        const int32_t freeCount = LoadInt32();
+        nBulletsFree = SaveCheckRange(freeCount, 0, kMaxBullets, "bullet free count") ? int16_t(freeCount) : 0;
+        ReadSaveData(&nLastBulletHitZ, 4);
+        ReadSaveData(&nLastBulletHitX, 4);
+        ReadSaveData(&nLastBulletHitY, 4);
+        ReadSaveData(&nLastBulletHitSector, 2);
+        SaveCheckSector(nLastBulletHitSector, true, "bullet hit sector");
+        ReadSaveData(&nLastBulletHitSprite, 2);
+        SaveCheckSprite(nLastBulletHitSprite, true, "bullet hit sprite");
+        ReadSaveData(&nLastBulletHitWall, 2);
+        SaveCheckWall(nLastBulletHitWall, true, "bullet hit wall");
+        SkipSaveData(4);
+        ReadSaveData(&nRadialBullet, 2);
+        SaveCheckRange(nRadialBullet, -1, kBulletTypes - 1, "blast bullet type");
+        if (!CheckFreeStack(BulletFree, nBulletsFree, kMaxBullets, bulletUsed, "bullet free stack")) return;
+        for (int32_t i = 0; i < kMaxBullets; i++) {
+            if (!bulletUsed[i]) continue;
+            const BulletRecord &b = BulletList[i];
+            SaveCheckSprite(b.sprite, false, "bullet sprite");
+            SaveCheckRunRecord(b.chainRecord, true, "bullet run record");
+            SaveCheckRunRecord(b.mainRecord, true, "bullet run record");
+            SaveCheckRange(b.type, 0, kBulletTypes - 1, "bullet type");
+            SaveCheckRange(b.group, -1, kSequenceGroups - 1, "bullet sequence group");
+            SaveCheckSprite(aBulletTarget[i], true, "bullet target");
+        }
+    }
+};
+
+}  // namespace
+
+SaveParticipant *NewBulletsSaver(void) { return new BulletsSaver; }

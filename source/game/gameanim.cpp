@@ -9,6 +9,7 @@
 #include "player.h"
 #include "random.h"
 #include "runlist.h"
+#include "savefields.h"
 #include "sectortables.h"
 #include "sequence.h"
 #include "sprite.h"
@@ -385,3 +386,54 @@ int32_t BuildSplash(int32_t sprite, int32_t sector)
     if (anim < 0) return -1;
     return AnimList[anim].sprite;
 }
+
+// ---- save record ------------------------------------------------------------------------------
+
+namespace {
+
+static_assert(sizeof(AnimRecord) == 8 && sizeof(AnimList) == 3200 && sizeof(aAnimFlags) == 400);
+static_assert(sizeof(animFree) == 800 && sizeof(aAnimMainRecord) == 800);
+static_assert(sizeof nItemsLoopSeq + sizeof nMagicAnimSeq + sizeof nItemsChainSeq + sizeof nAnimFree + sizeof animFree +
+                      sizeof aAnimMainRecord + sizeof AnimList + sizeof aAnimFlags ==
+              5208);
+
+class AnimsSaver final : public SaveParticipant {
+public:
+    void Save() override
+    {
+        WriteSaveData(&nItemsLoopSeq, 2);
+        WriteSaveData(&nMagicAnimSeq, 2);
+        WriteSaveData(&nItemsChainSeq, 2);
+        WriteSaveData(&nAnimFree, 2);
+        WriteSaveData(animFree, sizeof animFree);
+        WriteSaveData(aAnimMainRecord, sizeof aAnimMainRecord);
+        WriteSaveData(AnimList, sizeof AnimList);
+        WriteSaveData(aAnimFlags, sizeof aAnimFlags);
+    }
+
+    void Load() override
+    {
+        ReadSaveData(&nItemsLoopSeq, 2);
+        SaveCheckSequence(nItemsLoopSeq, true, "items sequence");
+        ReadSaveData(&nMagicAnimSeq, 2);
+        SaveCheckSequence(nMagicAnimSeq, true, "magic sequence");
+        ReadSaveData(&nItemsChainSeq, 2);
+        SaveCheckSequence(nItemsChainSeq, true, "items sequence");
+        nAnimFree = LoadCount(kMaxAnims, "anim free count");
+        ReadSaveData(animFree, sizeof animFree);
+        ReadSaveData(aAnimMainRecord, sizeof aAnimMainRecord);
+        ReadSaveData(AnimList, sizeof AnimList);
+        ReadSaveData(aAnimFlags, sizeof aAnimFlags);
+        if (!CheckFreeStack(animFree, nAnimFree, kMaxAnims, animUsed, "anim free stack")) return;
+        for (int32_t i = 0; i < kMaxAnims; i++) {
+            if (!animUsed[i]) continue;
+            SaveCheckSprite(AnimList[i].sprite, false, "anim sprite");
+            SaveCheckSequence(AnimList[i].sequence, false, "anim sequence");
+            SaveCheckRunRecord(aAnimMainRecord[i], true, "anim run record");
+        }
+    }
+};
+
+}  // namespace
+
+SaveParticipant *NewAnimsSaver(void) { return new AnimsSaver; }

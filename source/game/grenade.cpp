@@ -12,6 +12,7 @@
 #include "player.h"
 #include "random.h"
 #include "runlist.h"
+#include "savefields.h"
 #include "sectortables.h"
 #include "sequence.h"
 #include "sound.h"
@@ -289,3 +290,42 @@ void HandleGrenade(int32_t message, int32_t, int32_t record)
     else if ((hit & 0xC000) == 0xC000 && validSprite(hit & 0x3FFF)) GrenadeBounce(grenade, sprites[hit & 0x3FFF].ang);
     r.position = 0;
 }
+
+// ---- save record ------------------------------------------------------------------------------
+
+namespace {
+
+static_assert(sizeof(GrenadeFree) == 100 && sizeof(GrenadeList) == 1400);
+static_assert(4 + 4 + sizeof GrenadeFree + sizeof GrenadeList == 1508);
+
+class GrenadesSaver final : public SaveParticipant {
+public:
+    void Save() override
+    {
+        SaveInt32(nGrenadesFree);
+        SaveZeros(4);   // a counter nothing here keeps
+        WriteSaveData(GrenadeFree, sizeof GrenadeFree);
+        WriteSaveData(GrenadeList, sizeof GrenadeList);
+    }
+
+    void Load() override
+    {
+        const int32_t freeCount = LoadInt32();
+        nGrenadesFree = SaveCheckRange(freeCount, 0, kMaxGrenades, "grenade free count") ? int16_t(freeCount) : 0;
+        SkipSaveData(4);
+        ReadSaveData(GrenadeFree, sizeof GrenadeFree);
+        ReadSaveData(GrenadeList, sizeof GrenadeList);
+        if (!CheckFreeStack(GrenadeFree, nGrenadesFree, kMaxGrenades, grenadeUsed, "grenade free stack")) return;
+        for (int32_t i = 0; i < kMaxGrenades; i++) {
+            if (!grenadeUsed[i]) continue;
+            const GrenadeRecord &g = GrenadeList[i];
+            SaveCheckSprite(g.sprite, false, "grenade sprite");
+            SaveCheckRunRecord(g.chainRecord, true, "grenade run record");
+            SaveCheckRunRecord(g.mainRecord, true, "grenade run record");
+        }
+    }
+};
+
+}  // namespace
+
+SaveParticipant *NewGrenadesSaver(void) { return new GrenadesSaver; }

@@ -10,9 +10,11 @@
 #include "gamestate.h"
 #include "items.h"
 #include "player.h"
+#include "savefields.h"
 #include "sequence.h"
 #include "startup.h"
 #include "tiles.h"
+#include "weapons.h"
 #include "worldhooks.h"
 
 int16_t    nStatusSeq;
@@ -315,3 +317,132 @@ void status_ConnectHooks(void)
     playerServices.setCounter    = status_SetCounterNow;
     worldHooks.showMessage       = hookMessage;
 }
+
+// ---- save record ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kSavedMessageSize = 80;   // the file keeps the first 79 characters
+static_assert(sizeof(aStatusAnims) == 300 && sizeof(aStatusFreeSlots) == 50 && sizeof(aStatusAnimFlags) == 50);
+// The whole record: 562 bytes.
+static_assert(sizeof nStatusFreeCount + sizeof nStatusMessageTime + kSavedMessageSize + sizeof nMagicStep + sizeof nAirStep +
+                      sizeof nHealthStep + sizeof nAirFrames + sizeof nCounterValue + sizeof nCounterTarget +
+                      sizeof nStatusSeq + sizeof nItemAnimFrames + 8 + sizeof nItemAnim + sizeof aCounterDigitFrames +
+                      sizeof nStatusAnimHead + sizeof nHealthBarOffset + sizeof nItemAnimFrame + sizeof nBarHeight +
+                      sizeof nMagicBarOffset + sizeof nHealthAnimFrame + sizeof nMagicAnimFrame + sizeof nStatusAnimTail +
+                      sizeof nHealthAnimFrames + sizeof nMagicAnimFrames + sizeof nAirFrame + 4 + sizeof nItemAnimVariant +
+                      sizeof bLocalUnderwater + sizeof nCounterDelay + sizeof nDisplayedAmmoType + sizeof aStatusAnims +
+                      sizeof aStatusFreeSlots + sizeof aStatusAnimFlags ==
+              562);
+
+class StatusSaver final : public SaveParticipant {
+public:
+    void Save() override
+    {
+        WriteSaveData(&nStatusFreeCount, 2);
+        WriteSaveData(&nStatusMessageTime, 2);
+        char text[kSavedMessageSize] = {};
+        memcpy(text, szStatusMessage, kSavedMessageSize - 1);
+        WriteSaveData(text, kSavedMessageSize);
+        WriteSaveData(&nMagicStep, 4);
+        WriteSaveData(&nAirStep, 4);
+        WriteSaveData(&nHealthStep, 4);
+        WriteSaveData(&nAirFrames, 4);
+        WriteSaveData(&nCounterValue, 4);
+        WriteSaveData(&nCounterTarget, 4);
+        WriteSaveData(&nStatusSeq, 2);
+        WriteSaveData(&nItemAnimFrames, 2);
+        SaveZeros(8);   // two values nothing here keeps
+        WriteSaveData(&nItemAnim, 2);
+        WriteSaveData(aCounterDigitFrames, sizeof aCounterDigitFrames);
+        WriteSaveData(&nStatusAnimHead, 2);
+        WriteSaveData(&nHealthBarOffset, 2);
+        WriteSaveData(&nItemAnimFrame, 2);
+        WriteSaveData(&nBarHeight, 2);
+        WriteSaveData(&nMagicBarOffset, 2);
+        WriteSaveData(&nHealthAnimFrame, 2);
+        WriteSaveData(&nMagicAnimFrame, 2);
+        WriteSaveData(&nStatusAnimTail, 2);
+        WriteSaveData(&nHealthAnimFrames, 2);
+        WriteSaveData(&nMagicAnimFrames, 2);
+        WriteSaveData(&nAirFrame, 2);
+        SaveZeros(4);
+        WriteSaveData(&nItemAnimVariant, 2);
+        WriteSaveData(&bLocalUnderwater, 2);
+        WriteSaveData(&nCounterDelay, 2);
+        WriteSaveData(&nDisplayedAmmoType, 2);
+        WriteSaveData(aStatusAnims, sizeof aStatusAnims);
+        WriteSaveData(aStatusFreeSlots, sizeof aStatusFreeSlots);
+        WriteSaveData(aStatusAnimFlags, sizeof aStatusAnimFlags);
+    }
+
+    void Load() override
+    {
+        nStatusFreeCount = LoadCount(kStatusAnimSlots, "status anim free count");
+        ReadSaveData(&nStatusMessageTime, 2);
+        memset(szStatusMessage, 0, sizeof szStatusMessage);
+        ReadSaveData(szStatusMessage, kSavedMessageSize);
+        szStatusMessage[kSavedMessageSize - 1] = 0;
+        ReadSaveData(&nMagicStep, 4);
+        ReadSaveData(&nAirStep, 4);
+        ReadSaveData(&nHealthStep, 4);
+        ReadSaveData(&nAirFrames, 4);
+        // The steps and frame counts divide and wrap the bars.
+        SaveCheck(nMagicStep > 0 && nAirStep > 0 && nHealthStep > 0 && nAirFrames > 0, "status bar steps");
+        ReadSaveData(&nCounterValue, 4);
+        ReadSaveData(&nCounterTarget, 4);
+        ReadSaveData(&nStatusSeq, 2);
+        SaveCheckSequence(nStatusSeq, false, "status sequence");
+        ReadSaveData(&nItemAnimFrames, 2);
+        SkipSaveData(8);
+        ReadSaveData(&nItemAnim, 2);
+        SaveCheck(nItemAnim == -1 || (nItemAnim >= 0 && nStatusSeq + nItemAnim < kMaxSequences), "status item anim");
+        ReadSaveData(aCounterDigitFrames, sizeof aCounterDigitFrames);
+        ReadSaveData(&nStatusAnimHead, 2);
+        ReadSaveData(&nHealthBarOffset, 2);
+        ReadSaveData(&nItemAnimFrame, 2);
+        ReadSaveData(&nBarHeight, 2);
+        ReadSaveData(&nMagicBarOffset, 2);
+        ReadSaveData(&nHealthAnimFrame, 2);
+        ReadSaveData(&nMagicAnimFrame, 2);
+        ReadSaveData(&nStatusAnimTail, 2);
+        ReadSaveData(&nHealthAnimFrames, 2);
+        ReadSaveData(&nMagicAnimFrames, 2);
+        SaveCheck(nBarHeight > 0 && nHealthAnimFrames > 0 && nMagicAnimFrames > 0, "status frame counts");
+        ReadSaveData(&nAirFrame, 2);
+        SkipSaveData(4);
+        ReadSaveData(&nItemAnimVariant, 2);
+        ReadSaveData(&bLocalUnderwater, 2);
+        ReadSaveData(&nCounterDelay, 2);
+        ReadSaveData(&nDisplayedAmmoType, 2);
+        SaveCheckRange(nDisplayedAmmoType, -1, 6, "displayed ammo type");
+        ReadSaveData(aStatusAnims, sizeof aStatusAnims);
+        ReadSaveData(aStatusFreeSlots, sizeof aStatusFreeSlots);
+        ReadSaveData(aStatusAnimFlags, sizeof aStatusAnimFlags);
+
+        uint8_t used[kStatusAnimSlots];
+        for (uint8_t &u : used) u = 1;
+        for (int32_t i = 0; i < nStatusFreeCount; i++) {
+            const uint8_t v = aStatusFreeSlots[i];
+            if (!SaveCheck(v < kStatusAnimSlots && used[v], "status anim free stack")) return;
+            used[v] = 0;
+        }
+        // The running list: head to tail through slots in use, each linked back to the one before.
+        SaveCheckRange(nStatusAnimHead, -1, kStatusAnimSlots - 1, "status anim head");
+        SaveCheckRange(nStatusAnimTail, -1, kStatusAnimSlots - 1, "status anim tail");
+        int32_t prev = -1, steps = 0;
+        for (int32_t s = nStatusAnimHead; s >= 0 && !SaveLoadRefused(); s = aStatusAnims[s].next) {
+            const StatusAnim &a = aStatusAnims[s];
+            if (!SaveCheck(++steps <= kStatusAnimSlots && used[s] && a.prev == prev, "status anim list") ||
+                !SaveCheckRange(a.next, -1, kStatusAnimSlots - 1, "status anim link"))
+                return;
+            SaveCheck(a.anim >= 0 && nStatusSeq + a.anim < kMaxSequences, "status anim sequence");
+            prev = s;
+        }
+        SaveCheck(prev == nStatusAnimTail, "status anim tail");
+    }
+};
+
+}  // namespace
+
+SaveParticipant *NewStatusSaver(void) { return new StatusSaver; }
