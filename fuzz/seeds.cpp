@@ -39,6 +39,26 @@
 #include "levelload.h"
 #include "runlist.h"
 #include "saveregistry.h"
+#include "anubis.h"
+#include "channels.h"
+#include "creature.h"
+#include "fish.h"
+#include "gameanim.h"
+#include "gamesprites.h"
+#include "lavacreature.h"
+#include "lion.h"
+#include "mummy.h"
+#include "queen.h"
+#include "ra.h"
+#include "rat.h"
+#include "rex.h"
+#include "roach.h"
+#include "savekit.h"
+#include "scorp.h"
+#include "setcreature.h"
+#include "snake.h"
+#include "spider.h"
+#include "wasp.h"
 
 namespace fs = std::filesystem;
 
@@ -1001,6 +1021,50 @@ static void moduleSaves()
         p->Save();
         SaveEndWrite();
         putWith("modulesave", std::string(names[i]) + ".rec", i, out);
+}
+
+// The creatures' save records over a level with one creature of each kind and a bubble
+// machine; each also cut short and with its first count past its pool.
+static void creatureSaves()
+{
+    gameTestReset();
+    const Bytes map = writeMapFile(gameCreatureLevel(), 7);
+    Vec3    pos{};
+    int16_t ang = 0, sect = 0;
+    if (mapLoadBuffer(map.data(), int32_t(map.size()), nullptr, 0, &pos, &ang, &sect) < 0) return;
+    runlist_Init();
+    runlist_InitChannels();
+    InitCreatureSetUp();
+    InitQueen();
+    InitRa();
+    InitSnakes();
+    InitBubbles();
+    BuildAnubis(-1, 1000, 1000, 0, 0, 0, 1);
+    BuildSpider(-1, 2000, 1000, 0, 0, 0);
+    BuildWasp(-1, 3000, 1000, -8000, 0, 0);
+    BuildRat(-1, 4000, 1000, 0, 0, 0);
+    BuildMummy(-1, 5000, 1000, 0, 0, 0);
+    BuildLion(-1, 6000, 1000, 0, 0, 0);
+    BuildFish(-1, 10000, 2000, 4000, 1, 0);
+    BuildLavaCreature(-1, 1000, 3000, 0, 0, 0, 5);
+    BuildRex(-1, 2000, 3000, 0, 0, 0, 6);
+    BuildRoach(0, -1, 3000, 3000, 0, 0, 0);
+    BuildScorp(-1, 4000, 3000, 0, 0, 0, 7);
+    BuildSet(-1, 5000, 3000, 0, 0, 0, 8);
+    BuildQueen(-1, 6000, 3000, 0, 0, 0, 9);
+    AddBubbleMachine(InsertGameSprite(0, 0));
+    for (int32_t i = 0; i < kCreatureSaveCount; i++) {
+        SaveParticipant *p = creatureSaver(kCreatureSaves[i].factory);
+        Bytes            record;
+        SaveBeginWrite(&record);
+        p->Save();
+        SaveEndWrite();
+        const std::string name = kCreatureSaves[i].name;
+        putWith("creaturesaves", name + ".rec", uint8_t(i), record);
+        putWith("creaturesaves", name + "-short.rec", uint8_t(i), Bytes(record.begin(), record.end() - 1));
+        Bytes over = record;
+        over[0] = 0xFF, over[1] = 0x7F;
+        putWith("creaturesaves", name + "-over.rec", uint8_t(i), over);
     }
 }
 
@@ -1044,5 +1108,6 @@ int main(int argc, char **argv)
     snapshots();
     fullSaves();
     moduleSaves();
+    creatureSaves();
     return 0;
 }

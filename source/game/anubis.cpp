@@ -3,6 +3,7 @@
 
 #include "bullet.h"
 #include "chunks.h"
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameglobals.h"
 #include "gamemath.h"
@@ -204,3 +205,40 @@ void HandleAnubis(int32_t message, int32_t extra, int32_t record)
     default: return;
     }
 }
+
+// The full save's anubis record: the first record in use n, the drummer cycle, then records
+// n..79 at 16 bytes each (ours hold 12; the rest is kept as zeros).
+namespace {
+
+constexpr int32_t kAnubisFileRecord = 16;
+static_assert(sizeof(AnubisRecord) == 12, "the file record is this and 4 spare bytes");
+
+struct AnubisSaver final : SaveParticipant {
+    void Save() override
+    {
+        const int16_t n = anubisPool.next;
+        WriteSaveData(&n, 2);
+        WriteSaveData(&nAnubisDrummerCycle, 2);
+        WriteSaveRecords<kAnubisFileRecord>(AnubisList + n, kMaxAnubis - n);
+    }
+    void Load() override
+    {
+        int16_t n = 0, cycle = 0;
+        ReadSaveData(&n, 2);
+        ReadSaveData(&cycle, 2);
+        if (!SaveCheckPoolCounter(n, anubisPool, "anubis first record") ||
+            !SaveCheckRange(cycle, 0, 4, "anubis drummer cycle"))
+            return;
+        anubisPool.next = n;
+        nAnubisDrummerCycle = cycle;
+        ReadSaveRecords<kAnubisFileRecord>(AnubisList + n, kMaxAnubis - n);
+        for (int32_t i = n; i < kMaxAnubis; i++) {
+            const AnubisRecord &a = AnubisList[i];
+            if (!SaveCheckCreature(a.action, int32_t(std::size(AnubisActions)), a.sprite, a.target, "anubis", i)) return;
+        }
+    }
+};
+
+}  // namespace
+
+SaveParticipant *NewAnubisSaver(void) { return new AnubisSaver; }

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "creaturesave.h"
 #include "gameanim.h"
 #include "engine.h"
 #include "gameglobals.h"
@@ -311,3 +312,60 @@ void HandleFishLimb(int32_t message, int32_t, int32_t record)
     default: return;
     }
 }
+
+// The full save's fish record: the fish used and the limbs left on the free stack, then three
+// whole tables: the limbs' free stack (128 entries of 4 bytes), the fish records (128 of 16
+// bytes) and the limb records (128 of 8 bytes). Our records are shorter; the rest is zeros.
+namespace {
+
+constexpr int32_t kFishFileRecord = 16, kLimbFileRecord = 8;
+static_assert(sizeof(FishRecord) == 14 && sizeof(FishLimbRecord) == 6, "the file records are these and 2 spare bytes");
+static_assert(kMaxFish * kFishFileRecord == 2048 && kMaxFishLimbs * kLimbFileRecord == 1024 &&
+              kMaxFishLimbs * 4 == 512, "the fish tables in the file");
+
+struct FishSaver final : SaveParticipant {
+    void Save() override
+    {
+        const int16_t c = fishPool.next;
+        WriteSaveData(&c, 2);
+        WriteSaveData(&nFishLimbFree, 2);
+        int32_t stack[kMaxFishLimbs];
+        for (int32_t i = 0; i < kMaxFishLimbs; i++) stack[i] = FishLimbFree[i];
+        WriteSaveData(stack, sizeof stack);
+        WriteSaveRecords<kFishFileRecord>(FishList, kMaxFish);
+        WriteSaveRecords<kLimbFileRecord>(FishLimbs, kMaxFishLimbs);
+    }
+    void Load() override
+    {
+        int16_t c = 0, limbsFree = 0;
+        int32_t stack[kMaxFishLimbs];
+        ReadSaveData(&c, 2);
+        ReadSaveData(&limbsFree, 2);
+        ReadSaveData(stack, sizeof stack);
+        if (!SaveCheckPoolCounter(c, fishPool, "fish count")) return;
+        // Every entry is a limb number, those past the top too (they are kept as they were).
+        for (int32_t i = 0; i < kMaxFishLimbs; i++)
+            if (!SaveCheckField(stack[i], 0, kMaxFishLimbs - 1, "fish limb stack", i, "entry")) return;
+        int16_t narrowed[kMaxFishLimbs];
+        for (int32_t i = 0; i < kMaxFishLimbs; i++) narrowed[i] = int16_t(stack[i]);
+        if (!SaveCheckFreeStack(narrowed, limbsFree, kMaxFishLimbs, "fish limb free count")) return;
+        fishPool.next = c;
+        nFishLimbFree = limbsFree;
+        memcpy(FishLimbFree, narrowed, sizeof FishLimbFree);
+        ReadSaveRecords<kFishFileRecord>(FishList, kMaxFish);
+        ReadSaveRecords<kLimbFileRecord>(FishLimbs, kMaxFishLimbs);
+        // The whole table is checked: a run record may name any fish of the pool.
+        for (int32_t i = 0; i < kMaxFish; i++) {
+            const FishRecord &f = FishList[i];
+            if (!SaveCheckCreature(f.action, int32_t(std::size(FishActions)), f.sprite, f.target, "fish", i) ||
+                !SaveCheckRunField(f.mainRecord, "fish", i, "main record"))
+                return;
+        }
+        for (int32_t i = 0; i < kMaxFishLimbs; i++)
+            if (!SaveCheckSpriteField(FishLimbs[i].sprite, true, "fish limb", i, "sprite")) return;
+    }
+};
+
+}  // namespace
+
+SaveParticipant *NewFishSaver(void) { return new FishSaver; }

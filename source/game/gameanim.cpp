@@ -2,6 +2,7 @@
 #include "gameanim.h"
 
 #include "clip.h"
+#include "creaturesave.h"
 #include "engine.h"
 #include "gamesprites.h"
 #include "gameglobals.h"
@@ -364,6 +365,63 @@ void DoPlayerBubbles(int32_t player)
     const int32_t b = BuildBubble(x, y, z, sector);
     if (b >= 0) sprites[BubbleList[b & 0xFFFF].sprite].tag2 = int16_t(player);
 }
+
+// The full save's bubble record: the bubbles left on the free stack, an int16 no longer kept
+// (0), the machines' count, the free stack (200 bytes: one byte per entry, every bubble number
+// fits), the machines, and the 200 bubble records. Which bubbles are in use follows from the
+// free stack.
+namespace {
+
+static_assert(sizeof(BubbleMachine) == 6 && sizeof(BubbleList) == 1600, "the bubble tables in the file");
+
+struct BubblesSaver final : SaveParticipant {
+    void Save() override
+    {
+        const int16_t spare = 0;
+        uint8_t       stack[kMaxBubbles];
+        for (int32_t i = 0; i < kMaxBubbles; i++) stack[i] = uint8_t(bubbleFree[i]);
+        WriteSaveData(&nBubbleFree, 2);
+        WriteSaveData(&spare, 2);
+        WriteSaveData(&nBubbleMachineCount, 2);
+        WriteSaveData(stack, sizeof stack);
+        WriteSaveData(BubbleMachines, nBubbleMachineCount * int32_t(sizeof(BubbleMachine)));
+        WriteSaveData(BubbleList, sizeof BubbleList);
+    }
+    void Load() override
+    {
+        int16_t freeCount = 0, spare = 0, machines = 0;
+        uint8_t stack[kMaxBubbles];
+        ReadSaveData(&freeCount, 2);
+        ReadSaveData(&spare, 2);
+        ReadSaveData(&machines, 2);
+        ReadSaveData(stack, sizeof stack);
+        int16_t wide[kMaxBubbles];
+        for (int32_t i = 0; i < kMaxBubbles; i++) wide[i] = stack[i];
+        // Every entry is a bubble number, those past the top too (they are kept as they were).
+        for (int32_t i = 0; i < kMaxBubbles; i++)
+            if (!SaveCheckField(wide[i], 0, kMaxBubbles - 1, "bubble free stack", i, "entry")) return;
+        if (!SaveCheckFreeStack(wide, freeCount, kMaxBubbles, "bubble free count") ||
+            !SaveCheckRange(machines, 0, kMaxBubbleMachines - 1, "bubble machine count"))
+            return;
+        nBubbleFree = freeCount;
+        memcpy(bubbleFree, wide, sizeof bubbleFree);
+        nBubbleMachineCount = machines;
+        ReadSaveData(BubbleMachines, machines * int32_t(sizeof(BubbleMachine)));
+        ReadSaveData(BubbleList, sizeof BubbleList);
+        for (int32_t i = 0; i < machines; i++)
+            if (!SaveCheckSpriteField(BubbleMachines[i].sprite, true, "bubble machine", i, "sprite")) return;
+        for (int32_t i = 0; i < kMaxBubbles; i++)
+            if (!SaveCheckSpriteField(BubbleList[i].sprite, true, "bubble", i, "sprite") ||
+                !SaveCheckRunField(BubbleList[i].mainRecord, "bubble", i, "main record"))
+                return;
+        for (int32_t i = 0; i < kMaxBubbles; i++) bubbleUsed[i] = 1;
+        for (int32_t i = 0; i < nBubbleFree; i++) bubbleUsed[bubbleFree[i]] = 0;
+    }
+};
+
+}  // namespace
+
+SaveParticipant *NewBubblesSaver(void) { return new BubblesSaver; }
 
 int32_t BuildSplash(int32_t sprite, int32_t sector)
 {

@@ -4,6 +4,7 @@
 
 #include "bullet.h"
 #include "channels.h"
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameglobals.h"
 #include "gamemath.h"
@@ -283,3 +284,36 @@ void HandleLavaLimb(int32_t message, int32_t, int32_t record)
     default: return;
     }
 }
+
+// The full save's lava-creature record: the records used, then each record (14 bytes).
+namespace {
+
+static_assert(sizeof(LavaRecord) == 14, "a lava-creature record in the file");
+
+struct LavaCreatureSaver final : SaveParticipant {
+    void Save() override
+    {
+        const int16_t c = nLavaPool.next;
+        WriteSaveData(&c, 2);
+        WriteSaveRecords<14>(LavaList, c);
+    }
+    void Load() override
+    {
+        int16_t c = 0;
+        ReadSaveData(&c, 2);
+        if (!SaveCheckPoolCounter(c, nLavaPool, "lava creature count")) return;
+        nLavaPool.next = c;
+        ReadSaveRecords<14>(LavaList, c);
+        for (int32_t i = 0; i < c; i++) {
+            const LavaRecord &l = LavaList[i];
+            if (!SaveCheckCreature(l.action, int32_t(std::size(kLavaActions)), l.sprite, l.target, "lava creature", i) ||
+                !SaveCheckRunField(l.mainRecord, "lava creature", i, "main record") ||
+                !SaveCheckChannelField(l.channel, "lava creature", i, "channel"))
+                return;
+        }
+    }
+};
+
+}  // namespace
+
+SaveParticipant *NewLavaCreatureSaver(void) { return new LavaCreatureSaver; }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "chunks.h"
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameglobals.h"
 #include "gamemath.h"
@@ -286,3 +287,38 @@ void HandleLion(int32_t message, int32_t extra, int32_t record)
     default: return;
     }
 }
+
+// The full save's lion record: the first record in use n, the lions' main-list records (all
+// 40), then records n..39 (14 bytes each).
+namespace {
+
+static_assert(sizeof(LionRecord) == 14 && sizeof(LionMainRecord) == 80, "the lion tables in the file");
+
+struct LionSaver final : SaveParticipant {
+    void Save() override
+    {
+        const int16_t n = lionPool.next;
+        WriteSaveData(&n, 2);
+        WriteSaveData(LionMainRecord, sizeof LionMainRecord);
+        WriteSaveRecords<14>(LionList + n, kMaxLions - n);
+    }
+    void Load() override
+    {
+        int16_t n = 0;
+        ReadSaveData(&n, 2);
+        if (!SaveCheckPoolCounter(n, lionPool, "lion first record")) return;
+        lionPool.next = n;
+        ReadSaveData(LionMainRecord, sizeof LionMainRecord);
+        for (int32_t i = 0; i < kMaxLions; i++)
+            if (!SaveCheckRunField(LionMainRecord[i], "lion", i, "main record")) return;
+        ReadSaveRecords<14>(LionList + n, kMaxLions - n);
+        for (int32_t i = n; i < kMaxLions; i++) {
+            const LionRecord &l = LionList[i];
+            if (!SaveCheckCreature(l.action, int32_t(std::size(LionActions)), l.sprite, l.target, "lion", i)) return;
+        }
+    }
+};
+
+}  // namespace
+
+SaveParticipant *NewLionSaver(void) { return new LionSaver; }

@@ -5,6 +5,7 @@
 
 #include "bullet.h"
 #include "chunks.h"
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameglobals.h"
 #include "gamemath.h"
@@ -223,3 +224,35 @@ void HandleMummy(int32_t message, int32_t extra, int32_t record)
     default: return;
     }
 }
+
+// The full save's mummy record: the records used, then each record (16 bytes).
+namespace {
+
+static_assert(sizeof(MummyRecord) == 16, "a mummy record in the file");
+
+struct MummySaver final : SaveParticipant {
+    void Save() override
+    {
+        const int16_t c = mummyPool.next;
+        WriteSaveData(&c, 2);
+        WriteSaveRecords<16>(MummyList, c);
+    }
+    void Load() override
+    {
+        int16_t c = 0;
+        ReadSaveData(&c, 2);
+        if (!SaveCheckPoolCounter(c, mummyPool, "mummy count")) return;
+        mummyPool.next = c;
+        ReadSaveRecords<16>(MummyList, c);
+        for (int32_t i = 0; i < c; i++) {
+            const MummyRecord &m = MummyList[i];
+            if (!SaveCheckCreature(m.action, int32_t(std::size(MummyActions)), m.sprite, m.target, "mummy", i) ||
+                !SaveCheckRunField(m.mainRecord, "mummy", i, "main record"))
+                return;
+        }
+    }
+};
+
+}  // namespace
+
+SaveParticipant *NewMummySaver(void) { return new MummySaver; }

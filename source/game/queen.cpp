@@ -4,6 +4,7 @@
 
 #include "bullet.h"
 #include "chunks.h"
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameanim.h"
 #include "gameglobals.h"
@@ -279,3 +280,98 @@ int32_t QueenAngleChase(int32_t sprite, int32_t target, int32_t speed, int32_t t
     const int32_t vz = int32_t(uint32_t(sine(nViewBob & 2047) >> 5) + uint32_t(Low32(int64_t(m) * sine(pitch)) >> 13));
     return MoveSpriteClipped(sprite, vx >> 2, vy >> 2, vz, 0, 0, 0x1000040);
 }
+
+// The full save's queen record: the queen's counter, the tail's history position, the eggs
+// left on the free stack, the head's speeds, the tail's sprites, the queen (20 bytes: ours
+// holds 16, the rest is zeros) and her channel, the eggs and their free stack, the head, and the
+// tail's history as five columns (x, y, z of 4 bytes, then sector and angle of 2).
+namespace {
+
+constexpr int32_t kQueenFileRecord = 20;
+static_assert(sizeof(QueenRecord) == 16, "the file record is this and 4 spare bytes");
+static_assert(sizeof(QueenTail) == 14 && sizeof(QueenEggs) == 160 && sizeof(QueenEggFree) == 20 &&
+              sizeof(QueenHeadRecord) == 16 && sizeof(QueenChannels) == 2, "the queen tables in the file");
+
+struct QueenSaver final : SaveParticipant {
+    void Save() override
+    {
+        const int16_t queens = nQueenPool.next;
+        const int32_t tailPos = nQueenTailPos;
+        WriteSaveData(&queens, 2);
+        WriteSaveData(&tailPos, 4);
+        WriteSaveData(&nQueenEggFree, 2);
+        WriteSaveData(&nQueenSpeed, 2);
+        WriteSaveData(&nQueenHeadSpeedShift, 2);
+        WriteSaveData(QueenTail, sizeof QueenTail);
+        WriteSaveRecords<kQueenFileRecord>(QueenList, 1);
+        WriteSaveData(QueenChannels, sizeof QueenChannels);
+        WriteSaveData(QueenEggs, sizeof QueenEggs);
+        WriteSaveData(QueenEggFree, sizeof QueenEggFree);
+        WriteSaveData(&QueenHead, sizeof QueenHead);
+        for (const QueenTailEntry &e : QueenTailHistory) WriteSaveData(&e.x, 4);
+        for (const QueenTailEntry &e : QueenTailHistory) WriteSaveData(&e.y, 4);
+        for (const QueenTailEntry &e : QueenTailHistory) WriteSaveData(&e.z, 4);
+        for (const QueenTailEntry &e : QueenTailHistory) WriteSaveData(&e.sector, 2);
+        for (const QueenTailEntry &e : QueenTailHistory) WriteSaveData(&e.angle, 2);
+    }
+    void Load() override
+    {
+        int16_t queens = 0, eggsFree = 0;
+        int32_t tailPos = 0;
+        ReadSaveData(&queens, 2);
+        ReadSaveData(&tailPos, 4);
+        ReadSaveData(&eggsFree, 2);
+        if (!SaveCheckPoolCounter(queens, nQueenPool, "queen counter") ||
+            !SaveCheckRange(tailPos, 0, kQueenTailHistory - 1, "queen tail position"))
+            return;
+        nQueenPool.next = queens;
+        nQueenTailPos = int16_t(tailPos);
+        ReadSaveData(&nQueenSpeed, 2);
+        ReadSaveData(&nQueenHeadSpeedShift, 2);
+        ReadSaveData(QueenTail, sizeof QueenTail);
+        ReadSaveRecords<kQueenFileRecord>(QueenList, 1);
+        ReadSaveData(QueenChannels, sizeof QueenChannels);
+        ReadSaveData(QueenEggs, sizeof QueenEggs);
+        ReadSaveData(QueenEggFree, sizeof QueenEggFree);
+        ReadSaveData(&QueenHead, sizeof QueenHead);
+        for (QueenTailEntry &e : QueenTailHistory) ReadSaveData(&e.x, 4);
+        for (QueenTailEntry &e : QueenTailHistory) ReadSaveData(&e.y, 4);
+        for (QueenTailEntry &e : QueenTailHistory) ReadSaveData(&e.z, 4);
+        for (QueenTailEntry &e : QueenTailHistory) ReadSaveData(&e.sector, 2);
+        for (QueenTailEntry &e : QueenTailHistory) ReadSaveData(&e.angle, 2);
+        if (!SaveCheckFreeStack(QueenEggFree, eggsFree, kMaxQueenEggs, "queen egg free count")) return;
+        nQueenEggFree = eggsFree;
+
+        // The queen's record is checked whether or not she was built: her handler only looks
+        // at a sprite that is there, and her walking speed shifts by 2 - stage.
+        const QueenRecord &q = QueenList[0];
+        if (!SaveCheckField(q.action, 0, int32_t(std::size(kQueenActions)) - 1, "queen", 0, "action") ||
+            !SaveCheckSpriteField(q.sprite, true, "queen", 0, "sprite") ||
+            !SaveCheckSpriteField(q.target, true, "queen", 0, "target") ||
+            !SaveCheckField(q.stage, 0, 3, "queen", 0, "stage") ||
+            !SaveCheckChannelField(QueenChannels[0], "queen", 0, "channel"))
+            return;
+        for (int32_t i = 0; i < kQueenTailSegments; i++)
+            if (!SaveCheckSpriteField(QueenTail[i], true, "queen tail", i, "sprite")) return;
+        for (int32_t i = 0; i < kMaxQueenEggs; i++) {
+            const QueenEggRecord &e = QueenEggs[i];
+            if (!SaveCheckField(e.action, 0, kQueenEggActions - 1, "queen egg", i, "action") ||
+                !SaveCheckSpriteField(e.sprite, true, "queen egg", i, "sprite") ||
+                !SaveCheckSpriteField(e.target, true, "queen egg", i, "target") ||
+                !SaveCheckRunField(e.mainRecord, "queen egg", i, "main record"))
+                return;
+        }
+        const QueenHeadRecord &h = QueenHead;
+        if (!SaveCheckField(h.action, 0, kQueenHeadActions - 1, "queen head", 0, "action") ||
+            !SaveCheckSpriteField(h.sprite, true, "queen head", 0, "sprite") ||
+            !SaveCheckSpriteField(h.target, true, "queen head", 0, "target") ||
+            !SaveCheckRunField(h.mainRecord, "queen head", 0, "main record"))
+            return;
+        for (int32_t i = 0; i < kQueenTailHistory; i++)
+            if (!SaveCheckSector(QueenTailHistory[i].sector, false, "queen tail history sector")) return;
+    }
+};
+
+}  // namespace
+
+SaveParticipant *NewQueenSaver(void) { return new QueenSaver; }

@@ -8,6 +8,8 @@
 constexpr int32_t kSeqQueen = 49, kSeqQueenEgg = 56;
 constexpr int32_t kMaxQueenEggs = 10, kQueenTailSegments = 7, kQueenTailHistory = 25;
 enum : int32_t { kRunKindQueenHead = 27, kRunKindQueenEgg = 29 };
+// Rows of the head's and the eggs' action tables.
+constexpr int32_t kQueenHeadActions = 9, kQueenEggActions = 5;
 
 struct QueenRecord {
     int16_t health, frame, action, sprite, target, stage, countdown, ammo;

@@ -18,7 +18,7 @@ int16_t        QueenEggFree[kMaxQueenEggs], nQueenEggFree;
 
 namespace {
 
-constexpr CreatureAction kEggActions[5] = {
+constexpr CreatureAction kEggActions[kQueenEggActions] = {
     {19, kPlotOneView}, {18, kPlotOneView}, {0, 0}, {9, 0}, {23, kPlotOneView},
 };
 enum : int16_t { kRolling = 0, kHatching = 1, kHatchling = 3, kLaid = 4 };

@@ -26,7 +26,7 @@ int16_t         nQueenTailPos;
 namespace {
 
 // Rows 2 and 3 are never entered.
-constexpr CreatureAction kHeadActions[9] = {
+constexpr CreatureAction kHeadActions[kQueenHeadActions] = {
     {56, kPlotOneView}, {65, 0}, {65, 0}, {65, 0}, {65, 0}, {65, 0}, {74, 0}, {82, 0}, {90, 0},
 };
 enum : int16_t { kThrown = 0, kRising = 1, kFlying = 4, kDying = 5, kGrowing = 6, kFlying2 = 7, kFlying3 = 8 };

@@ -3,6 +3,7 @@
 #include "ra.h"
 
 #include "bullet.h"
+#include "creaturesave.h"
 #include "gamesprites.h"
 #include "movement.h"
 #include "player.h"
@@ -191,3 +192,31 @@ void HandleRa(int32_t message, int32_t, int32_t record)
     default: return;
     }
 }
+
+// The full save's ra record: the eight records, one per player, at 16 bytes each (ours hold
+// 14; the rest is zeros).
+namespace {
+
+constexpr int32_t kRaFileRecord = 16;
+static_assert(sizeof(RaRecord) == 14, "the file record is this and 2 spare bytes");
+
+struct RaSaver final : SaveParticipant {
+    void Save() override { WriteSaveRecords<kRaFileRecord>(RaList, 8); }
+    void Load() override
+    {
+        ReadSaveRecords<kRaFileRecord>(RaList, 8);
+        for (int32_t i = 0; i < 8; i++) {
+            const RaRecord &r = RaList[i];
+            if (!SaveCheckField(r.action, 0, int32_t(std::size(kRaSequence)) - 1, "ra", i, "action") ||
+                !SaveCheckSpriteField(r.sprite, true, "ra", i, "sprite") ||
+                !SaveCheckSpriteField(r.target, true, "ra", i, "target") ||
+                !SaveCheckRunField(r.mainRecord, "ra", i, "main record") ||
+                !SaveCheckField(r.player, 0, 7, "ra", i, "player"))
+                return;
+        }
+    }
+};
+
+}  // namespace
+
+SaveParticipant *NewRaSaver(void) { return new RaSaver; }

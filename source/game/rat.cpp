@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "chunks.h"
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameglobals.h"
 #include "los.h"
@@ -14,6 +15,7 @@
 #include "random.h"
 #include "runlist.h"
 #include "sequence.h"
+#include "tiles.h"
 #include "world.h"
 
 RatRecord    RatList[kMaxRats];
@@ -202,3 +204,45 @@ void HandleRat(int32_t message, int32_t extra, int32_t record)
     default: return;
     }
 }
+
+// The full save's rat record: an int16 the rats no longer keep (0), the dead player's tile, the
+// records used, another int16 no longer kept (0), then each record (14 bytes).
+namespace {
+
+static_assert(sizeof(RatRecord) == 14, "a rat record in the file");
+
+struct RatSaver final : SaveParticipant {
+    void Save() override
+    {
+        const int16_t spare = 0, c = nRatPool.next;
+        WriteSaveData(&spare, 2);
+        WriteSaveData(&nRatFoodTile, 2);
+        WriteSaveData(&c, 2);
+        WriteSaveData(&spare, 2);
+        WriteSaveRecords<14>(RatList, c);
+    }
+    void Load() override
+    {
+        int16_t spare = 0, tile = 0, c = 0;
+        ReadSaveData(&spare, 2);
+        ReadSaveData(&tile, 2);
+        ReadSaveData(&c, 2);
+        ReadSaveData(&spare, 2);
+        if (!SaveCheckRange(tile, 0, MAXTILES - 1, "rat food tile") || !SaveCheckPoolCounter(c, nRatPool, "rat count"))
+            return;
+        nRatFoodTile = tile;
+        nRatPool.next = c;
+        ReadSaveRecords<14>(RatList, c);
+        for (int32_t i = 0; i < c; i++) {
+            const RatRecord &r = RatList[i];
+            // A rat's target is its food: a chunk or a body, or -1.
+            if (!SaveCheckCreature(r.action, int32_t(std::size(kRatActions)), r.sprite, r.target, "rat", i) ||
+                !SaveCheckRunField(r.mainRecord, "rat", i, "main record"))
+                return;
+        }
+    }
+};
+
+}  // namespace
+
+SaveParticipant *NewRatSaver(void) { return new RatSaver; }

@@ -3,6 +3,7 @@
 #include "rex.h"
 
 #include "channels.h"
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameglobals.h"
 #include "move.h"
@@ -248,3 +249,38 @@ void HandleRex(int32_t message, int32_t extra, int32_t record)
     default: return;
     }
 }
+
+// The full save's rex record: the first record in use n, the channels of all 50 records, then
+// records n..49 (12 bytes each).
+namespace {
+
+static_assert(sizeof(RexRecord) == 12 && sizeof(RexChannels) == 100, "the rex tables in the file");
+
+struct RexSaver final : SaveParticipant {
+    void Save() override
+    {
+        const int16_t n = nRexPool.next;
+        WriteSaveData(&n, 2);
+        WriteSaveData(RexChannels, sizeof RexChannels);
+        WriteSaveRecords<12>(RexList + n, kMaxRexes - n);
+    }
+    void Load() override
+    {
+        int16_t n = 0;
+        ReadSaveData(&n, 2);
+        if (!SaveCheckPoolCounter(n, nRexPool, "rex first record")) return;
+        nRexPool.next = n;
+        ReadSaveData(RexChannels, sizeof RexChannels);
+        for (int32_t i = 0; i < kMaxRexes; i++)
+            if (!SaveCheckChannelField(RexChannels[i], "rex", i, "channel")) return;
+        ReadSaveRecords<12>(RexList + n, kMaxRexes - n);
+        for (int32_t i = n; i < kMaxRexes; i++) {
+            const RexRecord &r = RexList[i];
+            if (!SaveCheckCreature(r.action, int32_t(std::size(kRexActions)), r.sprite, r.target, "rex", i)) return;
+        }
+    }
+};
+
+}  // namespace
+
+SaveParticipant *NewRexSaver(void) { return new RexSaver; }

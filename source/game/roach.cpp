@@ -4,6 +4,7 @@
 
 #include "bullet.h"
 #include "chunks.h"
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameglobals.h"
 #include "gamemath.h"
@@ -186,3 +187,35 @@ void HandleRoach(int32_t message, int32_t extra, int32_t record)
     default: return;
     }
 }
+
+// The full save's roach record: the first record in use n, then records n..99 (16 bytes each).
+namespace {
+
+static_assert(sizeof(RoachRecord) == 16, "a roach record in the file");
+
+struct RoachSaver final : SaveParticipant {
+    void Save() override
+    {
+        const int16_t n = nRoachPool.next;
+        WriteSaveData(&n, 2);
+        WriteSaveRecords<16>(RoachList + n, kMaxRoaches - n);
+    }
+    void Load() override
+    {
+        int16_t n = 0;
+        ReadSaveData(&n, 2);
+        if (!SaveCheckPoolCounter(n, nRoachPool, "roach first record")) return;
+        nRoachPool.next = n;
+        ReadSaveRecords<16>(RoachList + n, kMaxRoaches - n);
+        for (int32_t i = n; i < kMaxRoaches; i++) {
+            const RoachRecord &r = RoachList[i];
+            if (!SaveCheckCreature(r.action, int32_t(std::size(kRoachActions)), r.sprite, r.target, "roach", i) ||
+                !SaveCheckRunField(r.mainRecord, "roach", i, "main record"))
+                return;
+        }
+    }
+};
+
+}  // namespace
+
+SaveParticipant *NewRoachSaver(void) { return new RoachSaver; }

@@ -2,6 +2,8 @@
 // the main run list, the dead-record sweep and the damage and blast messages.
 #include "runlist.h"
 
+#include "channels.h"
+#include "creaturesave.h"
 #include "gameglobals.h"
 #include "gamemath.h"
 #include "engine.h"
@@ -282,3 +284,87 @@ int32_t runlist_CheckRadialDamage(int32_t sprite)
     s.flags = savedFlags;
     return damage > 32767 ? 32767 : damage;
 }
+
+// The full save's run-list record: the counts and single values, the deferred messages, then
+// the whole free stack, channel table and record pool. The file keeps one more int16 and a copy
+// of the main list's head that the builders once used; we write 0 and the head, and ignore both.
+namespace {
+
+static_assert(sizeof(RunFreeStack) == 51200 && sizeof(RunChannels) == 32768 && sizeof(RunRecords) == 204800,
+              "the run-list tables in the file");
+static_assert(sizeof(MoveRunStack[0]) == 4, "a deferred message in the file");
+
+struct RunListSaver final : SaveParticipant {
+    void Save() override
+    {
+        const int16_t spare = 0;
+        WriteSaveData(&nRunFreeCount, 2);
+        WriteSaveData(&nBlastSprite, 2);
+        WriteSaveData(&nMoveRunCount, 2);
+        WriteSaveData(&bRunListSending, 2);
+        WriteSaveData(&nChangedChannels, 2);
+        WriteSaveData(&spare, 2);
+        WriteSaveData(&nBlastOwner, 4);
+        WriteSaveData(&nBlastRadius, 4);
+        WriteSaveData(&nBlastDamage, 4);
+        WriteSaveData(&nMainRunList, 2);
+        WriteSaveData(&nMainRunList, 2);
+        WriteSaveData(MoveRunStack, nMoveRunCount * 4);
+        WriteSaveData(RunFreeStack, sizeof RunFreeStack);
+        WriteSaveData(RunChannels, sizeof RunChannels);
+        WriteSaveData(RunRecords, sizeof RunRecords);
+    }
+    void Load() override
+    {
+        int16_t freeCount = 0, blastSprite = 0, moveCount = 0, sending = 0, changed = 0, spare = 0, main = 0, copy = 0;
+        int32_t blastOwner = 0, blastRadius = 0, blastDamage = 0;
+        ReadSaveData(&freeCount, 2);
+        ReadSaveData(&blastSprite, 2);
+        ReadSaveData(&moveCount, 2);
+        ReadSaveData(&sending, 2);
+        ReadSaveData(&changed, 2);
+        ReadSaveData(&spare, 2);
+        ReadSaveData(&blastOwner, 4);
+        ReadSaveData(&blastRadius, 4);
+        ReadSaveData(&blastDamage, 4);
+        ReadSaveData(&main, 2);
+        ReadSaveData(&copy, 2);
+        if (!SaveCheckRange(freeCount, 0, kMaxRunRecords, "run-list free count") ||
+            !SaveCheckSprite(blastSprite, true, "blast sprite") ||
+            !SaveCheckRange(moveCount, 0, kMaxMoveRuns, "deferred message count") ||
+            !SaveCheckRange(sending, 0, 1, "run-list sending flag") ||
+            !SaveCheckRange(changed, -1, kMaxChannels - 1, "first changed channel") ||
+            !SaveCheckRange(main, -1, kMaxRunRecords - 1, "main run list") ||
+            !SaveCheckRange(copy, -1, kMaxRunRecords - 1, "main run list copy"))
+            return;
+        nRunFreeCount = freeCount;
+        nBlastSprite = blastSprite;
+        nMoveRunCount = moveCount;
+        bRunListSending = sending;
+        nChangedChannels = changed;
+        nBlastOwner = blastOwner, nBlastRadius = blastRadius, nBlastDamage = blastDamage;
+        nMainRunList = main;
+        ReadSaveData(MoveRunStack, moveCount * 4);
+        ReadSaveData(RunFreeStack, sizeof RunFreeStack);
+        ReadSaveData(RunChannels, sizeof RunChannels);
+        ReadSaveData(RunRecords, sizeof RunRecords);
+        if (!SaveCheckFreeStack(RunFreeStack, nRunFreeCount, kMaxRunRecords, "run-list free stack")) return;
+        for (int32_t i = 0; i < kMaxChannels; i++) {
+            const RunChannel &c = RunChannels[i];
+            if (!SaveCheckField(c.head, 0, kMaxRunRecords - 1, "channel", i, "head") ||
+                !SaveCheckField(c.next, -1, kMaxChannels - 1, "channel", i, "next"))
+                return;
+        }
+        for (int32_t i = 0; i < kMaxRunRecords; i++) {
+            const RunRecord &r = RunRecords[i];
+            if (!SaveCheckRunField(r.next, "run record", i, "next") || !SaveCheckRunField(r.prev, "run record", i, "prev"))
+                return;
+        }
+        // Which records are free follows from the stack.
+        runlist_RebuildFreeMarks();
+    }
+};
+
+}  // namespace
+
+SaveParticipant *NewRunListSaver(void) { return new RunListSaver; }

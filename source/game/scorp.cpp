@@ -3,6 +3,7 @@
 
 #include "bullet.h"
 #include "channels.h"
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameglobals.h"
 #include "gamemath.h"
@@ -247,3 +248,40 @@ void HandleScorp(int32_t message, int32_t extra, int32_t record)
     default: return;
     }
 }
+
+// The full save's scorp record: the first record in use n, records n..4 (16 bytes each), then
+// the channels of all 5 records.
+namespace {
+
+static_assert(sizeof(ScorpRecord) == 16 && sizeof(ScorpChannels) == 10, "the scorp tables in the file");
+
+struct ScorpSaver final : SaveParticipant {
+    void Save() override
+    {
+        const int16_t n = scorpPool.next;
+        WriteSaveData(&n, 2);
+        WriteSaveRecords<16>(ScorpList + n, kMaxScorps - n);
+        WriteSaveData(ScorpChannels, sizeof ScorpChannels);
+    }
+    void Load() override
+    {
+        int16_t n = 0;
+        ReadSaveData(&n, 2);
+        if (!SaveCheckPoolCounter(n, scorpPool, "scorp first record")) return;
+        scorpPool.next = n;
+        ReadSaveRecords<16>(ScorpList + n, kMaxScorps - n);
+        ReadSaveData(ScorpChannels, sizeof ScorpChannels);
+        for (int32_t i = n; i < kMaxScorps; i++) {
+            const ScorpRecord &c = ScorpList[i];
+            if (!SaveCheckCreature(c.action, int32_t(std::size(ScorpActions)), c.sprite, c.target, "scorp", i) ||
+                !SaveCheckRunField(c.mainRecord, "scorp", i, "main record"))
+                return;
+        }
+        for (int32_t i = 0; i < kMaxScorps; i++)
+            if (!SaveCheckChannelField(ScorpChannels[i], "scorp", i, "channel")) return;
+    }
+};
+
+}  // namespace
+
+SaveParticipant *NewScorpSaver(void) { return new ScorpSaver; }

@@ -4,6 +4,7 @@
 #include "bullet.h"
 #include "channels.h"
 #include "chunks.h"
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameglobals.h"
 #include "gamemath.h"
@@ -312,3 +313,38 @@ void HandleSetSoul(int32_t message, int32_t, int32_t record)
     if (s >= kMaxSprites || sprites[s].statnum >= kMaxStatus) return;
     tickSoul(s);
 }
+
+// The full save's set record: the first record in use n, records n..9 (18 bytes each), then
+// the channels of all 10 records.
+namespace {
+
+static_assert(sizeof(SetRecord) == 18 && sizeof(SetChannels) == 20, "the set tables in the file");
+
+struct SetSaver final : SaveParticipant {
+    void Save() override
+    {
+        const int16_t n = setPool.next;
+        WriteSaveData(&n, 2);
+        WriteSaveRecords<18>(SetList + n, kMaxSets - n);
+        WriteSaveData(SetChannels, sizeof SetChannels);
+    }
+    void Load() override
+    {
+        int16_t n = 0;
+        ReadSaveData(&n, 2);
+        if (!SaveCheckPoolCounter(n, setPool, "set first record")) return;
+        setPool.next = n;
+        ReadSaveRecords<18>(SetList + n, kMaxSets - n);
+        ReadSaveData(SetChannels, sizeof SetChannels);
+        for (int32_t i = n; i < kMaxSets; i++) {
+            const SetRecord &t = SetList[i];
+            if (!SaveCheckCreature(t.action, int32_t(std::size(SetActions)), t.sprite, t.target, "set", i)) return;
+        }
+        for (int32_t i = 0; i < kMaxSets; i++)
+            if (!SaveCheckChannelField(SetChannels[i], "set", i, "channel")) return;
+    }
+};
+
+}  // namespace
+
+SaveParticipant *NewSetSaver(void) { return new SetSaver; }

@@ -3,6 +3,7 @@
 #include "snake.h"
 
 #include "bullet.h"
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameanim.h"
 #include "gamekeys.h"
@@ -297,3 +298,55 @@ void HandleSnake(int32_t message, int32_t, int32_t record)
     default: return;
     }
 }
+
+// The full save's snake record: an int32 the snakes no longer keep (0), the free stack's top
+// (4 bytes) and its entries, each player's latest snake, the records, and their owners. Which
+// snakes are in use follows from the free stack.
+namespace {
+
+static_assert(sizeof(aSnakeFree) == 100 && sizeof(nPlayerSnake) == 16 && sizeof(SnakeList) == 1600 &&
+              sizeof(aSnakeOwner) == 100, "the snake tables in the file");
+
+struct SnakeSaver final : SaveParticipant {
+    void Save() override
+    {
+        const int32_t spare = 0, top = nSnakeFreeTop;
+        WriteSaveData(&spare, 4);
+        WriteSaveData(&top, 4);
+        WriteSaveData(aSnakeFree, sizeof aSnakeFree);
+        WriteSaveData(nPlayerSnake, sizeof nPlayerSnake);
+        WriteSaveData(SnakeList, sizeof SnakeList);
+        WriteSaveData(aSnakeOwner, sizeof aSnakeOwner);
+    }
+    void Load() override
+    {
+        int32_t spare = 0, top = 0;
+        ReadSaveData(&spare, 4);
+        ReadSaveData(&top, 4);
+        if (!SaveCheckRange(top, 0, kMaxSnakes, "snake free count")) return;
+        ReadSaveData(aSnakeFree, sizeof aSnakeFree);
+        ReadSaveData(nPlayerSnake, sizeof nPlayerSnake);
+        ReadSaveData(SnakeList, sizeof SnakeList);
+        ReadSaveData(aSnakeOwner, sizeof aSnakeOwner);
+        if (!SaveCheckFreeStack(aSnakeFree, top, kMaxSnakes, "snake free stack")) return;
+        nSnakeFreeTop = int16_t(top);
+        for (int32_t p = 0; p < 8; p++)
+            if (!SaveCheckField(nPlayerSnake[p], -1, kMaxSnakes - 1, "player", p, "snake")) return;
+        for (int32_t i = 0; i < kMaxSnakes; i++) {
+            const SnakeRecord &r = SnakeList[i];
+            // A negative target counts the tics without one.
+            if (!SaveCheckField(r.target, INT16_MIN, kMaxGameSprites - 1, "snake", i, "target") ||
+                !SaveCheckRunField(r.mainRecord, "snake", i, "main record") ||
+                !SaveCheckField(aSnakeOwner[i], -1, 7, "snake", i, "owner"))
+                return;
+            for (int32_t k = 0; k < kSnakeSegments; k++)
+                if (!SaveCheckSpriteField(r.segments[k], true, "snake", i, "segment")) return;
+        }
+        for (int32_t i = 0; i < kMaxSnakes; i++) snakeUsed[i] = 1;
+        for (int32_t i = 0; i < nSnakeFreeTop; i++) snakeUsed[aSnakeFree[i]] = 0;
+    }
+};
+
+}  // namespace
+
+SaveParticipant *NewSnakeSaver(void) { return new SnakeSaver; }

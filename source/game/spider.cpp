@@ -2,6 +2,7 @@
 #include "spider.h"
 
 #include "chunks.h"
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameglobals.h"
 #include "gamesprites.h"
@@ -190,3 +191,35 @@ void HandleSpider(int32_t message, int32_t extra, int32_t record)
     default: return;
     }
 }
+
+// The full save's spider record: the records used, then each record (12 bytes).
+namespace {
+
+static_assert(sizeof(SpiderRecord) == 12, "a spider record in the file");
+
+struct SpiderSaver final : SaveParticipant {
+    void Save() override
+    {
+        const int16_t c = spiderPool.next;
+        WriteSaveData(&c, 2);
+        WriteSaveRecords<12>(SpiderList, c);
+    }
+    void Load() override
+    {
+        int16_t c = 0;
+        ReadSaveData(&c, 2);
+        if (!SaveCheckPoolCounter(c, spiderPool, "spider count")) return;
+        spiderPool.next = c;
+        ReadSaveRecords<12>(SpiderList, c);
+        for (int32_t i = 0; i < c; i++) {
+            const SpiderRecord &p = SpiderList[i];
+            if (!SaveCheckCreature(p.action, int32_t(std::size(SpiderActions)), p.sprite, p.target, "spider", i) ||
+                !SaveCheckRunField(p.mainRecord, "spider", i, "main record"))
+                return;
+        }
+    }
+};
+
+}  // namespace
+
+SaveParticipant *NewSpiderSaver(void) { return new SpiderSaver; }

@@ -2,6 +2,7 @@
 // away; a dead wasp falls straight down and vanishes in water.
 #include "wasp.h"
 
+#include "creaturesave.h"
 #include "engine.h"
 #include "gameanim.h"
 #include "gameglobals.h"
@@ -203,3 +204,39 @@ void HandleWasp(int32_t message, int32_t extra, int32_t record)
     default: return;
     }
 }
+
+// The full save's wasp record: the speed shift of the wasps' velocity, the records used, then
+// each record at 24 bytes (ours hold 22; the rest is kept as zeros).
+namespace {
+
+constexpr int32_t kWaspFileRecord = 24;
+static_assert(sizeof(WaspRecord) == 22, "the file record is this and 2 spare bytes");
+
+struct WaspSaver final : SaveParticipant {
+    void Save() override
+    {
+        const int16_t c = nWaspPool.next;
+        WriteSaveData(&nWaspSpeedShift, 2);
+        WriteSaveData(&c, 2);
+        WriteSaveRecords<kWaspFileRecord>(WaspList, c);
+    }
+    void Load() override
+    {
+        int16_t c = 0;
+        ReadSaveData(&nWaspSpeedShift, 2);
+        ReadSaveData(&c, 2);
+        if (!SaveCheckPoolCounter(c, nWaspPool, "wasp count")) return;
+        nWaspPool.next = c;
+        ReadSaveRecords<kWaspFileRecord>(WaspList, c);
+        for (int32_t i = 0; i < c; i++) {
+            const WaspRecord &w = WaspList[i];
+            if (!SaveCheckCreature(w.action, int32_t(std::size(kWaspActions)), w.sprite, w.target, "wasp", i) ||
+                !SaveCheckRunField(w.mainRecord, "wasp", i, "main record"))
+                return;
+        }
+    }
+};
+
+}  // namespace
+
+SaveParticipant *NewWaspSaver(void) { return new WaspSaver; }
