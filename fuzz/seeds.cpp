@@ -1021,6 +1021,7 @@ static void moduleSaves()
         p->Save();
         SaveEndWrite();
         putWith("modulesave", std::string(names[i]) + ".rec", i, out);
+    }
 }
 
 // The creatures' save records over a level with one creature of each kind and a bubble

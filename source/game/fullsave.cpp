@@ -6,19 +6,25 @@
 #include <cstring>
 #include <vector>
 
+#include "anubis.h"
 #include "demofile.h"
 #include "gameclock.h"
 #include "gameglobals.h"
 #include "gametic.h"
 #include "levelload.h"
 #include "levelstate.h"
+#include "lion.h"
 #include "log.h"
 #include "mainloop.h"
 #include "musictrack.h"
+#include "rex.h"
+#include "roach.h"
 #include "ror.h"
 #include "safefile.h"
 #include "saveregistry.h"
 #include "saveworld.h"
+#include "scorp.h"
+#include "setcreature.h"
 #include "sound.h"
 #include "sprite.h"
 #include "status.h"
@@ -79,10 +85,22 @@ void freeHighSprites(void)
     }
 }
 
+// Tables the ring keeps only in part: the creature pools write their records from the first
+// in use, so the free ones below it are kept whole here.
+struct RawTable {
+    void  *data;
+    size_t size;
+};
+const RawTable kPartlyKept[] = {
+    {AnubisList, sizeof AnubisList}, {LionList, sizeof LionList},   {RexList, sizeof RexList},
+    {RoachList, sizeof RoachList},   {ScorpList, sizeof ScorpList}, {SetList, sizeof SetList},
+};
+
 // The game as it was before a load, for putting it back: the ring's own records of it, and
-// what the world's record does not hold.
+// what the ring does not hold.
 struct Rollback {
     std::vector<uint8_t>      records;
+    std::vector<uint8_t>      tables;
     std::vector<SpriteRecord> highSprites;
     int32_t                   spriteCount;
     int16_t                   freeSpriteTail;
@@ -94,6 +112,9 @@ void keep(Rollback *r)
     r->records.clear();
     saveRing(&r->records);
     r->highSprites.assign(&sprites[kSavedSprites], &sprites[kMaxSprites]);
+    r->tables.clear();
+    for (const RawTable &t : kPartlyKept)
+        r->tables.insert(r->tables.end(), static_cast<uint8_t *>(t.data), static_cast<uint8_t *>(t.data) + t.size);
     r->spriteCount    = spriteCount;
     r->freeSpriteTail = freeSpriteTail;
     r->prevViewBob    = nPrevViewBob;
@@ -105,6 +126,11 @@ void putBack(const Rollback &r)
     // The game's own records: its state returns whole even where a file's would be refused.
     if (!loadRing(r.records.data(), r.records.size(), true))
         logPrintf("Save: the game's state before the load could not be put back whole\n");
+    size_t at = 0;
+    for (const RawTable &t : kPartlyKept) {
+        memcpy(t.data, r.tables.data() + at, t.size);
+        at += t.size;
+    }
     spriteCount    = r.spriteCount;
     freeSpriteTail = r.freeSpriteTail;
     nPrevViewBob   = r.prevViewBob;
@@ -165,8 +191,8 @@ int32_t ReadSaveFile(void)
         status_ShowMessage(kMessageTics, "Can't load %s", why);
         return 0;
     }
-    std::vector<uint8_t> file(static_cast<size_t>(kMaxFullSaveSize));
-    const int32_t        got = SafeReadFile(kFullSaveName, file.data(), kMaxFullSaveSize);
+    static std::vector<uint8_t> file(static_cast<size_t>(kMaxFullSaveSize));
+    const int32_t               got = SafeReadFile(kFullSaveName, file.data(), kMaxFullSaveSize);
     if (got == kSafeMissing) {
         status_ShowMessage(kMessageTics, "Error loading save file %s.", kFullSaveName);
         return 0;

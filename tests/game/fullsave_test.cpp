@@ -79,6 +79,40 @@ std::vector<uint8_t> ringBytes()
     SaveEndWrite();
     return out;
 }
+// No message showing, and nothing left of the last one in its buffer (the status bar's
+// record holds the whole buffer).
+void clearMessage()
+{
+    status_ClearMessage();
+    memset(szStatusMessage, 0, sizeof szStatusMessage);
+}
+
+// Each participant's record, in ring order.
+std::vector<std::vector<uint8_t>> ringRecords()
+{
+    std::vector<std::vector<uint8_t>> out;
+    for (SaveParticipant *p = saveParticipants->next; p != saveParticipants; p = p->next) {
+        out.emplace_back();
+        SaveBeginWrite(&out.back());
+        p->Save();
+        SaveEndWrite();
+    }
+    return out;
+}
+// The participants (ring positions, 0 the world) whose records differ from these, and where.
+std::string differingRecords(const std::vector<std::vector<uint8_t>> &before)
+{
+    std::string                             out;
+    const std::vector<std::vector<uint8_t>> now = ringRecords();
+    for (size_t k = 0; k < now.size() && k < before.size(); k++) {
+        if (now[k] == before[k]) continue;
+        size_t at = 0;
+        while (at < now[k].size() && at < before[k].size() && now[k][at] == before[k][at]) at++;
+        out += std::to_string(k) + " at " + std::to_string(at) + "; ";
+    }
+    return out;
+}
+
 // Where each participant's record ends in the file, in ring order.
 std::vector<size_t> participantEnds()
 {
@@ -236,11 +270,13 @@ protected:
     GameLevelFolder folder_;
 };
 
-// A refused load or save: nothing of the game changed, over every region and every record.
-#define EXPECT_GAME_UNCHANGED(hashBefore, regionsBefore, ringBefore)                                 \
+// A refused load or save: nothing of the game changed, over every region and every record,
+// but for the message that said so (the state was taken with no message showing).
+#define EXPECT_GAME_UNCHANGED(hashBefore, regionsBefore, ringBefore, recordsBefore)                                 \
     do {                                                                                             \
+        clearMessage();                                                                              \
         EXPECT_EQ(gameStateHash(), hashBefore) << "regions that differ: " << differingRegions(regionsBefore); \
-        EXPECT_TRUE(ringBytes() == ringBefore) << "a participant's state changed";                    \
+        EXPECT_TRUE(ringBytes() == ringBefore) << "records that differ: " << differingRecords(recordsBefore); \
     } while (0)
 
 TEST_F(FullSaveTest, LoadThenContinueMatchesTheRunThatWentOn)
@@ -530,9 +566,11 @@ TEST_F(FullSaveTest, DamagedFilesAreRefusedWithTheGameUnchanged)
     // loop's normal path can leave the pending count below 0.
     nPendingMoves = -2;
 
+    clearMessage();
     const uint64_t hash    = gameStateHash();
     const auto     regions = gameStateRegions();
     const std::vector<uint8_t> ring = ringBytes();
+    const auto                 records = ringRecords();
     const std::vector<SpriteRecord> highSprites(&sprites[kSavedSprites], &sprites[kMaxSprites]);
     const int32_t count = spriteCount;
     for (const Case &c : cases) {
@@ -540,7 +578,7 @@ TEST_F(FullSaveTest, DamagedFilesAreRefusedWithTheGameUnchanged)
         writeBytes(path(kSaveName), c.bytes);
         EXPECT_EQ(ReadSaveFile(), 0);
         EXPECT_STREQ(szStatusMessage, "Error reading save file.");
-        EXPECT_GAME_UNCHANGED(hash, regions, ring);
+        EXPECT_GAME_UNCHANGED(hash, regions, ring, records);
         EXPECT_EQ(memcmp(&sprites[kSavedSprites], highSprites.data(), sizeof(SpriteRecord) * highSprites.size()), 0);
         EXPECT_EQ(spriteCount, count);
     }
@@ -560,9 +598,11 @@ TEST_F(FullSaveTest, HeaderFaultsAndTheSnapshotOfTheSameNameAreRefused)
 {
     startGame();
     runTics(5);
+    clearMessage();
     const uint64_t             hash    = gameStateHash();
     const auto                 regions = gameStateRegions();
     const std::vector<uint8_t> ring    = ringBytes();
+    const auto                 records = ringRecords();
 
     EXPECT_EQ(ReadSaveFile(), 0);
     EXPECT_STREQ(szStatusMessage, "Error loading save file save3.gam.");
@@ -582,16 +622,16 @@ TEST_F(FullSaveTest, HeaderFaultsAndTheSnapshotOfTheSameNameAreRefused)
     writeBytes(path(kSaveName), std::vector<uint8_t>(good.begin(), good.begin() + 5));
     EXPECT_EQ(ReadSaveFile(), 0);
     EXPECT_STREQ(szStatusMessage, "Error reading save file.");
-    EXPECT_GAME_UNCHANGED(hash, regions, ring);
+    EXPECT_GAME_UNCHANGED(hash, regions, ring, records);
 
     // Map snapshot 3 is also save3.gam: neither takes the other.
     ASSERT_EQ(SaveMapSnapshot(3), 1);
     EXPECT_EQ(ReadSaveFile(), 0);
     EXPECT_STREQ(szStatusMessage, "Invalid save file signature");
-    EXPECT_GAME_UNCHANGED(hash, regions, ring);
+    EXPECT_GAME_UNCHANGED(hash, regions, ring, records);
     ASSERT_EQ(WriteSaveFile(), 1);
     EXPECT_EQ(LoadMapSnapshot(3), 0);
-    EXPECT_GAME_UNCHANGED(hash, regions, ring);
+    EXPECT_GAME_UNCHANGED(hash, regions, ring, records);
 }
 
 // A save the file cannot hold, or one that cannot be written, leaves the old file and the game.
@@ -613,9 +653,11 @@ TEST_F(FullSaveTest, RefusedAndFailedSavesKeepTheOldFile)
     spriteDelete(high);
     EXPECT_TRUE(readBytes(path(kSaveName)) == old);
 
+    clearMessage();
     const uint64_t             hash    = gameStateHash();
     const auto                 regions = gameStateRegions();
     const std::vector<uint8_t> ring    = ringBytes();
+    const auto                 records = ringRecords();
 
     struct Refusal {
         const char *message;
@@ -647,7 +689,7 @@ TEST_F(FullSaveTest, RefusedAndFailedSavesKeepTheOldFile)
     EXPECT_STREQ(szStatusMessage, "Error writing save file");
     safeFileWrite = fwrite;
     EXPECT_TRUE(readBytes(path(kSaveName)) == old);
-    EXPECT_GAME_UNCHANGED(hash, regions, ring);
+    EXPECT_GAME_UNCHANGED(hash, regions, ring, records);
 
     SaveFullGame();
     EXPECT_STREQ(szStatusMessage, "Saved game");
@@ -655,7 +697,8 @@ TEST_F(FullSaveTest, RefusedAndFailedSavesKeepTheOldFile)
     runTics(3);
     LoadFullGame();
     EXPECT_STREQ(szStatusMessage, "Loaded game");
-    EXPECT_TRUE(ringBytes() == ring);
+    clearMessage();
+    EXPECT_TRUE(ringBytes() == ring) << "records that differ: " << differingRecords(records);
 }
 
 // The base class's operations are pure: reaching one ends the game with its fatal error.
