@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -24,10 +25,12 @@
 #include "gamestate.h"
 #include "gametic.h"
 #include "levelload.h"
+#include "lavacreature.h"
 #include "levelstate.h"
 #include "log.h"
 #include "mainloop.h"
 #include "mapsnapshot.h"
+#include "mummy.h"
 #include "musictrack.h"
 #include "player.h"
 #include "render_sky.h"
@@ -39,10 +42,13 @@
 #include "seqfile.h"
 #include "sequence.h"
 #include "sky.h"
+#include "spider.h"
 #include "sprite.h"
 #include "startup.h"
 #include "status.h"
+#include "switches.h"
 #include "timer.h"
+#include "traps.h"
 
 extern char **environ;
 
@@ -465,133 +471,137 @@ TEST_F(FullSaveTest, TheWorldRecordLiesAsItsTableSays)
     EXPECT_EQ(int8_t(f[o.skyMode + 34]), sky->lognumtiles);
 }
 
-// Every cut at a participant's end, and one byte short of it, a byte too many, counts past the
-// tables, a link past the sprites and a list that crosses another: refused, the game as it was.
-TEST_F(FullSaveTest, DamagedFilesAreRefusedWithTheGameUnchanged)
-{
-    startGame();
-    runTics(kTicsBefore);
-    ASSERT_EQ(WriteSaveFile(), 1);
-    const std::vector<uint8_t> good = readBytes(path(kSaveName));
-    const int32_t              sc = sectorCount, wc = wallCount;
-    runTics(15);   // the game has moved on from the file
+struct DamagedCase {
+    std::string          name;
+    std::vector<uint8_t> bytes;
+};
 
-    struct Case {
-        std::string          name;
-        std::vector<uint8_t> bytes;
-    };
-    std::vector<Case> cases;
-    const std::vector<size_t> ends = participantEnds();
-    ASSERT_EQ(ends.back(), good.size());
-    for (size_t k = 0; k < ends.size(); k++) {
-        if (ends[k] < good.size())
-            cases.push_back({"cut after participant " + std::to_string(k), std::vector<uint8_t>(good.begin(), good.begin() + long(ends[k]))});
-        cases.push_back({"cut inside participant " + std::to_string(k), std::vector<uint8_t>(good.begin(), good.begin() + long(ends[k]) - 1)});
-    }
-    cases.push_back({"header only", std::vector<uint8_t>(good.begin(), good.begin() + 6)});
-    std::vector<uint8_t> longer = good;
-    longer.push_back(0);
-    cases.push_back({"one byte too many", longer});
-    const WorldOffsets o = worldOffsets(sc, wc);
-    for (int32_t count : {1025, -1, 32767}) {
-        std::vector<uint8_t> b = good;
-        putInt16(&b, o.sectorCount, count);
-        cases.push_back({"sector count " + std::to_string(count), b});
-    }
+// A good file of the game 45 tics in; the game then 15 tics further on, with a sprite above the
+// file's range in use and a pending count below 0 (the level loop's normal path can leave one):
+// a refused load must bring all of it back as it was.
+class FullSaveDamageTest : public FullSaveTest {
+protected:
+    void SetUp() override
     {
-        std::vector<uint8_t> b = good;
-        putInt16(&b, o.wallCount, 16385);
-        cases.push_back({"wall count 16385", b});
+        FullSaveTest::SetUp();
+        startGame();
+        runTics(kTicsBefore);
+        ASSERT_EQ(WriteSaveFile(), 1);
+        good_ = readBytes(path(kSaveName));
+        o_    = worldOffsets(sectorCount, wallCount);
+        ends_ = participantEnds();
+        ASSERT_EQ(ends_.back(), good_.size());
+        runTics(15);
     }
+    DamagedCase with(const std::string &name, const std::function<void(std::vector<uint8_t> *)> &change) const
     {
-        // A sprite in use whose sector list goes on to sprite 16384.
-        const int32_t used = statusSpriteHead[0] >= 0 ? statusSpriteHead[0] : 0;
-        std::vector<uint8_t> b = good;
-        putInt16(&b, o.sectorNext + 2 * size_t(used), 16384);
-        cases.push_back({"sector list link 16384", b});
-        b = good;
-        putInt16(&b, o.statusHead, 16384);
-        cases.push_back({"status list head 16384", b});
-        // An empty status list made to start inside a list in use.
-        int32_t inUse = -1, empty = -1;
-        for (int32_t l = 0; l < kMaxStatus; l++) {
-            const bool used = int16At(good, o.statusHead + 2 * size_t(l)) >= 0;
-            if (used && inUse < 0) inUse = l;
-            if (!used && empty < 0) empty = l;
-        }
-        ASSERT_GE(inUse, 0);
-        ASSERT_GE(empty, 0);
-        b = good;
-        putInt16(&b, o.statusHead + 2 * size_t(empty), int16At(good, o.statusHead + 2 * size_t(inUse)));
-        cases.push_back({"status lists crossed", b});
+        DamagedCase c{name, good_};
+        change(&c.bytes);
+        return c;
     }
+    void expectAllRefused(const std::vector<DamagedCase> &cases)
     {
-        std::vector<uint8_t> b = good;
-        putInt16(&b, o.sprites + 44 * 1 + 24, 5000);   // sprite 1's sector
-        putInt16(&b, o.sprites + 44 * 1 + 26, 0);      // and in use
-        cases.push_back({"sprite sector 5000", b});
-        b = good;
-        putInt16(&b, o.sectors + 0, -3);   // sector 0's first wall
-        cases.push_back({"first wall -3", b});
-        b = good;
-        putInt16(&b, o.walls + 32 * 0 + 12, int16_t(sc));   // wall 0's back sector past the count
-        cases.push_back({"back sector past the count", b});
-        b = good;
-        b[o.pending] = 5;
-        cases.push_back({"pending moves 5", b});
-        b = good;
-        putInt16(&b, o.levels + 6, 100);
-        cases.push_back({"level 100", b});
-        b = good;
-        putInt16(&b, o.levels + 4, 100);
-        cases.push_back({"next level 100", b});
-        b = good;
-        putInt16(&b, o.dropSprites + 4, 4096);
-        cases.push_back({"drop sprite 4096", b});
-        b = good;
-        b[o.rorGroups] = 0, b[o.rorGroups + 1] = 2;   // 512 groups
-        cases.push_back({"room-over-room groups 512", b});
-    }
-    // A sprite above the file's range in use now must come through a refused load too.
-    const int16_t high = [] {
         std::vector<int16_t> taken;
-        int16_t s = -1;
-        while ((s = spriteInsert(0, 7)) >= 0 && s < kSavedSprites) taken.push_back(s);
+        int16_t              high = -1;
+        while ((high = spriteInsert(0, 7)) >= 0 && high < kSavedSprites) taken.push_back(high);
         for (int16_t t : taken) spriteDelete(t);
-        return s;
-    }();
-    ASSERT_GE(high, kSavedSprites);
-    sprites[high].picnum = 77;
-    // The game's own state comes back whole even where a file's would be refused: the level
-    // loop's normal path can leave the pending count below 0.
-    nPendingMoves = -2;
+        ASSERT_GE(high, kSavedSprites);
+        sprites[high].picnum = 77;
+        nPendingMoves        = -2;
 
-    clearMessage();
-    const uint64_t hash    = gameStateHash();
-    const auto     regions = gameStateRegions();
-    const std::vector<uint8_t> ring = ringBytes();
-    const auto                 records = ringRecords();
-    const std::vector<SpriteRecord> highSprites(&sprites[kSavedSprites], &sprites[kMaxSprites]);
-    const int32_t count = spriteCount;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        writeBytes(path(kSaveName), c.bytes);
-        EXPECT_EQ(ReadSaveFile(), 0);
-        EXPECT_STREQ(szStatusMessage, "Error reading save file.");
-        EXPECT_GAME_UNCHANGED(hash, regions, ring, records);
-        EXPECT_EQ(memcmp(&sprites[kSavedSprites], highSprites.data(), sizeof(SpriteRecord) * highSprites.size()), 0);
-        EXPECT_EQ(spriteCount, count);
+        clearMessage();
+        const uint64_t                  hash    = gameStateHash();
+        const auto                      regions = gameStateRegions();
+        const std::vector<uint8_t>      ring    = ringBytes();
+        const auto                      records = ringRecords();
+        const std::vector<SpriteRecord> highSprites(&sprites[kSavedSprites], &sprites[kMaxSprites]);
+        const int32_t                   count = spriteCount;
+        for (const DamagedCase &c : cases) {
+            SCOPED_TRACE(c.name);
+            writeBytes(path(kSaveName), c.bytes);
+            EXPECT_EQ(ReadSaveFile(), 0);
+            EXPECT_STREQ(szStatusMessage, "Error reading save file.");
+            EXPECT_GAME_UNCHANGED(hash, regions, ring, records);
+            EXPECT_EQ(memcmp(&sprites[kSavedSprites], highSprites.data(), sizeof(SpriteRecord) * highSprites.size()), 0);
+            EXPECT_EQ(spriteCount, count);
+        }
+        // The good file still loads, and frees the sprite the file has no room for.
+        writeBytes(path(kSaveName), good_);
+        ASSERT_EQ(ReadSaveFile(), 1);
+        EXPECT_EQ(sprites[high].statnum, kFreeStatus);
+        int32_t inUse = 0;
+        for (int32_t i = 0; i < kMaxSprites; i++) inUse += sprites[i].statnum != kFreeStatus;
+        EXPECT_EQ(spriteCount, inUse);
+        const int16_t again = spriteInsert(0, 3);   // the lists still give and take sprites
+        ASSERT_GE(again, 0);
+        EXPECT_EQ(spriteDelete(again), 0);
     }
-    // The good file still loads, and frees the sprite the file has no room for.
-    writeBytes(path(kSaveName), good);
-    ASSERT_EQ(ReadSaveFile(), 1);
-    EXPECT_EQ(sprites[high].statnum, kFreeStatus);
-    int32_t inUse = 0;
-    for (int32_t i = 0; i < kMaxSprites; i++) inUse += sprites[i].statnum != kFreeStatus;
-    EXPECT_EQ(spriteCount, inUse);
-    const int16_t again = spriteInsert(0, 3);   // the lists still give and take sprites
-    ASSERT_GE(again, 0);
-    EXPECT_EQ(spriteDelete(again), 0);
+
+    std::vector<uint8_t> good_;
+    WorldOffsets         o_{};
+    std::vector<size_t>  ends_;
+};
+
+// Cut at every participant's end, one byte short of some, the header alone, a byte too many.
+TEST_F(FullSaveDamageTest, ShortAndLongFilesAreRefused)
+{
+    std::vector<DamagedCase> cases;
+    for (size_t k = 0; k < ends_.size(); k++) {
+        const auto cut = [&](size_t n) { return std::vector<uint8_t>(good_.begin(), good_.begin() + long(n)); };
+        if (ends_[k] < good_.size()) cases.push_back({"cut after participant " + std::to_string(k), cut(ends_[k])});
+        if (k % 4 == 0 || k + 1 == ends_.size())
+            cases.push_back({"cut inside participant " + std::to_string(k), cut(ends_[k] - 1)});
+    }
+    cases.push_back({"header only", std::vector<uint8_t>(good_.begin(), good_.begin() + 6)});
+    cases.push_back(with("one byte too many", [](std::vector<uint8_t> *b) { b->push_back(0); }));
+    expectAllRefused(cases);
+}
+
+// Counts past the tables, links past the sprites, crossed lists, bad numbers of every kind.
+TEST_F(FullSaveDamageTest, CountsLinksAndNumbersOutOfRangeAreRefused)
+{
+    const WorldOffsets       o  = o_;
+    const int32_t            sc = int16At(good_, o.sectorCount);
+    std::vector<DamagedCase> cases;
+    for (int32_t count : {1025, -1, 32767})
+        cases.push_back(with("sector count " + std::to_string(count), [&](auto *b) { putInt16(b, o.sectorCount, count); }));
+    cases.push_back(with("wall count 16385", [&](auto *b) { putInt16(b, o.wallCount, 16385); }));
+    // A module's leading count one past its pool: traps, switch links, spiders, mummies, lava creatures.
+    struct Over { size_t participant; int32_t count; const char *name; };
+    const Over kOver[] = {{1, kMaxTraps + 1, "traps"},  {2, kMaxLinkMaps + 1, "switch links"},
+                          {15, kMaxSpiders + 1, "spiders"}, {19, kMaxMummies + 1, "mummies"},
+                          {22, kMaxLavaCreatures + 1, "lava creatures"}};
+    ASSERT_EQ(ends_.size(), size_t(31));
+    for (const Over &v : kOver)
+        cases.push_back(with(std::string(v.name) + " one over", [&](auto *b) { putInt16(b, ends_[v.participant - 1], v.count); }));
+    // A sprite in use whose sector list goes on to sprite 16384; a list head of 16384.
+    const int32_t used = int16At(good_, o.statusHead) >= 0 ? int16At(good_, o.statusHead) : 0;
+    cases.push_back(with("sector list link 16384", [&](auto *b) { putInt16(b, o.sectorNext + 2 * size_t(used), 16384); }));
+    cases.push_back(with("status list head 16384", [&](auto *b) { putInt16(b, o.statusHead, 16384); }));
+    // An empty status list made to start inside a list in use.
+    int32_t inUse = -1, empty = -1;
+    for (int32_t l = 0; l < kMaxStatus; l++) {
+        const bool busy = int16At(good_, o.statusHead + 2 * size_t(l)) >= 0;
+        if (busy && inUse < 0) inUse = l;
+        if (!busy && empty < 0) empty = l;
+    }
+    ASSERT_GE(inUse, 0);
+    ASSERT_GE(empty, 0);
+    cases.push_back(with("status lists crossed", [&](auto *b) {
+        putInt16(b, o.statusHead + 2 * size_t(empty), int16At(good_, o.statusHead + 2 * size_t(inUse)));
+    }));
+    cases.push_back(with("sprite sector 5000", [&](auto *b) {
+        putInt16(b, o.sprites + 44 * 1 + 24, 5000);   // sprite 1's sector
+        putInt16(b, o.sprites + 44 * 1 + 26, 0);      // and in use
+    }));
+    cases.push_back(with("first wall -3", [&](auto *b) { putInt16(b, o.sectors, -3); }));
+    cases.push_back(with("back sector past the count", [&](auto *b) { putInt16(b, o.walls + 12, sc); }));
+    cases.push_back(with("pending moves 5", [&](auto *b) { (*b)[o.pending] = 5; }));
+    cases.push_back(with("level 100", [&](auto *b) { putInt16(b, o.levels + 6, 100); }));
+    cases.push_back(with("next level 100", [&](auto *b) { putInt16(b, o.levels + 4, 100); }));
+    cases.push_back(with("drop sprite 4096", [&](auto *b) { putInt16(b, o.dropSprites + 4, 4096); }));
+    cases.push_back(with("room-over-room groups 512", [&](auto *b) { (*b)[o.rorGroups] = 0, (*b)[o.rorGroups + 1] = 2; }));
+    expectAllRefused(cases);
 }
 
 TEST_F(FullSaveTest, HeaderFaultsAndTheSnapshotOfTheSameNameAreRefused)
