@@ -1,16 +1,25 @@
 // fullsave_fuzz.cpp: the full save. The input is written as "save3.gam" and loaded. A refused
-// load must leave every participant's state as it was; a load that passes must leave lists the
-// engine can use, and saving it and loading that again must give the same bytes.
+// load must leave every participant's state as it was (but for the message saying so); a load
+// that passes must leave lists the engine can use, and saving it and loading that again must
+// give the same bytes.
 #include <cstring>
 #include <vector>
 
 #include "fuzz_common.h"
 #include "gamekit.h"
 #include "saveregistry.h"
+#include "status.h"
 #include "sprite.h"
 #include "world.h"
 
 namespace {
+
+// The status bar's record holds the message buffer whole: no message, nothing left of one.
+void clearMessage()
+{
+    status_ClearMessage();
+    memset(szStatusMessage, 0, sizeof szStatusMessage);
+}
 
 std::vector<uint8_t> ringBytes()
 {
@@ -43,9 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         RegisterSaveParticipants();
         ready = true;
     }
+    clearMessage();
     const std::vector<uint8_t> before = ringBytes();
     fuzz::writeFile("save3.gam", data, size);
     if (!ReadSaveFile()) {
+        clearMessage();
         if (ringBytes() != before) abort();
         return 0;
     }
