@@ -70,17 +70,22 @@ public:
         ReadSaveData(Flows, sizeof Flows);
         ReadSaveData(nFlickerPatterns, sizeof nFlickerPatterns);
 
-        for (int32_t i = 0; i < nFlashFreeCount; i++)
-            SaveCheckRange(nFlashFreeStack[i], 0, kMaxFlashes - 1, "free flash");
-        // The active list: every link in the pool, no loop, the tail where it ends.
+        // Every entry is either on the free stack or on the active list, never both: an entry
+        // handed out while still listed would close the list into a loop.
+        static uint8_t active[kMaxFlashes];
+        if (!CheckFreeStack(nFlashFreeStack, nFlashFreeCount, kMaxFlashes, active, "flash free stack")) return;
+        SaveCheck(nFlashFreeCount + nFlashCount == kMaxFlashes, "flash counts");
         int32_t steps = 0, last = -1;
         for (int32_t e = nFlashFirst; e >= 0 && !SaveLoadRefused(); e = Flashes[e].next) {
-            if (!SaveCheck(++steps <= kMaxFlashes, "flash list loops") ||
+            if (!SaveCheck(active[e] == 1, "flash list") ||
                 !SaveCheckRange(Flashes[e].next, -1, kMaxFlashes - 1, "flash link"))
-                break;
+                return;
+            active[e] = 2;   // seen: a second visit is a loop
             CheckFlashTarget(Flashes[e]);
             last = e;
+            steps++;
         }
+        SaveCheck(steps == nFlashCount, "flash count");
         SaveCheck(last == nFlashLast, "flash list tail");
         for (int32_t i = 0; i < nFlickerCount; i++) SaveCheckSector(Flickers[i].sector, false, "flicker sector");
         for (int32_t i = 0; i < nGlowCount; i++) SaveCheckSector(Glows[i].sector, false, "glow sector");

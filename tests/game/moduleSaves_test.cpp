@@ -72,7 +72,7 @@ void scramble(const std::vector<Part> &parts)
     for (const Part &q : parts) memset(q.p, 0x5A, q.n);
 }
 
-// The anims and bullets keep which records are in use beside their free stacks.
+// Which anims are in use, as the module tells it (a load rebuilds it from the free stack).
 struct InUse {
     uint8_t anims[kMaxAnims];
 };
@@ -452,7 +452,20 @@ TEST_F(ModuleSaveTest, DamagedValuesAreRefused)
         {"grenades", "free count one over", [](Bytes &b) { poke<int32_t>(b, 0, kMaxGrenades + 1); }},
         {"grenades", "a free grenade twice", [](Bytes &b) { poke<int16_t>(b, 8 + 2, peek<int16_t>(b, 8)); }},
     };
-    for (const Case &c : kCases) {
+    // The flash pool (the level has flashes going at the save): an entry of the active list
+    // put on the free stack in place of another, and the list's tail linked back to its head.
+    ASSERT_NE(nFlashFirst, -1);
+    const size_t stackAt = lightTablesAt + 12000 + 400;
+    const Case   kFlashCases[] = {
+        {"lighting", "a flash both free and listed",
+         [=](Bytes &b) { poke<int16_t>(b, stackAt, peek<int16_t>(b, 4)); }},
+        {"lighting", "a flash list that loops",
+         [=](Bytes &b) { poke<int16_t>(b, lightTablesAt + 6 * size_t(peek<int16_t>(b, 6)) + 2, peek<int16_t>(b, 4)); }},
+        {"lighting", "flash counts that do not add up", [](Bytes &b) { poke<int16_t>(b, 8, int16_t(peek<int16_t>(b, 8) + 1)); }},
+    };
+    std::vector<Case> cases(std::begin(kCases), std::end(kCases));
+    cases.insert(cases.end(), std::begin(kFlashCases), std::end(kFlashCases));
+    for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.participant) + ": " + c.what);
         const Participant &p = find(c.participant);
         const Bytes        good = saveOf(p);
