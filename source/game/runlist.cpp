@@ -286,8 +286,9 @@ int32_t runlist_CheckRadialDamage(int32_t sprite)
 }
 
 // The full save's run-list record: the counts and single values, the deferred messages, then
-// the whole free stack, channel table and record pool. The file keeps one more int16 and a copy
-// of the main list's head that the builders once used; we write 0 and the head, and ignore both.
+// the whole free stack, channel table and record pool. The file also has room for one more int16
+// and a copy of the main list's head for the builders; ours use the head itself, so we write 0
+// and the head there and take neither back.
 namespace {
 
 static_assert(sizeof(RunFreeStack) == 51200 && sizeof(RunChannels) == 32768 && sizeof(RunRecords) == 204800,
@@ -316,7 +317,7 @@ struct RunListSaver final : SaveParticipant {
     }
     void Load() override
     {
-        int16_t freeCount = 0, blastSprite = 0, moveCount = 0, sending = 0, changed = 0, spare = 0, main = 0, copy = 0;
+        int16_t freeCount = 0, blastSprite = 0, moveCount = 0, sending = 0, changed = 0, spare = 0, head = 0, copy = 0;
         int32_t blastOwner = 0, blastRadius = 0, blastDamage = 0;
         ReadSaveData(&freeCount, 2);
         ReadSaveData(&blastSprite, 2);
@@ -327,14 +328,14 @@ struct RunListSaver final : SaveParticipant {
         ReadSaveData(&blastOwner, 4);
         ReadSaveData(&blastRadius, 4);
         ReadSaveData(&blastDamage, 4);
-        ReadSaveData(&main, 2);
+        ReadSaveData(&head, 2);
         ReadSaveData(&copy, 2);
         if (!SaveCheckRange(freeCount, 0, kMaxRunRecords, "run-list free count") ||
             !SaveCheckSprite(blastSprite, true, "blast sprite") ||
             !SaveCheckRange(moveCount, 0, kMaxMoveRuns, "deferred message count") ||
             !SaveCheckRange(sending, 0, 1, "run-list sending flag") ||
             !SaveCheckRange(changed, -1, kMaxChannels - 1, "first changed channel") ||
-            !SaveCheckRange(main, -1, kMaxRunRecords - 1, "main run list") ||
+            !SaveCheckRange(head, -1, kMaxRunRecords - 1, "main run list") ||
             !SaveCheckRange(copy, -1, kMaxRunRecords - 1, "main run list copy"))
             return;
         nRunFreeCount = freeCount;
@@ -343,7 +344,7 @@ struct RunListSaver final : SaveParticipant {
         bRunListSending = sending;
         nChangedChannels = changed;
         nBlastOwner = blastOwner, nBlastRadius = blastRadius, nBlastDamage = blastDamage;
-        nMainRunList = main;
+        nMainRunList = head;
         ReadSaveData(MoveRunStack, moveCount * 4);
         ReadSaveData(RunFreeStack, sizeof RunFreeStack);
         ReadSaveData(RunChannels, sizeof RunChannels);
