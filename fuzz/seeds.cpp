@@ -17,6 +17,9 @@
 #include "gamekit.h"
 #include "map.h"
 #include "mapsnapshot.h"
+#include "gameclock.h"
+#include "levelload.h"
+#include "saveregistry.h"
 #include "vorbiskit.h"
 #include "xafile.h"
 #include "imagefiles.h"
@@ -25,7 +28,6 @@
 #include "midifile.h"
 #include "modfile.h"
 #include "moviefile.h"
-#include "netpackets.h"
 #include "palette_files.h"
 #include "renderkit.h"
 #include "ror.h"
@@ -34,6 +36,10 @@
 #include "voxelkit.h"
 #include "soundfiles.h"
 #include "worldmap.h"
+#include "netpackets.h"
+#include "levelload.h"
+#include "runlist.h"
+#include "saveregistry.h"
 #include "anubis.h"
 #include "channels.h"
 #include "creature.h"
@@ -48,16 +54,12 @@
 #include "rat.h"
 #include "rex.h"
 #include "roach.h"
-#include "runlist.h"
 #include "savekit.h"
 #include "scorp.h"
 #include "setcreature.h"
 #include "snake.h"
 #include "spider.h"
 #include "wasp.h"
-#include "levelload.h"
-#include "runlist.h"
-#include "saveregistry.h"
 
 namespace fs = std::filesystem;
 
@@ -861,7 +863,7 @@ static void movies()
     edges.endFrame().chunk(3, 0).chunk(2, -4);
     put("movie", "edges.mov", edges.bytes());
     Bytes cut = movieFile(2);
-    cut.resize(cut.size() - 300);
+    cut.erase(cut.end() - 300, cut.end());
     put("movie", "cut_short.mov", cut);
 }
 
@@ -958,6 +960,71 @@ static void snapshots()
     put("mapsnapshot", "crossed.gam", crossed);
 }
 
+// Full saves: a game on the arena level, the same cut after the world's record, a version the
+// game does not read and a map snapshot of the same name.
+static void fullSaves()
+{
+    GameLevelFolder folder;
+    gameTestReset();
+    RegisterSaveParticipants();
+    writeGameLevel(folder.dir(), 1, gameArenaLevel());
+    if (LoadLevel(1) != 1) return;
+    gameStartPlayer();
+    for (int32_t i = 0; i < 3; i++) {
+        nPendingMoves = 1;   // raised by the input pump before each tic, as in a game
+        runGameTics(1);
+    }
+    if (!WriteSaveFile()) return;
+    std::ifstream in(folder.dir().path() + "/save3.gam", std::ios::binary);
+    const Bytes   save((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    put("fullsave", "arena.sav", save);
+    std::vector<uint8_t> world;
+    SaveBeginWrite(&world);
+    saveParticipants->next->Save();
+    SaveEndWrite();
+    put("fullsave", "world.sav", Bytes(save.begin(), save.begin() + long(6 + world.size())));
+    Bytes version(save.begin(), save.begin() + 64);
+    version[4] = 0x0E;   // 9998
+    put("fullsave", "version.sav", version);
+    Bytes snapshot;
+    BuildMapSnapshot(&snapshot);
+    put("fullsave", "snapshot.gam", snapshot);
+}
+
+// Module save records: each record of the machinery level after 120 tics of use, with its
+// selector (the order of modulesave_fuzz.cpp's participants).
+static void moduleSaves()
+{
+    SaveParticipant *(*const factories[])(void) = {
+        NewWorldObjectsSaver, NewSwitchesSaver, NewMoveSectorSaver, NewLightingSaver, NewRandomSaver,
+        NewAnimsSaver,        NewStatusSaver,   NewViewSaver,       NewRegenSaver,    NewPlayerSaver,
+        NewWeaponsSaver,      NewBulletsSaver,  NewGrenadesSaver,
+    };
+    const char *const names[] = {"worldobjects", "switches", "movesector", "lighting", "random",
+                                 "anims",        "status",   "view",       "regen",    "player",
+                                 "weapons",      "bullets",  "grenades"};
+    const fs::path  keep = fs::current_path();
+    {
+        GameLevelFolder folder;
+        gameTestReset();
+        writeGameLevel(folder.dir(), 1, gameMachineryLevel());
+        if (LoadLevel(1) != 1) return;
+        const int16_t door = sectors[1].tag;
+        runGameTics(120, [&](int32_t tic) {
+            if (tic == 10 && door > 0) runlist_SendMessage(door - 1, kMessageUse | 0);
+        });
+    }
+    fs::current_path(keep);
+    for (uint8_t i = 0; i < 13; i++) {
+        SaveParticipant     *p = factories[i]();
+        std::vector<uint8_t> out;
+        SaveBeginWrite(&out);
+        p->Save();
+        SaveEndWrite();
+        putWith("modulesave", std::string(names[i]) + ".rec", i, out);
+    }
+}
+
 // The creatures' save records over a level with one creature of each kind and a bubble
 // machine; each also cut short and with its first count past its pool.
 static void creatureSaves()
@@ -1016,40 +1083,6 @@ static void netPackets()
     putWith("netpacket", "welcome.bin", 1, netWelcomeDatagram(2, 3));
 }
 
-// Module save records: each record of the machinery level after 120 tics of use, with its
-// selector (the order of modulesave_fuzz.cpp's participants).
-static void moduleSaves()
-{
-    SaveParticipant *(*const factories[])(void) = {
-        NewWorldObjectsSaver, NewSwitchesSaver, NewMoveSectorSaver, NewLightingSaver, NewRandomSaver,
-        NewAnimsSaver,        NewStatusSaver,   NewViewSaver,       NewRegenSaver,    NewPlayerSaver,
-        NewWeaponsSaver,      NewBulletsSaver,  NewGrenadesSaver,
-    };
-    const char *const names[] = {"worldobjects", "switches", "movesector", "lighting", "random",
-                                 "anims",        "status",   "view",       "regen",    "player",
-                                 "weapons",      "bullets",  "grenades"};
-    const fs::path  keep = fs::current_path();
-    {
-        GameLevelFolder folder;
-        gameTestReset();
-        writeGameLevel(folder.dir(), 1, gameMachineryLevel());
-        if (LoadLevel(1) != 1) return;
-        const int16_t door = sectors[1].tag;
-        runGameTics(120, [&](int32_t tic) {
-            if (tic == 10 && door > 0) runlist_SendMessage(door - 1, kMessageUse | 0);
-        });
-    }
-    fs::current_path(keep);
-    for (uint8_t i = 0; i < 13; i++) {
-        SaveParticipant     *p = factories[i]();
-        std::vector<uint8_t> out;
-        SaveBeginWrite(&out);
-        p->Save();
-        SaveEndWrite();
-        putWith("modulesave", std::string(names[i]) + ".rec", i, out);
-    }
-}
-
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -1088,8 +1121,9 @@ int main(int argc, char **argv)
     saveSlots();
     demos();
     snapshots();
+    fullSaves();
+    moduleSaves();
     creatureSaves();
     netPackets();
-    moduleSaves();
     return 0;
 }

@@ -12,6 +12,7 @@ int32_t     bTimerInstalled;
 int16_t     bInGameTic;
 EngineClock inputClock;
 int32_t     levelStartClock;
+int32_t     nLevelCounters[2];
 int32_t     nPendingMoves, nLastPendingMoves;
 int32_t     bNetGame;
 int32_t     nNetFrameCount;
@@ -58,7 +59,11 @@ void ResetGameTimers(void)
     renderFrameCount = 0;
 }
 
-void ResetLevelTimer(void) { levelStartClock = timerTickCount; }
+void ResetLevelTimer(void)
+{
+    levelStartClock   = timerTickCount;
+    nLevelCounters[0] = nLevelCounters[1] = 0;
+}
 
 void CountNetFrame(void)
 {

@@ -2,8 +2,10 @@
 #include "saveregistry.h"
 
 #include <cstring>
+#include <cxxabi.h>
 
 #include "log.h"
+#include "startup.h"
 #include "world.h"
 
 namespace {
@@ -20,10 +22,16 @@ const uint8_t        *readData    = nullptr;
 size_t                readSize    = 0;
 size_t                readPos     = 0;
 bool                  refused     = false;
+bool                  trusted     = false;
 
 }  // namespace
 
 SaveParticipant *const saveParticipants = &sentinel;
+
+// A participant's Save and Load are pure in the base class; a call that reaches one (from a
+// constructor, or through a participant being torn down) ends the game as its fatal errors do.
+// Defined here, where the ring is, so that every program with participants has it.
+extern "C" void __cxa_pure_virtual(void) { ExitWithError("Pure virtual function called"); }
 
 void AppendSaveParticipant(SaveParticipant *p)
 {
@@ -60,6 +68,13 @@ void SaveBeginRead(const uint8_t *data, size_t size)
     readSize = size;
     readPos  = 0;
     refused  = false;
+    trusted  = false;
+}
+
+void SaveBeginTrustedRead(const uint8_t *data, size_t size)
+{
+    SaveBeginRead(data, size);
+    trusted = true;
 }
 
 int32_t SaveEndRead(void)
@@ -70,6 +85,7 @@ int32_t SaveEndRead(void)
     readData = nullptr;
     readSize = readPos = 0;
     refused  = false;
+    trusted  = false;
     return passed ? 1 : 0;
 }
 
@@ -99,6 +115,7 @@ bool SaveLoadRefused(void) { return refused; }
 
 bool SaveCheck(bool ok, const char *what)
 {
+    if (trusted) return true;
     if (!ok && !refused) {
         refused = true;
         logPrintf("Save: refused: %s\n", what);

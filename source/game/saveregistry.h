@@ -54,6 +54,9 @@ void    SaveBeginWrite(std::vector<uint8_t> *out);
 void    SaveEndWrite(void);
 void    SaveBeginRead(const uint8_t *data, size_t size);
 int32_t SaveEndRead(void);
+// A read of records the game itself has just written, to put its state back after a refused
+// load: every check passes, so each value returns as it was, even one a file may not hold.
+void    SaveBeginTrustedRead(const uint8_t *data, size_t size);
 
 // The participants' factories, in ring order; each lives with its module.
 SaveParticipant *NewWorldSaver(void);

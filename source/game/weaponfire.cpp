@@ -30,7 +30,6 @@ enum : int32_t { kWeaponSword = 0, kWeaponPistol = 1, kWeaponM60 = 2, kWeaponFla
                  kWeaponCobra = 5, kWeaponRavolt = 6, kWeaponMummy = 7 };
 
 static bool validSprite(int32_t s) { return s >= 0 && s < kMaxSprites && sprites[s].statnum < kMaxStatus; }
-static bool validSector(int32_t s) { return s >= 0 && s < sectorCount; }
 static bool underwater(int32_t sector) { return IsGameSector(sector) && (SectFlag[sector] & kSectUnderwater); }
 static int32_t cosine(int32_t a) { return sineTable[(a + 512) & 2047]; }
 static int32_t sine(int32_t a) { return sineTable[a & 2047]; }

@@ -92,7 +92,9 @@ TEST_F(MainLoopTest, NormalPathRunsTheTicsThatFellDueAfterAFrame)
         EXPECT_EQ(nGameTicCount - before, s.tics);
         EXPECT_EQ(bInGameTic, 0);
         EXPECT_LE(lastTicClock.timerTickCount, timerTickCount);
-        if (s.tics) EXPECT_GT(lastTicClock.timerTickCount + 4, timerTickCount) << "tics left behind";
+        if (s.tics) {
+            EXPECT_GT(lastTicClock.timerTickCount + 4, timerTickCount) << "tics left behind";
+        }
         EXPECT_EQ(lastTicClock.timerFixedCount & 0xFFFF, 0);
     }
 }

@@ -1,5 +1,0 @@
-// savestandins.cpp: participants of modules whose save records are not written yet. Each
-// factory here gives none (the registry skips it) until the module's own definition replaces it.
-#include "saveregistry.h"
-
-__attribute__((weak)) SaveParticipant *NewWorldSaver(void) { return nullptr; }
