@@ -323,6 +323,24 @@ static void wallQuad(Shape shape, int32_t n, uint8_t *dest, intptr_t bpl)
 
 using WallQuadFn = void (*)(int32_t, uint8_t *, intptr_t);
 
+#if LOOPS_SSE2
+static inline void storeRow(uint8_t *dest, uint32_t four) { memcpy(dest, &four, 4); }
+
+// Rows a block of the magnified quad may hold: as many as keep every column within one
+// texel boundary (15, 7 or 3 steps shorter than a texel), none when the texture is not
+// magnified that far.
+template <int kShift> static int32_t wallQuadBlockRows(void)
+{
+    uint32_t most = 0;
+    for (int32_t j = 0; j < 4; ++j)
+        if (uint32_t(quadColumnStep[j]) > most) most = uint32_t(quadColumnStep[j]);
+    uint64_t const texel = uint64_t(1) << kShift;
+    if (uint64_t(most) * 15 < texel) return 16;
+    if (uint64_t(most) * 7 < texel) return 8;
+    return uint64_t(most) * 3 < texel ? 4 : 0;
+}
+#endif
+
 template <int kShift, bool kOneShade> static void wallQuadFixed(int32_t n, uint8_t *dest, intptr_t bpl)
 {
 #if LOOPS_SSE2
@@ -336,7 +354,51 @@ template <int kShift, bool kOneShade> static void wallQuadFixed(int32_t n, uint8
     const uint8_t *const c1 = kOneShade ? c0 : quadColumnShade[1];
     const uint8_t *const c2 = kOneShade ? c0 : quadColumnShade[2];
     const uint8_t *const c3 = kOneShade ? c0 : quadColumnShade[3];
-    for (uint8_t *const end = dest + (n > 0 ? n : 0) * bpl; dest != end; dest += bpl) {
+    if (n < 0) n = 0;
+    // A wall close by repeats each texel over many rows. In a block of rows short enough
+    // that no column passes more than one texel boundary, a column shows only its first
+    // and its last row's texel, so a row's four bytes are picked from two words by the sign
+    // of each position's distance to its next boundary: no texel look-ups a row, one store.
+    int32_t const block = n >= 32 ? wallQuadBlockRows<kShift>() : 0;
+    if (block && n >= block) {
+        __m128i const step2 = _mm_add_epi32(step, step), step4 = _mm_add_epi32(step2, step2);
+        __m128i const toLast = _mm_sub_epi32(_mm_sll_epi32(step, _mm_cvtsi32_si128(block == 16 ? 4 : block == 8 ? 3 : 2)), step);
+        __m128i const one = _mm_set1_epi32(1), zero = _mm_setzero_si128();
+        intptr_t const bpl2 = 2 * bpl, bpl3 = 3 * bpl, bpl4 = 4 * bpl;
+        do {
+            alignas(16) uint32_t first[4], last[4];
+            __m128i const row = _mm_srli_epi32(pos, kShift);
+            _mm_store_si128(reinterpret_cast<__m128i *>(first), row);
+            _mm_store_si128(reinterpret_cast<__m128i *>(last), _mm_srli_epi32(_mm_add_epi32(pos, toLast), kShift));
+            uint32_t const a = uint32_t(c0[t0[first[0]]]) | uint32_t(c1[t1[first[1]]]) << 8 |
+                               uint32_t(c2[t2[first[2]]]) << 16 | uint32_t(c3[t3[first[3]]]) << 24;
+            uint32_t const b = uint32_t(c0[t0[last[0]]]) | uint32_t(c1[t1[last[1]]]) << 8 |
+                               uint32_t(c2[t2[last[2]]]) << 16 | uint32_t(c3[t3[last[3]]]) << 24;
+            __m128i const below = _mm_set1_epi32(int32_t(b)), change = _mm_set1_epi32(int32_t(a ^ b));
+            // Distance past the next boundary (wrapping with the position): negative on
+            // the first texel, within a texel past it on the next.
+            __m128i const boundary = _mm_slli_epi32(_mm_add_epi32(row, one), kShift);
+            __m128i d0 = _mm_sub_epi32(pos, boundary), d1 = _mm_add_epi32(d0, step);
+            __m128i d2 = _mm_add_epi32(d0, step2), d3 = _mm_add_epi32(d1, step2);
+            for (int32_t k = block; k > 0; k -= 4) {
+                // Saturating packs keep the signs: byte 4r + j is row r, column j.
+                __m128i const sign = _mm_packs_epi16(_mm_packs_epi32(d0, d1), _mm_packs_epi32(d2, d3));
+                __m128i const rows = _mm_xor_si128(below, _mm_and_si128(_mm_cmpgt_epi8(zero, sign), change));
+                d0 = _mm_add_epi32(d0, step4), d1 = _mm_add_epi32(d1, step4);
+                d2 = _mm_add_epi32(d2, step4), d3 = _mm_add_epi32(d3, step4);
+                uint64_t const lo = uint64_t(_mm_cvtsi128_si64(rows));
+                uint64_t const hi = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(rows, rows)));
+                storeRow(dest, uint32_t(lo));
+                storeRow(dest + bpl, uint32_t(lo >> 32));
+                storeRow(dest + bpl2, uint32_t(hi));
+                storeRow(dest + bpl3, uint32_t(hi >> 32));
+                dest += bpl4;
+            }
+            pos = _mm_add_epi32(d0, boundary);
+            n -= block;
+        } while (n >= block);
+    }
+    for (uint8_t *const end = dest + n * bpl; dest != end; dest += bpl) {
         __m128i const row = _mm_srli_epi32(pos, kShift);
         pos = _mm_add_epi32(pos, step);
         uint64_t const lo = uint64_t(_mm_cvtsi128_si64(row));
