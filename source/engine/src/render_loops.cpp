@@ -9,9 +9,11 @@
 // tests; an Any shape reads them at entry and serves every size. The public function
 // reads the state once per call, picks the fixed instance from a small constexpr table
 // and falls back to the general instance for shapes outside the table (or when
-// classicUseGeneralLoops asks for it). A fixed instance may go wider (SSE2) but must write
-// the same bytes in the same order and leave the same state; render_loop_shapes_test
-// compares every instance with the general one, whole frames included.
+// classicUseGeneralLoops asks for it). A fixed instance may go wider (SSE2) or take a
+// shortcut its shape allows (the wall quad draws magnified walls in blocks of rows that
+// read two texels a column), but must write the same bytes and leave the same state, and
+// read no texel the general instance would not; render_loop_shapes_test compares every
+// instance with the general one, whole frames included.
 #include "render_loops.h"
 
 #include <array>
