@@ -150,6 +150,36 @@ TEST(LoopShapes, MagnifiedQuadsAgreeEitherSideOfEveryBlockLength)
     }
 }
 
+// Floors close by: spans stepping a little under and over a fifteenth of a texel either
+// way on each axis, where the fixed spans draw sixteen pixels at a time; positions about to
+// wrap, and counts either side of a block.
+TEST(LoopShapes, MagnifiedSpansAgreeEitherSideOfTheBlockLength)
+{
+    RunFrame f(13);
+    static const double kMagnifications[] = {14.9, 15.0, 15.1, 16.0, 40.0, 1000.0};
+    static const int32_t kCounts[] = {15, 16, 30, 31, 32, 47, 48, 100, 1000};
+    for (int32_t ws = 3; ws <= 10; ++ws)
+        for (int32_t hs = 3; hs <= 10; hs += 7 - (ws & 1) * 4) {
+            classicSetSpanTexture(ws, hs, f.texture.data());
+            classicSetSpanShadeBase(f.shades.data());
+            for (double mu : kMagnifications)
+                for (int32_t variant = 0; variant < 4; ++variant) {
+                    double const mv = kMagnifications[f.rng() % 6];
+                    double const texelU = double(uint64_t(1) << (32 - ws)), texelV = double(uint64_t(1) << (32 - hs));
+                    int32_t const su = int32_t(texelU / mu), sv = variant == 3 ? 0 : int32_t(texelV / mv);
+                    spanStepU = intptr_t(variant & 1 ? -su : su);
+                    spanStepV = intptr_t(variant & 2 ? -sv : sv);
+                    uint32_t const u = variant == 1 ? uint32_t(-int32_t(f.rng() % 4096)) : f.rng();
+                    uint32_t const v = f.rng();
+                    intptr_t const shade = intptr_t(f.rng() % 4) * 256;
+                    for (int32_t count : kCounts)
+                        expectSameBothWays(
+                            f, [&] { classicDrawSpan(count, 0, shade, v, u, f.bytes.data() + count + 32); },
+                            "magnified span", ws * 100 + hs);
+                }
+        }
+}
+
 // Tiles 10..19: random texels in many shapes, inside and outside the tables, powers of
 // two and not.
 void addShapedTiles(RenderTestTiles &tiles)

@@ -10,10 +10,11 @@
 // reads the state once per call, picks the fixed instance from a small constexpr table
 // and falls back to the general instance for shapes outside the table (or when
 // classicUseGeneralLoops asks for it). A fixed instance may go wider (SSE2) or take a
-// shortcut its shape allows (the wall quad draws magnified walls in blocks of rows that
-// read two texels a column), but must write the same bytes and leave the same state, and
-// read no texel the general instance would not; render_loop_shapes_test compares every
-// instance with the general one, whole frames included.
+// shortcut its shape allows (magnified walls and floors drawn in blocks that each read
+// two texels a column or four a span), but must write the same bytes, leave the same
+// state and read nothing outside what the general instance may read (a column: the rows
+// it reads; a span: the shape); render_loop_shapes_test compares every instance with the
+// general one, whole frames included.
 #include "render_loops.h"
 
 #include <array>
@@ -477,11 +478,65 @@ static void opaqueSpan(Shape shape, int32_t n, const uint8_t *shade, const uint8
 using OpaqueSpanFn = void (*)(int32_t, const uint8_t *, const uint8_t *, uint32_t, uint32_t, uint32_t, uint32_t,
                               uint8_t *);
 
+#if LOOPS_SSE2
+// Whether sixteen pixels of a span stay within one texel boundary on either axis.
+template <int kWidth, int kHeight> static bool spanBlocksFit(uint32_t du, uint32_t dv)
+{
+    uint64_t const u = int32_t(du) < 0 ? 0u - du : du, v = int32_t(dv) < 0 ? 0u - dv : dv;
+    return u * 15 < (uint64_t(1) << (32 - kWidth)) && v * 15 < (uint64_t(1) << (32 - kHeight));
+}
+#endif
+
 template <int kWidth, int kHeight>
 static void opaqueSpanFixed(int32_t n, const uint8_t *shade, const uint8_t *tex, uint32_t u, uint32_t v, uint32_t du,
                             uint32_t dv, uint8_t *dest)
 {
 #if LOOPS_SSE2
+    // A floor close by repeats each texel over many pixels. In a block of sixteen pixels
+    // where neither coordinate passes more than one texel boundary, each axis shows its
+    // first or its last pixel's texel, told apart by the sign of the coordinate's distance
+    // to the boundary between them; the block is one store of bytes picked from four
+    // texels. Any texel of the four lies inside the shape.
+    if (n >= 31 && spanBlocksFit<kWidth, kHeight>(du, dv)) {
+        constexpr int kShiftU = 32 - kWidth, kShiftV = 32 - kHeight;
+        bool const backU = int32_t(du) >= 0, backV = int32_t(dv) >= 0;   // u -= du: going back
+        // Vector q lane r holds pixel 15 - 4q - r, so that the block stores from its left end.
+        __m128i uu[4], vv[4];
+        uu[3] = _mm_set_epi32(int32_t(u), int32_t(u - du), int32_t(u - 2 * du), int32_t(u - 3 * du));
+        vv[3] = _mm_set_epi32(int32_t(v), int32_t(v - dv), int32_t(v - 2 * dv), int32_t(v - 3 * dv));
+        __m128i const du4 = _mm_set1_epi32(int32_t(4 * du)), dv4 = _mm_set1_epi32(int32_t(4 * dv));
+        for (int32_t q = 2; q >= 0; --q) uu[q] = _mm_sub_epi32(uu[q + 1], du4), vv[q] = _mm_sub_epi32(vv[q + 1], dv4);
+        __m128i const du16 = _mm_set1_epi32(int32_t(16 * du)), dv16 = _mm_set1_epi32(int32_t(16 * dv));
+        __m128i const zero = _mm_setzero_si128();
+        do {
+            uint32_t const u0 = u >> kShiftU, u15 = (u - 15 * du) >> kShiftU;
+            uint32_t const v0 = v >> kShiftV, v15 = (v - 15 * dv) >> kShiftV;
+            // Going back the distance turns negative past the boundary, going on it turns
+            // positive: either way a negative distance means one texel, the rest the other.
+            uint32_t const boundU = (backU ? u0 : u0 + 1) << kShiftU, boundV = (backV ? v0 : v0 + 1) << kShiftV;
+            uint32_t const negU = (backU ? u15 : u0) << kHeight, posU = (backU ? u0 : u15) << kHeight;
+            uint32_t const negV = backV ? v15 : v0, posV = backV ? v0 : v15;
+            __m128i const nn = _mm_set1_epi8(char(shade[tex[negU | negV]]));
+            __m128i const np = _mm_set1_epi8(char(shade[tex[negU | posV]]));
+            __m128i const pn = _mm_set1_epi8(char(shade[tex[posU | negV]]));
+            __m128i const pp = _mm_set1_epi8(char(shade[tex[posU | posV]]));
+            __m128i const bu = _mm_set1_epi32(int32_t(boundU)), bv = _mm_set1_epi32(int32_t(boundV));
+            // Saturating packs keep the signs: byte i is pixel 15 - i.
+            __m128i const signU = _mm_packs_epi16(_mm_packs_epi32(_mm_sub_epi32(uu[0], bu), _mm_sub_epi32(uu[1], bu)),
+                                                  _mm_packs_epi32(_mm_sub_epi32(uu[2], bu), _mm_sub_epi32(uu[3], bu)));
+            __m128i const signV = _mm_packs_epi16(_mm_packs_epi32(_mm_sub_epi32(vv[0], bv), _mm_sub_epi32(vv[1], bv)),
+                                                  _mm_packs_epi32(_mm_sub_epi32(vv[2], bv), _mm_sub_epi32(vv[3], bv)));
+            __m128i const maskU = _mm_cmpgt_epi8(zero, signU), maskV = _mm_cmpgt_epi8(zero, signV);
+            __m128i const onPos = _mm_xor_si128(pp, _mm_and_si128(maskV, _mm_xor_si128(pn, pp)));
+            __m128i const onNeg = _mm_xor_si128(np, _mm_and_si128(maskV, _mm_xor_si128(nn, np)));
+            __m128i const pixels = _mm_xor_si128(onPos, _mm_and_si128(maskU, _mm_xor_si128(onNeg, onPos)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dest - 15), pixels);
+            for (int32_t q = 0; q < 4; ++q) uu[q] = _mm_sub_epi32(uu[q], du16), vv[q] = _mm_sub_epi32(vv[q], dv16);
+            u -= 16 * du, v -= 16 * dv;
+            dest -= 16;
+            n -= 16;
+        } while (n >= 15);
+    }
     // Four texel offsets at once: lanes k = 0..3 hold the coordinates of pixel dest - k.
     if (n >= 3) {
         __m128i uu = _mm_set_epi32(int32_t(u - 3 * du), int32_t(u - 2 * du), int32_t(u - du), int32_t(u));
