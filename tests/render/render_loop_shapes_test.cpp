@@ -120,7 +120,8 @@ TEST(LoopShapes, MagnifiedQuadsAgreeEitherSideOfEveryBlockLength)
 {
     RunFrame f(11);
     loopBytesPerLine = kPitch;
-    static const double kMagnifications[] = {2.9, 3.0, 3.1, 4.0, 6.9, 7.0, 7.1, 8.0, 14.9, 15.0, 15.1, 16.0, 40.0, 1000.0};
+    static const double kMagnifications[] = {2.9,  3.0,  3.1,  4.0,  6.9,  7.0,  7.1,
+                                             8.0, 14.9, 15.0, 15.1, 16.0, 40.0, 1000.0};
     static const int32_t kCounts[] = {1, 4, 15, 16, 17, 31, 32, 33, 47, 64, 100, kRows - 1};
     for (int32_t log2 = 1; log2 <= 12; ++log2) {
         loopHeightShift = 32 - log2;
@@ -277,12 +278,18 @@ TEST(LoopShapes, BenchmarkViewsMatchTheGeneralLoopsAndTheirHashes)
     static const int32_t kSizes[][2] = {{320, 200}, {640, 480}, {1920, 1080}};
     static const int32_t kAngles[] = {0, 300, 700, 1100, 1500, 1900};
     static const uint64_t kHashes[2][3][6] = {
-        {{0xf8a84a4c2d2963c1, 0x427fccf2ec20b5dc, 0xbd50315171b34a6e, 0xd28837a72d963701, 0x2d9483e5949a1daf, 0x97590c22a35ef644},
-         {0x76bdde387908845f, 0x79f7dd235ecbd892, 0x8a3bf4c65e8efe7b, 0x6877daf45c7802bd, 0x209e7a00fe174681, 0xa5ed2838e6943c11},
-         {0x675528a7f3cebc1b, 0x7cc7ec3e9a877e2d, 0x3e9dc4a39f7d0992, 0xda765d2674394055, 0x0cb83da417c73dc6, 0xf41d628acc7a6665}},
-        {{0xfd72be635eebc36e, 0x0d1969e3004f9466, 0xb42c46db4cb02610, 0x2314bd7dc4fc62c8, 0x819812c6ced3ce07, 0xb10a8ddf15929f00},
-         {0x43b2c668f07be846, 0x7ea6f1b181af3ea7, 0x0ea9158dd5ca011c, 0xdeddf10788b36ac0, 0x77e955a89487f24f, 0xc36cef95d553efb5},
-         {0xcbba71921d69b9ab, 0x89c933efca269af2, 0xac0c162e8ae1a2b7, 0x0a91182fcd6c37fc, 0x5a1b3e89da26ae57, 0xef8e2cd7d7cbbad8}}};
+        {{0xf8a84a4c2d2963c1, 0x427fccf2ec20b5dc, 0xbd50315171b34a6e,
+          0xd28837a72d963701, 0x2d9483e5949a1daf, 0x97590c22a35ef644},
+         {0x76bdde387908845f, 0x79f7dd235ecbd892, 0x8a3bf4c65e8efe7b,
+          0x6877daf45c7802bd, 0x209e7a00fe174681, 0xa5ed2838e6943c11},
+         {0x675528a7f3cebc1b, 0x7cc7ec3e9a877e2d, 0x3e9dc4a39f7d0992,
+          0xda765d2674394055, 0x0cb83da417c73dc6, 0xf41d628acc7a6665}},
+        {{0xfd72be635eebc36e, 0x0d1969e3004f9466, 0xb42c46db4cb02610,
+          0x2314bd7dc4fc62c8, 0x819812c6ced3ce07, 0xb10a8ddf15929f00},
+         {0x43b2c668f07be846, 0x7ea6f1b181af3ea7, 0x0ea9158dd5ca011c,
+          0xdeddf10788b36ac0, 0x77e955a89487f24f, 0xc36cef95d553efb5},
+         {0xcbba71921d69b9ab, 0x89c933efca269af2, 0xac0c162e8ae1a2b7,
+          0x0a91182fcd6c37fc, 0x5a1b3e89da26ae57, 0xef8e2cd7d7cbbad8}}};
     for (int32_t maze = 0; maze < 2; ++maze) {
         if (maze) renderKitMaze(20, 10, 1);
         else renderKitBoxRoom();

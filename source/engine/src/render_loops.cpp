@@ -365,7 +365,8 @@ template <int kShift, bool kOneShade> static void wallQuadFixed(int32_t n, uint8
     int32_t const block = n >= 32 ? wallQuadBlockRows<kShift>() : 0;
     if (block && n >= block) {
         __m128i const step2 = _mm_add_epi32(step, step), step4 = _mm_add_epi32(step2, step2);
-        __m128i const toLast = _mm_sub_epi32(_mm_sll_epi32(step, _mm_cvtsi32_si128(block == 16 ? 4 : block == 8 ? 3 : 2)), step);
+        int32_t const log2Block = block == 16 ? 4 : block == 8 ? 3 : 2;
+        __m128i const toLast = _mm_sub_epi32(_mm_sll_epi32(step, _mm_cvtsi32_si128(log2Block)), step);
         __m128i const one = _mm_set1_epi32(1), zero = _mm_setzero_si128();
         intptr_t const bpl2 = 2 * bpl, bpl3 = 3 * bpl, bpl4 = 4 * bpl;
         do {
