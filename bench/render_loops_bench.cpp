@@ -1,6 +1,6 @@
 // Fill rate of the opaque span and the wall column loops with a cache-resident 64 x 64
 // texture, beside a plain memset of the same number of bytes (the baseline). Targets on
-// one core: the span at most 0.5 ns a pixel, the wall quad at most 0.4.
+// one core: the span at most 0.5 ns a pixel, the wall quad at most 0.4 (far and near walls).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -67,7 +67,9 @@ void BM_WallColumns(benchmark::State &state)
 }
 BENCHMARK(BM_WallColumns);
 
-void wallColumnQuads(benchmark::State &state, bool general)
+// A far wall steps 0.625 texels a row; a near one about a twentieth of a texel, which the
+// fixed quad draws in blocks of rows (neighbouring columns step a little apart).
+void wallColumnQuads(benchmark::State &state, bool general, bool nearWall = false)
 {
     classicUseGeneralLoops(general ? 1 : 0);
     Scene &s = scene();
@@ -76,7 +78,7 @@ void wallColumnQuads(benchmark::State &state, bool general)
         for (int32_t x = 0; x < kWidth; x += 4) {
             for (int j = 0; j < 4; ++j) {
                 quadColumnPos[j] = uint32_t(x + j) << 20;
-                quadColumnStep[j] = 0x00A00000;
+                quadColumnStep[j] = nearWall ? 0x00330000 + 0x1000 * j : 0x00A00000;
                 quadColumnTexture[j] = s.texture.data() + ((x + j) & 63) * 64;
                 quadColumnShade[j] = s.shades.data();
             }
@@ -92,8 +94,12 @@ void wallColumnQuads(benchmark::State &state, bool general)
 void BM_WallColumnQuads(benchmark::State &state) { wallColumnQuads(state, false); }
 // The same through the general instance (shift read at run time).
 void BM_WallColumnQuadsGeneral(benchmark::State &state) { wallColumnQuads(state, true); }
+void BM_WallColumnQuadsNear(benchmark::State &state) { wallColumnQuads(state, false, true); }
+void BM_WallColumnQuadsNearGeneral(benchmark::State &state) { wallColumnQuads(state, true, true); }
 BENCHMARK(BM_WallColumnQuads);
 BENCHMARK(BM_WallColumnQuadsGeneral);
+BENCHMARK(BM_WallColumnQuadsNear);
+BENCHMARK(BM_WallColumnQuadsNearGeneral);
 
 void BM_MemsetBaseline(benchmark::State &state)
 {

@@ -9,9 +9,12 @@
 // tests; an Any shape reads them at entry and serves every size. The public function
 // reads the state once per call, picks the fixed instance from a small constexpr table
 // and falls back to the general instance for shapes outside the table (or when
-// classicUseGeneralLoops asks for it). A fixed instance may go wider (SSE2) but must write
-// the same bytes in the same order and leave the same state; render_loop_shapes_test
-// compares every instance with the general one, whole frames included.
+// classicUseGeneralLoops asks for it). A fixed instance may go wider (SSE2) or take a
+// shortcut its shape allows (magnified walls and floors drawn in blocks that each read
+// two texels a column or four a span), but must write the same bytes, leave the same
+// state and read nothing outside what the general instance may read (a column: the rows
+// it reads; a span: the shape); render_loop_shapes_test compares every instance with the
+// general one, whole frames included.
 #include "render_loops.h"
 
 #include <array>
@@ -323,6 +326,24 @@ static void wallQuad(Shape shape, int32_t n, uint8_t *dest, intptr_t bpl)
 
 using WallQuadFn = void (*)(int32_t, uint8_t *, intptr_t);
 
+#if LOOPS_SSE2
+static inline void storeRow(uint8_t *dest, uint32_t four) { memcpy(dest, &four, 4); }
+
+// Rows a block of the magnified quad may hold: as many as keep every column within one
+// texel boundary (15, 7 or 3 steps shorter than a texel), none when the texture is not
+// magnified that far.
+template <int kShift> static int32_t wallQuadBlockRows(void)
+{
+    uint32_t most = 0;
+    for (int32_t j = 0; j < 4; ++j)
+        if (uint32_t(quadColumnStep[j]) > most) most = uint32_t(quadColumnStep[j]);
+    uint64_t const texel = uint64_t(1) << kShift;
+    if (uint64_t(most) * 15 < texel) return 16;
+    if (uint64_t(most) * 7 < texel) return 8;
+    return uint64_t(most) * 3 < texel ? 4 : 0;
+}
+#endif
+
 template <int kShift, bool kOneShade> static void wallQuadFixed(int32_t n, uint8_t *dest, intptr_t bpl)
 {
 #if LOOPS_SSE2
@@ -336,7 +357,52 @@ template <int kShift, bool kOneShade> static void wallQuadFixed(int32_t n, uint8
     const uint8_t *const c1 = kOneShade ? c0 : quadColumnShade[1];
     const uint8_t *const c2 = kOneShade ? c0 : quadColumnShade[2];
     const uint8_t *const c3 = kOneShade ? c0 : quadColumnShade[3];
-    for (uint8_t *const end = dest + (n > 0 ? n : 0) * bpl; dest != end; dest += bpl) {
+    if (n < 0) n = 0;
+    // A wall close by repeats each texel over many rows. In a block of rows short enough
+    // that no column passes more than one texel boundary, a column shows only its first
+    // and its last row's texel, so a row's four bytes are picked from two words by the sign
+    // of each position's distance to its next boundary: no texel look-ups a row, one store.
+    int32_t const block = n >= 32 ? wallQuadBlockRows<kShift>() : 0;
+    if (block && n >= block) {
+        __m128i const step2 = _mm_add_epi32(step, step), step4 = _mm_add_epi32(step2, step2);
+        int32_t const log2Block = block == 16 ? 4 : block == 8 ? 3 : 2;
+        __m128i const toLast = _mm_sub_epi32(_mm_sll_epi32(step, _mm_cvtsi32_si128(log2Block)), step);
+        __m128i const one = _mm_set1_epi32(1), zero = _mm_setzero_si128();
+        intptr_t const bpl2 = 2 * bpl, bpl3 = 3 * bpl, bpl4 = 4 * bpl;
+        do {
+            alignas(16) uint32_t first[4], last[4];
+            __m128i const row = _mm_srli_epi32(pos, kShift);
+            _mm_store_si128(reinterpret_cast<__m128i *>(first), row);
+            _mm_store_si128(reinterpret_cast<__m128i *>(last), _mm_srli_epi32(_mm_add_epi32(pos, toLast), kShift));
+            uint32_t const a = uint32_t(c0[t0[first[0]]]) | uint32_t(c1[t1[first[1]]]) << 8 |
+                               uint32_t(c2[t2[first[2]]]) << 16 | uint32_t(c3[t3[first[3]]]) << 24;
+            uint32_t const b = uint32_t(c0[t0[last[0]]]) | uint32_t(c1[t1[last[1]]]) << 8 |
+                               uint32_t(c2[t2[last[2]]]) << 16 | uint32_t(c3[t3[last[3]]]) << 24;
+            __m128i const below = _mm_set1_epi32(int32_t(b)), change = _mm_set1_epi32(int32_t(a ^ b));
+            // Distance past the next boundary (wrapping with the position): negative on
+            // the first texel, within a texel past it on the next.
+            __m128i const boundary = _mm_slli_epi32(_mm_add_epi32(row, one), kShift);
+            __m128i d0 = _mm_sub_epi32(pos, boundary), d1 = _mm_add_epi32(d0, step);
+            __m128i d2 = _mm_add_epi32(d0, step2), d3 = _mm_add_epi32(d1, step2);
+            for (int32_t k = block; k > 0; k -= 4) {
+                // Saturating packs keep the signs: byte 4r + j is row r, column j.
+                __m128i const sign = _mm_packs_epi16(_mm_packs_epi32(d0, d1), _mm_packs_epi32(d2, d3));
+                __m128i const rows = _mm_xor_si128(below, _mm_and_si128(_mm_cmpgt_epi8(zero, sign), change));
+                d0 = _mm_add_epi32(d0, step4), d1 = _mm_add_epi32(d1, step4);
+                d2 = _mm_add_epi32(d2, step4), d3 = _mm_add_epi32(d3, step4);
+                uint64_t const lo = uint64_t(_mm_cvtsi128_si64(rows));
+                uint64_t const hi = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(rows, rows)));
+                storeRow(dest, uint32_t(lo));
+                storeRow(dest + bpl, uint32_t(lo >> 32));
+                storeRow(dest + bpl2, uint32_t(hi));
+                storeRow(dest + bpl3, uint32_t(hi >> 32));
+                dest += bpl4;
+            }
+            pos = _mm_add_epi32(d0, boundary);
+            n -= block;
+        } while (n >= block);
+    }
+    for (uint8_t *const end = dest + n * bpl; dest != end; dest += bpl) {
         __m128i const row = _mm_srli_epi32(pos, kShift);
         pos = _mm_add_epi32(pos, step);
         uint64_t const lo = uint64_t(_mm_cvtsi128_si64(row));
@@ -413,11 +479,65 @@ static void opaqueSpan(Shape shape, int32_t n, const uint8_t *shade, const uint8
 using OpaqueSpanFn = void (*)(int32_t, const uint8_t *, const uint8_t *, uint32_t, uint32_t, uint32_t, uint32_t,
                               uint8_t *);
 
+#if LOOPS_SSE2
+// Whether sixteen pixels of a span stay within one texel boundary on either axis.
+template <int kWidth, int kHeight> static bool spanBlocksFit(uint32_t du, uint32_t dv)
+{
+    uint64_t const u = int32_t(du) < 0 ? 0u - du : du, v = int32_t(dv) < 0 ? 0u - dv : dv;
+    return u * 15 < (uint64_t(1) << (32 - kWidth)) && v * 15 < (uint64_t(1) << (32 - kHeight));
+}
+#endif
+
 template <int kWidth, int kHeight>
 static void opaqueSpanFixed(int32_t n, const uint8_t *shade, const uint8_t *tex, uint32_t u, uint32_t v, uint32_t du,
                             uint32_t dv, uint8_t *dest)
 {
 #if LOOPS_SSE2
+    // A floor close by repeats each texel over many pixels. In a block of sixteen pixels
+    // where neither coordinate passes more than one texel boundary, each axis shows its
+    // first or its last pixel's texel, told apart by the sign of the coordinate's distance
+    // to the boundary between them; the block is one store of bytes picked from four
+    // texels. Any texel of the four lies inside the shape.
+    if (n >= 31 && spanBlocksFit<kWidth, kHeight>(du, dv)) {
+        constexpr int kShiftU = 32 - kWidth, kShiftV = 32 - kHeight;
+        bool const backU = int32_t(du) >= 0, backV = int32_t(dv) >= 0;   // u -= du: going back
+        // Vector q lane r holds pixel 15 - 4q - r, so that the block stores from its left end.
+        __m128i uu[4], vv[4];
+        uu[3] = _mm_set_epi32(int32_t(u), int32_t(u - du), int32_t(u - 2 * du), int32_t(u - 3 * du));
+        vv[3] = _mm_set_epi32(int32_t(v), int32_t(v - dv), int32_t(v - 2 * dv), int32_t(v - 3 * dv));
+        __m128i const du4 = _mm_set1_epi32(int32_t(4 * du)), dv4 = _mm_set1_epi32(int32_t(4 * dv));
+        for (int32_t q = 2; q >= 0; --q) uu[q] = _mm_sub_epi32(uu[q + 1], du4), vv[q] = _mm_sub_epi32(vv[q + 1], dv4);
+        __m128i const du16 = _mm_set1_epi32(int32_t(16 * du)), dv16 = _mm_set1_epi32(int32_t(16 * dv));
+        __m128i const zero = _mm_setzero_si128();
+        do {
+            uint32_t const u0 = u >> kShiftU, u15 = (u - 15 * du) >> kShiftU;
+            uint32_t const v0 = v >> kShiftV, v15 = (v - 15 * dv) >> kShiftV;
+            // Going back the distance turns negative past the boundary, going on it turns
+            // positive: either way a negative distance means one texel, the rest the other.
+            uint32_t const boundU = (backU ? u0 : u0 + 1) << kShiftU, boundV = (backV ? v0 : v0 + 1) << kShiftV;
+            uint32_t const negU = (backU ? u15 : u0) << kHeight, posU = (backU ? u0 : u15) << kHeight;
+            uint32_t const negV = backV ? v15 : v0, posV = backV ? v0 : v15;
+            __m128i const nn = _mm_set1_epi8(char(shade[tex[negU | negV]]));
+            __m128i const np = _mm_set1_epi8(char(shade[tex[negU | posV]]));
+            __m128i const pn = _mm_set1_epi8(char(shade[tex[posU | negV]]));
+            __m128i const pp = _mm_set1_epi8(char(shade[tex[posU | posV]]));
+            __m128i const bu = _mm_set1_epi32(int32_t(boundU)), bv = _mm_set1_epi32(int32_t(boundV));
+            // Saturating packs keep the signs: byte i is pixel 15 - i.
+            __m128i const signU = _mm_packs_epi16(_mm_packs_epi32(_mm_sub_epi32(uu[0], bu), _mm_sub_epi32(uu[1], bu)),
+                                                  _mm_packs_epi32(_mm_sub_epi32(uu[2], bu), _mm_sub_epi32(uu[3], bu)));
+            __m128i const signV = _mm_packs_epi16(_mm_packs_epi32(_mm_sub_epi32(vv[0], bv), _mm_sub_epi32(vv[1], bv)),
+                                                  _mm_packs_epi32(_mm_sub_epi32(vv[2], bv), _mm_sub_epi32(vv[3], bv)));
+            __m128i const maskU = _mm_cmpgt_epi8(zero, signU), maskV = _mm_cmpgt_epi8(zero, signV);
+            __m128i const onPos = _mm_xor_si128(pp, _mm_and_si128(maskV, _mm_xor_si128(pn, pp)));
+            __m128i const onNeg = _mm_xor_si128(np, _mm_and_si128(maskV, _mm_xor_si128(nn, np)));
+            __m128i const pixels = _mm_xor_si128(onPos, _mm_and_si128(maskU, _mm_xor_si128(onNeg, onPos)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dest - 15), pixels);
+            for (int32_t q = 0; q < 4; ++q) uu[q] = _mm_sub_epi32(uu[q], du16), vv[q] = _mm_sub_epi32(vv[q], dv16);
+            u -= 16 * du, v -= 16 * dv;
+            dest -= 16;
+            n -= 16;
+        } while (n >= 15);
+    }
     // Four texel offsets at once: lanes k = 0..3 hold the coordinates of pixel dest - k.
     if (n >= 3) {
         __m128i uu = _mm_set_epi32(int32_t(u - 3 * du), int32_t(u - 2 * du), int32_t(u - du), int32_t(u));

@@ -191,10 +191,9 @@ void classicDrawFlatPlane(int32_t bunch, int32_t isFloor)
     int32_t const pal = isFloor ? sec.floorpal : sec.ceilingpal;
 
     const uint8_t *const tables = palookup[pal];
-    if (tables != drawShadeTables) {
-        drawShadeTables = tables ? tables : classicPaletteShades(drawPalette);
-        spanShadeBase = drawShadeTables;
-    }
+    if (tables != drawShadeTables) drawShadeTables = tables ? tables : classicPaletteShades(drawPalette);
+    // Set each time: other drawing (and the loop tests) point the span loop elsewhere.
+    spanShadeBase = drawShadeTables;
     if (!drawShadeTables) return;   // no shade tables loaded at all
     planeShadeRows = classicPaletteShadeRows(tables ? pal : drawPalette);
     drawOffsetV = isFloor ? int64_t(viewPosZ) - sec.floorz : int64_t(sec.ceilingz) - viewPosZ;
