@@ -36,6 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     PlayerList[0].sprite        = 11;
     PlayerList[0].playerKind    = -3;
     PlayerList[0].mainRunRecord = 7;
+    // The rest of the live player goes with the record: a slot that does not load leaves
+    // them as they are, so what the last input left must not outlive the cleared record.
+    nPlayerPistolClip[0] = nPlayerM60Clip[0] = 0;
+    nPlayerItem[0]       = -1;
+    nPlayerLives[0]      = 0;
 
     char names[kSaveSlots][kSlotNameSize];
     ReadSlotNames(names);

@@ -1083,6 +1083,35 @@ static void netPackets()
     putWith("netpacket", "welcome.bin", 1, netWelcomeDatagram(2, 3));
 }
 
+// Lip-sync files: offsets of a few tics each, a long pause, an odd byte at the end, empty.
+static void lipSyncs()
+{
+    Bytes quick;
+    for (int16_t v : {12, 20, 28, 36, -8, 4}) quick.push_back(uint8_t(v)), quick.push_back(uint8_t(uint16_t(v) >> 8));
+    put("lipsync", "quick.pup", quick);
+    put("lipsync", "pause.pup", Bytes{0x40, 0x01, 0x80, 0x02, 0xFF, 0x7F});
+    Bytes odd = quick;
+    odd.push_back(7);
+    put("lipsync", "odd.pup", odd);
+    put("lipsync", "empty.pup", {});
+}
+
+// Command lines: arguments separated by zero bytes.
+static void commandLines()
+{
+    const auto line = [](std::initializer_list<const char *> args) {
+        Bytes b;
+        for (const char *a : args) {
+            if (!b.empty()) b.push_back(0);
+            b.insert(b.end(), a, a + strlen(a));
+        }
+        return b;
+    };
+    put("cmdline", "usual.txt", line({"-j", "data", "-g", "extra", "-quick", "-3", "-nosound", "-cachesize", "65536"}));
+    put("cmdline", "net.txt", line({"-network", "-t30", "-h", "alt.def", "-record", "-playback", "-null", "-?"}));
+    put("cmdline", "bad.txt", line({"-cachesize", "-1", "-t99999999999", "-100", "-j", "/abs", "-g"}));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -1125,5 +1154,7 @@ int main(int argc, char **argv)
     moduleSaves();
     creatureSaves();
     netPackets();
+    lipSyncs();
+    commandLines();
     return 0;
 }

@@ -32,8 +32,13 @@ top=$PWD
 run_one() {
     local t=$1
     mkdir -p "build/fuzz/work/$t" "fuzz/regressions/$t"
+    # Inputs may grow to 64 KiB, or to the largest seed where the format is bigger (a seed
+    # cut short would never reach the reader past its size check).
+    local len
+    len=$(find "fuzz/corpus/$t" "fuzz/regressions/$t" -type f -printf '%s\n' | sort -n | tail -n 1)
+    [ "${len:-0}" -lt 65536 ] && len=65536
     if "$top/build/fuzz/fuzz/fuzz_$t" "$top/build/fuzz/work/$t" "$top/fuzz/corpus/$t" "$top/fuzz/regressions/$t" \
-        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$len" \
         -artifact_prefix="$top/fuzz/regressions/$t/" -print_final_stats=1 \
         >"build/fuzz/logs/$t.log" 2>&1 </dev/null; then
         echo "$t: clean, $(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "build/fuzz/logs/$t.log" | grep -Eo '[0-9]+$') runs"
