@@ -43,10 +43,10 @@ TEST(GameRunChild, RunsTheGameItIsGiven)
 {
     const char *spec = getenv("DZ_GAMERUN");
     if (!spec) GTEST_SKIP() << "runs as the game process of the headless tests";
-    // mode fps sound episode
+    // mode fps sound tics episode
     char mode[16] = {}, episode[1024] = {};
-    int  fps = 30, sound = 1;
-    ASSERT_EQ(sscanf(spec, "%15s %d %d %1023s", mode, &fps, &sound, episode), 4) << spec;
+    int  fps = 30, sound = 1, gameTics = kGameTics;
+    ASSERT_EQ(sscanf(spec, "%15s %d %d %d %1023s", mode, &fps, &sound, &gameTics, episode), 5) << spec;
     if (std::string(mode) == "episode") {   // only the episode, for a look by hand
         headless::writeTestEpisode(episode);
         return;
@@ -62,7 +62,7 @@ TEST(GameRunChild, RunsTheGameItIsGiven)
         args.push_back("-record");
         args.push_back("-1");
         script.keys          = recordedKeys();
-        script.quitAfterTics = kGameTics;
+        script.quitAfterTics = gameTics;
     } else {
         args.push_back("-playback");
         script.quitWhenDemoEnds = true;
@@ -70,17 +70,14 @@ TEST(GameRunChild, RunsTheGameItIsGiven)
     runGameInThisProcess(args, script);
 }
 
-struct ChildRun {
-    int                     status = -1;
-    std::vector<GameRunTic> tics;
-    std::string             log;
-};
+}  // namespace
 
-ChildRun runChild(const std::string &folder, const std::string &mode, int32_t fps, bool sound,
-                  const std::string &episode)
+ChildRun runGameChild(const std::string &folder, const std::string &mode, int32_t fps, bool sound,
+                      const std::string &episode, int32_t tics)
 {
     std::vector<std::string> env = headless::runEnvironment(folder, sound);
-    env.push_back("DZ_GAMERUN=" + mode + " " + std::to_string(fps) + " " + (sound ? "1" : "0") + " " + episode);
+    env.push_back("DZ_GAMERUN=" + mode + " " + std::to_string(fps) + " " + (sound ? "1" : "0") + " " +
+                  std::to_string(tics) + " " + episode);
     headless::writeScreenSettings(folder, 320, 200);
     ChildRun run;
     run.status = headless::spawnIn(folder, {"/proc/self/exe", std::string("--gtest_filter=") + kChildTest}, env,
@@ -89,6 +86,8 @@ ChildRun runChild(const std::string &folder, const std::string &mode, int32_t fp
     run.log  = readFileText(folder + "/run.log");
     return run;
 }
+
+namespace {
 
 std::string readAll(const std::string &path) { return readFileText(path); }
 
@@ -109,13 +108,13 @@ protected:
     {
         const std::string folder = root_->path() + "/" + name;
         root_->write(name + "/.keep", std::string());
-        return runChild(folder, "record", fps, sound, episode_);
+        return runGameChild(folder, "record", fps, sound, episode_, kGameTics);
     }
     static ChildRun play(const std::string &name, const std::string &demo, int32_t fps, bool sound)
     {
         const std::string folder = root_->path() + "/" + name;
         root_->write(name + "/DATA.VCR", readAll(demo));
-        return runChild(folder, "play", fps, sound, episode_);
+        return runGameChild(folder, "play", fps, sound, episode_, 0);
     }
     static inline TempDir    *root_ = nullptr;
     static inline std::string episode_;

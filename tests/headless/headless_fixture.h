@@ -79,3 +79,14 @@ inline int spawnIn(const std::string &folder, std::vector<std::string> argv, std
 }
 
 }  // namespace headless
+
+// A run of the game's own start-up in a child process of this test program (determinism_test.cpp):
+// "record" holds the keys of the recorded game down for `tics` tics and keeps DATA.VCR in the
+// folder; "play" plays the folder's DATA.VCR to its end. The folder is the run's home.
+struct ChildRun {
+    int                     status = -1;
+    std::vector<GameRunTic> tics;
+    std::string             log;
+};
+ChildRun runGameChild(const std::string &folder, const std::string &mode, int32_t fps, bool sound,
+                      const std::string &episode, int32_t tics);
