@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "episode.h"
+#include "headless_episode.h"
 #include "headless_fixture.h"
 
 namespace {
@@ -19,22 +19,17 @@ namespace {
 constexpr const char *kChildTest = "GameRunChild.RunsTheGameItIsGiven";
 constexpr int32_t     kGameTics  = 2400;   // 80 seconds of game time
 
-// The keys of the recorded game: forward all the way (into the level's exit, then on through
-// the next level), with turns, jumps, fire and the weapon keys along the way.
+// The keys of the recorded game besides the walk to the exit (gamerun.h): jumps and bursts
+// of fire along the way.
 std::vector<GameRunKey> recordedKeys()
 {
-    std::vector<GameRunKey> k = {{5, SDL_SCANCODE_W, true}};
-    for (int32_t t = 200; t < kGameTics; t += 300) {
-        k.push_back({t, SDL_SCANCODE_LEFT, true});
-        k.push_back({t + 20 + (t / 300) % 3 * 7, SDL_SCANCODE_LEFT, false});
-        k.push_back({t + 60, SDL_SCANCODE_SPACE, true});
-        k.push_back({t + 62, SDL_SCANCODE_SPACE, false});
-        k.push_back({t + 100, SDL_SCANCODE_LCTRL, true});
-        k.push_back({t + 160, SDL_SCANCODE_LCTRL, false});
-        k.push_back({t + 200, SDL_SCANCODE_RIGHT, true});
-        k.push_back({t + 215, SDL_SCANCODE_RIGHT, false});
+    std::vector<GameRunKey> k;
+    for (int32_t t = 60; t < kGameTics; t += 150) {
+        k.push_back({t, SDL_SCANCODE_SPACE, true});
+        k.push_back({t + 2, SDL_SCANCODE_SPACE, false});
+        k.push_back({t + 40, SDL_SCANCODE_LCTRL, true});
+        k.push_back({t + 70 + (t / 150) % 3 * 9, SDL_SCANCODE_LCTRL, false});
     }
-    std::stable_sort(k.begin(), k.end(), [](const GameRunKey &a, const GameRunKey &b) { return a.tic < b.tic; });
     return k;
 }
 
@@ -62,6 +57,7 @@ TEST(GameRunChild, RunsTheGameItIsGiven)
         args.push_back("-record");
         args.push_back("-1");
         script.keys          = recordedKeys();
+        script.walkToExit    = true;
         script.quitAfterTics = gameTics;
     } else {
         args.push_back("-playback");
@@ -131,8 +127,8 @@ void expectSameTics(const std::vector<GameRunTic> &want, const std::vector<GameR
 }
 
 // Two recordings of the same keys give the same game and the same file; the game went from
-// level 1 to level 2 and the world changed all along.
-TEST_F(Determinism, RecordingsAgreeAndPlaybackAgreesAtEveryRateWithAndWithoutSound)
+// level 1 to level 2 and the world changed on every tic.
+TEST_F(Determinism, TwoRecordingsOfTheSameKeysAgree)
 {
     const ChildRun first = record("first", 30, true);
     ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.log;
@@ -142,23 +138,35 @@ TEST_F(Determinism, RecordingsAgreeAndPlaybackAgreesAtEveryRateWithAndWithoutSou
     std::set<uint64_t> distinct;
     for (const GameRunTic &t : first.tics) distinct.insert(t.hash);
     EXPECT_GT(distinct.size(), first.tics.size() * 9 / 10) << "the world moves on every tic";
-    const std::string demo = root_->path() + "/first/DATA.VCR";
-    const std::string bytes = readAll(demo);
+    const std::string bytes = readAll(root_->path() + "/first/DATA.VCR");
     ASSERT_GT(bytes.size(), 75u + 36u * 100u);
 
     const ChildRun second = record("second", 30, true);
     expectSameTics(first.tics, second.tics, "second recording");
     EXPECT_TRUE(readAll(root_->path() + "/second/DATA.VCR") == bytes) << "the two recordings' files differ";
+}
 
-    struct Case { int32_t fps; bool sound; };
-    for (const Case c : {Case{30, true}, Case{60, false}, Case{144, true}, Case{30, false}, Case{60, true},
-                         Case{144, false}}) {
-        const std::string name = "play" + std::to_string(c.fps) + (c.sound ? "s" : "q");
-        SCOPED_TRACE(name);
-        const ChildRun played = play(name, demo, c.fps, c.sound);
+// The recording played back on a display of another rate, with the sound on and off: the
+// same state after every tic. (Frames drawn between tics must not change the game.)
+class DeterminismAtRate : public Determinism, public testing::WithParamInterface<int32_t> {};
+
+TEST_P(DeterminismAtRate, PlaybackAgreesWithTheRecordingWithAndWithoutSound)
+{
+    const int32_t  fps = GetParam();
+    const ChildRun recorded = record("recorded", 30, fps != 60);
+    ASSERT_TRUE(WIFEXITED(recorded.status) && WEXITSTATUS(recorded.status) == 0) << recorded.log;
+    ASSERT_EQ(recorded.tics.back().level, 2) << recorded.log;
+    const std::string demo = root_->path() + "/recorded/DATA.VCR";
+    for (const bool sound : {true, false}) {
+        const std::string name = std::string("play") + (sound ? "sound" : "quiet");
+        SCOPED_TRACE(name + " at " + std::to_string(fps));
+        const ChildRun played = play(name, demo, fps, sound);
         EXPECT_TRUE(WIFEXITED(played.status) && WEXITSTATUS(played.status) == 0) << played.log;
-        expectSameTics(first.tics, played.tics, name.c_str());
+        expectSameTics(recorded.tics, played.tics, name.c_str());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, DeterminismAtRate, testing::Values(30, 60, 144),
+                         [](const testing::TestParamInfo<int32_t> &info) { return std::to_string(info.param) + "fps"; });
 
 }  // namespace

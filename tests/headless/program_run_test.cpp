@@ -10,7 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "episode.h"
+#include "headless_episode.h"
 #include "headless_fixture.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include "gamerun.h"
 
 #include <SDL.h>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,10 +10,12 @@
 #include <unistd.h>
 
 #include "app.h"
+#include "control.h"
 #include "demofile.h"
 #include "gameglobals.h"
 #include "gamekit.h"
 #include "gametic.h"
+#include "gameclock.h"
 #include "input.h"
 #include "player.h"
 #include "world.h"
@@ -28,6 +31,18 @@ uint64_t                nowNs = uint64_t(1000) * 1000000000;   // a monotonic ti
 uint64_t                pumps;
 size_t                  nextKey;
 bool                    pumpEnded = true, quitSent, demoSeen;
+bool                    inputPump;   // a pump of the input gathering, run inside frames and tics
+int32_t (*platformEvents)(void);
+
+// Input is gathered many times inside one drawn frame (the renderer's long loops pump the
+// game clock); those pumps take no time of the made-up display.
+int32_t inputEvents(void)
+{
+    inputPump = true;
+    const int32_t r = platformEvents();
+    inputPump = false;
+    return r;
+}
 
 int32_t clockGetTime(uint32_t out[2])
 {
@@ -38,16 +53,18 @@ int32_t clockGetTime(uint32_t out[2])
 uint64_t counter(void) { return nowNs; }
 uint64_t frequency(void) { return 1000000000; }
 
+struct HeldKeys {
+    bool forward = false, left = false, right = false;
+};
+HeldKeys held;
+
 void afterTic(void)
 {
     tics.push_back({gameStateHash(), nCurrentLevel});
-    // For finding what differs: the parts of the state after a chosen tic, on the log.
+    // For finding what differs: the parts of the state after a chosen tic ("all": every tic).
     if (const char *at = getenv("DZ_GAMERUN_DUMP"))
-        if (atoi(at) == int32_t(tics.size()) - 1)
-        {
-            fprintf(stderr, "tic %d pending %d bob %d %d player %d,%d\n", nGameTicCount, nPendingMoves, nViewBob,
-                    nPrevViewBob, PlayerList[0].sprite >= 0 ? sprites[PlayerList[0].sprite].x : -1,
-                    PlayerList[0].sprite >= 0 ? sprites[PlayerList[0].sprite].y : -1);
+        if (atoi(at) == int32_t(tics.size()) - 1 || !strcmp(at, "all")) {
+            fprintf(stderr, "tic %zu level %d\n", tics.size() - 1, nCurrentLevel);
             for (const auto &[name, hash] : gameStateRegions())
                 fprintf(stderr, "region %s %016llx\n", name.c_str(), (unsigned long long)hash);
         }
@@ -75,9 +92,97 @@ void sendQuit(void)
     queued.push_back(ev);
 }
 
+// --- the walker ----------------------------------------------------------------------------
+
+int32_t  stuckPumps, lastX, lastY, turnPumps;
+
+// A key the game let go of (screens between levels clear the key state) is released, and
+// pressed again at the next pump, as a player would.
+void setKey(bool *state, bool want, int32_t scancode)
+{
+    if (*state && want && !keyStatus[sdlKeyToScan[scancode]]) want = false;
+    if (*state == want) return;
+    *state = want;
+    SDL_Event ev;
+    memset(&ev, 0, sizeof ev);
+    ev.type                = want ? SDL_KEYDOWN : SDL_KEYUP;
+    ev.key.state           = want ? SDL_PRESSED : SDL_RELEASED;
+    ev.key.keysym.scancode = SDL_Scancode(scancode);
+    ev.key.keysym.sym      = SDL_GetKeyFromScancode(SDL_Scancode(scancode));
+    queued.push_back(ev);
+}
+
+bool inSector(int32_t s) { return s >= 0 && s < sectorCount; }
+
+// The point to head for: the exit pickup itself in its sector, else the middle of the first
+// portal on the shortest sector path to it. False when the level has no exit to reach.
+bool exitWaypoint(const SpriteRecord &me, int32_t *x, int32_t *y)
+{
+    int32_t exit = -1;
+    for (int32_t i = 0; i < kMaxSprites && exit < 0; i++)
+        if (sprites[i].statnum == 960 && inSector(sprites[i].sectnum)) exit = i;
+    if (exit < 0 || !inSector(me.sectnum)) return false;
+    const int32_t goal = sprites[exit].sectnum;
+    if (goal == me.sectnum) {
+        *x = sprites[exit].x, *y = sprites[exit].y;
+        return true;
+    }
+    std::vector<int32_t> from(size_t(sectorCount), -2);
+    std::deque<int32_t>  open{goal};
+    from[size_t(goal)] = -1;
+    while (!open.empty() && from[size_t(me.sectnum)] == -2) {   // searched from the goal back
+        const int32_t s = open.front();
+        open.pop_front();
+        const SectorRecord &sec = sectors[s];
+        for (int32_t w = sec.firstwall; w < sec.firstwall + sec.wallcount; w++) {
+            const int32_t n = walls[w].nextsector;
+            if (!inSector(n) || from[size_t(n)] != -2) continue;
+            from[size_t(n)] = w;   // the wall of s that leads to n
+            open.push_back(n);
+        }
+    }
+    const int32_t w = from[size_t(me.sectnum)];
+    if (w < 0) return false;
+    const WallRecord &a = walls[w], &b = walls[a.nextpoint];
+    *x = (a.x + b.x) / 2, *y = (a.y + b.y) / 2;
+    return true;
+}
+
+void steer(void)
+{
+    const int32_t p = nLocalPlayerNum >= 0 && nLocalPlayerNum < kMaxPlayers ? nLocalPlayerNum : 0;
+    const int16_t sprite = PlayerList[p].sprite;
+    if (sprite < 0 || sprite >= kMaxSprites || sprites[sprite].statnum >= kMaxStatus || PlayerList[p].health <= 0) {
+        setKey(&held.forward, false, SDL_SCANCODE_W);
+        setKey(&held.left, false, SDL_SCANCODE_LEFT);
+        setKey(&held.right, false, SDL_SCANCODE_RIGHT);
+        return;
+    }
+    const SpriteRecord &me = sprites[sprite];
+    int32_t             x = 0, y = 0;
+    if (exitWaypoint(me, &x, &y)) {
+        // Angle 0 looks along +x, 512 along +y.
+        const int32_t to    = int32_t(std::lround(std::atan2(double(y - me.y), double(x - me.x)) * 1024.0 / M_PI));
+        const int32_t error = ((to - me.ang + 1024) & 2047) - 1024;
+        setKey(&held.right, error > 48, SDL_SCANCODE_RIGHT);
+        setKey(&held.left, error < -48, SDL_SCANCODE_LEFT);
+        setKey(&held.forward, error > -256 && error < 256, SDL_SCANCODE_W);
+        return;
+    }
+    // No exit: walk, and turn right for a while whenever the walk stops.
+    stuckPumps = me.x == lastX && me.y == lastY ? stuckPumps + 1 : 0;
+    lastX = me.x, lastY = me.y;
+    if (stuckPumps > 8) turnPumps = 12;
+    setKey(&held.right, turnPumps > 0, SDL_SCANCODE_RIGHT);
+    setKey(&held.left, false, SDL_SCANCODE_LEFT);
+    setKey(&held.forward, true, SDL_SCANCODE_W);
+    if (turnPumps > 0) turnPumps--;
+}
+
 // The start of a pump: time moves on by one frame, and what is due goes into the queue.
 void startPump(void)
 {
+    if (inputPump) return;
     pumps++;
     nowNs += 1000000000 / uint64_t(runScript.fps);
     const int32_t done = int32_t(tics.size());
@@ -91,6 +196,7 @@ void startPump(void)
         ev.key.keysym.sym      = SDL_GetKeyFromScancode(SDL_Scancode(k.scancode));
         queued.push_back(ev);
     }
+    if (runScript.walkToExit && !bInGameTic && sprites) steer();
     if (bDemoPlayback) demoSeen = true;
     if (runScript.quitAfterTics >= 0 && done >= runScript.quitAfterTics) sendQuit();
     if (runScript.quitWhenDemoEnds && demoSeen && !bDemoPlayback) sendQuit();
@@ -125,6 +231,10 @@ void runGameInThisProcess(const std::vector<std::string> &args, const GameRunScr
     const TimerSources sources{clockGetTime, counter, frequency, counter};
     timerSetSources(&sources);
     rdtscFrequency = 1000000000;
+    ControlDevices devices = CONTROL_SetDevices(nullptr);
+    platformEvents         = devices.handleEvents;
+    devices.handleEvents   = inputEvents;
+    CONTROL_SetDevices(&devices);
     InputSystem system = inputSystem;
     system.pollEvent   = pollEvent;
     inputSetSystem(&system);

@@ -16,6 +16,10 @@ struct GameRunKey {
 struct GameRunScript {
     int32_t                 fps = 30;              // event pumps (and frames) per second
     std::vector<GameRunKey> keys;
+    // Walk to the level's exit: each pump, forward and turn keys go down or up to steer the
+    // local player along the sectors to the nearest exit pickup; where a level has none, walk
+    // on and turn when stuck. What this decides depends only on the game's state.
+    bool                    walkToExit = false;
     int32_t                 quitAfterTics = -1;    // close the window after this many tics (-1 never)
     bool                    quitWhenDemoEnds = false;   // close it once a played demo runs out
     int32_t                 quitAfterPumps = 200000;    // the longest a run may take
