@@ -11,7 +11,13 @@
 #include <set>
 
 #include "capture.h"
+#include "audio_seam.h"
 #include "bobsdrips.h"
+#include "decodeplay.h"
+#include "multivoc.h"
+#include "pcmplay.h"
+#include "movie.h"
+#include "musictrack.h"
 #include "creature.h"
 #include "elevator.h"
 #include "movesector.h"
@@ -50,10 +56,17 @@ class EpisodeTest : public ::testing::Test {
 protected:
     GameLevelFolder folder;
 
+    // The group is made once for the suite; every test writes it into its own folder.
+    static const Bytes &group()
+    {
+        static const Bytes bytes = grpFile(episodeMembers());
+        return bytes;
+    }
     void SetUp() override
     {
         gameTestReset();
-        ASSERT_EQ(writeEpisode(folder.dir().path()), 0);
+        folder.dir().write(kEpisodeGroupName, group());
+        folder.dir().write(kEpisodeInfoName, episodeDescription(group()));
     }
     void TearDown() override
     {
@@ -67,6 +80,18 @@ protected:
         ASSERT_GE(LoadGroupWithDependencies(chosenGroup), 0);
     }
 };
+
+// The writer itself: the two files, the description naming the group's size and CRC.
+TEST(EpisodeWriter, WritesTheGroupAndItsDescription)
+{
+    TempDir dir;
+    ASSERT_EQ(writeEpisode(dir.path() + "/new/"), 0);
+    const std::string group = readFileText(dir.file(std::string("new/") + kEpisodeGroupName));
+    const std::string info  = readFileText(dir.file(std::string("new/") + kEpisodeInfoName));
+    EXPECT_EQ(info, episodeDescription(Bytes(group.begin(), group.end())));
+    EXPECT_NE(info.find("size " + std::to_string(group.size()) + "\n"), std::string::npos) << info;
+    EXPECT_EQ(writeEpisode("/proc/no/such/folder"), -1);
+}
 
 TEST_F(EpisodeTest, DataDiscoveryRecognisesItByItsDescription)
 {
@@ -140,6 +165,63 @@ TEST_F(EpisodeTest, EveryLevelLoadsAndRunsWithAPlayer)
         EXPECT_GT(PlayerList[0].health, 0) << "level " << n << " harmed a player standing at its start";
         EXPECT_EQ(nNextLevel, -1) << "level " << n << " ended by itself";
     }
+}
+
+// Plays a file through the mixer on the test driver; the peak of the output that follows.
+int32_t playedPeak(const std::vector<uint8_t> &data, bool vorbis)
+{
+    const int32_t voice = vorbis ? MV_PlayVorbis(data.data(), uint32_t(data.size()), -1, 0, 0, 255, 255, 255, 1, 65536, 0)
+                                 : MV_PlayVOC(data.data(), uint32_t(data.size()), -1, 0, 0, 255, 255, 255, 1, 65536, 0);
+    if (voice <= 0) return -1;
+    int32_t peak = 0;
+    for (int16_t v : audioSeamPull(8 * MV_MIXFRAMES)) peak = std::max(peak, std::abs(int32_t(v)));
+    MV_Kill(voice);
+    return peak;
+}
+
+std::vector<uint8_t> readMember(const char *name)
+{
+    const int32_t h = vfsOpen(name, 0);
+    if (h < 0) return {};
+    std::vector<uint8_t> data(size_t(std::max(vfsLength(h), 0)));
+    const int32_t got = vfsRead(h, data.data(), int32_t(data.size()));
+    vfsClose(h);
+    if (got != int32_t(data.size())) data.clear();
+    return data;
+}
+
+TEST_F(EpisodeTest, SoundsMusicAndMovieAreAcceptedAndAudible)
+{
+    mount();
+    AudioSeamConfig config;
+    config.rate = 22050, config.channels = 1;
+    audioSeamInstall(config);
+    ASSERT_EQ(MV_Init(0, 22050, 8, 1, nullptr), 0);
+    for (int32_t i = 0; i < kStaticSoundCount; i++) {
+        const std::string name = std::string(kStaticSoundNames[i]) + ".voc";
+        const std::vector<uint8_t> data = readMember(name.c_str());
+        ASSERT_FALSE(data.empty()) << name;
+        EXPECT_GT(playedPeak(data, false), 1000) << name;
+    }
+    // The menu's music is found the way the game looks for a track, and plays.
+    const int32_t h = OpenMusicFile("Track19", 0, 1);
+    ASSERT_GE(h, 0);
+    std::vector<uint8_t> tune(size_t(vfsLength(h)));
+    vfsRead(h, tune.data(), int32_t(tune.size()));
+    vfsClose(h);
+    EXPECT_GT(playedPeak(tune, true), 1000);
+    MV_Shutdown();
+    audioSeamRemove();
+
+    // The movie decodes to the end, frame by frame.
+    const std::vector<uint8_t> movie = readMember("book.mov");
+    ASSERT_GT(movie.size(), size_t(kMovieHeaderSize));
+    MovieByteStream stream;
+    movieStreamInit(&stream, movie.data() + kMovieHeaderSize, int32_t(movie.size()) - kMovieHeaderSize);
+    int32_t frames = 0;
+    while (DecodeMovieChunk(&stream)) frames++;
+    EXPECT_EQ(frames, 30);
+    EXPECT_EQ(movieStreamRemaining(&stream), 0);
 }
 
 // --- the kinds the game knows ----------------------------------------------------------------

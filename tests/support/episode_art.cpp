@@ -160,13 +160,20 @@ void addFixed(Tiles &t)
     // The talking head: the canvas, the face and its mouth pictures.
     t[590] = Picture(194, 212, kClear).tile();
     t[591] = Picture(194, 212, kClear).tile();
-    for (int32_t i = 0; i < 7; i++) {
+    // Faces 592..597 (eyes ahead, blinking, looking aside), then the mouths 598..600.
+    for (int32_t i = 0; i < 6; i++) {
         Picture p(97, 106, kClear);
         p.disc(48, 50, 44, rampColour(kRampSand, 10));
-        p.disc(32, 38, 6, rampColour(kRampNavy, 4));
-        p.disc(64, 38, 6, rampColour(kRampNavy, 4));
-        p.box(34, 72, 62, 76 + (i == 0 ? 0 : i * 2), rampColour(kRampRed, 7));
+        const int32_t look = (i / 2) * 4, eye = i % 2 ? 1 : 6;
+        p.disc(32 + look, 38, eye, rampColour(kRampNavy, 4));
+        p.disc(64 + look, 38, eye, rampColour(kRampNavy, 4));
+        p.box(34, 74, 62, 76, rampColour(kRampRed, 7));
         t[592 + i] = p.tile();
+    }
+    for (int32_t i = 0; i < 3; i++) {
+        Picture p(30, 4 + i * 5, rampColour(kRampRed, 5));
+        p.box(3, 1, 26, 2 + i * 5, rampColour(kRampGrey, 1));
+        t[598 + i] = p.tile();
     }
     // The status extras: the players' pictures, the clock and its digits, the energy tiles.
     for (int32_t i = 0; i < 8; i++) t[3593 + i] = label(16, 16, 1 + i, std::to_string(i + 1));

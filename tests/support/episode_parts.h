@@ -25,3 +25,5 @@ std::vector<ContainerMember> episodeArtFiles();
 // Every sequence file the game reads, and the tiles their frames show.
 std::vector<ContainerMember> episodeSequenceFiles();
 void                         addSequenceTiles(std::map<int32_t, ArtTileLayout> &tiles);
+// The music track, the intro movie and the talking head's lip timings.
+std::vector<ContainerMember> episodeMediaFiles();
