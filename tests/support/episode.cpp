@@ -143,7 +143,7 @@ std::vector<ContainerMember> episodeMembers()
         const std::string name = std::string(kStaticSoundNames[i]) + ".voc";
         if (sounds.insert(name).second) m.push_back({name, toneVoc(i)});
     }
-    for (ContainerMember &f : episodeExtraSounds(sounds)) m.push_back(std::move(f));
+    for (ContainerMember &f : episodeMediaFiles()) m.push_back(std::move(f));
     const std::vector<MapWorld> levels = episodeLevels();
     for (size_t i = 0; i < levels.size(); i++)
         m.push_back({"lev" + std::to_string(i + 1) + ".map", writeMapFile(levels[i], 7)});

@@ -4,6 +4,7 @@
 
 #include "episode_parts.h"
 #include "episode_picture.h"
+#include "levelmap.h"
 #include "sequence.h"
 
 namespace {
@@ -95,22 +96,108 @@ void addMenu(Tiles &t)
     }
 }
 
-// Group g's frame f: a figure in the group's colour with the group's name, see-through around.
-void addSequenceTiles(Tiles &t)
+// A full-screen picture (320 x 200): a frame, a title and a line under it.
+ArtTileLayout screen(int32_t ramp, const std::string &title, const std::string &line)
 {
-    for (int32_t g = 0; g < kSequenceGroups; g++)
-        for (int32_t f = 0; f < 4; f++) {
-            const int32_t ramp = 1 + g % 15;
-            Picture       p(48, 64);
-            p.disc(24, 12, 9, rampColour(ramp, 13));
-            p.box(12, 22, 35, 50, rampColour(ramp, 10));
-            p.box(12 + f * 2, 51, 19 + f * 2, 63, rampColour(ramp, 8));
-            p.box(28 - f * 2, 51, 35 - f * 2, 63, rampColour(ramp, 8));
-            const std::string name = std::string(SeqNames[g]).substr(0, 4);
-            p.centredText(30, name, rampColour(kRampGrey, 15));
-            p.centredText(40, std::to_string(f), rampColour(kRampGrey, 0));
-            t[kEpisodeSeqTiles + g * 4 + f] = p.tile();
-        }
+    Picture p(320, 200, rampColour(ramp, 3));
+    for (int32_t y = 0; y < 200; y += 8) p.box(0, y, 319, y + 3, rampColour(ramp, 4));
+    p.frame(4, 4, 315, 195, rampColour(ramp, 12));
+    p.centredText(70, title, rampColour(kRampYellow, 15), 3);
+    p.centredText(110, line, rampColour(kRampGrey, 15));
+    p.centredText(180, "SYNTHETIC TEST DATA", rampColour(kRampGrey, 10));
+    return p.tile();
+}
+
+// The 8 x 8 font on a 128 x 128 tile: character c in the cell at column c % 16, row c / 16.
+ArtTileLayout smallFont()
+{
+    Picture p(128, 128);
+    for (int32_t c = 32; c < 128; c++) p.text((c % 16) * 8 + 1, (c / 16) * 8, std::string(1, char(c)), rampColour(kRampGrey, 15));
+    return p.tile();
+}
+
+// Pictures the game draws by fixed numbers: screens, the intro's pieces, the travel map, the
+// head canvas, the status extras, the crosshair and markers.
+void addFixed(Tiles &t)
+{
+    t[159] = smallFont();
+    t[3349] = screen(kRampBlue, "DOZADUZOR", "AN ENGINE TEST");
+    t[3368] = screen(kRampBlue, "DOZADUZOR", "AN ENGINE TEST");
+    t[3582] = label(240, 100, kRampBrown, "SYNTHETIC", 4);
+    t[3437] = label(200, 16, kRampSand, "PRESS A KEY", 1);
+    t[3583] = label(200, 12, kRampSand, "TEST DATA", 1);
+    t[3591] = screen(kRampRed, "THE END", "OF THE SYNTHETIC EPISODE");
+    t[764]  = Picture(320, 200, 0).tile();
+    t[3623] = Picture(320, 200, 0).tile();
+    // The cinemas' pictures.
+    const int32_t kCinemaTiles[] = {3454, 3452, 3449, 3445, 3451, 3448, 3446};
+    for (int32_t i = 0; i < 7; i++) t[kCinemaTiles[i]] = screen(kRampPurple - i % 3, "CINEMA " + std::to_string(i + 1), "A STORY PICTURE");
+    // The travel map: ten pages stacked upwards, each with its number.
+    for (int32_t k = 0; k < 10; k++) {
+        Picture p(320, 200, rampColour(kRampSand, 5 + k % 3));
+        for (int32_t x = 0; x < 320; x += 40) p.box(x, 0, x, 199, rampColour(kRampBrown, 7));
+        for (int32_t y = 0; y < 200; y += 40) p.box(0, y, 319, y, rampColour(kRampBrown, 7));
+        p.text(8, 8, "MAP PAGE " + std::to_string(k), rampColour(kRampBrown, 2), 2);
+        t[3353 + k] = p.tile();
+    }
+    for (int32_t L = 0; L < kMapLevels; L++) {
+        const MapPin &pin = LevelMapPins[L];
+        for (const MapFrame &f : pin.pin)
+            if (f.tile > 0 && !t.count(f.tile)) {
+                Picture p(12, 12);
+                p.disc(6, 6, 5, rampColour(kRampRed, 12 + (f.tile & 1) * 3));
+                t[f.tile] = p.tile();
+            }
+        if (pin.label.tile > 0 && !t.count(pin.label.tile)) t[pin.label.tile] = label(60, 12, kRampNavy, "LEVEL " + std::to_string(L));
+    }
+    for (const auto &row : LevelMapAnims)
+        for (const MapFrame &f : row)
+            if (f.tile > 0 && !t.count(f.tile)) {
+                Picture p(16, 16);
+                p.box(2, 2, 13, 13, rampColour(kRampGreen, 8 + (f.tile & 3)));
+                t[f.tile] = p.tile();
+            }
+    // The talking head: the canvas, the face and its mouth pictures.
+    t[590] = Picture(194, 212, kClear).tile();
+    t[591] = Picture(194, 212, kClear).tile();
+    // Faces 592..597 (eyes ahead, blinking, looking aside), then the mouths 598..600.
+    for (int32_t i = 0; i < 6; i++) {
+        Picture p(97, 106, kClear);
+        p.disc(48, 50, 44, rampColour(kRampSand, 10));
+        const int32_t look = (i / 2) * 4, eye = i % 2 ? 1 : 6;
+        p.disc(32 + look, 38, eye, rampColour(kRampNavy, 4));
+        p.disc(64 + look, 38, eye, rampColour(kRampNavy, 4));
+        p.box(34, 74, 62, 76, rampColour(kRampRed, 7));
+        t[592 + i] = p.tile();
+    }
+    for (int32_t i = 0; i < 3; i++) {
+        Picture p(30, 4 + i * 5, rampColour(kRampRed, 5));
+        p.box(3, 1, 26, 2 + i * 5, rampColour(kRampGrey, 1));
+        t[598 + i] = p.tile();
+    }
+    // The status extras: the players' pictures, the clock and its digits, the energy tiles.
+    for (int32_t i = 0; i < 8; i++) t[3593 + i] = label(16, 16, 1 + i, std::to_string(i + 1));
+    t[3603] = label(64, 64, kRampTeal, "CLOCK");
+    t[3604] = label(64, 64, kRampCyan, "ENERGY");
+    t[3605] = label(16, 16, kRampYellow, "*");
+    for (int32_t d = 0; d < 10; d++) t[3606 + d] = label(8, 12, kRampGreen, std::to_string(d));
+    t[3620] = label(64, 64, kRampCyan, "ENRG2");
+    t[3621] = label(64, 64, kRampTeal, "BLOCK");
+    Picture cross(9, 9);
+    cross.box(4, 0, 4, 8, rampColour(kRampGrey, 15));
+    cross.box(0, 4, 8, 4, rampColour(kRampGrey, 15));
+    t[1579] = cross.tile();
+    for (int32_t m : {67, 68, 69, 70}) {
+        Picture p(8, 8);
+        p.disc(4, 4, 3, rampColour(kRampYellow, 12 + (m & 3)));
+        t[m] = p.tile();
+    }
+    t[736] = label(16, 16, kRampGreen, "^");
+    for (int32_t d : {985, 986}) {
+        Picture p(8, 8);
+        p.box(1, 1, 6, 6, rampColour(kRampBrown, 9));
+        t[d] = p.tile();
+    }
 }
 
 }  // namespace
@@ -120,6 +207,7 @@ std::map<int32_t, ArtTileLayout> episodeTiles()
     Tiles t;
     addSurfaces(t);
     addMenu(t);
+    addFixed(t);
     addSequenceTiles(t);
     return t;
 }

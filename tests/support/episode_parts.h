@@ -2,7 +2,6 @@
 #pragma once
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -23,7 +22,8 @@ enum : int32_t {
 std::map<int32_t, ArtTileLayout> episodeTiles();
 // The tiles packed into "tilesNNN.art" files of 256 tiles each.
 std::vector<ContainerMember> episodeArtFiles();
-// Every sequence file the game reads.
+// Every sequence file the game reads, and the tiles their frames show.
 std::vector<ContainerMember> episodeSequenceFiles();
-// Sounds the sequence files name that are not among the static sounds (already written).
-std::vector<ContainerMember> episodeExtraSounds(const std::set<std::string> &written);
+void                         addSequenceTiles(std::map<int32_t, ArtTileLayout> &tiles);
+// The music track, the intro movie and the talking head's lip timings.
+std::vector<ContainerMember> episodeMediaFiles();
