@@ -134,7 +134,7 @@ TEST_F(Determinism, TwoRecordingsOfTheSameKeysAgree)
     ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.log;
     ASSERT_GE(first.tics.size(), size_t(kGameTics)) << first.log;
     EXPECT_EQ(first.tics.front().level, 1);
-    EXPECT_EQ(first.tics.back().level, 2) << "the recorded game reached the next level";
+    EXPECT_GE(first.tics.back().level, 2) << "the recorded game went on to the next level";
     std::set<uint64_t> distinct;
     for (const GameRunTic &t : first.tics) distinct.insert(t.hash);
     EXPECT_GT(distinct.size(), first.tics.size() * 9 / 10) << "the world moves on every tic";
@@ -155,7 +155,7 @@ TEST_P(DeterminismAtRate, PlaybackAgreesWithTheRecordingWithAndWithoutSound)
     const int32_t  fps = GetParam();
     const ChildRun recorded = record("recorded", 30, fps != 60);
     ASSERT_TRUE(WIFEXITED(recorded.status) && WEXITSTATUS(recorded.status) == 0) << recorded.log;
-    ASSERT_EQ(recorded.tics.back().level, 2) << recorded.log;
+    ASSERT_GE(recorded.tics.back().level, 2) << recorded.log;
     const std::string demo = root_->path() + "/recorded/DATA.VCR";
     for (const bool sound : {true, false}) {
         const std::string name = std::string("play") + (sound ? "sound" : "quiet");

@@ -20,6 +20,7 @@
 #include "player.h"
 #include "world.h"
 #include "sdlayer.h"
+#include "sectortables.h"
 #include "timer.h"
 
 namespace {
@@ -58,9 +59,22 @@ struct HeldKeys {
 };
 HeldKeys held;
 
+// The state hash with each sector's ambient sound seen only as there or not: the number is
+// one of the loaded sound set, which a run without sound does not load, and nothing in the
+// simulation reads it.
+uint64_t stateHash(void)
+{
+    static int16_t kept[kMaxGameSectors];
+    memcpy(kept, SectSound, sizeof kept);
+    for (int16_t &s : SectSound) s = int16_t(s >= 0 ? 1 : -1);
+    const uint64_t h = gameStateHash();
+    memcpy(SectSound, kept, sizeof kept);
+    return h;
+}
+
 void afterTic(void)
 {
-    tics.push_back({gameStateHash(), nCurrentLevel});
+    tics.push_back({stateHash(), nCurrentLevel});
     // For finding what differs: the parts of the state after a chosen tic ("all": every tic).
     if (const char *at = getenv("DZ_GAMERUN_DUMP"))
         if (atoi(at) == int32_t(tics.size()) - 1 || !strcmp(at, "all")) {

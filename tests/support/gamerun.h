@@ -27,7 +27,7 @@ struct GameRunScript {
 };
 
 struct GameRunTic {
-    uint64_t hash;
+    uint64_t hash;    // gameStateHash, each sector's ambient sound taken as there or not
     int32_t  level;
 };
 
