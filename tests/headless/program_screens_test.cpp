@@ -128,9 +128,9 @@ TEST(ProgramScreens, PlaysSavesLoadsAndShowsItsScreensUnderX)
         startLine(folder, "-quick -j " + quoted(episode), "second") +
         "waitlog 'Executing' 1\nsleep 4\nxdotool mousemove 20 20\nsleep 0.5\nhold l\nhold Return\nsleep 1\nhold Return\n"
         "enteruntil 'music track 12' 1\nsleep 2\nshot " + quoted(out + "/headless_loaded.png") + "\n"
-        // Level 5 opens with a cinema (the episode has four levels: the load then fails).
+        // Level 5 opens with a cinema (an episode without a level 5 then fails to load it).
         "console 'changelevel 5'\nsleep 2.5\nshot " + quoted(out + "/headless_cinema.png") + "\n"
-        "enteruntil 'Level 5 could not be loaded' 1\n"
+        "enteruntil 'Level 5 could not be loaded\\|music track 15' 1\n"
         "sleep 1\nhold Return\nsleep 2\nquit second.status\n";
     root.write("run/screens.sh", script);
     runCommand("xvfb-run -a -s '-screen 0 " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24' sh " +
@@ -154,7 +154,8 @@ TEST(ProgramScreens, PlaysSavesLoadsAndShowsItsScreensUnderX)
     EXPECT_EQ(readFileText(folder + "/second.status"), "0\n") << second;
     EXPECT_TRUE(contains(secondState, "Error opening music track 12\n")) << secondState;
     EXPECT_FALSE(contains(secondState, "Error opening music track 11\n")) << "the load started level 1\n" << secondState;
-    EXPECT_TRUE(contains(secondState, "Level 5 could not be loaded.\n")) << secondState;
+    if (episodeLevels().size() < 5) EXPECT_TRUE(contains(secondState, "Level 5 could not be loaded.\n")) << secondState;
+    else EXPECT_TRUE(contains(secondState, "Error opening music track 15\n")) << secondState;
     EXPECT_TRUE(contains(secondState, "Error opening music track 04\n")) << "no cinema music\n" << secondState;
     EXPECT_TRUE(contains(second, "Wrote dozaduzor.cfg\n")) << second;
     EXPECT_TRUE(contains(readFileText(headless::profileFolder(folder) + "/dozaduzor.cfg"), "[Controls]"));
