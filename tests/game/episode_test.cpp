@@ -182,6 +182,33 @@ TEST_F(EpisodeTest, EveryLevelLoadsAndRunsWithAPlayer)
     }
 }
 
+int32_t levelsFinished = 0;
+void    countFinish(void) { levelsFinished++; }
+
+// Every level has its exit pickup (status 960): a player put on it finishes the level.
+TEST_F(EpisodeTest, EveryLevelEndsAtItsExit)
+{
+    mount();
+    ResetSequences();
+    captureLogText(LoadSequences);
+    const int32_t count = int32_t(episodeLevels().size());
+    for (int32_t n = 1; n <= count; n++) {
+        gameTestReset();
+        captureLogText([&] { ASSERT_EQ(LoadLevel(n), 1) << n; });
+        int32_t exit = -1;
+        for (int32_t i = 0; i < kMaxSprites && exit < 0; i++)
+            if (sprites[i].statnum == 960) exit = i;
+        ASSERT_GE(exit, 0) << "level " << n << " has no exit";
+        levelStart.x = sprites[exit].x, levelStart.y = sprites[exit].y;
+        levelStart.z = sectors[sprites[exit].sectnum].floorz, levelStart.sector = sprites[exit].sectnum;
+        gameStartPlayer();
+        levelsFinished = 0;
+        playerServices.finishLevel = countFinish;
+        runGameTics(30);
+        EXPECT_EQ(levelsFinished, 1) << "level " << n;
+    }
+}
+
 // Plays a file through the mixer on the test driver; the peak of the output that follows.
 int32_t playedPeak(const std::vector<uint8_t> &data, bool vorbis)
 {
