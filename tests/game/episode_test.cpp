@@ -33,6 +33,7 @@
 #include "gamedata.h"
 #include "gamekit.h"
 #include "gametexts.h"
+#include "screentext.h"
 #include "grp.h"
 #include "levelload.h"
 #include "levelresets.h"
@@ -136,6 +137,7 @@ TEST_F(EpisodeTest, PaletteLookupsAndTilesLoad)
 TEST_F(EpisodeTest, EverySequenceFileLoadsWithTheGameSizes)
 {
     mount();
+    loadpics("tiles%03i.art", 16 << 20);
     ResetSequences();
     const std::string log = captureLogText(LoadSequences);
     EXPECT_EQ(log.find("Error"), std::string::npos) << log;
@@ -144,6 +146,10 @@ TEST_F(EpisodeTest, EverySequenceFileLoadsWithTheGameSizes)
         EXPECT_EQ(next - SeqBaseOfGroup[g], gameSequenceGroupSize(g)) << SeqNames[g];
         for (int32_t s = SeqBaseOfGroup[g]; s < next; s++) ASSERT_GT(GetSeqFrameCount(int16_t(s)), 0) << SeqNames[g];
     }
+    // Every frame shows a picture of the episode's.
+    for (int32_t c = 0; c < nChunkTotal; c++) ASSERT_GT(tileSizes[ChunkTile[c]].width, 0) << "chunk " << c;
+    // The second font has a glyph for every printable character.
+    for (uint8_t ch = 32; ch < 127; ch++) EXPECT_GT(tileSizes[GameFontGlyph(ch)].width, 0) << ch;
 }
 
 TEST_F(EpisodeTest, EveryLevelLoadsAndRunsWithAPlayer)
@@ -160,10 +166,46 @@ TEST_F(EpisodeTest, EveryLevelLoadsAndRunsWithAPlayer)
         nNextLevel = -1;
         const std::string log = captureLogText([&] { ASSERT_EQ(LoadLevel(n), 1) << n; });
         EXPECT_EQ(sectorCount, int32_t(levels[size_t(n - 1)].sectors.size())) << n;
+        // Every surface shows a picture of the episode's.
+        for (int32_t s = 0; s < sectorCount; s++) {
+            ASSERT_GT(tileSizes[sectors[s].floorpicnum].width, 0) << "level " << n << " sector " << s;
+            ASSERT_GT(tileSizes[sectors[s].ceilingpicnum].width, 0) << "level " << n << " sector " << s;
+        }
+        for (int32_t w = 0; w < wallCount; w++) {
+            ASSERT_GT(tileSizes[walls[w].picnum].width, 0) << "level " << n << " wall " << w;
+            if (walls[w].flags & 0x10) ASSERT_GT(tileSizes[walls[w].overpicnum].width, 0) << "level " << n << " wall " << w;
+        }
         gameStartPlayer();
         runGameTics(120);
         EXPECT_GT(PlayerList[0].health, 0) << "level " << n << " harmed a player standing at its start";
         EXPECT_EQ(nNextLevel, -1) << "level " << n << " ended by itself";
+    }
+}
+
+int32_t levelsFinished = 0;
+void    countFinish(void) { levelsFinished++; }
+
+// Every level has its exit pickup (status 960): a player put on it finishes the level.
+TEST_F(EpisodeTest, EveryLevelEndsAtItsExit)
+{
+    mount();
+    ResetSequences();
+    captureLogText(LoadSequences);
+    const int32_t count = int32_t(episodeLevels().size());
+    for (int32_t n = 1; n <= count; n++) {
+        gameTestReset();
+        captureLogText([&] { ASSERT_EQ(LoadLevel(n), 1) << n; });
+        int32_t exit = -1;
+        for (int32_t i = 0; i < kMaxSprites && exit < 0; i++)
+            if (sprites[i].statnum == 960) exit = i;
+        ASSERT_GE(exit, 0) << "level " << n << " has no exit";
+        levelStart.x = sprites[exit].x, levelStart.y = sprites[exit].y;
+        levelStart.z = sectors[sprites[exit].sectnum].floorz, levelStart.sector = sprites[exit].sectnum;
+        gameStartPlayer();
+        levelsFinished = 0;
+        playerServices.finishLevel = countFinish;
+        runGameTics(30);
+        EXPECT_EQ(levelsFinished, 1) << "level " << n;
     }
 }
 

@@ -308,7 +308,8 @@ MapWorld levelThree()
 // Level 4, the bestiary: rooms holding every creature, every pickup and the remaining map
 // sprite kinds: a pool with linked water below it (a surface over a room under water, with a
 // fish), a dry drop into a room below, a hurting floor, a floor current that acts above the
-// floor, the talking-head scene, a network respawn point and a level-start marker.
+// floor, the talking-head scene (its sprite and the trigger room), a network respawn point and
+// a level-start marker.
 constexpr int16_t kCreatures[] = {100, 101, 102, 103, 104, 105, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118};
 
 MapWorld levelFour()
@@ -320,6 +321,7 @@ MapWorld levelFour()
         "h#####dE",
     });
     g.cell(7, 1).floorz = 4096;   // w: a deep pool
+    g.cell(0, 3).tag    = 80;     // h: stepping in starts the talking head, which ends the level
     g.build();
     // The lower rooms have the same outlines as their upper rooms, far below, and are joined
     // to nothing but them.

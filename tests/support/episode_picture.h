@@ -9,10 +9,11 @@
 #include "artfile.h"
 
 // Sixteen ramps of sixteen colours, darkest first: colour ramp * 16 + level. Ramp 0 is grey
-// (colour 0 black, 15 white); colour 255 stays the see-through colour of masked tiles.
+// (colour 0 black, 15 white); colour 255 stays the see-through colour of masked tiles. The
+// menu's fire burns in colours 159..175: the ember ramp (10) runs from black to orange there.
 enum EpisodeRamp : uint8_t {
     kRampGrey, kRampRed, kRampOrange, kRampYellow, kRampGreen, kRampCyan, kRampBlue, kRampPurple,
-    kRampBrown, kRampSand, kRampPink, kRampTeal, kRampOlive, kRampNavy, kRampLime, kRampFire,
+    kRampBrown, kRampSand, kRampEmber, kRampTeal, kRampOlive, kRampNavy, kRampLime, kRampFire,
 };
 constexpr uint8_t kClear = 255;
 inline uint8_t rampColour(int32_t ramp, int32_t level)
