@@ -165,7 +165,7 @@ TEST(ProgramScreens, PlaysSavesLoadsAndShowsItsScreensUnderX)
     EXPECT_EQ(slot.substr(0, 3), std::string("AB\0", 3));
     EXPECT_EQ(uint8_t(slot[125]), 5) << "the slot holds the last level reached";
 
-    expectPicture(out + "/headless_menu.png", "menu", true, 16);
+    expectPicture(out + "/headless_menu.png", "menu", true, 16, 0.9);   // drawn over black
     expectPicture(out + "/headless_level.png", "level 1 with creatures and the status bar", true, 16);
     expectPicture(out + "/headless_map.png", "overhead map", true, 4);
     expectPicture(out + "/headless_travel.png", "travel map", true, 6, 0.97);
