@@ -10,7 +10,7 @@ pkg_check_modules(XMP REQUIRED IMPORTED_TARGET libxmp)
 pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 # The test kit reports through GoogleTest; the benchmarks use the test kit too.
-if(DZ_TESTS OR DZ_BENCH)
+if(DZ_TESTS OR DZ_BENCH OR DZ_EPISODE)
   find_package(GTest REQUIRED)
 endif()
 if(DZ_TESTS)

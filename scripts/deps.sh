@@ -16,7 +16,7 @@ PACKAGES=(
   sox   # the sound tests compare VOC playback with its conversions
   libfluidsynth-dev timgm6mb-soundfont   # reference synthesizer and General MIDI bank for the SoundFont tests
 )
-[ "${WITH_XVFB:-0}" = 1 ] && PACKAGES+=(xvfb x11-apps xdotool)   # xdotool: key presses for the menu run
+[ "${WITH_XVFB:-0}" = 1 ] && PACKAGES+=(xvfb xauth x11-apps xdotool)   # xdotool: key presses for the menu runs; xauth: xvfb-run needs it
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -2,14 +2,33 @@
 # Sets everything up, builds the program in the checkout and runs it in the folder the
 # caller stands in, so that folder's own configuration and data are the ones used.
 # Arguments go to the program.
+#   --synthetic   also builds the synthetic episode's writer, writes the episode (test data
+#                 made by this project, not the game) into build/release/synthetic and starts
+#                 the program on it with -j
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+synthetic=0
+args=()
+for a in "$@"; do
+  if [ "$a" = "--synthetic" ]; then synthetic=1; else args+=("$a"); fi
+done
+episode="$root/build/release/synthetic"
 (
   cd "$root"
   bash scripts/deps.sh
   # Paths relative to the checkout, so every clone on this machine shares the compiler cache.
   export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDZ_TESTS=OFF -DDZ_BENCH=OFF >/dev/null
-  cmake --build build/release --target dozaduzor
+  if [ $synthetic = 1 ]; then
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDZ_TESTS=OFF -DDZ_BENCH=OFF \
+      -DDZ_EPISODE=ON >/dev/null
+    cmake --build build/release --target dozaduzor make_episode
+    build/release/tests/support/make_episode "$episode"
+  else
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDZ_TESTS=OFF -DDZ_BENCH=OFF >/dev/null
+    cmake --build build/release --target dozaduzor
+  fi
 )
-exec "$root/build/release/dozaduzor" "$@"
+if [ $synthetic = 1 ]; then
+  exec "$root/build/release/dozaduzor" -j "$episode" ${args[@]+"${args[@]}"}
+fi
+exec "$root/build/release/dozaduzor" ${args[@]+"${args[@]}"}

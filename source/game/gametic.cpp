@@ -16,6 +16,7 @@
 #include "sound.h"
 #include "status.h"
 #include "talkinghead.h"
+#include "weapons.h"
 #include "gameanim.h"
 #include "items.h"
 
@@ -60,6 +61,7 @@ void RunGameTic(void)
     nPrevViewBob = nViewBob;
     const int32_t local = nLocalPlayerNum >= 0 && nLocalPlayerNum < kMaxPlayers ? nLocalPlayerNum : 0;
     nViewBob = int16_t(nPlayerSpeed[local] ? (nViewBob + 56) & 2047 : 0);
+    if (WeaponHoldsViewBob()) nViewBob = nPrevViewBob = 512;
     PlayRandomAmbientSound();
     nGameTicCount++;
     nPendingMoves--;

@@ -163,9 +163,13 @@ void GatherLocalInput(void)
         return;
     }
     nLocalAngleChange += turn;
-    player.angle      = player.angle & 2047;
-    const int32_t c   = sineTable[(player.angle + 512) & 2047];
-    const int32_t s   = sineTable[player.angle];
+    // The record's angle is 16.16: kept within one turn, and its whole units (rounded as the
+    // player's sprite shows them) give the direction. Masking the fixed value itself with
+    // 2047 would throw the facing away at every sample.
+    player.angle      = player.angle & 0x7FFFFFF;
+    const int32_t a   = ((player.angle + 0x8000) >> 16) & 2047;
+    const int32_t c   = sineTable[(a + 512) & 2047];
+    const int32_t s   = sineTable[a];
     nLocalXVel += c * fwd + s * side;
     nLocalYVel += s * fwd - c * side;
     nLocalXVel -= (nLocalXVel >> 5) + (nLocalXVel >> 6);

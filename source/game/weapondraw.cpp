@@ -1,6 +1,8 @@
 // weapondraw.cpp: the local player's weapon at the bottom of the view: its bob, the flamer's
 // pilot flame and the M-60's ammunition belt.
+#include "gameglobals.h"
 #include "gamekeys.h"
+#include "gameview.h"
 #include "gametic.h"
 #include "palfx.h"
 #include "player.h"
@@ -57,6 +59,18 @@ static void drawBelt(int32_t state, int32_t frame, int32_t x, int32_t y, int8_t 
     }
 }
 
+int32_t WeaponHoldsViewBob(void)
+{
+    const int32_t player = nLocalPlayerNum;
+    if (!IsPlayer(player) || bChaseCamera || nHeadSceneState == 1 || nHeadSceneState == 2) return 0;
+    const int16_t head = nSnakeCam >= 0 ? SnakeHeadSprite(nSnakeCam) : int16_t(-1);
+    if (head >= 0 && head < kMaxSprites && sprites[head].statnum < kMaxStatus) return 0;   // the snake's view
+    const PlayerRecord &p = PlayerList[player];
+    if (p.weapon < 0 || p.weapon >= kWeaponCount) return 0;
+    const int32_t state = p.weaponState >= 0 && p.weaponState <= 11 ? p.weaponState : 0;
+    return state != kWeaponReady && WeaponTable[p.weapon][1 + state] >= 0;
+}
+
 void DrawPlayerWeapon(int32_t fraction)
 {
     const int32_t player = nLocalPlayerNum;
@@ -82,11 +96,7 @@ void DrawPlayerWeapon(int32_t fraction)
     const int32_t speed = nPlayerSpeed[player] / 2;
     const int32_t y = (speed * sineTable[angle & 1023]) >> 9;
     int32_t       x = 0;
-    if (state == kWeaponReady) {
-        x = (speed * sineTable[(angle + 512) & 2047]) >> 8;
-    } else {
-        nViewBob = nPrevViewBob = 512;
-    }
+    if (state == kWeaponReady) x = (speed * sineTable[(angle + 512) & 2047]) >> 8;
     const int16_t frame = p.weaponFrame;
     if (p.weapon == 3) {
         const bool water = IsGameSector(view) && (SectFlag[view] & kSectUnderwater);

@@ -157,12 +157,14 @@ TEST_F(LocalInputTest, ForwardMovementInWorldAxesWithFriction)
         int32_t wantX, wantY;
     };
     // Facing angle 0 is +x; a step of 6 (12 running) times the sine scale, then the friction
-    // v - (v >> 5) - (v >> 6).
+    // v - (v >> 5) - (v >> 6). The player's angle is 16.16, kept within one turn.
     auto friction = [](int32_t v) { return v - ((v >> 5) + (v >> 6)); };
     const Case kCases[] = {
         {0, 0, friction(16384 * 6), 0},
-        {512, 0, 0, friction(16384 * 6)},
-        {2048 + 1024, 1, friction(-16384 * 12), 0},   // the angle is masked to 0..2047
+        {512 << 16, 0, 0, friction(16384 * 6)},
+        {(512 << 16) - 0x8000, 0, 0, friction(16384 * 6)},   // rounds to 512, as the sprite shows it
+        {(2048 + 1024) << 16, 1, friction(-16384 * 12), 0},   // masked to one turn
+        {1536 << 16, 1, 0, friction(-16384 * 12)},
     };
     for (const Case &c : kCases) {
         ClearLocalInput();
@@ -171,7 +173,7 @@ TEST_F(LocalInputTest, ForwardMovementInWorldAxesWithFriction)
         sample({gamefunc_Move_Forward});
         EXPECT_EQ(nLocalXVel, c.wantX) << c.angle;
         EXPECT_EQ(nLocalYVel, c.wantY) << c.angle;
-        EXPECT_EQ(PlayerList[0].angle, c.angle & 2047);
+        EXPECT_EQ(PlayerList[0].angle, c.angle & 0x7FFFFFF);
     }
 }
 
