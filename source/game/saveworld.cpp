@@ -312,7 +312,8 @@ void LoadWorldState(void)
     get(nLastLevelCountdown);
     get(nTowerCount);
     get(nPendingMoves);
-    SaveCheckRange(nPendingMoves, 0, 4, "the pending tics");
+    // At most 4 tics are ever due; the normal path lets the count run below 0 (it does not read it).
+    SaveCheck(nPendingMoves <= 4, "the pending tics");
     // The tic's third counter: the view's bob angle, which the tic advances and a queen's lift
     // follows. The angle before the last tic is taken up again by the next one.
     int32_t bob = 0;

@@ -317,6 +317,19 @@ TEST_F(FullSaveTest, SaveLoadSaveGivesTheSameBytes)
     EXPECT_TRUE(readBytes(path(kSaveName)) == first);
 }
 
+// The level loop's normal path lowers the pending count below 0 and never reads it there: a
+// save made then is the game's own and loads.
+TEST_F(FullSaveTest, APendingCountBelowZeroFromTheNormalPathLoads)
+{
+    startGame();
+    runTics(kTicsBefore);
+    nPendingMoves = -3;
+    ASSERT_EQ(WriteSaveFile(), 1);
+    nPendingMoves = 1;
+    ASSERT_EQ(ReadSaveFile(), 1);
+    EXPECT_EQ(nPendingMoves, -3);
+}
+
 // A save of level 1 loaded while level 2 runs: the world, its lists and counts, the records
 // past the counts and the music are level 1's again, and the game goes on as if never left.
 TEST_F(FullSaveTest, ALoadInAnotherLevelRebuildsWhatTheFileDoesNotHold)
