@@ -173,7 +173,9 @@ TEST_F(EpisodeTest, EveryLevelLoadsAndRunsWithAPlayer)
         }
         for (int32_t w = 0; w < wallCount; w++) {
             ASSERT_GT(tileSizes[walls[w].picnum].width, 0) << "level " << n << " wall " << w;
-            if (walls[w].flags & 0x10) ASSERT_GT(tileSizes[walls[w].overpicnum].width, 0) << "level " << n << " wall " << w;
+            if (walls[w].flags & 0x10) {
+                ASSERT_GT(tileSizes[walls[w].overpicnum].width, 0) << "level " << n << " wall " << w;
+            }
         }
         gameStartPlayer();
         runGameTics(120);

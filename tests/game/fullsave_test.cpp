@@ -69,11 +69,6 @@ void writeBytes(const std::string &path, const std::vector<uint8_t> &bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
 }
-bool fileExists(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
 
 // Every participant's record of the game as it is now, without the file's header: the whole
 // state the file can hold, so "unchanged" is checked over all of it, not only the hash.
