@@ -47,7 +47,9 @@ protected:
         bytesPerLine = drawLockCount = 0;
         bpp = xdim = ydim = 0;
         screenshotCounter = 0;
-        OSD_Cleanup();
+        // Only the version text is ours: tearing the whole console down would also drop the
+        // commands other modules register once per process (the tile cache's "cacheinfo").
+        OSD_SetVersion(nullptr, 0, 0);
         FilesTest::TearDown();
     }
 

@@ -48,6 +48,18 @@ protected:
         hudScreenTileDrawer = recordTile;
         savedX_ = xdim;
         savedY_ = ydim;
+        savedXres_ = xres;
+        savedYres_ = yres;
+        // The cases set xdim and ydim by hand, which a mode change never does without sizing
+        // the renderer's column buffers to match: size them for the widest screen used here,
+        // whatever screen an earlier test left them made for.
+        xdim = xres = kWidestScreen;
+        ydim = yres = kTallestScreen;
+        renderAllocateBuffers();
+        xdim = savedX_;
+        ydim = savedY_;
+        xres = savedXres_;
+        yres = savedYres_;
         // One font sequence of 64 one-chunk frames.
         ResetSequences();
         nSeqTotal                  = 1;
@@ -68,8 +80,11 @@ protected:
         ResetSequences();
         xdim = savedX_;
         ydim = savedY_;
+        // Back to buffers for the screen that was there, as a mode change back would leave them.
+        renderAllocateBuffers();
     }
-    int32_t savedX_ = 0, savedY_ = 0;
+    static constexpr int32_t kWidestScreen = 1366, kTallestScreen = 768;
+    int32_t savedX_ = 0, savedY_ = 0, savedXres_ = 0, savedYres_ = 0;
 };
 
 TEST(FrameFraction, MovesInWholeDisplayRefreshes)

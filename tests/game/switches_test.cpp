@@ -25,6 +25,7 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
+        savedHooks_ = worldHooks;
         writeGameLevel(folder.dir(), 1, gameThreeRoomLevel(0, 5, {0, -16384}, {0, -16384}, {0, -16384}));
         ASSERT_EQ(LoadLevel(1), 1);
         messages.clear();
@@ -35,9 +36,11 @@ protected:
     }
     void TearDown() override
     {
-        worldHooks = WorldHooks{};
+        // Put the hooks back as they were: later tests rely on the world's default ones.
+        worldHooks = savedHooks_;
         GameTest::TearDown();
     }
+    WorldHooks savedHooks_{};
     static void setValue(int32_t v)
     {
         runlist_ChangeChannel(kCh, v);

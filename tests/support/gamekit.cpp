@@ -73,9 +73,20 @@ void gameTestReset()
     InitRandom();
     // Level loads reset only the free stack and the count of these; tests start from zeros.
     memset(Flashes, 0, sizeof Flashes);
+    // With the entries cleared, the active list and free stack must go too: a list head left by
+    // an earlier test's flashes would walk zeroed links round entry 0 for ever.
+    for (int32_t i = 0; i < kMaxFlashes; i++) nFlashFreeStack[i] = int16_t(i);
+    nFlashFreeCount = kMaxFlashes;
+    nFlashFirst = nFlashLast = -1;
+    nFlashCount = 0;
     memset(BubbleMachines, 0, sizeof BubbleMachines);
     nGameTicCount = 0;
     nPendingMoves = 0;
+    // No tic falls due from an engine clock an earlier test ran on ahead of the input clock.
+    inputClock.timerTickCount = timerTickCount;
+    // The view bob is in the hashed state and no level start clears it: a shot or a walk in an
+    // earlier test would otherwise start this run off another angle.
+    nViewBob = nPrevViewBob = 0;
     nCreaturesLeft = 0;
     nHeadSceneState = 0;
     nHeadSceneSprite = -1;
