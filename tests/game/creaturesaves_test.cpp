@@ -361,6 +361,9 @@ TEST_F(CreatureSavesTest, BadNumbersAreRefused)
         const std::string logged = captureLogText([&] { loaded = loadOf(p, bytes); });
         EXPECT_EQ(loaded, 0) << b.what;
         EXPECT_NE(logged.find(b.says), std::string::npos) << b.what << ": " << logged;
+        // A participant's refused load leaves what it read (the full load's roll-back undoes it in
+        // the game); put the good record back so no later test meets the bad value.
+        ASSERT_EQ(loadOf(p, saved[i]), 1) << b.what;
     }
 }
 
