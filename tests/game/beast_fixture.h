@@ -16,6 +16,26 @@
 #include "sprite.h"
 #include "tiles.h"
 
+// The creature rows of the map sprite table: every kind that builds a creature.
+constexpr int16_t kBeastKinds[] = {100, 101, 102, 103, 104, 105, 106, 107, 108, 111, 112, 113, 115, 116, 117, 118};
+
+// The arena level with one creature of every kind on a grid, each on its own channel.
+inline MapWorld beastArena()
+{
+    MapWorld w = gameArenaLevel();
+    int32_t  i = 0;
+    for (const int16_t kind : kBeastKinds) {
+        SpriteRecord s = mapTestSprite(1200 + (i % 4) * 1900, 1200 + (i / 4) * 1900, 0);
+        s.tag  = kind;
+        s.tag2 = int16_t(10 + i);
+        s.ang  = int16_t((i * 300) & 2047);
+        s.z    = kind == 117 ? -12000 : 0;   // the wasp keeps its height
+        w.sprites.push_back(s);
+        i++;
+    }
+    return w;
+}
+
 struct FiredBullet {
     int32_t sprite, type, angle, target;
 };

@@ -16,25 +16,6 @@ namespace {
 
 constexpr int32_t kTics = 3000;
 
-// The creature rows of the map sprite table: every kind that builds a creature.
-constexpr int16_t kCreatureKinds[] = {100, 101, 102, 103, 104, 105, 106, 107, 108, 111, 112, 113, 115, 116, 117, 118};
-
-MapWorld beastArena()
-{
-    MapWorld w = gameArenaLevel();
-    int32_t  i = 0;
-    for (const int16_t kind : kCreatureKinds) {
-        SpriteRecord s = mapTestSprite(1200 + (i % 4) * 1900, 1200 + (i / 4) * 1900, 0);
-        s.tag  = kind;
-        s.tag2 = int16_t(10 + i);
-        s.ang  = int16_t((i * 300) & 2047);
-        s.z    = kind == 117 ? -12000 : 0;   // the wasp keeps its height
-        w.sprites.push_back(s);
-        i++;
-    }
-    return w;
-}
-
 struct RunResult {
     std::vector<uint64_t> hashes;
     int32_t               queenStage = 0, wasps = 0, creaturesAtStart = 0, chunkCount = 0;

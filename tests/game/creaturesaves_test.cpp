@@ -36,21 +36,9 @@
 
 namespace {
 
-constexpr int16_t kCreatureKinds[] = {100, 101, 102, 103, 104, 105, 106, 107, 108, 111, 112, 113, 115, 116, 117, 118};
-
 MapWorld saveArena()
 {
-    MapWorld w = gameArenaLevel();
-    int32_t  i = 0;
-    for (const int16_t kind : kCreatureKinds) {
-        SpriteRecord s = mapTestSprite(1200 + (i % 4) * 1900, 1200 + (i / 4) * 1900, 0);
-        s.tag  = kind;
-        s.tag2 = int16_t(10 + i);
-        s.ang  = int16_t((i * 300) & 2047);
-        s.z    = kind == 117 ? -12000 : 0;   // the wasp keeps its height
-        w.sprites.push_back(s);
-        i++;
-    }
+    MapWorld w = beastArena();
     SpriteRecord machine = mapTestSprite(7000, 7000, 0);
     machine.tag = 93;   // a bubble machine
     w.sprites.push_back(machine);
