@@ -11,6 +11,7 @@
 #include "levelload.h"
 #include "player.h"
 #include "render_state.h"
+#include "runlist.h"
 #include "seqfile.h"
 #include "sequence.h"
 #include "sprite.h"
@@ -34,6 +35,37 @@ inline MapWorld beastArena()
         i++;
     }
     return w;
+}
+
+// Creature sprites in sprite order (statnums of the creature kinds and their brood).
+inline std::vector<int16_t> creatureSprites()
+{
+    std::vector<int16_t> out;
+    for (int32_t i = 0; i < kMaxGameSprites; i++) {
+        const SpriteRecord &s = sprites[i];
+        if (s.statnum >= 99 && s.statnum <= 122 && s.statnum != 100 && (s.flags & 0x0101)) out.push_back(int16_t(i));
+    }
+    return out;
+}
+
+// Hits and blasts between the tics, as shots would deal them: every 20 tics one creature in
+// turn is hit, every 170 tics a blast goes off somewhere in the arena.
+inline void hitBeasts(int32_t tic)
+{
+    if (tic % 20 == 0) {
+        const std::vector<int16_t> targets = creatureSprites();
+        if (!targets.empty())
+            runlist_DamageSprite(targets[size_t(tic / 20) % targets.size()], PlayerList[0].sprite, 90);
+    }
+    if (tic % 170 == 0) {
+        const int16_t bomb = InsertGameSprite(0, 0);
+        if (bomb >= 0) {
+            sprites[bomb].x = 1000 + (tic * 37) % 6000, sprites[bomb].y = 1000 + (tic * 53) % 6000;
+            sprites[bomb].z = -1024;
+            runlist_RadialDamage(bomb, 150, 80);
+            mydeletesprite(bomb);
+        }
+    }
 }
 
 struct FiredBullet {

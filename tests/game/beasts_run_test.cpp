@@ -26,17 +26,6 @@ struct RunResult {
 
 class BeastsRunTest : public BeastTest {
 protected:
-    // Creature sprites in sprite order (statnums of the creature kinds and their brood).
-    static std::vector<int16_t> creatureSprites()
-    {
-        std::vector<int16_t> out;
-        for (int32_t i = 0; i < kMaxGameSprites; i++) {
-            const SpriteRecord &s = sprites[i];
-            if (s.statnum >= 99 && s.statnum <= 122 && s.statnum != 100 && (s.flags & 0x0101)) out.push_back(int16_t(i));
-        }
-        return out;
-    }
-
     int32_t regionTic = -1;   // a run keeps the regions of this tic, to name what differs
 
     RunResult run(int32_t drawPasses)
@@ -55,21 +44,7 @@ protected:
             in.buttons     = (tic % 40) < 25 ? kButtonFire : 0;
             if (tic % 250 == 0) ChangePlayerWeapon(0, (tic / 250) % 7);
             if (tic % 100 == 0 && PlayerList[0].health > 0) PlayerList[0].health = 800;
-            // Hits and blasts between the tics, as shots would deal them.
-            if (tic % 20 == 0) {
-                const std::vector<int16_t> targets = creatureSprites();
-                if (!targets.empty())
-                    runlist_DamageSprite(targets[size_t(tic / 20) % targets.size()], PlayerList[0].sprite, 90);
-            }
-            if (tic % 170 == 0) {
-                const int16_t bomb = InsertGameSprite(0, 0);
-                if (bomb >= 0) {
-                    sprites[bomb].x = 1000 + (tic * 37) % 6000, sprites[bomb].y = 1000 + (tic * 53) % 6000;
-                    sprites[bomb].z = -1024;
-                    runlist_RadialDamage(bomb, 150, 80);
-                    mydeletesprite(bomb);
-                }
-            }
+            hitBeasts(tic);
             // The tic's state, then the frames drawn from it before the next tic.
             r.hashes.push_back(gameStateHash());
             if (r.regionsAt < 0 && tic == regionTic) r.regions = gameStateRegions(), r.regionsAt = tic;

@@ -155,24 +155,7 @@ protected:
             if (tic == 200) ChangePlayerWeapon(0, 6);
             if (tic % 70 == 40) BuildSnake(0, -4096);   // more snakes than the cobra fires
             if (PlayerList[0].health > 0) PlayerList[0].health = 800;   // the player lives on
-            if (tic % 20 == 0) {
-                std::vector<int16_t> targets;
-                for (int32_t s = 0; s < kMaxGameSprites; s++)
-                    if (sprites[s].statnum >= 99 && sprites[s].statnum <= 122 && sprites[s].statnum != 100 &&
-                        (sprites[s].flags & 0x0101))
-                        targets.push_back(int16_t(s));
-                if (!targets.empty())
-                    runlist_DamageSprite(targets[size_t(tic / 20) % targets.size()], PlayerList[0].sprite, 90);
-            }
-            if (tic % 170 == 0) {
-                const int16_t bomb = InsertGameSprite(0, 0);
-                if (bomb >= 0) {
-                    sprites[bomb].x = 1000 + (tic * 37) % 6000, sprites[bomb].y = 1000 + (tic * 53) % 6000;
-                    sprites[bomb].z = -1024;
-                    runlist_RadialDamage(bomb, 150, 80);
-                    mydeletesprite(bomb);
-                }
-            }
+            hitBeasts(tic);
             if (hashes) hashes->push_back(gameStateHash());
         });
     }
