@@ -124,17 +124,8 @@ public:
         nNextLevel = 1;
         const int32_t level = DemoStartGame();
         ASSERT_GE(level, 0);
-        MapWorld map = gameMachineryLevel();
-        map.pos  = {2048, 2048, 0};
-        map.sect = 0;
         // Creatures that hunt, shoot and bite the player, so their random draws are recorded too.
-        const int16_t kCreatures[][4] = {{6000, 3000, 1, 101}, {7000, 1500, 1, 103}, {1000, 3000, 0, 105}};
-        for (const auto &c : kCreatures) {
-            SpriteRecord s = mapTestSprite(c[0], c[1], c[2]);
-            s.tag = c[3], s.tag2 = 0;
-            map.sprites.push_back(s);
-        }
-        writeGameLevel(folder_.dir(), level, map);
+        writeGameLevel(folder_.dir(), level, gameHuntedMachineryLevel());
         ASSERT_EQ(LoadLevel(level), 1);
         ASSERT_EQ(nCreaturesLeft, 3);
         loadGameSequences(folder_.dir(), SeqSetOptions{});

@@ -247,16 +247,7 @@ public:
         ResetPlayer(0);
         PlayerList[0].playerKind = -3;
         nPlayerLives[0]          = 3;
-        MapWorld map             = gameMachineryLevel();
-        map.pos                  = {2048, 2048, 0};
-        map.sect                 = 0;
-        const int16_t kCreatures[][4] = {{6000, 3000, 1, 101}, {7000, 1500, 1, 103}, {1000, 3000, 0, 105}};
-        for (const auto &c : kCreatures) {
-            SpriteRecord s = mapTestSprite(c[0], c[1], c[2]);
-            s.tag = c[3], s.tag2 = 0;
-            map.sprites.push_back(s);
-        }
-        writeGameLevel(folder_.dir(), 1, map);
+        writeGameLevel(folder_.dir(), 1, gameHuntedMachineryLevel());
         ASSERT_EQ(LoadLevel(1), 1);
         loadGameSequences(folder_.dir(), SeqSetOptions{});
         nNextLevel       = -1;

@@ -263,7 +263,9 @@ TEST_F(SnapshotTest, InputRecordingRoundTripsThroughItsBuffer)
         ASSERT_EQ(OpenInputRecording("input.rec", &value), 1);
         EXPECT_EQ(nInputRecordState, kInputRecordRecording);
         EXPECT_EQ(TransferInputRecord(data.data(), 500 < c.bytes ? 500 : c.bytes), 1);
-        if (c.bytes > 500) EXPECT_EQ(TransferInputRecord(data.data() + 500, c.bytes - 500), 1);
+        if (c.bytes > 500) {
+            EXPECT_EQ(TransferInputRecord(data.data() + 500, c.bytes - 500), 1);
+        }
         EXPECT_EQ(CloseInputRecording(), 1);
         const std::vector<uint8_t> file = readBytes("input.rec");
         ASSERT_EQ(file.size(), 6 + data.size());

@@ -71,7 +71,9 @@ protected:
         InitSound();
         EXPECT_EQ(bSoundUp, soundOn ? 1 : 0);
         // The water sector's ambience is the first sound loaded, in both runs the same number.
-        if (bSoundUp) EXPECT_EQ(LoadSound("hum"), 0);
+        if (bSoundUp) {
+            EXPECT_EQ(LoadSound("hum"), 0);
+        }
         EXPECT_EQ(LoadLevel(1), 1);
         EXPECT_EQ(LoadSequence("creepy"), 1);
         SeqBaseOfGroup[65] = 0;

@@ -555,3 +555,17 @@ uint64_t gameStateHash()
     XXH3_freeState(st);
     return h;
 }
+
+MapWorld gameHuntedMachineryLevel()
+{
+    MapWorld map = gameMachineryLevel();
+    map.pos      = {2048, 2048, 0};
+    map.sect     = 0;
+    const int16_t kCreatures[][4] = {{6000, 3000, 1, 101}, {7000, 1500, 1, 103}, {1000, 3000, 0, 105}};
+    for (const auto &c : kCreatures) {
+        SpriteRecord s = mapTestSprite(c[0], c[1], c[2]);
+        s.tag = c[3], s.tag2 = 0;
+        map.sprites.push_back(s);
+    }
+    return map;
+}

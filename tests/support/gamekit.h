@@ -62,6 +62,9 @@ MapWorld gameSlideLevel(int16_t tag, int16_t tag2);
 // an arrow trap and a fire trap on key 9, a glow, a flicker, floor and ceiling flows, a
 // floor current and a plain sprite in the door.
 MapWorld gameMachineryLevel();
+// The machinery level with the player at (2048, 2048) in sector 0 and three creatures (a mummy,
+// a roach and a spider) that hunt, shoot and bite him.
+MapWorld gameHuntedMachineryLevel();
 
 // Every world object at once: room 0 (x 0..16384, y 0..8192, floor 0) holds, as sectors
 // standing in holes of its floor (each 1024 square, floor -1024 or -2048): 1 a push block
