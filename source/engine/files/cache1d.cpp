@@ -16,7 +16,7 @@
 
 Cache1d tileCache;
 
-static constexpr const char *kCachePath = "source/engine/src/cache1d";
+static constexpr const char *kCachePath = "source/engine/files/cache1d";
 static constexpr int32_t     kIndexGrowth = 1024;
 
 static uint8_t  cacheFreeLock;       // the lock byte of free space: always 0

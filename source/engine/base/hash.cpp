@@ -140,7 +140,7 @@ void inthash_add(IntHashTable *t, int32_t key, int32_t value, int32_t replace)
     IntHashEntry *const end = t->items + t->size;
     IntHashEntry *slot = last + 1 == end ? t->items : last + 1;
     while (slot->next) {
-        if (slot == last) fatal_exit("inthash_add(): table full!\n", "source/engine/src/hash");
+        if (slot == last) fatal_exit("inthash_add(): table full!\n", "source/engine/base/hash");
         slot = slot + 1 == end ? t->items : slot + 1;
     }
 

@@ -307,7 +307,7 @@ TEST_F(CacheTest, ARequestLargerThanTheCacheIsFatal)
             logToStderr();
             cache.allocateBlock(&p, 2 << 20, &lock);
         },
-        ::testing::ExitedWithCode(1), "BUFFER TOO BIG TO FIT IN CACHE!.*source/engine/src/cache1d");
+        ::testing::ExitedWithCode(1), "BUFFER TOO BIG TO FIT IN CACHE!.*source/engine/files/cache1d");
 }
 
 TEST_F(CacheTest, ACacheOfPermanentBlocksIsAllLockedUp)
@@ -323,7 +323,7 @@ TEST_F(CacheTest, ACacheOfPermanentBlocksIsAllLockedUp)
         },
         ::testing::ExitedWithCode(1),
         "WARNING: request for 4 KB block exhausted cache!\nAttempting to make it fit...\n(.|\n)*"
-        "CACHE SPACE ALL LOCKED UP!.*source/engine/src/cache1d");
+        "CACHE SPACE ALL LOCKED UP!.*source/engine/files/cache1d");
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST(CrashDeathTest, ReportsBacktraceWritesNothingAndDiesBySignal)
         },
         testing::KilledBySignal(SIGSEGV),
         // frames name the module they are in
-        "^Caught signal 11, backtrace:\n([^\n]*\n)*[^\n]*test_platform[^\n]*\n([^\n]*\n)*input released\n$");
+        "^Caught signal 11, backtrace:\n([^\n]*\n)*[^\n]*test_engine[^\n]*\n([^\n]*\n)*input released\n$");
     EXPECT_TRUE(isEmptyDir(dir.path()));
 }
 

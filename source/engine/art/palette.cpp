@@ -39,7 +39,7 @@ uint8_t color2dRgb[256][4] = {
 uint8_t color2dPinned[256];
 uint8_t color2dIndex[256];
 
-static const char kPalettePath[] = "source/engine/src/palette";
+static const char kPalettePath[] = "source/engine/art/palette";
 static const char kPaletteFile[] = "palette.dat";
 constexpr int32_t kOldLayoutLength = 41600;
 constexpr int32_t kBlendSize = 65536;

@@ -154,12 +154,12 @@ TEST(Log, SmallPrintersWriteOnePiecePerPart)
 static const int kFatalLine = __LINE__ + 3;
 [[noreturn]] static void failInHash(void)
 {
-    fatal_exit("boom", "source/engine/src/hash");
+    fatal_exit("boom", "source/engine/base/hash");
 }
 
 TEST(LogDeathTest, FatalExitReportsAndExitsWithStatus1)
 {
-    std::string want = "fatal_exit(boom) at source/engine/src/hash:" + std::to_string(kFatalLine) +
+    std::string want = "fatal_exit(boom) at source/engine/base/hash:" + std::to_string(kFatalLine) +
                        " in failInHash()\nFatal Error: boom\n";
     EXPECT_EXIT(
         {

@@ -20,7 +20,7 @@ int32_t flatShade(int32_t, int32_t) { return 0; }
 // Cell colours 1..64, different from every neighbour's.
 uint8_t cellColour(int32_t x, int32_t y, int32_t z) { return uint8_t(1 + (x & 3) * 16 + (y & 3) * 4 + (z & 3)); }
 
-struct VoxelTest : RenderFixture {
+struct VoxelDrawTest : RenderFixture {
     static constexpr int32_t kSlot = 9;
     std::vector<uint8_t> level;
     VoxelKitModel model;
@@ -208,7 +208,7 @@ VoxelKitModel lShape()
     });
 }
 
-TEST_F(VoxelTest, ModelsMatchARayMarchFromEveryDirection)
+TEST_F(VoxelDrawTest, ModelsMatchARayMarchFromEveryDirection)
 {
     struct Shape {
         const char *what;
@@ -235,7 +235,7 @@ TEST_F(VoxelTest, ModelsMatchARayMarchFromEveryDirection)
     }
 }
 
-TEST_F(VoxelTest, TheEyeInsideTheFootprintAndACeilingCut)
+TEST_F(VoxelDrawTest, TheEyeInsideTheFootprintAndACeilingCut)
 {
     {
         // Seen from above, a slab's rows run through its colours over its top face too:
@@ -278,7 +278,7 @@ TEST_F(VoxelTest, TheEyeInsideTheFootprintAndACeilingCut)
 
 // With the smaller levels allowed, a model from 5120 map units away on is drawn from its
 // level 1 (here a model of another colour); closer, and always with them off, from level 0.
-TEST_F(VoxelTest, FarModelsUseTheirSmallerLevelsWhenAllowed)
+TEST_F(VoxelDrawTest, FarModelsUseTheirSmallerLevelsWhenAllowed)
 {
     install(voxelKitModel(8, 8, 8, [](int32_t, int32_t, int32_t) -> uint8_t { return 11; }));
     std::vector<uint8_t> small = voxelKitLevel(voxelKitModel(4, 4, 4, [](int32_t, int32_t, int32_t) -> uint8_t { return 22; }));
@@ -304,7 +304,7 @@ TEST_F(VoxelTest, FarModelsUseTheirSmallerLevelsWhenAllowed)
     r_novoxmips = 1;
 }
 
-TEST_F(VoxelTest, BadModelsAndScalesDrawTheFallbackOrNothing)
+TEST_F(VoxelDrawTest, BadModelsAndScalesDrawTheFallbackOrNothing)
 {
     Camera const cam{3000, 4096, -9000, 0, 90};
     std::vector<uint8_t> const room = draw(cam, {});
@@ -335,7 +335,7 @@ TEST_F(VoxelTest, BadModelsAndScalesDrawTheFallbackOrNothing)
     EXPECT_GT(fallbackDrawn(draw(cam, {far})), 20);
 }
 
-TEST_F(VoxelTest, LevelChecksRefuseWhatWouldReadOutsideTheBytes)
+TEST_F(VoxelDrawTest, LevelChecksRefuseWhatWouldReadOutsideTheBytes)
 {
     std::vector<uint8_t> const good = voxelKitLevel(lShape());
     ASSERT_EQ(voxelCheckLevel(good.data(), int32_t(good.size())), 0);

@@ -31,7 +31,7 @@ int32_t enginePreInit(void)
 {
     engineRegisterCvars();
     tableDivideInit();
-    if (initsystem()) fatal_exit("Failure in initsystem()!\n", "source/engine/src/engine");
+    if (initsystem()) fatal_exit("Failure in initsystem()!\n", "source/engine/world/engine");
     worldPointArrays();
     validModeCount = 0;
     videoGetModes();

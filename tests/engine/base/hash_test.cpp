@@ -126,7 +126,7 @@ TEST(IntHashTable, CollisionsFillInProbeOrderAndStayFindable)
             dup2(STDERR_FILENO, STDOUT_FILENO);   // wherever the report goes, the matcher sees it
             inthash_add(&t, 123456, 1, 0);
         },
-        ::testing::ExitedWithCode(1), "inthash_add\\(\\): table full!.*source/engine/src/hash:[0-9]+ in inthash_add\\(\\)");
+        ::testing::ExitedWithCode(1), "inthash_add\\(\\): table full!.*source/engine/base/hash:[0-9]+ in inthash_add\\(\\)");
     inthash_free(&t);
     EXPECT_EQ(t.items, nullptr);
     inthash_free(&t);
