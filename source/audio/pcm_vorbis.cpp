@@ -199,6 +199,9 @@ int32_t MV_PlayVorbis(const uint8_t *data, uint32_t length, int32_t loopstart, i
     d->open = true;
     const vorbis_info *vi = ov_info(&d->vf, 0);
     if (!vi || (vi->channels != 1 && vi->channels != 2) || vi->rate <= 0) return refuse();
+    // Opening a chained stream can leave it past the first link when that link's sound lies
+    // on one page (short clips): start reading at the first frame.
+    ov_pcm_seek(&d->vf, 0);
 
     voice->wavetype = FMT_VORBIS;
     voice->bits = 16;

@@ -140,6 +140,51 @@ TEST_F(VorbisTest, ChainedLinksChangeRateAndChannelsMidStream)
             ASSERT_EQ(out[(2000 + i) * 2 + c], effective(ref.samples[1000 + i * 2 + c])) << "second link " << i;
 }
 
+// Ordinary encoders write a short clip's sound on a single page. A chained file of such links
+// must still start with its first link; each link decoded on its own is the reference.
+TEST_F(VorbisTest, ChainedLinksOnOnePageEachPlayFromTheFirstLink)
+{
+    start(44100, 2, 4);
+    struct Case {
+        const char *what;
+        bool        firstOnOnePage, secondOnOnePage;
+        uint32_t    firstFrames, secondFrames;
+    };
+    const Case cases[] = {
+        {"both links on one page", true, true, 1200, 900},
+        {"only the first on one page", true, false, 700, 3000},
+        {"a long first link, a short second", false, true, 9000, 600},
+    };
+    for (const Case &c : cases) {
+        VorbisLayout a, b;
+        a.channels = b.channels = 2;
+        a.serial = 31;
+        b.serial = 32;
+        a.fullPages = c.firstOnOnePage;
+        b.fullPages = c.secondOnOnePage;
+        const std::vector<uint8_t> first = vorbisEncode(a, tone(c.firstFrames, 2, 0.021));
+        const std::vector<uint8_t> second = vorbisEncode(b, tone(c.secondFrames, 2, 0.047));
+        const VorbisDecoded refA = vorbisDecode(first), refB = vorbisDecode(second);
+        ASSERT_EQ(refA.samples.size(), size_t(2 * c.firstFrames)) << c.what;
+        ASSERT_EQ(refB.samples.size(), size_t(2 * c.secondFrames)) << c.what;
+        std::vector<uint8_t> f = first;
+        f.insert(f.end(), second.begin(), second.end());
+        ASSERT_GT(play(f, -1), 0) << c.what;
+        const uint32_t total = c.firstFrames + c.secondFrames;
+        const std::vector<int16_t> out = pullAfterLatency(int32_t(total));
+        for (uint32_t i = 0; i < total; i++) {
+            const bool inFirst = i < c.firstFrames;
+            const std::vector<int16_t> &ref = inFirst ? refA.samples : refB.samples;
+            const size_t at = 2 * size_t(inFirst ? i : i - c.firstFrames);
+            for (size_t ch = 0; ch < 2; ch++)
+                ASSERT_EQ(out[2 * size_t(i) + ch], effective(ref[at + ch]))
+                    << c.what << ": output frame " << i << (inFirst ? " (first link)" : " (second link)");
+        }
+        pull(4 * MV_MIXFRAMES);
+        EXPECT_EQ(MV_VoicesPlaying(), 0) << c.what;
+    }
+}
+
 TEST_F(VorbisTest, DataThatIsRefused)
 {
     start(44100, 2, 4);

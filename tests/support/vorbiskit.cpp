@@ -85,9 +85,8 @@ std::vector<uint8_t> vorbisEncode(const VorbisLayout &spec, const std::vector<fl
             ogg_packet op;
             while (vorbis_bitrate_flushpacket(&vd, &op)) {
                 ogg_stream_packetin(&os, &op);
-                // A page per packet batch: libvorbisfile skips a chained link whose sound
-                // lies on one page.
-                while (ogg_stream_flush(&os, &pg)) {
+                // A page per packet batch unless ordinary pages are asked for.
+                while (spec.fullPages ? ogg_stream_pageout(&os, &pg) : ogg_stream_flush(&os, &pg)) {
                     putPage(out, pg);
                     if (ogg_page_eos(&pg)) eos = true;
                 }

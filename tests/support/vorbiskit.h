@@ -10,6 +10,9 @@ struct VorbisLayout {
     float   quality = 0.2f;
     int32_t serial = 1;
     std::vector<std::string> comments;   // "KEY=value"
+    // Pages as an ordinary encoder writes them (a page when about 4 KB have gathered, so a
+    // short clip's sound lies on one page) instead of a page per batch of packets.
+    bool fullPages = false;
 };
 
 // Interleaved samples in -1..1; a chained file is two of these joined (with other serials).
