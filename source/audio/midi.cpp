@@ -58,7 +58,8 @@ bool readByte(MidiTrack *t, uint8_t *b)
     return true;
 }
 
-// Variable-length quantity; at most 4 bytes are read, as the format allows no more.
+// Variable-length quantity of at most 4 bytes, as the format allows no more: a 4th byte that
+// still says more follows is a read failure, not a delay of days.
 bool readVarLen(MidiTrack *t, uint32_t *v)
 {
     uint32_t value = 0;
@@ -66,10 +67,12 @@ bool readVarLen(MidiTrack *t, uint32_t *v)
         uint8_t b;
         if (!readByte(t, &b)) return false;
         value = (value << 7) | (b & 0x7F);
-        if (!(b & 0x80)) break;
+        if (!(b & 0x80)) {
+            *v = value;
+            return true;
+        }
     }
-    *v = value;
-    return true;
+    return false;
 }
 
 void endTrack(MidiTrack *t)

@@ -319,16 +319,29 @@ TEST(MidiPlayer, PauseSendsNotesOffOnEveryChannel)
 }
 
 // Runs a song for a number of service calls on another thread; a song that spins inside
-// one call fails the test instead of hanging it.
-void playBounded(const Bytes &song, int32_t loop, int32_t calls, const char *what)
+// one call fails the test instead of hanging it. endsBy > 0: the song is inactive after that
+// many calls and stays so; 0: it still plays after all of them; -1: either.
+void playBounded(const Bytes &song, int32_t loop, int32_t calls, int32_t endsBy, const char *what)
 {
     MidiRecorder rec;
     int32_t      r = MIDI_PlaySong(song.data(), int32_t(song.size()), loop);
     if (r != MIDI_Ok) return;
-    auto done = std::async(std::launch::async, [&] { rec.run(calls); });
+    bool activeAtEnd = true;
+    auto done = std::async(std::launch::async, [&] {
+        const int32_t first = endsBy > 0 ? endsBy : calls;
+        rec.run(first);
+        activeAtEnd = MIDI_IsActive() != 0;
+        rec.run(calls - first);
+    });
     if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
         fprintf(stderr, "%s: the player does not return\n", what);
         std::_Exit(1);
+    }
+    if (endsBy > 0) {
+        EXPECT_FALSE(activeAtEnd) << what << ", loop " << loop << ": still plays after " << endsBy << " ticks";
+        EXPECT_FALSE(MIDI_IsActive()) << what << ", loop " << loop << ": plays again";
+    } else if (endsBy == 0) {
+        EXPECT_TRUE(MIDI_IsActive()) << what << ", loop " << loop << ": ended within " << calls << " ticks";
     }
     MidiSongPosition p = MIDI_GetSongPosition();
     EXPECT_GE(p.ticksPerBeat, 1) << what;
@@ -342,41 +355,46 @@ void playBounded(const Bytes &song, int32_t loop, int32_t calls, const char *wha
 
 TEST(MidiPlayer, HostileSongsEndOrPlayWithoutSpinning)
 {
-    std::vector<std::pair<const char *, Bytes>> songs;
+    struct Row {
+        const char *what;
+        Bytes       song;
+        int32_t     endsBy[2];   // without and with the loop flag, as playBounded reads it
+    };
+    std::vector<Row> songs;
     {
         MidiTrackWriter t;
         t.meta(0, 0x51, {0, 0, 0}).noteOn(1, 0, 60, 100).end(1);
-        songs.push_back({"tempo 0", midiFile(0, 96, {t.bytes()})});
+        songs.push_back({"tempo 0", midiFile(0, 96, {t.bytes()}), {3, 0}});
     }
     {
         MidiTrackWriter t;
         t.meta(0, 0x51, {0x20}).meta(0, 0x58, {4}).noteOn(1, 0, 60, 100).end(1);
-        songs.push_back({"short tempo and time signature", midiFile(0, 96, {t.bytes()})});
+        songs.push_back({"short tempo and time signature", midiFile(0, 96, {t.bytes()}), {3, 0}});
     }
     {
         MidiTrackWriter t;
         t.timeSignature(0, 0, 0).timeSignature(0, 0, 200).noteOn(30, 0, 60, 100).end(1);
-        songs.push_back({"0/0 and a huge denominator", midiFile(0, 1, {t.bytes()})});
+        songs.push_back({"0/0 and a huge denominator", midiFile(0, 1, {t.bytes()}), {32, 0}});
     }
     {
         MidiTrackWriter t;
         t.control(0, 0, 116, 0).noteOn(0, 0, 60, 100).control(0, 0, 117, 127).end();
-        songs.push_back({"zero-length track loop", midiFile(0, 96, {t.bytes()})});
+        songs.push_back({"zero-length track loop", midiFile(0, 96, {t.bytes()}), {0, 0}});
     }
     {
         MidiTrackWriter t;
         t.control(0, 0, 118, 0).control(0, 0, 119, 127).end();
-        songs.push_back({"zero-length song loop", midiFile(0, 96, {t.bytes()})});
+        songs.push_back({"zero-length song loop", midiFile(0, 96, {t.bytes()}), {0, 0}});
     }
     {
         MidiTrackWriter t;
         t.end();
-        songs.push_back({"looping song of no length", midiFile(1, 96, {t.bytes(), t.bytes()})});
+        songs.push_back({"looping song of no length", midiFile(1, 96, {t.bytes(), t.bytes()}), {1, -1}});
     }
     {
         MidiTrackWriter t;
         t.control(0, 0, 110, 3).end();
-        songs.push_back({"every track excluded", midiFile(0, 96, {t.bytes()})});
+        songs.push_back({"every track excluded", midiFile(0, 96, {t.bytes()}), {1, -1}});
     }
     {
         MidiTrackWriter t;
@@ -384,12 +402,12 @@ TEST(MidiPlayer, HostileSongsEndOrPlayWithoutSpinning)
         Bytes b = midiFile(0, 96, {t.bytes()});
         b[18 + 3] = 0xFF;   // the chunk claims far more than the file holds
         b.resize(b.size() - 2);   // and the last event is cut
-        songs.push_back({"truncated chunk", b});
+        songs.push_back({"truncated chunk", b, {1, -1}});
     }
     {
         MidiTrackWriter t;
         t.noteOn(0, 0, 60, 100);   // no End of Track: the chunk's end ends it
-        songs.push_back({"no end of track", midiFile(0, 96, {t.bytes()})});
+        songs.push_back({"no end of track", midiFile(0, 96, {t.bytes()}), {1, -1}});
     }
     {
         MidiTrackWriter t;
@@ -397,15 +415,38 @@ TEST(MidiPlayer, HostileSongsEndOrPlayWithoutSpinning)
         t.w.u8(0x81).u8(0x82).u8(0x83).u8(0x84).u8(0x05);   // a 5-byte delta time
         t.w.u8(0x90).u8(60).u8(1);
         t.end();
-        songs.push_back({"high data bits and a long delta", midiFile(0, 96, {t.bytes()})});
+        // The controller reads as 126, whose extra byte takes the first byte of the delta.
+        songs.push_back({"high data bits and a long delta", midiFile(0, 96, {t.bytes()}), {-1, -1}});
+    }
+    {
+        MidiTrackWriter t;
+        t.noteOn(0, 0, 60, 100);
+        t.w.u8(0x81).u8(0x82).u8(0x83).u8(0x84).u8(0x05);   // no delta has five bytes
+        t.w.u8(0x90).u8(60).u8(1);
+        songs.push_back({"a 5-byte delta time", midiFile(0, 96, {t.bytes()}), {1, -1}});
+    }
+    {
+        MidiTrackWriter t;
+        t.w.u8(0xFF).u8(0xFF).u8(0xFF).u8(0xFF).u8(0x7F);   // as the first delta
+        t.w.u8(0x90).u8(60).u8(1);
+        t.end();
+        songs.push_back({"a 5-byte first delta time", midiFile(0, 96, {t.bytes()}), {1, -1}});
+    }
+    {
+        MidiTrackWriter t;
+        t.noteOn(0, 0, 60, 100);
+        t.w.u8(0xFF).u8(0xFF).u8(0xFF).u8(0x7F);   // the longest delta there is: days
+        t.w.u8(0x90).u8(60).u8(1);
+        t.end();
+        songs.push_back({"the longest 4-byte delta time", midiFile(0, 96, {t.bytes()}), {0, 0}});
     }
     {
         MidiTrackWriter t;
         t.w.u8(0).u8(0xFF).u8(0x01).u8(0x8F).u8(0xFF).u8(0xFF).u8(0x7F);   // meta longer than the chunk
-        songs.push_back({"meta past the end", midiFile(0, 96, {t.bytes()})});
+        songs.push_back({"meta past the end", midiFile(0, 96, {t.bytes()}), {1, -1}});
     }
-    for (auto &[what, song] : songs)
-        for (int32_t loop : {0, 1}) playBounded(song, loop, 3000, what);
+    for (const Row &row : songs)
+        for (int32_t loop : {0, 1}) playBounded(row.song, loop, 3000, row.endsBy[loop], row.what);
 }
 
 TEST(MidiPlayer, DataBytesAreSevenBit)
