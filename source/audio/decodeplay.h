@@ -7,6 +7,10 @@
 
 #include "multivoc.h"
 
+// Release and seek hooks of the decoded formats, which the mixer puts into MV_FormatOps once
+// when it starts, before the audio thread can end a voice.
+extern const MixFormatOps MV_FLACFormatOps, MV_VorbisFormatOps, MV_XAFormatOps, MV_XMPFormatOps;
+
 // The 2D player every format has, and their shared 3D form: pan and volume from the angle and
 // distance, no loop end.
 typedef int32_t (*MV_DecodedPlayer)(const uint8_t *data, uint32_t length, int32_t loopstart, int32_t loopend,

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "decodeplay.h"
 #include "driver.h"
 #include "fixed16.h"
 #include "log.h"
@@ -198,6 +199,12 @@ int32_t MV_Init(int32_t soundcard, int32_t mixrate, int32_t voices, int32_t numc
     for (int32_t i = 0; i < 2 * mv.numPages; i++) mv.pages[i] = reinterpret_cast<int16_t *>(pages + i * mv.pageSize);
     mv.musicBuffer = reinterpret_cast<int16_t *>(pages + 2 * MV_RINGBYTES);
     mvFillPanTable();
+    // The audio thread reads the hooks when a voice ends: they are set here, while it is not
+    // running, and never by a play.
+    MV_FormatOps[FMT_VORBIS] = MV_VorbisFormatOps;
+    MV_FormatOps[FMT_FLAC] = MV_FLACFormatOps;
+    MV_FormatOps[FMT_XA] = MV_XAFormatOps;
+    MV_FormatOps[FMT_XMP] = MV_XMPFormatOps;
 
     // Nine tenths of the way to a new level in 1/30 second.
     const float keep = powf(0.1f, 30.0f / float(mixrate));

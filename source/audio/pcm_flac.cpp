@@ -247,6 +247,8 @@ bool readMetadata(FLACVoiceData *d, MixVoice *voice, LoopTags *tags)
 
 }  // namespace
 
+const MixFormatOps MV_FLACFormatOps = {releaseFLAC, positionFLAC, tellFLAC};
+
 int32_t MV_GetNextFLACBlock(MixVoice *voice)
 {
     FLACVoiceData *d = static_cast<FLACVoiceData *>(voice->rawdataptr);
@@ -286,7 +288,6 @@ int32_t MV_PlayFLAC(const uint8_t *data, uint32_t length, int32_t loopstart, int
         MV_ErrorCode = MV_NotInstalled;
         return MV_Error;
     }
-    MV_FormatOps[FMT_FLAC] = {releaseFLAC, positionFLAC, tellFLAC};
     MixVoice *voice = MV_AllocVoice(priority, int32_t(sizeof(FLACVoiceData)), FMT_FLAC);
     if (!voice) {
         MV_ErrorCode = MV_NoVoices;

@@ -85,6 +85,8 @@ int32_t channelsOf(VorbisVoiceData *d, int32_t bitstream)
 
 }  // namespace
 
+const MixFormatOps MV_VorbisFormatOps = {releaseVorbis, positionVorbis, tellVorbis};
+
 int32_t MV_GetNextVorbisBlock(MixVoice *voice)
 {
     VorbisVoiceData *d = static_cast<VorbisVoiceData *>(voice->rawdataptr);
@@ -171,7 +173,6 @@ int32_t MV_PlayVorbis(const uint8_t *data, uint32_t length, int32_t loopstart, i
         MV_ErrorCode = MV_NotInstalled;
         return MV_Error;
     }
-    MV_FormatOps[FMT_VORBIS] = {releaseVorbis, positionVorbis, tellVorbis};
     MixVoice *voice = MV_AllocVoice(priority, int32_t(sizeof(VorbisVoiceData)), FMT_VORBIS);
     if (!voice) {
         MV_ErrorCode = MV_NoVoices;

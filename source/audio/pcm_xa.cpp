@@ -72,6 +72,8 @@ void tellXA(MixVoice *voice, int32_t *position)
 
 }  // namespace
 
+const MixFormatOps MV_XAFormatOps = {releaseXA, positionXA, tellXA};
+
 int32_t MV_GetNextXABlock(MixVoice *voice)
 {
     XAVoiceData *d = static_cast<XAVoiceData *>(voice->rawdataptr);
@@ -122,7 +124,6 @@ int32_t MV_PlayXA(const uint8_t *data, uint32_t length, int32_t loopstart, int32
         MV_ErrorCode = MV_NotInstalled;
         return MV_Error;
     }
-    MV_FormatOps[FMT_XA] = {releaseXA, positionXA, tellXA};
     MixVoice *voice = MV_AllocVoice(priority, int32_t(sizeof(XAVoiceData)), FMT_XA);
     if (!voice) {
         MV_ErrorCode = MV_NoVoices;

@@ -36,6 +36,8 @@ void tellXMP(MixVoice *voice, int32_t *position) { *position = int32_t(voice->Bl
 
 }  // namespace
 
+const MixFormatOps MV_XMPFormatOps = {releaseXMP, positionXMP, tellXMP};
+
 int32_t MV_IdentifyModule(const uint8_t *data, size_t length)
 {
     if (!data) return 0;
@@ -85,7 +87,6 @@ int32_t MV_PlayXMP(const uint8_t *data, uint32_t length, int32_t loopstart, int3
         MV_ErrorCode = MV_NotInstalled;
         return MV_Error;
     }
-    MV_FormatOps[FMT_XMP] = {releaseXMP, positionXMP, tellXMP};
     MixVoice *voice = MV_AllocVoice(priority, MV_MODULEBLOCK, FMT_XMP);
     if (!voice) {
         MV_ErrorCode = MV_NoVoices;

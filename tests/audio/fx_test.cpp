@@ -1,12 +1,18 @@
 // The effects front end on the test driver: start and stop messages, error texts, format
 // detection, the play tables and playing files through FX_Play.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "audio_fixture.h"
 #include "capture.h"
 #include "driver.h"
+#include "flackit.h"
 #include "fx.h"
+#include "modfile.h"
 #include "soundfiles.h"
+#include "vorbiskit.h"
+#include "xafile.h"
 
 namespace {
 
@@ -57,6 +63,60 @@ TEST_F(FxTest, BeginPlaybackFailureShutsTheMixerDown)
     EXPECT_EQ(MV_ErrorCode, MV_DriverError);
     EXPECT_EQ(MV_Installed(), 0);
     EXPECT_EQ(audioSeamShutdownCalls(), 1);
+}
+
+// The audio thread reads the decoders' hooks when a voice ends, so they are set when the mixer
+// starts and a play never writes them: a hook put in after the start is the one still called.
+uint8_t      hookFormat;
+int32_t      hookCalls;
+MixFormatOps startOps[FMT_COUNT];
+void countingRelease(MixVoice *voice, int32_t lazy)
+{
+    hookCalls++;
+    startOps[hookFormat].release(voice, lazy);
+}
+
+TEST_F(FxTest, DecoderHooksAreSetAtStartAndNoPlayWritesThem)
+{
+    audioSeamInstall();
+    ASSERT_EQ(FX_Init(4, 2, 44100, nullptr), 0);
+    std::vector<float> wave(3000);
+    std::vector<int32_t> pcm(3000);
+    for (size_t i = 0; i < wave.size(); i++) {
+        wave[i] = float(0.5 * std::sin(double(i) * 0.05));
+        pcm[i] = int32_t(wave[i] * 32767);
+    }
+    std::vector<int8_t> cycle(32);
+    for (size_t i = 0; i < cycle.size(); i++) cycle[i] = int8_t(i * 8 - 128);
+    struct Case {
+        const char *what;
+        uint8_t     format;
+        Bytes       file;
+    };
+    const Case cases[] = {
+        {"Ogg Vorbis", FMT_VORBIS, vorbisEncode(VorbisLayout{}, wave)},
+        {"FLAC", FMT_FLAC, flacEncode(FlacLayout{}, pcm)},
+        {"CD-XA", FMT_XA, xaFile({XaSector{}, XaSector{}})},
+        {"module", FMT_XMP, modFile({{0, 0, 428}}, cycle)},
+    };
+    for (const Case &c : cases) {
+        const MixFormatOps &ops = MV_FormatOps[c.format];
+        EXPECT_TRUE(ops.release && ops.setPosition && ops.getPosition) << c.what << ": not set at the start";
+    }
+    std::copy(MV_FormatOps, MV_FormatOps + FMT_COUNT, startOps);
+    for (const Case &c : cases) {
+        ASSERT_EQ(FX_DetectFormat(c.file.data(), uint32_t(c.file.size())), c.format) << c.what;
+        hookFormat = c.format;
+        hookCalls = 0;
+        MV_FormatOps[c.format].release = countingRelease;
+        const int32_t h = FX_Play(c.file.data(), uint32_t(c.file.size()), 0, 0, 0, 255, 255, 255, 1, 65536, 0);
+        ASSERT_GT(h, 0) << c.what;
+        EXPECT_EQ(MV_FormatOps[c.format].release, &countingRelease) << c.what << ": the play wrote the hooks";
+        audioSeamService();
+        EXPECT_EQ(MV_Kill(h), MV_Ok) << c.what;
+        EXPECT_EQ(hookCalls, 1) << c.what;
+        MV_FormatOps[c.format] = startOps[c.format];
+    }
 }
 
 TEST(FxDetect, FormatsByTheirFirstBytes)
