@@ -14,7 +14,7 @@
 #include "palfx.h"
 #include "vfs.h"
 
-int32_t        nMusicVoice = -1;
+std::atomic<int32_t> nMusicVoice{-1};
 static void   *musicBuffer;
 static int32_t nFadeLevel;
 
@@ -34,20 +34,24 @@ void SetDefaultMusicTrackOps(void)
 
 void StopMusicTrack(void)
 {
-    // The mixer may still be reading the buffer until the voice is gone.
-    if (nMusicVoice > 0) {
-        if (musicOps.kill(nMusicVoice)) FX_ErrorCode = FX_MultiVocError;
-        nMusicVoice = -1;
-    }
+    // The voice goes before the buffer it reads. The handle is read once, as the audio thread
+    // may clear it meanwhile.
+    const int32_t voice = nMusicVoice.exchange(-1);
+    if (voice > 0 && musicOps.kill(voice)) FX_ErrorCode = FX_MultiVocError;
     free(musicBuffer);
     musicBuffer = nullptr;
 }
 
-int32_t MusicTrackPlaying(void) { return nMusicVoice > 0 && musicOps.playing(nMusicVoice); }
+int32_t MusicTrackPlaying(void)
+{
+    const int32_t voice = nMusicVoice;
+    return voice > 0 && musicOps.playing(voice);
+}
 
 void SetMusicTrackVolume(int32_t volume)
 {
-    if (nMusicVoice > 0) musicOps.setPan(nMusicVoice, volume, volume, volume);
+    const int32_t voice = nMusicVoice;
+    if (voice > 0) musicOps.setPan(voice, volume, volume, volume);
 }
 
 void ResetMusicFadeLevel(void)
@@ -145,9 +149,13 @@ int32_t PlayMusicTrack(int32_t track, int32_t loop)
         }
         const int32_t v     = mus_volume;
         const int32_t voice = musicOps.play(static_cast<const uint8_t *>(musicBuffer), uint32_t(size), loop ? 0 : -1,
-                                            0, 0, v, v, v, 0x7FFFFFFF, 0x10000, uint32_t(-65536));
+                                            0, 0, v, v, v, 0x7FFFFFFF, 0x10000, kMusicCallbackValue);
         if (voice > 0) {
-            nMusicVoice = voice;
+            // A very short track may have ended already, finding no handle to clear: keep the
+            // handle only while the voice still plays, under the lock that keeps it playing.
+            MV_Lock();
+            if (musicOps.playing(voice)) nMusicVoice = voice;
+            MV_Unlock();
             return 1;
         }
         OSD_Printf("Error playing music track %s\n", name);

@@ -1,9 +1,13 @@
 // musictrack.h: the one music track that plays as the mixer's music voice: finding a track's
 // FLAC or Ogg Vorbis file, playing it, its volume, its fade-out and stopping it.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
-extern int32_t nMusicVoice;   // mixer handle; 0 or less when no track plays
+// Mixer handle; 0 or less when no track plays. The voice-finished callback clears it from the
+// audio thread when a one-shot track ends, so the handle never names a later sound's voice.
+extern std::atomic<int32_t> nMusicVoice;
+constexpr uint32_t kMusicCallbackValue = uint32_t(-65536);   // what the music voice reports
 
 // 1 when the track plays; track 1 or lower plays nothing and leaves the current track alone.
 int32_t PlayMusicTrack(int32_t track, int32_t loop);

@@ -11,6 +11,7 @@
 #include "gamecvars.h"
 #include "log.h"
 #include "multivoc.h"
+#include "musictrack.h"
 #include "startup.h"
 #include "vfs.h"
 
@@ -58,8 +59,8 @@ static void resetChannels(void)
     nLocalChannel   = 0;
 }
 
-// The audio thread's entry: it only clears a voice field, and anything that is not a
-// channel number (the music voice's value among them) is left alone.
+// The audio thread's entry: it only clears a voice field. The music voice's handle goes too,
+// or once an effect reuses it the music calls would act on the effect.
 void OnSoundFinished(uint32_t value)
 {
     const int32_t v = int32_t(value);
@@ -67,6 +68,8 @@ void OnSoundFinished(uint32_t value)
         soundChannels[v].voice.store(-1);
     else if (v == -1)
         nPlaySoundVoice.store(-1);
+    else if (value == kMusicCallbackValue)
+        nMusicVoice.store(-1);
 }
 
 void SetSoundVolume(int32_t volume) { MV_SetVolume(volume < 0 ? 0 : volume > 255 ? 255 : volume); }

@@ -20,6 +20,8 @@
 #include "mainloop.h"
 #include "musictrack.h"
 #include "osd.h"
+#include "sound.h"
+#include "soundfiles.h"
 #include "tempdir.h"
 #include "vfs.h"
 #include "vorbiskit.h"
@@ -251,6 +253,44 @@ TEST_F(MusicTrack, FlacAndOggTracksPlayThroughTheMixer)
         StopMusicTrack();
         EXPECT_EQ(MusicTrackPlaying(), 0) << track;
     }
+    FX_Shutdown();
+    audioSeamRemove();
+    fs::current_path(saved);
+}
+
+// A one-shot track that ends by itself gives up its handle, so the music calls leave alone
+// an effect that later takes the same voice.
+TEST_F(MusicTrack, AnEndedTrackLeavesNoHandleForTheNextSoundOnItsVoice)
+{
+    SetDefaultMusicTrackOps();
+    const fs::path saved = fs::current_path();
+    fs::current_path(dir.path());
+    std::vector<int32_t> pcm(1000);
+    for (size_t i = 0; i < pcm.size(); i++) pcm[i] = int32_t(12000 * std::sin(double(i) * 0.07));
+    dir.write("Track08.flac", flacEncode(FlacLayout{}, pcm));
+
+    audioSeamInstall();
+    ASSERT_EQ(FX_Init(8, 2, 44100, nullptr), FX_Ok);
+    MV_SetCallback(OnSoundFinished);   // as the game's sound start does
+    mus_volume = 255;
+    ASSERT_EQ(PlayMusicTrack(8, 0), 1);
+    const int32_t music = nMusicVoice;
+    ASSERT_GT(music, 0);
+    for (int32_t page = 0; page < 16 && MV_VoicePlaying(music); page++) {
+        audioSeamService();
+        audioSeamPull(256);
+    }
+    ASSERT_EQ(MV_VoicePlaying(music), 0) << "the track does not end";
+    EXPECT_LE(nMusicVoice, 0);
+    EXPECT_EQ(MusicTrackPlaying(), 0);
+
+    const Bytes   voc    = vocFile({vocSound(166, samples8(std::vector<uint8_t>(4000, 200)))});
+    const int32_t effect = FX_Play(voc.data(), uint32_t(voc.size()), -1, 0, 0, 255, 255, 255, 1, 65536, 3);
+    ASSERT_EQ(effect, music) << "the effect is to take the track's voice";
+    EXPECT_EQ(MusicTrackPlaying(), 0);
+    EXPECT_EQ(FadeOutMusic(), 1);
+    StopMusicTrack();
+    EXPECT_EQ(MV_VoicePlaying(effect), 1) << "a music call ended the effect";
     FX_Shutdown();
     audioSeamRemove();
     fs::current_path(saved);
