@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "multivoc.h"
+
 namespace {
 
 struct TagKey {
@@ -53,7 +55,10 @@ VoiceLoop loopTagsApply(const LoopTags &tags, bool callerLoops, uint64_t totalFr
     if (tags.haveEnd && tags.end > 0) loop.end = uint64_t(tags.end);
     else if (tags.haveLength && tags.length > 0) loop.end = loop.start + uint64_t(tags.length);
     // An end at or before the start would cut every piece to nothing; one past the stream is
-    // the stream's end.
-    if (loop.end != 0 && (loop.end <= loop.start || (totalFrames && loop.end > totalFrames))) loop.end = 0;
+    // the stream's end. A loop shorter than a mix page would have the decoder seek several
+    // times a page on the audio thread: it runs to the stream's end instead.
+    if (loop.end != 0 && (loop.end <= loop.start || (totalFrames && loop.end > totalFrames) ||
+                          loop.end - loop.start < uint64_t(MV_MIXFRAMES)))
+        loop.end = 0;
     return loop;
 }

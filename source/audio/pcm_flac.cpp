@@ -156,15 +156,17 @@ bool seekTo(FLACVoiceData *d, uint64_t sample)
     return false;
 }
 
-void loopSeek(FLACVoiceData *d, bool atEnd)
+bool loopSeek(FLACVoiceData *d, bool atEnd)
 {
-    if (seekTo(d, d->loop.start) || d->seekLogged) return;
+    if (seekTo(d, d->loop.start)) return true;
+    if (d->seekLogged) return false;
     d->seekLogged = true;
     if (atEnd)
         MV_Printf("MV_GetNextFLACBlock FLAC__stream_decoder_seek_absolute: LOOP_START %ul\n", uint32_t(d->loop.start));
     else
         MV_Printf("MV_GetNextFLACBlock FLAC__stream_decoder_seek_absolute: LOOP_START %ul, LOOP_END %ul\n",
                   uint32_t(d->loop.start), uint32_t(d->loop.end));
+    return false;
 }
 
 void freeDecoder(FLACVoiceData *d)
@@ -258,7 +260,9 @@ int32_t MV_GetNextFLACBlock(MixVoice *voice)
     for (int32_t tries = 0; tries < 64; tries++) {
         d->gotPiece = false;
         if (d->seekPending) {
-            loopSeek(d, false);
+            // A failed seek leaves the decoder where it stands; without the loop end the frames
+            // from there play instead of each being cut to nothing and seeking again.
+            if (!loopSeek(d, false)) d->loop.end = 0;
             if (d->gotPiece) return 1;   // the seek decodes the frame holding the loop start
             continue;
         }
@@ -274,7 +278,9 @@ int32_t MV_GetNextFLACBlock(MixVoice *voice)
         if (d->gotPiece) return 1;
         if (state == FLAC__STREAM_DECODER_END_OF_STREAM) {
             if (!voice->LoopSize) return 0;
-            loopSeek(d, true);
+            // A seek that fails at the end would only fail again, each try a search of the
+            // whole stream on the audio thread: the voice ends.
+            if (!loopSeek(d, true)) return 0;
             if (d->gotPiece) return 1;
         }
     }

@@ -1,11 +1,28 @@
 // FLAC voices: files encoded by libFLAC at 8, 16 and 24 bits played against their lossless
 // source, loop comments spliced in, hostile loop tags, refused streams and the tag matcher.
+#include <FLAC/stream_decoder.h>
+#include <dlfcn.h>
+
 #include <cmath>
 
 #include "audio_fixture.h"
+#include "capture.h"
 #include "decodeplay.h"
 #include "flackit.h"
 #include "looptags.h"
+
+// The decoder's seeks, counted on their way to the library; a test may have them fail.
+namespace {
+int32_t gSeeks;
+bool    gFailSeeks;
+}  // namespace
+extern "C" FLAC__bool FLAC__stream_decoder_seek_absolute(FLAC__StreamDecoder *decoder, FLAC__uint64 sample)
+{
+    using Seek = FLAC__bool (*)(FLAC__StreamDecoder *, FLAC__uint64);
+    static const Seek library = reinterpret_cast<Seek>(dlsym(RTLD_NEXT, "FLAC__stream_decoder_seek_absolute"));
+    gSeeks++;
+    return gFailSeeks ? false : library(decoder, sample);
+}
 
 namespace {
 
@@ -126,6 +143,10 @@ TEST_F(FlacTest, LoopCommentsSpliceTheLoopIn)
         {"an end before the start is dropped", {"LOOP_START=2000", "LOOP_END=1000"}, -1, badEnd},
         {"an end past the stream is its end", {"LOOP_START=2000", "LOOP_END=99999"}, -1, badEnd},
         {"LOOPX matches nothing", {"LOOP_START=2000", "LOOPX=5"}, -1, badEnd},
+        // Shorter than a mix page: the loop runs to the stream's end rather than seek each page.
+        {"a 1-frame loop", {"LOOP_START=2000", "LOOP_LENGTH=1"}, -1, badEnd},
+        {"a 64-frame loop", {"LOOP_START=2000", "LOOP_END=2064"}, -1, badEnd},
+        {"a 255-frame loop", {"LOOP_START=2000", "LOOP_LENGTH=255"}, -1, badEnd},
     };
     for (const Case &c : cases) {
         FlacLayout spec;
@@ -156,6 +177,56 @@ TEST_F(FlacTest, UnusableLoopTagsPlayOnceAndEnd)
         expectFrames(src, 1, 16, range(0, 3000), comments[0].c_str());
         pull(4 * MV_MIXFRAMES);
         EXPECT_EQ(MV_VoicesPlaying(), 0) << comments[0];
+    }
+}
+
+// A loop seek that fails is not tried again and again on the audio thread: at the end of the
+// stream the voice ends, at a loop end the frames play on from where the decoder stands.
+TEST_F(FlacTest, AFailedLoopSeekIsNotTriedAgain)
+{
+    start(44100, 2, 4);
+    MV_SetVolume(255);
+    const std::vector<int32_t> src = signal(6000, 1, 16);   // frames of 1152 samples
+    struct Case {
+        const char *what;
+        uint64_t    claimed;   // total frames the damaged header states; 0: as encoded
+        std::vector<std::string> comments;
+        bool        failSeeks;
+        std::vector<uint32_t> order;   // what plays before the voice ends
+        int32_t     seeks;
+    };
+    std::vector<uint32_t> playsOn = range(0, 3000);
+    append(playsOn, range(3456, 6000));   // the frame after the one cut at the loop end
+    const Case cases[] = {
+        {"loop start past the sound a damaged header claims", 12000, {"LOOP_START=9000"}, false, range(0, 6000), 1},
+        {"loop start and end past that sound", 12000, {"LOOP_START=7000", "LOOP_END=11000"}, false, range(0, 6000), 1},
+        {"a seek at the loop end that fails", 0, {"LOOP_START=1000", "LOOP_END=3000"}, true, playsOn, 2},
+    };
+    struct Reset {
+        ~Reset() { gFailSeeks = false; }
+    } reset;
+    for (const Case &c : cases) {
+        FlacLayout spec;
+        spec.comments = c.comments;
+        std::vector<uint8_t> f = flacEncode(spec, src);
+        if (c.claimed) flacClaimTotalFrames(f, c.claimed);
+        gFailSeeks = c.failSeeks;
+        gSeeks = 0;
+        std::vector<int16_t> after;
+        const std::string log = captureLogText([&] {
+            ASSERT_GT(play(f, -1), 0) << c.what;
+            doneCalls().clear();
+            expectFrames(src, 1, 16, c.order, c.what);
+            after = pull(8 * MV_MIXFRAMES);
+        });
+        gFailSeeks = false;
+        for (size_t i = 0; i < after.size(); i++) ASSERT_EQ(after[i], 0) << c.what << ": after the end, " << i;
+        EXPECT_EQ(MV_VoicesPlaying(), 0) << c.what;
+        EXPECT_EQ(doneCalls(), std::vector<uint32_t>{7}) << c.what;
+        EXPECT_EQ(gSeeks, c.seeks) << c.what;
+        size_t lines = 0;
+        for (size_t at = log.find("seek_absolute"); at != std::string::npos; at = log.find("seek_absolute", at + 1)) lines++;
+        EXPECT_EQ(lines, 1u) << c.what << ":\n" << log;
     }
 }
 
@@ -197,10 +268,15 @@ TEST(LoopTags, KeysMatchInFullAndTheFirstOfAKindCounts)
         {{"LOOPX=100"}, false, {false, 0, 0}},
         {{"LOOP_START=-5"}, true, {true, 0, 0}},
         {{"LOOP_START=-5"}, false, {false, 0, 0}},
-        {{"LOOP_END=0", "LOOP_LENGTH=50"}, true, {true, 0, 50}},
+        {{"LOOP_END=0", "LOOP_LENGTH=500"}, true, {true, 0, 500}},
         {{"LOOP_END=300"}, false, {false, 0, 0}},
         {{"=5", "", "LOOP_START 5"}, false, {false, 0, 0}},
         {{"LOOP_START=100", "LOOP_END=100"}, false, {true, 100, 0}},
+        // A loop must last a mix page (256 frames) to keep its end.
+        {{"LOOP_START=100", "LOOP_LENGTH=1"}, false, {true, 100, 0}},
+        {{"LOOP_START=100", "LOOP_END=355"}, false, {true, 100, 0}},
+        {{"LOOP_START=100", "LOOP_END=356"}, false, {true, 100, 356}},
+        {{"LOOP_LENGTH=256"}, true, {true, 0, 256}},
     };
     for (const Case &c : cases) {
         LoopTags tags{};

@@ -95,6 +95,9 @@ TEST_F(VorbisTest, LoopCommentsSpliceTheLoopIn)
         {"end with the caller's loop", {"LOOPEND=333"}, 0, fromZero},
         {"end before start", {"LOOP_START=2000", "LOOP_END=1000"}, -1, badEnd},
         {"start past the stream", {"LOOP_START=4000", "LOOP_END=5000"}, -1, {}},
+        // Shorter than a mix page: the loop runs to the stream's end rather than seek each page.
+        {"a 1-frame loop", {"LOOP_START=2000", "LOOP_LENGTH=1"}, -1, badEnd},
+        {"a 64-frame loop", {"LOOP_START=2000", "LOOP_END=2064"}, -1, badEnd},
     };
     for (const Case &c : cases) {
         VorbisLayout spec;

@@ -66,3 +66,10 @@ std::vector<uint8_t> flacEncode(const FlacLayout &spec, const std::vector<int32_
     if (vc) FLAC__metadata_object_delete(vc);
     return out;
 }
+
+void flacClaimTotalFrames(std::vector<uint8_t> &file, uint64_t frames)
+{
+    if (file.size() < 26) return;
+    file[21] = uint8_t((file[21] & 0xF0) | ((frames >> 32) & 0x0F));
+    for (size_t i = 0; i < 4; i++) file[22 + i] = uint8_t(frames >> (24 - 8 * i));
+}

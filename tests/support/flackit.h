@@ -12,3 +12,6 @@ struct FlacLayout {
 
 // Encodes interleaved samples (in the layout's bit depth); empty on failure.
 std::vector<uint8_t> flacEncode(const FlacLayout &spec, const std::vector<int32_t> &samples);
+// Sets the total frame count of the stream information block, as a damaged file may overstate
+// it (the block follows "fLaC" and its header; the count is the 36 bits from byte 21).
+void flacClaimTotalFrames(std::vector<uint8_t> &file, uint64_t frames);
