@@ -75,8 +75,8 @@ std::string binaryDescription(void) { return std::string("grpinfo\0\x01\x02{ crc
 // --- the rows ------------------------------------------------------------------------------
 
 // What a row's run left behind: its folder, the exit status and what it wrote.
-struct Run {
-    std::string folder;
+struct RowRun {
+    std::string folder, episode;
     int         status = -1;   // the wait status; killed when the time limit ran out
     std::string output;        // standard output and error (the child's) or standard error alone (the program's)
     std::string log;           // the log file in the state folder
@@ -97,7 +97,7 @@ struct Row {
     std::vector<std::string> args;
     std::function<void(const std::string &folder)> prepare;
     std::function<GameRunScript()>                 script;
-    std::function<void(const Run &)>               check;
+    std::function<void(const RowRun &)>               check;
 };
 
 GameRunKey key(int32_t tic, int32_t scancode, bool down, int32_t gap) { return {tic, scancode, down, gap}; }
@@ -118,6 +118,9 @@ void loadFromMenu(std::vector<GameRunKey> *keys, int32_t gap, int32_t down, int3
     press(keys, SDL_SCANCODE_RETURN, 15, tic);
 }
 
+const Row *findRow(const std::string &name);
+RowRun     runRow(const Row &row, const std::string &folder, const std::string &episode);
+
 std::vector<Row> rows(void)
 {
     std::vector<Row> r;
@@ -134,7 +137,7 @@ std::vector<Row> rows(void)
                      s.quitAfterPumps = 100;
                      return s;
                  },
-                 [](const Run &run) {
+                 [](const RowRun &run) {
                      EXPECT_TRUE(run.exited(0)) << run.output;
                      // The game's own pass reads the file twice at start-up (mounting, then after the engine).
                      EXPECT_EQ(countOf(run.log, "Not including \"sarnoth.def\": it is already being read (2 times)\n"), 2u)
@@ -155,7 +158,7 @@ std::vector<Row> rows(void)
                      s.quitAfterPumps = 100;
                      return s;
                  },
-                 [](const Run &run) {
+                 [](const RowRun &run) {
                      EXPECT_TRUE(run.exited(0)) << run.output;
                      EXPECT_TRUE(contains(run.log, "pipe.grp\": not a regular file\n")) << run.log;
                      EXPECT_FALSE(contains(run.log, "Checksumming pipe.grp")) << run.log;
@@ -173,16 +176,16 @@ std::vector<Row> rows(void)
                      GameRunScript s;
                      s.keysAfterMenu = true;
                      loadFromMenu(&s.keys, 30, 0);    // the damaged slot: refused, told, back to the menu
-                     loadFromMenu(&s.keys, 200, 1);   // the good one
+                     loadFromMenu(&s.keys, 400, 1);   // the good one, once the notice is gone
                      s.quitAfterTics = 40;
                      s.quitAfterPumps = 2000;
                      return s;
                  },
-                 [](const Run &run) {
+                 [](const RowRun &run) {
                      EXPECT_TRUE(run.exited(0)) << run.output;
                      EXPECT_TRUE(contains(run.log, "Saved game 0 in savgamea.sav is damaged: it names level 57\n")) << run.log;
                      EXPECT_TRUE(contains(run.log, "Saved game is damaged\n")) << "the player was not told\n" << run.log;
-                     ASSERT_FALSE(run.tics.empty()) << "the menu did not go on to the good slot\n" << run.log;
+                     ASSERT_FALSE(run.tics.empty()) << "the menu did not go on to the good slot\n" << run.output << run.log;
                      for (const GameRunTic &t : run.tics) ASSERT_EQ(t.level, 2) << "a level other than the good slot's";
                      // The damaged slot is kept as it was; the names too.
                      const std::string slots = readFileText(run.profile("savgamea.sav"));
@@ -206,14 +209,31 @@ std::vector<Row> rows(void)
                      s.quitAfterTics = 150;
                      return s;
                  },
-                 [](const Run &run) {
+                 [](const RowRun &run) {
                      EXPECT_TRUE(run.exited(0)) << run.output;
                      EXPECT_TRUE(contains(run.messages, "Saved game is damaged\n")) << run.messages << run.log;
                      EXPECT_TRUE(contains(run.log, "Saved game 0 in savgamea.sav is damaged: it names level 0\n")) << run.log;
-                     ASSERT_GE(run.tics.size(), 150u) << "the game did not go on\n" << run.log;
+                     ASSERT_GE(run.tics.size(), 150u) << "the game did not go on\n" << run.output << run.log;
                      for (const GameRunTic &t : run.tics) ASSERT_EQ(t.level, 1);
                      EXPECT_EQ(readFileText(run.profile("savgamea.sav")), slotFile({{"BROKEN", 0}}));
+                     // Tic for tic the game that went to the menu and straight back.
+                     const RowRun resumed = runRow(*findRow("ResumedGame"), run.folder + "-resumed", run.episode);
+                     ASSERT_TRUE(resumed.exited(0)) << resumed.output;
+                     ASSERT_EQ(resumed.tics.size(), run.tics.size());
+                     for (size_t i = 0; i < run.tics.size(); i++)
+                         ASSERT_EQ(run.tics[i].hash, resumed.tics[i].hash) << "the refused load changed the game at tic " << i;
                  }});
+
+    // The reference for the row above: the in-game menu opened and left with Escape.
+    r.push_back({"ResumedGame", "the game goes on", false, false, true, {"-quick", "-1"}, nullptr,
+                 [] {
+                     GameRunScript s;
+                     press(&s.keys, SDL_SCANCODE_ESCAPE, 0, 60);
+                     press(&s.keys, SDL_SCANCODE_ESCAPE, 40, 60);
+                     s.quitAfterTics = 150;
+                     return s;
+                 },
+                 [](const RowRun &) {}});
 
     r.push_back({"OverLongSlotFile", "the slot's names and level as usual; the bytes after the layout are kept", false,
                  false, true, {"-quick"},
@@ -229,7 +249,7 @@ std::vector<Row> rows(void)
                      s.quitAfterPumps = 2000;
                      return s;
                  },
-                 [](const Run &run) {
+                 [](const RowRun &run) {
                      EXPECT_TRUE(run.exited(0)) << run.output;
                      ASSERT_FALSE(run.tics.empty()) << "the slot was not loaded\n" << run.log;
                      for (const GameRunTic &t : run.tics) ASSERT_EQ(t.level, 2);
@@ -257,7 +277,7 @@ std::vector<Row> rows(void)
         EXPECT_TRUE(contains(text, "Put the game's group files")) << text;
         EXPECT_FALSE(contains(text, "No game data was found")) << text;
     };
-    const auto keptAsTheyWere = [](const Run &run) {
+    const auto keptAsTheyWere = [](const RowRun &run) {
         EXPECT_EQ(readFileText(run.folder + "/STUFF.DAT"), cutGroup());
         EXPECT_EQ(readFileText(run.folder + "/extra.grp"), std::string(300, 'n'));
         EXPECT_EQ(readFileText(run.folder + "/bad.grpinfo"), binaryDescription());
@@ -265,7 +285,7 @@ std::vector<Row> rows(void)
 
     r.push_back({"UnusableDataWithADisplay", "a message box naming each file and why, then where data goes", false, true,
                  false, {}, unusableData, [] { return GameRunScript(); },
-                 [=](const Run &run) {
+                 [=](const RowRun &run) {
                      EXPECT_TRUE(run.exited(3)) << run.output;
                      EXPECT_TRUE(contains(run.box, "DOZaduzor ")) << run.box;
                      namesEachFile(run.box);
@@ -273,14 +293,14 @@ std::vector<Row> rows(void)
                  }});
 
     r.push_back({"UnusableDataWithoutADisplay", "the same message on standard error", true, false, false, {}, unusableData,
-                 nullptr, [=](const Run &run) {
+                 nullptr, [=](const RowRun &run) {
                      EXPECT_TRUE(run.exited(3)) << run.output;
                      namesEachFile(run.output);
                      keptAsTheyWere(run);
                  }});
 
     r.push_back({"NoDisplayAtAll", "\"Could not open a window: no display is available\" on standard error", true, false,
-                 true, {"-quick"}, nullptr, nullptr, [](const Run &run) {
+                 true, {"-quick"}, nullptr, nullptr, [](const RowRun &run) {
                      EXPECT_TRUE(run.exited(1)) << run.output;
                      EXPECT_TRUE(contains(run.output, "Could not open a window: no display is available")) << run.output;
                  }});
@@ -375,10 +395,11 @@ std::vector<std::string> withoutDisplay(std::vector<std::string> env)
     return kept;
 }
 
-Run runRow(const Row &row, const std::string &folder, const std::string &episode)
+RowRun runRow(const Row &row, const std::string &folder, const std::string &episode)
 {
-    Run run;
-    run.folder = folder;
+    RowRun run;
+    run.folder  = folder;
+    run.episode = episode;
     mkdir(folder.c_str(), 0755);
     headless::writeScreenSettings(folder, 320, 200);
     if (row.prepare) row.prepare(folder);
@@ -425,7 +446,7 @@ TEST_P(DamagedInputs, ThePlayerIsToldAndNothingIsLost)
     const Row *row = findRow(GetParam());
     ASSERT_NE(row, nullptr);
     SCOPED_TRACE(std::string(row->name) + ": " + row->mustSee);
-    const Run run = runRow(*row, root_->path() + "/" + row->name, episode_);
+    const RowRun run = runRow(*row, root_->path() + "/" + row->name, episode_);
     ASSERT_FALSE(WIFSIGNALED(run.status)) << "killed at the time limit (a hang?)\n" << run.output << run.log;
     EXPECT_FALSE(contains(run.output, "Sanitizer")) << run.output;
     EXPECT_FALSE(contains(run.output, "runtime error")) << run.output;
