@@ -1,8 +1,10 @@
 // saveslot_fuzz.cpp: the save-slot file. The input is written as the slot file; its names are
-// read, every slot is loaded, one is saved over and loaded again, and the same bytes are read
-// as a demo's level-start record. Whatever the file holds, what reaches the player must be in
+// read, every slot is loaded, one is saved over (the bytes past the layout kept) and loaded
+// again, and the same bytes are read as a demo's level-start record. Whatever the file holds, what reaches the player must be in
 // the ranges the game runs with, and the live player's objects must stay its own.
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "fuzz_common.h"
 #include "gameglobals.h"
@@ -55,10 +57,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         checkPlayer();
     }
     nNextLevel = 3;
-    SaveToSlot(int32_t(size % kSaveSlots));
-    // Any file the save could read whole now holds the record just written.
-    if (size <= 65536 && LoadFromSlot(int32_t(size % kSaveSlots)) != 3) abort();
+    if (SaveToSlot(int32_t(size % kSaveSlots)) != 0) abort();
+    // Every file now holds the record just written, and what lay past the layout as it was.
+    if (LoadFromSlot(int32_t(size % kSaveSlots)) != 3) abort();
     checkPlayer();
+    if (size > size_t(kSlotFileSize)) {
+        FILE *f = fopen(kSlotFileName, "rb");
+        if (!f) abort();
+        std::vector<uint8_t> after(size + 1);
+        const size_t n = fread(after.data(), 1, after.size(), f);
+        fclose(f);
+        if (n != size || memcmp(after.data() + kSlotFileSize, data + kSlotFileSize, size - size_t(kSlotFileSize)) != 0)
+            abort();
+    }
 
     fuzz::writeFile("demo.vcr", data, size);
     const int32_t h = vfsOpenDiskPath("demo.vcr");

@@ -903,6 +903,9 @@ static void saveSlots()
     crafted[125 + 3] = 200;                 // weapon 200
     put("saveslot", "crafted.sav", crafted);
     put("saveslot", "short.sav", Bytes(named.begin(), named.begin() + 300));
+    Bytes longer = named;                    // bytes past the layout, kept by every save
+    for (int32_t i = 0; i < 700; i++) longer.push_back(uint8_t(i * 13));
+    put("saveslot", "longer.sav", longer);
 }
 
 // Demos (selector 0): a level-start record and tic records; crafted counts and levels. Input

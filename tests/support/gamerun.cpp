@@ -16,6 +16,9 @@
 #include "gamekit.h"
 #include "gametic.h"
 #include "gameclock.h"
+#include "gameflow.h"
+#include "mainmenu.h"
+#include "status.h"
 #include "input.h"
 #include "player.h"
 #include "world.h"
@@ -31,6 +34,9 @@ std::deque<SDL_Event>   queued;
 uint64_t                nowNs = uint64_t(1000) * 1000000000;   // a monotonic time well past zero
 uint64_t                pumps;
 size_t                  nextKey;
+uint64_t                lastKeyPump;   // the pump of the last key sent (or the menu's first pump)
+bool                    menuSeen;
+std::string             lastMessage;
 bool                    pumpEnded = true, quitSent, demoSeen;
 bool                    inputPump;   // a pump of the input gathering, run inside frames and tics
 int32_t (*platformEvents)(void);
@@ -72,8 +78,30 @@ uint64_t stateHash(void)
     return h;
 }
 
+// Each status line as it appears, for the test to see what the player was told.
+void noteMessage(void)
+{
+    if (runScript.messageFile.empty()) return;
+    const std::string now = nStatusMessageTime > 0 ? szStatusMessage : "";
+    if (now == lastMessage) return;
+    lastMessage = now;
+    if (now.empty()) return;
+    if (FILE *f = fopen(runScript.messageFile.c_str(), "ab")) {
+        fprintf(f, "%s\n", now.c_str());
+        fclose(f);
+    }
+}
+
+int32_t runMenu(int32_t inGame)
+{
+    if (!menuSeen) lastKeyPump = pumps;
+    menuSeen = true;
+    return RunMainMenu(inGame);
+}
+
 void afterTic(void)
 {
+    noteMessage();
     tics.push_back({stateHash(), nCurrentLevel});
     // For finding what differs: the parts of the state after a chosen tic ("all": every tic).
     if (const char *at = getenv("DZ_GAMERUN_DUMP"))
@@ -200,8 +228,10 @@ void startPump(void)
     pumps++;
     nowNs += 1000000000 / uint64_t(runScript.fps);
     const int32_t done = int32_t(tics.size());
-    while (nextKey < runScript.keys.size() && runScript.keys[nextKey].tic <= done) {
+    while (nextKey < runScript.keys.size() && runScript.keys[nextKey].tic <= done &&
+           (menuSeen || !runScript.keysAfterMenu) && pumps >= lastKeyPump + uint64_t(runScript.keys[nextKey].gap)) {
         const GameRunKey &k = runScript.keys[nextKey++];
+        lastKeyPump = pumps;
         SDL_Event         ev;
         memset(&ev, 0, sizeof ev);
         ev.type               = k.down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -253,6 +283,7 @@ void runGameInThisProcess(const std::vector<std::string> &args, const GameRunScr
     system.pollEvent   = pollEvent;
     inputSetSystem(&system);
     gameTicObserver = afterTic;
+    gameFlowServices.runMainMenu = runMenu;
     atexit(writeTics);
     sdlSetHints();
     sdlInitKeyTable();

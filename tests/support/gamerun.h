@@ -11,6 +11,7 @@ struct GameRunKey {
     int32_t tic;        // the key changes at the first pump after this many tics in all
     int32_t scancode;   // an SDL scan code
     bool    down;
+    int32_t gap = 0;    // and at least this many pumps after the key before it (menus run no tics)
 };
 
 struct GameRunScript {
@@ -24,6 +25,9 @@ struct GameRunScript {
     bool                    quitWhenDemoEnds = false;   // close it once a played demo runs out
     int32_t                 quitAfterPumps = 200000;    // the longest a run may take
     std::string             hashFile;              // per tic: the state hash and the level, 12 bytes
+    std::string             messageFile;           // each status line shown during play, one per line
+    bool                    keysAfterMenu = false;  // the key schedule waits for the main menu, and
+                                                    // the first key's gap counts from its first pump
 };
 
 struct GameRunTic {

@@ -35,8 +35,8 @@ DefEventPump eventPump = handleEvents;
 // that includes itself twice would double its work at every level. So a file that is already
 // being read is not included again, includes that reach a depth are refused (a file may be
 // named in more than one way), and one load opens a bounded number of files.
-constexpr int32_t kMaxIncludeDepth = 16;
-constexpr int32_t kMaxIncludedFiles = 1024;
+constexpr int32_t kMaxIncludeDepth = DEF_MAXINCLUDEDEPTH;
+constexpr int32_t kMaxIncludedFiles = DEF_MAXINCLUDEDFILES;
 int32_t           includeDepth, includedFiles;
 const char       *includeStack[kMaxIncludeDepth + 1];   // the names being read, the main file first
 

@@ -24,6 +24,12 @@ extern int32_t  defTileScratchSize;
 // Highest tile number the statements accept.
 constexpr int32_t DEF_MAXTILE = 30703;
 
+// The bounds on includes that every reader of DEF files keeps: a file already being read is
+// not included again, includes nest at most this deep below the main file, and one load
+// opens at most this many included files.
+constexpr int32_t DEF_MAXINCLUDEDEPTH = 16;
+constexpr int32_t DEF_MAXINCLUDEDFILES = 1024;
+
 void    defSetFileName(const char *name);   // a copy cut to 255 characters; printed
 void    defFreeFileName(void);
 const char *defGetFileName(void);           // none until defSetFileName

@@ -159,6 +159,7 @@ int32_t iniSave(int32_t handle, const char *path)
     bool        opened = false;
     if (fileWriteReplacing(path, text.data(), text.size(), 0644, &error, &opened) != 0) {
         logPrintf("Error writing %s: %s\n", path, strerror(error ? error : EIO));
+        fprintf(stderr, "Error writing %s: %s\n", path, strerror(error ? error : EIO));   // seen without a console
         return -1;
     }
     return 0;

@@ -95,6 +95,14 @@ static void listDiskFolder(FileListEntry **head, const std::string &folder, cons
             type = FILELIST_FOLDER;
         } else if (files && !folders) {
             if (isFolder) continue;
+            // Whoever lists files opens them next: a pipe, a device or a socket would block
+            // that reader or feed it for ever, so only regular files are listed.
+            if (!S_ISREG(info->mode)) {
+                if (zipWildcardMatch(name, wildcard))
+                    logPrintf("Skipping \"%s%s%s\": not a regular file\n", folder.c_str(),
+                              folder.empty() || folder.back() == '/' ? "" : "/", name);
+                continue;
+            }
             type = FILELIST_FILE;
         } else if (!files && !folders) {
             type = isFolder ? FILELIST_FOLDER : FILELIST_FILE;

@@ -3,9 +3,12 @@
 // one cached descriptor position per group file on disk.
 #include "grp.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "log.h"
@@ -16,6 +19,16 @@ static int32_t       *groupOffsets[VFS_MAXGROUPFILES];   // n + 1 starts; the la
 static int32_t        groupEntryCounts[VFS_MAXGROUPFILES];
 static char          *groupNames[VFS_MAXGROUPFILES];
 int32_t               numGroupFiles;
+
+static char refusal[128];   // why the last mount failed
+
+static int32_t refuse(const char *why)
+{
+    snprintf(refusal, sizeof refusal, "%s", why);
+    return -1;
+}
+
+const char *vfsGroupFileRefusal(void) { return refusal; }
 
 static const char grpMagic[12] = {'Q', 'u', 'e', 'n', 'n', 'a', 'd', 'r', 'o', 'v', 'i', 'x'};
 
@@ -53,7 +66,7 @@ static int32_t refuseGroup(int32_t g, const char *name)
     if (name) logPrintf("Group file \"%s\" is damaged: its directory does not fit the file.\n", name);
     forgetGroup(g);
     vfsCloseSlot(g, groupFiles.kinds, groupFiles.values);
-    return -1;
+    return refuse(name ? "damaged: its directory does not fit the file" : "not a group file");
 }
 
 // Offsets from the sizes. A negative size, or offsets that would overflow, make the directory
@@ -154,14 +167,26 @@ static int32_t mountSsi(int32_t g, const char *name, int64_t length)
 int32_t vfsAddGroupFile(const char *name)
 {
     fileNameFold['\\'] = '/';
-    if (!name || numGroupFiles >= VFS_MAXGROUPFILES) return -1;
+    refusal[0] = 0;
+    if (!name) return refuse("not found");
+    if (numGroupFiles >= VFS_MAXGROUPFILES) return refuse("too many group files");
     const int32_t g = numGroupFiles;
 
     char *path = nullptr;
     bool  onDisk = false;
+    char  diskRefusal[96] = "not found";
     if (vfsFindFromPath(name, &path) == 0) {
-        int fd = open(path, O_RDONLY);
-        if (fd >= 0) {
+        // Opened without waiting, so a pipe or a device under the name is refused instead of
+        // blocking the start; only a regular file is read.
+        const int fd = open(path, O_RDONLY | O_NONBLOCK);
+        struct stat st;
+        if (fd < 0) {
+            snprintf(diskRefusal, sizeof diskRefusal, "%s", strerror(errno));
+        } else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            snprintf(diskRefusal, sizeof diskRefusal, "not a regular file");
+            close(fd);
+        } else {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
             groupFiles.kinds[g] = VFS_KIND_DISK;
             groupFiles.values[g] = fd;
             groupFiles.positions[g] = 0;
@@ -170,7 +195,7 @@ int32_t vfsAddGroupFile(const char *name)
     }
     if (!onDisk) {
         free(path);
-        if (vfsOpenInGroups(name, 0, 0, g, &groupFiles) < 0) return -1;
+        if (vfsOpenInGroups(name, 0, 0, g, &groupFiles) < 0) return refuse(diskRefusal);
     } else {
         uint8_t sig[4];
         bool    isZip = readExact(g, sig, 4) && sig[0] == 'P' && sig[1] == 'K' && sig[2] == 3 && sig[3] == 4;
@@ -216,6 +241,8 @@ const char *vfsGetGroupName(int32_t handle)
     const uint8_t g = openFiles.kinds[handle];
     return groupMounted(g) ? groupNames[g] : nullptr;
 }
+
+const char *vfsGroupFileName(int32_t group) { return groupMounted(group) ? groupNames[group] : nullptr; }
 
 int32_t vfsRenameGroupEntry(int32_t group, int32_t entry, const char *name)
 {

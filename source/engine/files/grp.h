@@ -16,8 +16,12 @@ static_assert(sizeof(GroupDirEntry) == 16);
 extern int32_t numGroupFiles;
 
 int32_t     vfsAddGroupFile(const char *name);   // group index 0..7, 8 for a zip container, or -1
+// Why the last vfsAddGroupFile returned -1 ("not found", "not a group file", ...); empty
+// after a call that mounted its file.
+const char *vfsGroupFileRefusal(void);
 void        vfsCloseGroupFiles(void);
 const char *vfsGetGroupName(int32_t handle);
+const char *vfsGroupFileName(int32_t group);     // the name it was mounted by; null when unmounted
 int32_t     vfsRenameGroupEntry(int32_t group, int32_t entry, const char *name);
 
 // What the handle operations and the file lister need of a mounted group.

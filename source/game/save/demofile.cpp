@@ -2,6 +2,7 @@
 // game start and the demo loop take to write and read them.
 #include "demofile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <stdio_ext.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "ra.h"
 #include "random.h"
 #include "saveslots.h"
+#include "status.h"
 #include "vfs.h"
 
 int16_t bDemoRecording, bDemoPlayback;
@@ -30,10 +32,17 @@ namespace {
 std::string recordPath;       // the recording's file, for cutting it back after a failed write
 long        recordGoodBytes;  // bytes of whole records written so far
 int32_t     gameRecorded;     // a level-start record went into this recording
+const char *playbackName = "DATA.VCR";   // the demo being played, for messages
 
-// A write that failed part-way leaves the file cut back to its whole records.
-void failRecording(void)
+constexpr int32_t kNoticeTicks = 4 * 120;
+
+// A write that failed part-way leaves the file cut back to its whole records, and the player
+// is told the recording ended.
+void failRecording(int error)
 {
+    const char *why = strerror(error ? error : EIO);
+    logPrintf("Recording stopped: could not write %s: %s\n", recordPath.empty() ? "the demo" : recordPath.c_str(), why);
+    status_ShowMessage(kNoticeTicks, "Recording stopped: %s", why);
     if (demoRecordFile) {
         __fpurge(demoRecordFile);   // what the failed write left buffered must not land at the close
         const int fd = fileno(demoRecordFile);
@@ -49,8 +58,9 @@ int32_t writeRecord(const void *data, size_t size)
 {
     if (!demoRecordFile) return 0;
     // Flushed at once: a full disk shows up here, not at the close.
+    errno = 0;
     if (fwrite(data, size, 1, demoRecordFile) != 1 || fflush(demoRecordFile) != 0) {
-        failRecording();
+        failRecording(errno);
         return 0;
     }
     recordGoodBytes += long(size);
@@ -92,7 +102,8 @@ void OpenDemoFiles(int32_t record, int32_t playback, const std::string &modFolde
             logPrintf("Can't open demo file DATA.VCR for recording\n");
     }
     if (playback) {
-        hDemoFile = vfsOpenInGameDir("DATA.VCR", 0);
+        hDemoFile    = vfsOpenInGameDir("DATA.VCR", 0);
+        playbackName = "DATA.VCR";
         if (hDemoFile < 0)
             logPrintf("Can't open demo file DATA.VCR for playback\n");
         else
@@ -206,8 +217,15 @@ int32_t ReadLevelStartRecord(int32_t handle)
 {
     LevelStartRecord r;
     memset(&r, 0, sizeof r);
-    if (handle < 0 || vfsRead(handle, &r, int32_t(sizeof r)) <= 0) return -1;   // nothing to play
-    if (r.level > 99) return -1;   // would end the program at once
+    if (handle < 0) return -1;
+    if (vfsRead(handle, &r, int32_t(sizeof r)) <= 0) {
+        logPrintf("Demo %s is empty: nothing to play\n", playbackName);
+        return -1;
+    }
+    if (r.level > 99) {   // would end the program at once
+        logPrintf("Demo %s starts on level %d, past the last level: nothing to play\n", playbackName, int32_t(r.level));
+        return -1;
+    }
     applyLevelStart(r);
     return r.level;
 }
@@ -306,7 +324,8 @@ void DemoEndGame(void)
 
 int32_t StartMenuDemo(void)
 {
-    hDemoFile = vfsOpenInGameDir("DEMO.VCR", 0);
+    hDemoFile    = vfsOpenInGameDir("DEMO.VCR", 0);
+    playbackName = "DEMO.VCR";
     if (hDemoFile < 0) return 0;
     InitRandom();   // the start value, 0x1010101
     bMenuDemo     = 1;

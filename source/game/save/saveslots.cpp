@@ -1,12 +1,19 @@
-// saveslots.cpp: the slot file and the record buffer. The file is always read whole and
-// written whole through a temporary, so a failed save never leaves half a file behind.
+// saveslots.cpp: the slot file and the record buffer. The file's layout is always read whole
+// and the file written whole through a temporary, so a failed save never leaves half a file
+// behind; bytes past the layout are not the game's and are carried over as they are. Every
+// refused load and failed save is logged with its reason.
 #include "saveslots.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "gameglobals.h"
 #include "gamestate.h"
 #include "items.h"
+#include "log.h"
 #include "player.h"
 #include "safefile.h"
 #include "vfs.h"
@@ -19,23 +26,112 @@ namespace {
 
 char slotFolder[kSafePathMax];
 char slotPath[kSafePathMax + 16];
-
-// Anything longer is not a slot file the game wrote; it is left alone rather than cut.
-constexpr int32_t kSlotFileLimit = 65536;
+char fileProblem[160];     // why the slot file could not be read or written
+char loadRefusal[64];      // what the player is told about a refused load
 
 int32_t recordOffset(int32_t slot) { return kSlotHeaderSize + slot * int32_t(sizeof(SaveSlotRecord)); }
 bool    slotInRange(int32_t slot) { return slot >= 0 && slot < kSaveSlots; }
 
 struct SlotFile {
-    uint8_t bytes[kSlotFileLimit];
-    int32_t size;
+    uint8_t bytes[kSlotFileSize];   // the layout, as far as the file holds it
+    int32_t size;                   // layout bytes present
+    int64_t fileSize;               // the whole file, tail included
 };
 
-// The current file whole; -1 when it is missing or unreadable.
+void noteProblem(int error) { snprintf(fileProblem, sizeof fileProblem, "%s", strerror(error ? error : EIO)); }
+
+// The layout of the current file: 0, or kSafeMissing / kSafeBroken with the reason noted.
+// Only a regular file is read (opened without waiting, so a pipe under the name cannot block).
 int32_t readSlotFile(SlotFile *f)
 {
-    f->size = SafeReadFile(SlotFilePath(), f->bytes, kSlotFileLimit);
-    return f->size < 0 ? -1 : 0;
+    f->size     = 0;
+    f->fileSize = 0;
+    const int fd = open(SlotFilePath(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        noteProblem(error);
+        return error == ENOENT ? kSafeMissing : kSafeBroken;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        snprintf(fileProblem, sizeof fileProblem, "not a regular file");
+        return kSafeBroken;
+    }
+    while (f->size < kSlotFileSize) {
+        const ssize_t n = read(fd, f->bytes + f->size, size_t(kSlotFileSize - f->size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            noteProblem(errno);
+            close(fd);
+            return kSafeBroken;
+        }
+        if (n == 0) break;
+        f->size += int32_t(n);
+    }
+    f->fileSize = st.st_size;
+    close(fd);
+    return 0;
+}
+
+// Appends what the old file holds past the layout; 0, or -1 with the reason noted.
+int32_t copyTail(SafeWriter *w)
+{
+    const int fd = open(SlotFilePath(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0 || lseek(fd, kSlotFileSize, SEEK_SET) != kSlotFileSize) {
+        noteProblem(errno);
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    static uint8_t chunk[65536];
+    int32_t        result = 0;
+    for (;;) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0) {
+                noteProblem(errno);
+                result = -1;
+            }
+            break;
+        }
+        errno = 0;
+        if (SafeWriteBytes(w, chunk, size_t(n)) != 0) {
+            noteProblem(errno);
+            result = -1;
+            break;
+        }
+    }
+    close(fd);
+    return result;
+}
+
+// Replaces the file with the layout (and the old file's tail): 0, or -1 with the reason noted
+// and the old file as it was. The reason is taken where the step failed.
+int32_t writeSlotFile(const SlotFile &f)
+{
+    SafeWriter w;
+    errno = 0;
+    if (SafeWriteBegin(&w, SlotFilePath()) != 0) {
+        noteProblem(errno);
+        return -1;
+    }
+    errno = 0;
+    if (SafeWriteBytes(&w, f.bytes, size_t(f.size)) != 0) {
+        noteProblem(errno);
+        SafeWriteAbort(&w);
+        return -1;
+    }
+    if (f.fileSize > kSlotFileSize && copyTail(&w) != 0) {
+        SafeWriteAbort(&w);
+        return -1;
+    }
+    errno = 0;
+    if (SafeWriteCommit(&w) != 0) {
+        noteProblem(errno);
+        return -1;
+    }
+    return 0;
 }
 
 // Places bytes at an offset, growing a short file with zeros as far as needed.
@@ -48,7 +144,12 @@ void putBytes(SlotFile *f, int32_t offset, const void *data, int32_t size)
     memcpy(f->bytes + offset, data, size_t(size));
 }
 
+void refuseLoad(const char *told) { snprintf(loadRefusal, sizeof loadRefusal, "%s", told); }
+
 }  // namespace
+
+const char *SlotFileProblem(void) { return fileProblem; }
+const char *SlotLoadRefusal(void) { return loadRefusal; }
 
 void SetSlotFolder(const char *folder)
 {
@@ -81,14 +182,19 @@ int32_t WriteSlotRecord(FILE *file)
     return int32_t(fwrite(&SlotRecordBuffer, sizeof SlotRecordBuffer, 1, file));
 }
 
-void SaveToSlot(int32_t slot)
+int32_t SaveToSlot(int32_t slot)
 {
-    if (!slotInRange(slot)) return;
+    if (!slotInRange(slot)) return 0;
     static SlotFile f;
-    if (readSlotFile(&f) != 0) return;
-    FillSlotRecord();
-    putBytes(&f, recordOffset(slot), &SlotRecordBuffer, int32_t(sizeof SlotRecordBuffer));
-    SafeWriteFile(SlotFilePath(), f.bytes, size_t(f.size));
+    bool saved = readSlotFile(&f) == 0;
+    if (saved) {
+        FillSlotRecord();
+        putBytes(&f, recordOffset(slot), &SlotRecordBuffer, int32_t(sizeof SlotRecordBuffer));
+        saved = writeSlotFile(f) == 0;
+    }
+    if (saved) return 0;
+    logPrintf("Game not saved: could not write %s: %s\n", SlotFilePath(), fileProblem);
+    return -1;
 }
 
 void ApplySlotRecord(void)
@@ -131,15 +237,33 @@ int32_t LoadFromSlot(int32_t slot)
 {
     memset(&SlotRecordBuffer, 0, sizeof SlotRecordBuffer);
     static SlotFile f;
-    if (!slotInRange(slot) || readSlotFile(&f) != 0) return 0;
+    if (!slotInRange(slot)) {
+        refuseLoad("Saved game is damaged");
+        logPrintf("No saved game in slot %d\n", slot);
+        return 0;
+    }
+    if (readSlotFile(&f) != 0) {
+        refuseLoad("Saved game could not be read");
+        logPrintf("Could not read %s: %s\n", SlotFilePath(), fileProblem);
+        return 0;
+    }
     const int32_t at = recordOffset(slot);
-    if (f.size < at + int32_t(sizeof(SaveSlotRecord))) return 0;
+    if (f.size < at + int32_t(sizeof(SaveSlotRecord))) {
+        refuseLoad("Saved game is damaged");
+        logPrintf("Saved game %d in %s is damaged: the file ends inside it\n", slot, SlotFilePath());
+        return 0;
+    }
     SaveSlotRecord r;
     memcpy(&r, f.bytes + at, sizeof r);
-    // A level no slot can hold marks a damaged slot: it is treated as missing.
-    if (!ValidateSlotRecord(&r, nLocalPlayerNum)) return 0;
+    // A level no slot can hold marks a damaged slot: nothing of it is used.
+    if (!ValidateSlotRecord(&r, nLocalPlayerNum)) {
+        refuseLoad("Saved game is damaged");
+        logPrintf("Saved game %d in %s is damaged: it names level %d\n", slot, SlotFilePath(), int32_t(r.level));
+        return 0;
+    }
     SlotRecordBuffer = r;
     ApplySlotRecord();
+    loadRefusal[0] = 0;
     return SlotRecordBuffer.level;
 }
 
@@ -156,29 +280,52 @@ int32_t ReadSlotNames(char names[kSaveSlots][kSlotNameSize])
 {
     memset(names, 0, size_t(kSlotHeaderSize));
     static SlotFile f;
-    if (readSlotFile(&f) != 0) return f.size;
+    if (const int32_t r = readSlotFile(&f)) {
+        if (r != kSafeMissing) logPrintf("Could not read %s: %s\n", SlotFilePath(), fileProblem);
+        return r;
+    }
     const int32_t n = f.size < kSlotHeaderSize ? f.size : kSlotHeaderSize;
     memcpy(names, f.bytes, size_t(n));
     for (int32_t i = 0; i < kSaveSlots; i++) SanitizeSlotName(names[i]);
     return n;
 }
 
+// The file the new-game screen makes: an empty header, five empty records, the trailing byte.
+static void newSlotLayout(SlotFile *f)
+{
+    memset(f->bytes, 0, sizeof f->bytes);
+    f->bytes[kSlotFileSize - 1] = kSlotFileTail;
+    f->size     = kSlotFileSize;
+    f->fileSize = kSlotFileSize;
+}
+
 int32_t CreateSlotFile(void)
 {
-    uint8_t bytes[kSlotFileSize] = {};
-    bytes[kSlotFileSize - 1] = kSlotFileTail;
-    return SafeWriteFile(SlotFilePath(), bytes, sizeof bytes);
+    static SlotFile f;
+    newSlotLayout(&f);
+    if (writeSlotFile(f) != 0) {
+        logPrintf("Could not create %s: %s\n", SlotFilePath(), fileProblem);
+        return -1;
+    }
+    return 0;
 }
 
 int32_t WriteNewGameSlot(int32_t slot, const char names[kSaveSlots][kSlotNameSize])
 {
     if (!slotInRange(slot)) return -1;
     static SlotFile f;
-    if (readSlotFile(&f) != 0) return -1;
-    memset(&SlotRecordBuffer, 0, sizeof SlotRecordBuffer);
-    SlotRecordBuffer.level      = 1;
-    SlotRecordBuffer.weaponBits = 1;
-    putBytes(&f, 0, names, kSlotHeaderSize);
-    putBytes(&f, recordOffset(slot), &SlotRecordBuffer, int32_t(sizeof SlotRecordBuffer));
-    return SafeWriteFile(SlotFilePath(), f.bytes, size_t(f.size));
+    const int32_t found = readSlotFile(&f);
+    if (found == kSafeMissing) newSlotLayout(&f);   // gone since the screen opened: made again
+    bool saved = found != kSafeBroken;
+    if (saved) {
+        memset(&SlotRecordBuffer, 0, sizeof SlotRecordBuffer);
+        SlotRecordBuffer.level      = 1;
+        SlotRecordBuffer.weaponBits = 1;
+        putBytes(&f, 0, names, kSlotHeaderSize);
+        putBytes(&f, recordOffset(slot), &SlotRecordBuffer, int32_t(sizeof SlotRecordBuffer));
+        saved = writeSlotFile(f) == 0;
+    }
+    if (saved) return 0;
+    logPrintf("Game not saved: could not write %s: %s\n", SlotFilePath(), fileProblem);
+    return -1;
 }

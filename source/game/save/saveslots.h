@@ -26,9 +26,11 @@ const char *SlotFilePath(void);
 void    FillSlotRecord(void);
 // Fills the buffer and writes its 103 bytes at the stream's position: the item count.
 int32_t WriteSlotRecord(FILE *file);
-// Rewrites the record of that slot (0..4) from the local player, keeping the rest of the file;
-// a missing file, another slot number or a failed write changes nothing.
-void    SaveToSlot(int32_t slot);
+// Rewrites the record of that slot (0..4) from the local player, keeping the rest of the file
+// (bytes past the 641-byte layout included): 0. A missing file or a failed write changes
+// nothing, is logged with its reason (SlotFileProblem) and gives -1; another slot number does
+// nothing and gives 0.
+int32_t SaveToSlot(int32_t slot);
 // Reads a slot record (fromDemo 0) or a 75-byte level-start record (fromDemo 1) from a game
 // filesystem handle into SlotRecordBuffer, checks it and applies it to the local player.
 // Bytes the read does not deliver count as zero. Returns the record's level byte.
@@ -36,8 +38,14 @@ int32_t ReadSlotRecord(int32_t handle, int32_t fromDemo);
 // Checks SlotRecordBuffer (ValidateSlotRecord) and applies it to the local player.
 void    ApplySlotRecord(void);
 // Loads slot 0..4 into the local player: its level (1..20), or 0 when the file, the slot or
-// its level is missing (nothing is applied then).
+// its level is missing (nothing is applied then; the refusal is logged and
+// SlotLoadRefusal says what to tell the player).
 int32_t LoadFromSlot(int32_t slot);
+// The reason the slot file could not be read or written last ("No space left on device").
+const char *SlotFileProblem(void);
+// The line for the player after a refused load: "Saved game is damaged" or "Saved game could
+// not be read".
+const char *SlotLoadRefusal(void);
 
 // The slot names as the screens show them. Reads the header from the file: the number of
 // header bytes found, or kSafeMissing / kSafeBroken (safefile.h); names not found are empty. Every name ends by
@@ -47,7 +55,8 @@ void    SanitizeSlotName(char name[kSlotNameSize]);
 // A new slot file: an empty header, five empty records and the trailing byte. 0 or -1.
 int32_t CreateSlotFile(void);
 // Names the slot and resets its record for a new game (level 1, the first weapon), writing
-// the whole file anew. 0, or -1 when the file cannot be read or written (it is unchanged).
+// the whole file anew (a missing file is made). 0, or -1 when the file cannot be read or
+// written (it is unchanged; the reason is logged and kept in SlotFileProblem).
 int32_t WriteNewGameSlot(int32_t slot, const char names[kSaveSlots][kSlotNameSize]);
 
 // The two slot screens (0..4, or -1 for none).
@@ -56,3 +65,8 @@ int32_t ChooseNewGameSlot(void);
 // The question a used slot's new name asks (ShowQuestionBox; tests answer it themselves).
 typedef int32_t (*SlotQuestionFn)(int16_t lines, int16_t keys, ...);
 extern SlotQuestionFn slotQuestionBox;
+// Tells the player something went wrong with the slot file: two lines in a box until a key
+// or five seconds (tests record it instead).
+typedef void (*SlotNoticeFn)(const char *line1, const char *line2);
+extern SlotNoticeFn slotNotice;
+void ShowSlotNotice(const char *line1, const char *line2);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "cinema.h"
 #include "engine.h"
 #include "input.h"
 #include "localinput.h"
@@ -15,6 +16,14 @@
 #include "video.h"
 
 SlotQuestionFn slotQuestionBox = ShowQuestionBox;
+SlotNoticeFn   slotNotice      = ShowSlotNotice;
+
+void ShowSlotNotice(const char *line1, const char *line2)
+{
+    ShowQuestionBox(2, 0, line1, line2);
+    WaitKeyOrTimeout(5);
+    ClearKeyState();
+}
 
 namespace {
 
@@ -113,7 +122,10 @@ int32_t enterName(SlotNames names, int32_t selected, int32_t pending, int32_t wi
                 const int32_t answer = slotQuestionBox(2, 4, "Overwrite existing game?", "Y/N", 'Y', 13, 'N', 27);
                 if (answer != 0 && answer != 1) return -1;
             }
-            return WriteNewGameSlot(selected, names) == 0 ? selected : -1;
+            if (WriteNewGameSlot(selected, names) == 0) return selected;
+            storyServices.drawMenuBackground();
+            slotNotice("Game not saved", SlotFileProblem());
+            return -1;
         }
         if (c) {
             menuSounds.playSound(kClickSound);

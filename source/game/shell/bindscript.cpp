@@ -67,6 +67,7 @@ int32_t WriteBindingsScript(void)
     bool opened = false;
     if (fileWriteReplacing(bindingsScriptName, text.data(), text.size(), 0644, &error, &opened) != 0) {
         OSD_Printf("Error writing %s: %s\n", bindingsScriptName, strerror(error ? error : EIO));
+        fprintf(stderr, "Error writing %s: %s\n", bindingsScriptName, strerror(error ? error : EIO));
         return -1;
     }
     OSD_Printf("Wrote %s\n", bindingsScriptName);

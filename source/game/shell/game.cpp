@@ -148,7 +148,7 @@ static void logConfigFileName(void)
 }
 
 // Usable data holds at least the tiles and the palette the engine starts with.
-static int32_t haveGameData(void) { return fileTestOpen("palette.dat", 0) && fileTestOpen("tiles000.art", 0); }
+static const char *const kNeededFiles[] = {"palette.dat", "tiles000.art"};
 
 static void mountGameData(void)
 {
@@ -157,7 +157,15 @@ static void mountGameData(void)
     LoadGameGroups(!cmd.bNoAutoload && !gameConfig.NoAutoLoad, startFolder, gameModDir, cmd.groupFiles);
     if (gameDefCacheSize > 0) cmd.nCacheSize = gameDefCacheSize;   // the DEF file's cachesize
     // Refused here, before anything is written, so a missing data folder is plain to see.
-    if (!haveGameData()) ExitNoGameData(UserDataFolder().c_str());
+    std::string missing;
+    for (const char *name : kNeededFiles)
+        if (!fileTestOpen(name, 0)) missing += std::string(missing.empty() ? "" : " or ") + name;
+    if (missing.empty()) return;
+    // Groups that were mounted are usable files, but not game data without these.
+    std::vector<std::string> problems = gameDataProblems;
+    for (int32_t g = 0; g < numGroupFiles; g++)
+        if (const char *name = vfsGroupFileName(g)) problems.push_back(std::string(name) + ": holds no " + missing);
+    ExitNoGameData(UserDataFolder().c_str(), problems);
 }
 
 static void setUpConsole(void)

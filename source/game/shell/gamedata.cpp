@@ -3,6 +3,7 @@
 // folders, and dependency chains are followed at most once per data set.
 #include "gamedata.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,18 @@ std::string             mainDataName;
 int32_t                 chosenGroup  = -1;
 int32_t                 gameDefNoAutoload = 0;
 int32_t                 gameDefCacheSize  = 0;
+std::vector<std::string> gameDataProblems;
+
+void NoteGameDataProblem(const std::string &name, const std::string &why)
+{
+    // One line per file: what was learnt last (a mount's refusal after the scan's guess) wins.
+    for (std::string &line : gameDataProblems)
+        if (line.size() > name.size() && line[name.size()] == ':' && !strncasecmp(line.c_str(), name.c_str(), name.size())) {
+            line = name + ": " + why;
+            return;
+        }
+    gameDataProblems.push_back(name + ": " + why);
+}
 
 static int32_t mountGroup(const char *name) { return vfsAddGroupFile(name); }
 int32_t (*gameDataMount)(const char *name) = mountGroup;
@@ -87,8 +100,28 @@ void ParseGrpInfoText(Tokenizer *t, std::vector<GrpInfo> *list)
     }
 }
 
+// 1 when the file holds text: no NUL and no control bytes besides the blank ones.
+static int32_t isTextFile(const char *name)
+{
+    const int32_t h = vfsOpen(name, 0);
+    if (h < 0) return 0;
+    uint8_t buffer[4096];
+    int32_t n, text = 1;
+    while (text && (n = vfsRead(h, buffer, int32_t(sizeof buffer))) > 0)
+        for (int32_t i = 0; i < n && text; i++)
+            text = buffer[i] >= 0x20 || buffer[i] == '\t' || buffer[i] == '\n' || buffer[i] == '\r' || buffer[i] == '\f' ||
+                   buffer[i] == '\v';
+    vfsClose(h);
+    return text;
+}
+
 static void readGrpInfoFile(const char *name)
 {
+    if (!isTextFile(name)) {
+        logPrintf("Skipping \"%s\": not a text description\n", name);
+        NoteGameDataProblem(name, "not a text description");
+        return;
+    }
     Tokenizer *t = tokenizerOpenFile(name);
     if (!t) return;
     tokenizerAddSymbol("GAMEFLAG_KELVADRINE", 1);
@@ -96,7 +129,14 @@ static void readGrpInfoFile(const char *name)
     tokenizerAddSymbol("SARNOTH_CRC", int32_t(0xE3B172F1));
     tokenizerAddSymbol("SARNOTH_DEMO_CRC", int32_t(0x1A6E27FA));
     tokenizerAddSymbol("KELVADRINE_DEMO_CRC", int32_t(0x1D8C7645));
+    const size_t before = grpInfoList.size();
     ParseGrpInfoText(t, &grpInfoList);
+    const size_t added = grpInfoList.size() - before;
+    for (size_t i = 0; i < added; i++) grpInfoList[i].source = name;
+    if (!added) {
+        logPrintf("Skipping \"%s\": it holds no grpinfo block\n", name);
+        NoteGameDataProblem(name, "holds no grpinfo block");
+    }
     tokenizerClose(t);
     tokenizerClearSymbols();
 }
@@ -190,20 +230,38 @@ void PruneFoundGroups(const std::vector<GrpInfo> &infos, std::vector<FoundGroup>
     }
 }
 
-// CRC-32 of a file found on the search paths; 0 with *crc and *st filled, or -1.
+// CRC-32 of a file found on the search paths; 0 with *crc and *st filled, or -1 with the
+// reason noted. Only a regular file is read: a pipe or a device would never end.
 static int32_t checksumFile(const char *name, uint32_t *crc, struct stat *st)
 {
-    const int fd = vfsOpenFromPath(name, O_RDONLY, 0);
-    if (fd < 0) return -1;
-    if (fstat(fd, st) != 0) {
-        close(fd);
+    const int fd = vfsOpenFromPath(name, O_RDONLY | O_NONBLOCK, 0);
+    if (fd < 0) {
+        const std::string why = std::string("cannot be opened: ") + strerror(errno);
+        logPrintf("Skipping \"%s\": %s\n", name, why.c_str());
+        NoteGameDataProblem(name, why);
         return -1;
     }
+    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        close(fd);
+        logPrintf("Skipping \"%s\": not a regular file\n", name);
+        NoteGameDataProblem(name, "not a regular file");
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     logPrintf(" Checksumming %s...", name);
     static uint8_t buffer[65536];
     uint32_t c = 0;
     for (;;) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            // A checksum of part of the file would be cached as the file's own.
+            const std::string why = std::string("cannot be read: ") + strerror(errno);
+            close(fd);
+            logPrintf(" %s\n", why.c_str());
+            NoteGameDataProblem(name, why);
+            return -1;
+        }
         if (n > 0) c = crc32Update(buffer, size_t(n), c);
         if (n < ssize_t(sizeof buffer)) break;
     }
@@ -218,6 +276,7 @@ void ScanGameData(void)
     logPrintf("Searching for game data...\n");
     addBuiltIn();
     foundGroups.clear();
+    gameDataProblems.clear();
     FileListEntry *infos = vfsListPath("/", "*.grpinfo", FILELIST_FILE);
     for (FileListEntry *e = infos; e; e = e->next) readGrpInfoFile(e->name);
     vfsListFree(infos);
@@ -255,10 +314,19 @@ void ScanGameData(void)
                 break;
             }
             if (!known && checksumFile(e->name, &crc, &st) != 0) continue;
-            for (size_t i = 0; i < grpInfoList.size(); i++) {
-                if (grpInfoList[i].crc == crc && grpInfoList[i].size == int32_t(st.st_size)) {
-                    foundGroups.insert(foundGroups.begin(), FoundGroup{e->name, int32_t(i)});
-                    break;
+            {
+                bool matched = false;
+                for (size_t i = 0; i < grpInfoList.size() && !matched; i++) {
+                    if (grpInfoList[i].crc == crc && grpInfoList[i].size == int32_t(st.st_size)) {
+                        foundGroups.insert(foundGroups.begin(), FoundGroup{e->name, int32_t(i)});
+                        matched = true;
+                    }
+                }
+                if (!matched) {
+                    char why[96];
+                    snprintf(why, sizeof why, "not a known game data set (%lld bytes, CRC-32 %08X)",
+                             (long long)st.st_size, crc);
+                    NoteGameDataProblem(e->name, why);
                 }
             }
             newCache.push_back({int32_t(st.st_size), int32_t(st.st_mtime), int32_t(crc), e->name});
@@ -266,7 +334,17 @@ void ScanGameData(void)
         }
         vfsListFree(files);
     }
+    const std::vector<FoundGroup> matched = foundGroups;
     PruneFoundGroups(grpInfoList, &foundGroups);
+    for (const FoundGroup &m : matched) {
+        bool kept = false;
+        for (const FoundGroup &g : foundGroups) kept = kept || g.name == m.name;
+        if (kept) continue;
+        char why[96];
+        snprintf(why, sizeof why, "needs the data set with CRC-32 %08X, which was not found",
+                 grpInfoList[size_t(m.info)].dependency);
+        NoteGameDataProblem(m.name, why);
+    }
     if (!newCache.empty()) {
         if (WriteGrpCache(kCacheName, newCache) != 0) logPrintf("Could not write %s\n", kCacheName);
     } else {
@@ -287,11 +365,24 @@ void SelectMainDataFile(void)
     }
 }
 
+// Why a mount just failed, or none when the file was simply not there.
+static const char *mountRefusal(void)
+{
+    const char *why = vfsGroupFileRefusal();
+    return why && *why && strcmp(why, "not found") != 0 ? why : nullptr;
+}
+
 int32_t LoadMainDataFile(const char *name)
 {
     const int32_t r = gameDataMount(name);
-    if (r == -1) logPrintf("Warning: could not find main data file \"%s\"!\n", name);
-    else logPrintf("Using \"%s\" as main game data file.\n", name);
+    if (r != -1) {
+        logPrintf("Using \"%s\" as main game data file.\n", name);
+    } else if (const char *why = mountRefusal()) {
+        logPrintf("Warning: could not use main data file \"%s\": %s\n", name, why);
+        NoteGameDataProblem(name, why);
+    } else {
+        logPrintf("Warning: could not find main data file \"%s\"!\n", name);
+    }
     return r;
 }
 
@@ -311,8 +402,11 @@ static int32_t loadWithDependencies(int32_t found, std::vector<uint32_t> *visite
     if (info.dependency && info.dependency != info.crc) {
         bool seen = false;
         for (uint32_t c : *visited) seen = seen || c == info.dependency;
-        if (seen) logPrintf("Ignoring the circular dependency of \"%s\"\n", info.name.c_str());
-        else loadWithDependencies(FindFoundGroupByCrc(info.dependency), visited);
+        if (seen) {
+            logPrintf("Ignoring the circular dependency of \"%s\"\n", info.name.c_str());
+            NoteGameDataProblem(info.source.empty() ? foundGroups[size_t(found)].name : info.source,
+                                "its data sets depend on each other in a circle");
+        } else loadWithDependencies(FindFoundGroupByCrc(info.dependency), visited);
     }
     return LoadMainDataFile(foundGroups[size_t(found)].name.c_str());
 }
@@ -332,7 +426,11 @@ void LoadGroupsInDirectory(const char *folder)
         for (FileListEntry *e = list.files; e; e = e->next) {
             const std::string name = std::string(folder) + "/" + e->name;
             logPrintf("Using group file \"%s\".\n", name.c_str());
-            gameDataMount(name.c_str());
+            if (gameDataMount(name.c_str()) == -1) {
+                const char *why = mountRefusal();
+                logPrintf("Could not use group file \"%s\": %s\n", name.c_str(), why ? why : "not found");
+                NoteGameDataProblem(name, why ? why : "not found");
+            }
         }
         fileListClear(&list);
     }
@@ -364,7 +462,48 @@ int32_t DataNameIsContained(const char *name)
 }
 
 static int32_t gameAutoload = 1;
-static int32_t includeDepth = 0;
+
+// The includes of the game's pass over the DEF files follow the engine reader's rule: a file
+// being read is not included again, and nesting and the number of files are bounded, so a
+// file that includes itself (even many times) is read once. A refusal that repeats is
+// logged once, with its count, when the outermost file is done.
+namespace {
+
+struct IncludeRefusal {
+    std::string name, why;
+    int32_t     count;
+};
+std::vector<std::string>    includeStack;   // the files being read, the outermost first
+std::vector<IncludeRefusal> includeRefusals;
+int32_t                     includedFiles;
+
+bool beingRead(const char *name)
+{
+    for (const std::string &s : includeStack)
+        if (!strcasecmp(s.c_str(), name)) return true;
+    return false;
+}
+
+void refuseInclude(const char *name, const char *why)
+{
+    for (IncludeRefusal &r : includeRefusals)
+        if (r.name == name && r.why == why) {
+            r.count++;
+            return;
+        }
+    includeRefusals.push_back({name, why, 1});
+}
+
+void logIncludeRefusals(void)
+{
+    for (const IncludeRefusal &r : includeRefusals) {
+        if (r.count > 1) logPrintf("Not including \"%s\": %s (%d times)\n", r.name.c_str(), r.why.c_str(), r.count);
+        else logPrintf("Not including \"%s\": %s\n", r.name.c_str(), r.why.c_str());
+    }
+    includeRefusals.clear();
+}
+
+}  // namespace
 
 static void mountNamed(const char *name, int32_t autoload)
 {
@@ -373,7 +512,12 @@ static void mountNamed(const char *name, int32_t autoload)
     const int32_t r = gameDataMount(name);
     pathSearchMode = saved;
     if (r == -1) {
-        logPrintf("Could not find file \"%s\".\n", name);
+        if (const char *why = mountRefusal()) {
+            logPrintf("Could not use file \"%s\": %s\n", name, why);
+            NoteGameDataProblem(name, why);
+        } else {
+            logPrintf("Could not find file \"%s\".\n", name);
+        }
         return;
     }
     logPrintf("Using file \"%s\" as game data.\n", name);
@@ -419,16 +563,25 @@ void ParseGameDefTokens(Tokenizer *t, int32_t apply)
 
 void IncludeGameDefFile(const char *name, int32_t apply)
 {
-    if (includeDepth >= 32) {   // a file that includes itself ends here
-        logPrintf("Ignoring \"%s\": includes nested too deep\n", name);
-        return;
+    const bool outermost = includeStack.empty();
+    if (outermost) {
+        includedFiles = 0;
+        includeRefusals.clear();
     }
-    Tokenizer *t = tokenizerOpenFile(name);
-    if (!t) return;
-    includeDepth++;
-    ParseGameDefTokens(t, apply);
-    includeDepth--;
-    tokenizerClose(t);
+    if (beingRead(name)) {
+        refuseInclude(name, "it is already being read");
+    } else if (includeStack.size() > size_t(DEF_MAXINCLUDEDEPTH)) {
+        refuseInclude(name, "includes nested too deep");
+    } else if (!outermost && includedFiles >= DEF_MAXINCLUDEDFILES) {
+        refuseInclude(name, "too many files included");
+    } else if (Tokenizer *t = tokenizerOpenFile(name)) {
+        if (!outermost) includedFiles++;
+        includeStack.push_back(name);
+        ParseGameDefTokens(t, apply);
+        includeStack.pop_back();
+        tokenizerClose(t);
+    }
+    if (outermost) logIncludeRefusals();
 }
 
 void LoadGameDefs(const char *name, int32_t apply)

@@ -20,6 +20,7 @@ struct GrpInfo {
     int32_t     flags      = GAMEFLAG_KELVADRINE;
     uint32_t    dependency = kKelvadrineCrc;
     std::string defName;   // empty for none
+    std::string source;    // the description file it came from; empty for a built-in row
 };
 
 struct FoundGroup {
@@ -67,6 +68,11 @@ void        IncludeGameDefFile(const char *name, int32_t apply);
 void        ParseGameDefTokens(Tokenizer *t, int32_t apply);
 // 1 when a name read from data stays inside the data folders (no "..", not rooted).
 int32_t     DataNameIsContained(const char *name);
+
+// Files that were found but could not be used, one "name: why" line each, from the last scan
+// and mounts; start-up names them when no usable game data results.
+extern std::vector<std::string> gameDataProblems;
+void NoteGameDataProblem(const std::string &name, const std::string &why);
 
 extern int32_t gameDefNoAutoload;   // the DEF token noautoload
 extern int32_t gameDefCacheSize;    // bytes from the DEF token cachesize, 0 when not given

@@ -44,6 +44,9 @@ enum : int32_t { kLastLevel = 20, kMaxLives = 5 };
 
 int32_t newGameMode = 1;
 bool    skipLevelOneReset;
+char    levelStartNotice[kStatusMessageSize];   // shown once the next level has started
+
+constexpr int32_t kNoticeTicks = 4 * 120;
 
 int32_t localPlayer(void) { return nLocalPlayerNum >= 0 && nLocalPlayerNum < kMaxPlayers ? nLocalPlayerNum : 0; }
 
@@ -128,7 +131,12 @@ int32_t newGameStep(void)
     CountNetFrame();
     nNetFrameCount = 1;
     if (newGameMode == 2) {
-        nNextLevel = int16_t(gameFlowServices.loadFromSlot(nSaveSlot));
+        const int32_t level = gameFlowServices.loadFromSlot(nSaveSlot);
+        if (level <= 0) {   // refused: nothing was applied, and no game starts from it
+            gameFlowServices.showNotice(SlotLoadRefusal());
+            return kFlowMenu;
+        }
+        nNextLevel = int16_t(level);
         clampLoadedLives();
     }
     if (bDemoRecording && !bMenuDemo) gameFlowServices.writeLevelStartRecord();
@@ -142,7 +150,9 @@ int32_t afterLevelStep(void)
     if (nNextLevel > 99) return kFlowQuit;
     if (!bMenuDemo && nNextLevel > nHighestLevel && nNextLevel != 0) {
         if (nNextLevel <= kLastLevel && nSaveSlot >= 0) {
-            gameFlowServices.saveToSlot(nSaveSlot);
+            // A failed save is told when the level has started (its start clears the status line).
+            if (gameFlowServices.saveToSlot(nSaveSlot) != 0)
+                snprintf(levelStartNotice, sizeof levelStartNotice, "Game not saved: %s", SlotFileProblem());
             return kFlowTravel;
         }
         if (bNetGame) {
@@ -178,6 +188,10 @@ int32_t levelSwitchStep(void)
         nNextLevel = -1;
     }
     gameFlowServices.startLevel();
+    if (levelStartNotice[0]) {
+        status_ShowMessage(kNoticeTicks, "%s", levelStartNotice);
+        levelStartNotice[0] = 0;
+    }
     nFlowRequest = kFlowNone;
     gameFlowServices.runLevel();
     const int32_t request = nFlowRequest;
@@ -222,10 +236,19 @@ void runLevel(void) { RunLevelLoop(); }
 
 int32_t askQuitGame(void) { return ShowQuestionBox(2, 4, "Quit current game?", "Y/N", 'Y', 13, 'N', 27); }
 
+// The new game's fade may have left the screen black: the notice is drawn in the game's colours.
+void showNotice(const char *line)
+{
+    logPrintf("%s\n", line);
+    ResetGamePalette();
+    slotNotice(line, "");
+}
+
 const GameFlowServices kDefaults = {
     playIntro,    RunMainMenu,  StartMenuDemo,     FadeOutToBlack,   readDemoLevelStart,
     writeLevelStart, LoadFromSlot, SaveToSlot,     TravelToLevel,    fadeMusic,
     LoadLevel,    reportLoadFailure, StartLoadedLevel, runLevel,     askQuitGame,
+    showNotice,
 };
 
 int32_t held(int32_t function) { return int32_t((controlButtonState >> function) & 1); }
@@ -289,18 +312,27 @@ void StartLoadedLevel(void)
 
 int32_t RunInGameMenu(void)
 {
+    const int16_t gameSlot = nSaveSlot;   // the load screen names the slot it picked here
     switch (gameFlowServices.runMainMenu(1)) {
     case 0: RequestGameFlow(kFlowQuit); return 1;
     case 1:
         startNewGame(1, false);
         RequestGameFlow(kFlowNewGame);
         return 1;
-    case 2:
-        nNextLevel = nCurrentLevel = int16_t(gameFlowServices.loadFromSlot(nSaveSlot));
+    case 2: {
+        const int32_t level = gameFlowServices.loadFromSlot(nSaveSlot);
+        if (level <= 0) {
+            // Refused, nothing applied: the running game goes on as it was, saving where it did.
+            nSaveSlot = gameSlot;
+            status_ShowMessage(kNoticeTicks, "%s", SlotLoadRefusal());
+            return 0;
+        }
+        nNextLevel = nCurrentLevel = int16_t(level);
         clampLoadedLives();
         nHighestLevel = int16_t(nNextLevel - 1);
         RequestGameFlow(kFlowTravel);
         return 1;
+    }
     case 3:
         if (nCurrentLevel != 0 && gameFlowServices.askQuitGame() != 0) return 0;
         nNextLevel = nCurrentLevel = 0;

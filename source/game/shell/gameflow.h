@@ -27,7 +27,7 @@ struct GameFlowServices {
     int32_t (*readDemoLevelStart)(void);      // applies the demo's level-start record; its level
     void    (*writeLevelStartRecord)(void);
     int32_t (*loadFromSlot)(int32_t slot);    // the slot's level
-    void    (*saveToSlot)(int32_t slot);
+    int32_t (*saveToSlot)(int32_t slot);      // 0 saved, -1 not (the reason is SlotFileProblem)
     int32_t (*travelToLevel)(int32_t current, int32_t next, int32_t highest);
     void    (*fadeOutMusic)(void);
     int32_t (*loadLevel)(int32_t level);      // 1 loaded
@@ -35,6 +35,7 @@ struct GameFlowServices {
     void    (*startLevel)(void);              // players, view, status bar, clocks
     void    (*runLevel)(void);                // the level loop
     int32_t (*askQuitGame)(void);             // the answer's index: 0 Y, 1 Enter, 2 N, 3 Escape
+    void    (*showNotice)(const char *line);  // a line for the player outside a level, until a key
 };
 extern GameFlowServices gameFlowServices;
 void SetDefaultGameFlowServices(void);

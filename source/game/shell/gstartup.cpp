@@ -52,10 +52,8 @@ SetModeFunction gameSetMode = setGameMode;
 static void setVideoModeWithFallback(void)
 {
     // Nothing would be shown: say so and stop, rather than run on where nobody sees it.
-    if (nonInteractive) {
-        logPrintf("Could not open a window: no display is available.\nSet SDL_VIDEODRIVER to choose a video driver.\n");
-        exit(EXIT_STATUS_FATAL);
-    }
+    if (nonInteractive)
+        ExitOnStartupError("Could not open a window: no display is available.\nSet SDL_VIDEODRIVER to choose a video driver.\n");
     VideoSettings cfg = {gameConfig.ScreenMode, gameConfig.ScreenWidth, gameConfig.ScreenHeight,
                          gameConfig.ScreenBPP};
     if (SetModeWithFallback(&cfg, validModes, validModeCount, gameSetMode))

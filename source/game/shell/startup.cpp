@@ -14,6 +14,8 @@
 
 const char gameVersionText[] = "0.1.0";
 
+static constexpr size_t kShownProblems = 6;   // lines of refused files in the message
+
 static int32_t walk(VideoSettings *cfg, const VideoMode *modes, int32_t count, int32_t first, int32_t bpp,
                     SetModeFunction setMode)
 {
@@ -74,28 +76,45 @@ void ExitWithError(const char *format, ...)
     exit(EXIT_STATUS_GAME_ERROR);
 }
 
-const char *NoGameDataMessage(const char *dataFolder)
+const char *NoGameDataMessage(const char *dataFolder, const std::vector<std::string> &problems)
 {
     static std::string text;
-    text = std::string("No game data was found.\n\n"
-                       "Put the game's group files (*.grp, *.dat or *.ssi) in\n  ") +
-           dataFolder +
-           "\nor in the folder the game is started from, or name them with\n"
-           "  -g file.grp   (a group file)\n"
-           "  -j folder     (a folder to search)\n";
+    if (problems.empty()) {
+        text = "No game data was found.\n\n";
+    } else {
+        // Files were there: say which and why each was refused, a few lines at most.
+        text = "No usable game data was found. These files could not be used:\n";
+        const size_t shown = problems.size() <= kShownProblems ? problems.size() : kShownProblems - 1;
+        for (size_t i = 0; i < shown; i++) text += "  " + problems[i] + "\n";
+        if (shown < problems.size())
+            text += "  and " + std::to_string(problems.size() - shown) + " more (see the log)\n";
+        text += "\n";
+    }
+    text += std::string("Put the game's group files (*.grp, *.dat or *.ssi) in\n  ") + dataFolder +
+            "\nor in the folder the game is started from, or name them with\n"
+            "  -g file.grp   (a group file)\n"
+            "  -j folder     (a folder to search)\n";
     return text.c_str();
 }
 
-void ExitNoGameData(const char *dataFolder)
+void ExitNoGameData(const char *dataFolder, const std::vector<std::string> &problems)
 {
-    const char *message = NoGameDataMessage(dataFolder);
+    for (const std::string &p : problems) logPrintf("Not usable: %s\n", p.c_str());
+    const char *message = NoGameDataMessage(dataFolder, problems);
     logPrintf("%s", message);
-    if (sdlWindow) {
-        char title[128];
-        snprintf(title, sizeof title, "DOZaduzor %s", gameVersionText);
-        sysMessageBox(title, message);
-    } else {
-        fputs(message, stderr);
-    }
+    // Start-up has no window yet: the box appears wherever there is a display to show it, and
+    // without one the text goes to standard error.
+    char title[128];
+    snprintf(title, sizeof title, "DOZaduzor %s", gameVersionText);
+    sysMessageBox(title, message);
     exit(EXIT_STATUS_NO_DATA);
+}
+
+void ExitOnStartupError(const char *message)
+{
+    logPrintf("%s", message);
+    char title[128];
+    snprintf(title, sizeof title, "DOZaduzor %s", gameVersionText);
+    sysMessageBox(title, message);
+    exit(EXIT_STATUS_FATAL);
 }

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdarg>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "video.h"
 
@@ -36,10 +38,14 @@ int32_t SetModeWithFallback(VideoSettings *cfg, const VideoMode *modes, int32_t 
 // Formats as ExitWithError does, into at most size - 1 characters (longer messages end "...").
 void FormatErrorMessage(char *out, int32_t size, const char *format, va_list args);
 
-// The message shown when no game data was found, naming where it goes and the options.
-const char *NoGameDataMessage(const char *dataFolder);
-// Shows (on standard error when there is no window), logs and ends with EXIT_STATUS_NO_DATA.
-[[noreturn]] void ExitNoGameData(const char *dataFolder);
+// The message shown when no usable game data was found: the files that were found and why
+// each could not be used ("name: why" lines, a few at most), then where data goes and the options.
+const char *NoGameDataMessage(const char *dataFolder, const std::vector<std::string> &problems = {});
+// Logs every refused file and the message, shows the message (in a box where there is a
+// display, else on standard error) and ends with EXIT_STATUS_NO_DATA.
+[[noreturn]] void ExitNoGameData(const char *dataFolder, const std::vector<std::string> &problems = {});
+// A start-up failure that leaves nothing to run: logged, shown as above, EXIT_STATUS_FATAL.
+[[noreturn]] void ExitOnStartupError(const char *message);
 
 extern const char gameVersionText[];
 

@@ -4,6 +4,7 @@
 // on a failed write, on a second game and at a talking-head scene.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "capture.h"
 #include "control.h"
 #include "creature.h"
 #include "demofile.h"
@@ -40,6 +42,7 @@
 #include "sequence.h"
 #include "sprite.h"
 #include "gamesprites.h"
+#include "status.h"
 #include "timer.h"
 #include "vfs.h"
 
@@ -335,18 +338,24 @@ TEST_F(DemoTest, CraftedLevelStartRecordsAreRefusedOrChecked)
     PlayerList[0].sprite = 5, PlayerList[0].playerKind = -3, PlayerList[0].mainRunRecord = 9;
     nPlayerLives[0] = 3;
 
-    struct Refused { const char *what; std::vector<uint8_t> bytes; };
+    struct Refused { const char *what; std::vector<uint8_t> bytes; const char *logged; };
     LevelStartRecord high = good();
     high.level = 100;
     LevelStartRecord highest = good();
     highest.level = 255;
-    const Refused kRefused[] = {{"level 100", bytesOf(high)}, {"level 255", bytesOf(highest)}, {"empty", {}}};
+    const Refused kRefused[] = {
+        {"level 100", bytesOf(high), ".VCR starts on level 100, past the last level: nothing to play\n"},
+        {"level 255", bytesOf(highest), ".VCR starts on level 255, past the last level: nothing to play\n"},
+        {"empty", {}, ".VCR is empty: nothing to play\n"}};
     for (const Refused &c : kRefused) {
         const uint64_t     before = gameStateHash();
         const PlayerRecord was    = PlayerList[0];
         const int32_t      h      = open(c.bytes);
         ASSERT_GE(h, 0);
-        EXPECT_EQ(ReadLevelStartRecord(h), -1) << c.what;
+        int32_t level = 0;
+        const std::string log = captureLogText([&] { level = ReadLevelStartRecord(h); });
+        EXPECT_EQ(level, -1) << c.what;
+        EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << ": " << log;
         vfsClose(h);
         EXPECT_EQ(gameStateHash(), before) << c.what;
         EXPECT_EQ(memcmp(&PlayerList[0], &was, sizeof was), 0) << c.what;
@@ -394,10 +403,14 @@ struct LimitedFile { int fd; size_t left; };
 ssize_t limitedWrite(void *cookie, const char *buf, size_t size)
 {
     LimitedFile *f = static_cast<LimitedFile *>(cookie);
-    if (f->left == 0) return -1;
+    // As a full disk does: what fits is written, then the write fails with ENOSPC.
     const size_t n = size < f->left ? size : f->left;
-    const ssize_t w = write(f->fd, buf, n);
+    const ssize_t w = n ? write(f->fd, buf, n) : 0;
     if (w > 0) f->left -= size_t(w);
+    if (n < size) {
+        errno = ENOSPC;
+        return -1;
+    }
     return w;
 }
 int limitedClose(void *cookie) { return close(static_cast<LimitedFile *>(cookie)->fd); }
@@ -413,13 +426,22 @@ TEST_F(DemoTest, AFailedWriteCutsTheFileBackToItsLastWholeRecord)
     StartDemoRecording(f, path);
     nNextLevel = 1;
     DemoStartGame();
-    for (int32_t i = 0; i < 5 && bDemoRecording; i++) {
-        nPendingMoves = 1;
-        RecordDemoPass();
-    }
+    status_ClearMessage();
+    const std::string log = captureLogText([] {
+        for (int32_t i = 0; i < 5 && bDemoRecording; i++) {
+            nPendingMoves = 1;
+            RecordDemoPass();
+        }
+    });
     EXPECT_EQ(bDemoRecording, 0);
     EXPECT_EQ(demoRecordFile, nullptr);
     EXPECT_EQ(readBytes(path).size(), 75u + 2u * 36u);
+    // The disk filled up: the log names the file and why, the status line tells the player.
+    EXPECT_NE(log.find("Recording stopped: could not write " + path + ": No space left on device\n"), std::string::npos)
+        << log;
+    EXPECT_GT(nStatusMessageTime, 0);
+    EXPECT_STREQ(szStatusMessage, "Recording stopped: No space left on device");
+    status_ClearMessage();
 }
 
 // One game per recording: the level-start record of a second game never enters the stream;

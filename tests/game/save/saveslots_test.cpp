@@ -2,10 +2,15 @@
 // read from files, on crafted slot files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
+#include "capture.h"
 #include "gameglobals.h"
 #include "gamestate.h"
 #include "player.h"
@@ -279,6 +284,122 @@ TEST_F(SlotFileTest, ALevelStartRecordFillsThePlayerUpToItsAngleAndTheLives)
     EXPECT_EQ(nPlayerItem[0], 0);
     EXPECT_EQ(PlayerList[0].health, 0);
     EXPECT_EQ(nPlayerLives[0], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Bytes after the 641-byte layout are not the game's: the names and records are read as
+// usual, and a save rewrites its record and carries the rest over unchanged (any length;
+// 70000 bytes is past what a whole-file read of the layout would take).
+TEST_F(SlotFileTest, AnOverLongFileIsReadByItsLayoutAndKeepsItsTail)
+{
+    auto f = slotFile();
+    memcpy(f.data(), "LONG", 4);
+    putRecord(f, 0, craftedRecord(5));
+    std::vector<uint8_t> tail(70000);
+    for (size_t i = 0; i < tail.size(); i++) tail[i] = uint8_t(i * 7 + 3);
+    std::vector<uint8_t> file = f;
+    file.insert(file.end(), tail.begin(), tail.end());
+    dir_.write(kSlotFileName, file);
+
+    char names[kSaveSlots][kSlotNameSize];
+    EXPECT_EQ(ReadSlotNames(names), 125);
+    EXPECT_EQ(std::string(names[0]), "LONG");
+    EXPECT_EQ(LoadFromSlot(0), 5);
+    nNextLevel = 6;
+    EXPECT_EQ(SaveToSlot(3), 0);
+    const auto after = fileBytes();
+    ASSERT_EQ(after.size(), file.size());
+    EXPECT_TRUE(std::equal(after.begin() + 641, after.end(), tail.begin())) << "the tail changed";
+    EXPECT_EQ(after[125 + 3 * 103], 6);
+    for (size_t i = 0; i < 641; i++)
+        if (i < 125 + 3 * 103 || i >= 125 + 4 * 103) ASSERT_EQ(after[i], file[i]) << "byte " << i;
+
+    const char newNames[kSaveSlots][kSlotNameSize] = {"LONG", "NEXT"};
+    EXPECT_EQ(WriteNewGameSlot(1, newNames), 0);
+    const auto named = fileBytes();
+    ASSERT_EQ(named.size(), file.size());
+    EXPECT_TRUE(std::equal(named.begin() + 641, named.end(), tail.begin()));
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(named.data()) + 25), "NEXT");
+}
+
+size_t fullDisk(const void *, size_t, size_t, FILE *)
+{
+    errno = ENOSPC;
+    return 0;
+}
+
+// A save that cannot be made says so: -1, a log line with the file and the reason, the
+// reason kept for the screen; the file is as it was.
+TEST_F(SlotFileTest, AFailedSaveIsLoggedWithItsReason)
+{
+    struct Case {
+        const char *what;
+        int32_t     file;   // 0 none, 1 a slot file, 2 a folder under the name
+        bool        diskFull;
+        const char *reason;
+    };
+    const Case kCases[] = {
+        {"no slot file", 0, false, "No such file or directory"},
+        {"a full disk", 1, true, "No space left on device"},
+        {"a folder where the file should be", 2, false, "not a regular file"},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.what);
+        remove(SlotFilePath());
+        rmdir(SlotFilePath());
+        auto f = slotFile();
+        putRecord(f, 1, craftedRecord(4));
+        if (c.file == 1) dir_.write(kSlotFileName, f);
+        if (c.file == 2) mkdir(SlotFilePath(), 0755);
+        if (c.diskFull) safeFileWrite = fullDisk;
+        nNextLevel = 8;
+        int32_t result = 0;
+        const std::string log = captureLogText([&] { result = SaveToSlot(1); });
+        safeFileWrite = fwrite;
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(std::string(SlotFileProblem()), c.reason);
+        EXPECT_NE(log.find(std::string("Game not saved: could not write ") + SlotFilePath() + ": " + c.reason + "\n"),
+                  std::string::npos)
+            << log;
+        if (c.file == 1) EXPECT_EQ(fileBytes(), f);
+        if (c.file == 0) EXPECT_FALSE(fileExists(SlotFilePath()));
+    }
+    rmdir(SlotFilePath());
+}
+
+// A refused load names the slot and why in the log, and gives the player's line.
+TEST_F(SlotFileTest, ARefusedLoadIsLoggedAndToldAsDamaged)
+{
+    struct Case {
+        const char *what;
+        int32_t     cutAt;   // file length; 0 keeps it whole
+        uint8_t     level;
+        bool        missing;
+        const char *logLine;
+        const char *told;
+    };
+    const Case kCases[] = {
+        {"a level no slot holds", 0, 57, false, "Saved game 2 in ", "Saved game is damaged"},
+        {"a file that ends inside the slot", 125 + 2 * 103 + 40, 3, false, "Saved game 2 in ", "Saved game is damaged"},
+        {"no file", 0, 3, true, "Could not read ", "Saved game could not be read"},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.what);
+        auto f = slotFile();
+        putRecord(f, 2, craftedRecord(c.level));
+        if (c.cutAt) f.resize(size_t(c.cutAt));
+        dir_.write(kSlotFileName, f);
+        if (c.missing) remove(SlotFilePath());
+        int32_t level = -1;
+        const std::string log = captureLogText([&] { level = LoadFromSlot(2); });
+        EXPECT_EQ(level, 0);
+        EXPECT_EQ(std::string(SlotLoadRefusal()), c.told);
+        EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
+    }
+    EXPECT_NE(captureLogText([] { LoadFromSlot(2); }).find("No such file or directory"), std::string::npos);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ struct MenuWorld {
     static inline std::vector<int32_t>     questionKeys;
     static inline int32_t                  answerChar;
     static inline int32_t                  questions;
+    static inline std::vector<std::string> notices;   // each notice as "line1|line2"
 
     static int32_t question(int16_t lines, int16_t keys, ...)
     {
@@ -59,6 +60,7 @@ struct MenuWorld {
         questionLines.clear();
         questionKeys.clear();
         questions  = 0;
+        notices.clear();
         answerChar = 'Y';
         guard      = 100000;
         localSound = -1;
@@ -88,6 +90,7 @@ struct MenuWorld {
         menuSounds.setMusicVolume = [](int32_t v) { events.push_back("music " + std::to_string(v)); };
         menuSounds.setEffectsVolume = [](int32_t v) { events.push_back("effects " + std::to_string(v)); };
         slotQuestionBox = question;
+        slotNotice      = [](const char *a, const char *b) { notices.push_back(std::string(a) + "|" + b); };
     }
 };
 
@@ -126,6 +129,7 @@ protected:
         for (int32_t i = 3460; i <= 3469; i++) tileSizes[i] = {0, 0};
         SetDefaultMenuSounds();
         slotQuestionBox = ShowQuestionBox;
+        slotNotice      = ShowSlotNotice;
         bNetGame        = 0;
         nPlayerCount    = 1;
     }

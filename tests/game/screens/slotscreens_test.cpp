@@ -150,6 +150,9 @@ TEST_F(SlotScreenTest, AFailedWriteKeepsTheOldFile)
     EXPECT_EQ(ChooseNewGameSlot(), -1);
     safeFileWrite = fwrite;
     EXPECT_EQ(slotBytes(), used_);
+    // The player is told the game was not saved, with the reason.
+    ASSERT_EQ(MenuWorld::notices.size(), 1u);
+    EXPECT_EQ(MenuWorld::notices[0], std::string("Game not saved|") + SlotFileProblem());
 
     // No file and a folder that cannot take one: the screen still works, the name fails.
     StoryWorld::reset();
@@ -158,6 +161,7 @@ TEST_F(SlotScreenTest, AFailedWriteKeepsTheOldFile)
     type(5, "X\r");
     EXPECT_EQ(ChooseNewGameSlot(), -1);
     SetSlotFolder("");
+    EXPECT_EQ(MenuWorld::notices, std::vector<std::string>{"Game not saved|No such file or directory"});
 }
 
 TEST_F(SlotScreenTest, ACorruptHeaderIsClearedAndNamesAreSafe)

@@ -2,9 +2,15 @@
 // cache across runs, dependency pruning and cycles, and names from data kept inside.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <thread>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -173,6 +179,7 @@ TEST(GameData, DependencyCycleEnds)
         EXPECT_EQ(LoadGroupWithDependencies(chosenGroup), 0);
     });
     EXPECT_EQ(mounted, (std::vector<std::string>{"b.grp", "a.grp"}));
+    EXPECT_EQ(gameDataProblems, std::vector<std::string>{"cycle.grpinfo: its data sets depend on each other in a circle"});
     mainDataName.clear();
 }
 
@@ -201,3 +208,156 @@ TEST(GameData, DefTokensKeepNamesInside)
 }
 
 }   // namespace
+
+namespace {
+
+// The DEF pass's includes, by the rule the engine's reader keeps: a file being read is not
+// included again, nesting stops 16 files below the main one, and one pass opens at most
+// 1024 included files. Each file mounts one group, so the mounts count the files read. A
+// refusal that repeats is one log line with its count.
+TEST(GameData, DefIncludesAreBoundedAndRefusalsLoggedOnce)
+{
+    struct Case {
+        const char                                       *what;
+        std::vector<std::pair<std::string, std::string>> files;   // the first is the main file
+        size_t                                            mounts;
+        std::vector<std::string>                          lines;   // every refusal line, in order
+    };
+    auto chain = [](int32_t n, int32_t includes) {
+        std::vector<std::pair<std::string, std::string>> f;
+        for (int32_t i = 0; i < n; i++) {
+            std::string text = "loadgrp \"g" + std::to_string(i) + ".grp\"\n";
+            for (int32_t k = 0; k < includes && i + 1 < n; k++) text += "include \"f" + std::to_string(i + 1) + ".def\"\n";
+            f.push_back({"f" + std::to_string(i) + ".def", text});
+        }
+        return f;
+    };
+    const Case kCases[] = {
+        {"a file that includes itself twice",
+         {{"self.def", "include \"self.def\"\nloadgrp \"one.grp\"\ninclude \"self.def\"\n"}},
+         1,
+         {"Not including \"self.def\": it is already being read (2 times)"}},
+        {"two files that include each other twice",
+         {{"a.def", "include \"b.def\" include \"b.def\" loadgrp \"a.grp\""},
+          {"b.def", "include \"a.def\" include \"a.def\" loadgrp \"b.grp\""}},
+         3,   // a once, b twice
+         {"Not including \"a.def\": it is already being read (4 times)"}},
+        {"a chain of twenty files", chain(20, 1), 17, {"Not including \"f17.def\": includes nested too deep"}},
+        // Each file read twice by the one before: 4095 reads unbounded.
+        {"a chain of twelve files each included twice", chain(12, 2), 1025, {}},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.what);
+        Scratch s;
+        for (const auto &[name, text] : c.files) Scratch::write(name, text);
+        static size_t mounts;
+        mounts        = 0;
+        gameDataMount = [](const char *) {
+            mounts++;
+            return 0;
+        };
+        const std::string main = c.files[0].first;
+        const std::string log  = captureLogText([&] { LoadGameDefs(main.c_str(), 1); });
+        EXPECT_EQ(mounts, c.mounts);
+        std::vector<std::string> lines;
+        for (size_t p = log.find("Not including"); p != std::string::npos; p = log.find("Not including", p + 1))
+            lines.push_back(log.substr(p, log.find('\n', p) - p));
+        if (c.lines.empty()) {
+            // Past the bound: a line per refused file, never the same line twice.
+            ASSERT_FALSE(lines.empty()) << log;
+            for (const std::string &l : lines) EXPECT_NE(l.find(".def\": too many files included"), std::string::npos) << l;
+            EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size()) << log;
+        } else {
+            EXPECT_EQ(lines, c.lines) << log;
+        }
+        // A second pass starts afresh.
+        mounts = 0;
+        captureLogText([&] { LoadGameDefs(main.c_str(), 1); });
+        EXPECT_EQ(mounts, c.mounts);
+    }
+}
+
+// Pipes named like data are skipped, never opened: opening one would wait for a writer for
+// ever. The scan runs on a thread; past the deadline a writer is opened to let it go.
+TEST(GameData, PipesAreSkippedWithALogLine)
+{
+    Scratch s;
+    const std::string data = "a regular group payload";
+    Scratch::write("real.grp", data);
+    Scratch::write("real.grpinfo", describe("Real", data, "0"));
+    ASSERT_EQ(mkfifo("pipe.grp", 0644), 0);
+    ASSERT_EQ(mkfifo("pipe.grpinfo", 0644), 0);
+    fs::create_directories("autoload");
+    ASSERT_EQ(mkfifo("autoload/piped.zip", 0644), 0);
+    static std::vector<std::string> mounted;
+    mounted.clear();
+    gameDataMount = [](const char *name) {
+        mounted.push_back(name);
+        return 0;
+    };
+    std::string       log;
+    std::atomic<bool> finished{false};
+    std::thread scan([&] {
+        log = captureLogText([] {
+            ScanGameData();
+            LoadGroupsInDirectory("autoload");
+        });
+        finished = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!finished && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool done = finished;
+    if (!done)
+        for (const char *p : {"pipe.grp", "pipe.grpinfo", "autoload/piped.zip"}) close(open(p, O_WRONLY | O_NONBLOCK));
+    scan.join();
+    ASSERT_TRUE(done) << "the scan waited on a pipe";
+    EXPECT_EQ(foundNames(), std::vector<std::string>{"real.grp"});
+    for (const char *name : {"pipe.grp\": not a regular file", "pipe.grpinfo\": not a regular file",
+                             "autoload/piped.zip\": not a regular file"})
+        EXPECT_EQ(count(log, name), 1u) << name << "\n" << log;
+    EXPECT_EQ(count(log, "Checksumming pipe"), 0u) << log;
+    EXPECT_TRUE(mounted.empty());
+    EXPECT_EQ(Scratch::read("grpfiles.cache").find("pipe"), std::string::npos);
+}
+
+// Files that are there but cannot be used are named with the reason, one line each, the
+// mount's reason replacing the scan's guess for the same file.
+TEST(GameData, UnusableFilesAreNamedWithTheirReasons)
+{
+    Scratch s;
+    std::string cut = "Quennadrovix";
+    const int32_t claimed = 4000;
+    cut.append(reinterpret_cast<const char *>(&claimed), 4);
+    cut.append(40, 'c');
+    const std::string noise(200, 'n'), unknown = "thirteen byte";
+    Scratch::write("STUFF.DAT", cut);
+    Scratch::write("noise.grp", noise);
+    Scratch::write("other.ssi", unknown);
+    Scratch::write("binary.grpinfo", std::string("grpinfo {\0 crc 1 }", 18));
+    Scratch::write("words.grpinfo", "nothing here describes a data set\n");
+    Scratch::write("orphan.grpinfo", describe("Orphan", noise, "0x12345678"));
+    std::string log = captureLogText([] {
+        SelectMainDataFile();
+        LoadGameGroups(0, "", "/", {"noise.grp", "missing.grp"});
+    });
+    char crc[16];
+    snprintf(crc, sizeof crc, "%08X", crcOf(unknown));
+    std::vector<std::string> want = {
+        "binary.grpinfo: not a text description",
+        "words.grpinfo: holds no grpinfo block",
+        "other.ssi: not a known game data set (13 bytes, CRC-32 " + std::string(crc) + ")",
+        "STUFF.DAT: damaged: its directory does not fit the file",
+        "noise.grp: not a group file",
+    };
+    std::vector<std::string> got = gameDataProblems;
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    // noise.grp matched the orphan description, which needs a data set that is absent; its
+    // line is then the mount's refusal.
+    EXPECT_EQ(got, want) << log;
+    EXPECT_NE(log.find("Warning: could not use main data file \"STUFF.DAT\": damaged"), std::string::npos) << log;
+    EXPECT_NE(log.find("Could not find file \"missing.grp\"."), std::string::npos) << log;
+    EXPECT_EQ(log.find("could not find main data file"), std::string::npos) << log;
+}
+
+}  // namespace

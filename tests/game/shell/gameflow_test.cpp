@@ -18,7 +18,9 @@
 #include "gamestate.h"
 #include "levelstate.h"
 #include "player.h"
+#include "saveslots.h"
 #include "startup.h"
+#include "status.h"
 
 namespace {
 
@@ -41,6 +43,8 @@ struct Script {
     int32_t             quitAnswer = 2;    // index of the key answering "Quit current game?"
     bool                demoOpens = false;
     int32_t             demoLevel = 0;
+    int32_t             loadSlot = -1;     // when set, the slot the in-game menu's load picks
+    bool                saveFails = false;
 };
 Script                   script;
 std::vector<std::string> trace;
@@ -60,6 +64,7 @@ void installStubs(void)
             script.menu.pop_front();
         }
         if (r == 1 || r == 2) nSaveSlot = int16_t(script.slot);
+        if (r == 2 && inGame && script.loadSlot >= 0) nSaveSlot = int16_t(script.loadSlot);
         return r;
     };
     s.openMenuDemo = [] {
@@ -74,10 +79,15 @@ void installStubs(void)
     s.writeLevelStartRecord = [] { note("record start"); };
     s.loadFromSlot = [](int32_t slot) {
         note("load slot " + num(slot));
+        if (script.slotLevel <= 0) return LoadFromSlot(-1);   // refused as a damaged slot is: 0, nothing applied
         nPlayerLives[0] = int16_t(script.slotLives);
         return script.slotLevel;
     };
-    s.saveToSlot = [](int32_t slot) { note("save " + num(slot)); };
+    s.saveToSlot = [](int32_t slot) {
+        note("save " + num(slot));
+        return script.saveFails ? -1 : 0;
+    };
+    s.showNotice = [](const char *line) { note(std::string("notice ") + line); };
     s.travelToLevel = [](int32_t current, int32_t next, int32_t highest) {
         note("travel " + num(current) + " " + num(next) + " " + num(highest));
         return next;
@@ -93,7 +103,10 @@ void installStubs(void)
         return 1;
     };
     s.reportLoadFailure = [](int32_t level) { note("report " + num(level)); };
-    s.startLevel = [] { note("start, lives " + num(nPlayerLives[0])); };
+    s.startLevel = [] {
+        status_ClearMessage();   // as the real level start does
+        note("start, lives " + num(nPlayerLives[0]));
+    };
     s.runLevel = [] {
         while (nNextLevel < 0 && nFlowRequest == kFlowNone) {
             if (script.passes.empty()) {
@@ -108,6 +121,7 @@ void installStubs(void)
                 if (!HandleEscapeKey()) note("resume");
                 continue;
             }
+            if (nStatusMessageTime > 0) note(std::string("status: ") + szStatusMessage);
             if (p.lives >= 0) nPlayerLives[0] = int16_t(p.lives);
             nNextLevel = int16_t(p.next);
         }
@@ -248,6 +262,30 @@ TEST_F(GameFlowTest, Scenarios)
         cases.push_back({"the attract demo plays its level without travel or save, then the menu", s, -1, 1,
                          {"intro", "menu", "open demo", "fade", "demo start", "load 4", "start, lives 3", "load 5",
                           "start, lives 3", "menu", "quit"}});
+    }
+
+    {
+        Script s    = withMenu({2, 0}, {}, 1);
+        s.slotLevel = 0;
+        cases.push_back({"a damaged slot from the menu is told and the menu goes on, nothing started", s, -1, 1,
+                         {"intro", "menu", "fade", "load slot 1", "notice Saved game is damaged", "menu", "quit"}});
+    }
+    {
+        Script s    = withMenu({1, 2}, {escape(2), ends(2), ends(100)}, 2);
+        s.slotLevel = 0;
+        s.loadSlot  = 4;
+        cases.push_back({"a damaged slot from the in-game menu is told; the game goes on and still saves in its own slot",
+                         s, -1, 1,
+                         {"intro", "menu", "fade", "save 2", "travel 1 1 0", "load 1", "start, lives 3", "game menu",
+                          "load slot 4", "resume", "status: Saved game is damaged", "save 2", "travel 1 2 1", "load 2",
+                          "start, lives 3", "quit"}});
+    }
+    {
+        Script s     = withMenu({1}, {ends(100)}, 2);
+        s.saveFails  = true;
+        cases.push_back({"a save that fails is told on the status line once the level has started", s, -1, 1,
+                         {"intro", "menu", "fade", "save 2", "travel 1 1 0", "load 1", "start, lives 3",
+                          "status: Game not saved: " + std::string(SlotFileProblem()), "quit"}});
     }
 
     for (Case &c : cases) {

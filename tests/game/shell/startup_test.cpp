@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "msgbox.h"
 #include "startup.h"
 
 namespace {
@@ -104,6 +105,80 @@ TEST(StartupDeathTest, FatalEndingsHaveTheirStatus)
     EXPECT_EXIT(ExitWithError("%s", std::string(5000, 'y').c_str()), testing::ExitedWithCode(EXIT_STATUS_GAME_ERROR), "");
     EXPECT_EXIT(ExitNoGameData("/home/x/.local/share/dozaduzor"), testing::ExitedWithCode(EXIT_STATUS_NO_DATA),
                 "No game data was found.*\n.*/home/x/.local/share/dozaduzor");
+}
+
+// Files found but not usable: the message names each with its reason, a few at most (the
+// rest counted and left to the log), and then where data goes.
+TEST(Startup, UnusableDataIsNamedFileByFile)
+{
+    struct Case {
+        size_t                   problems;
+        std::vector<std::string> listed;   // the lines between the heading and the advice
+    };
+    auto problem = [](size_t i) { return "f" + std::to_string(i) + ".grp: not a group file"; };
+    const Case kCases[] = {
+        {0, {}},
+        {1, {"  f0.grp: not a group file"}},
+        {6, {"  f0.grp: not a group file", "  f1.grp: not a group file", "  f2.grp: not a group file",
+             "  f3.grp: not a group file", "  f4.grp: not a group file", "  f5.grp: not a group file"}},
+        {9, {"  f0.grp: not a group file", "  f1.grp: not a group file", "  f2.grp: not a group file",
+             "  f3.grp: not a group file", "  f4.grp: not a group file", "  and 4 more (see the log)"}},
+    };
+    for (const Case &c : kCases) {
+        std::vector<std::string> problems;
+        for (size_t i = 0; i < c.problems; i++) problems.push_back(problem(i));
+        const std::string text = NoGameDataMessage("/data/here", problems);
+        std::vector<std::string> lines;
+        for (size_t p = 0, e; p < text.size(); p = e + 1) {
+            e = text.find('\n', p);
+            lines.push_back(text.substr(p, e - p));
+        }
+        ASSERT_GE(lines.size(), 3u) << text;
+        EXPECT_EQ(lines[0], c.problems ? "No usable game data was found. These files could not be used:"
+                                       : "No game data was found.")
+            << text;
+        const std::vector<std::string> listed(lines.begin() + 1, lines.begin() + 1 + ptrdiff_t(c.listed.size()));
+        EXPECT_EQ(listed, c.listed) << text;
+        EXPECT_EQ(lines[1 + c.listed.size()], "") << text;
+        EXPECT_EQ(lines[2 + c.listed.size()], "Put the game's group files (*.grp, *.dat or *.ssi) in") << text;
+        EXPECT_EQ(lines[3 + c.listed.size()], "  /data/here") << text;
+    }
+}
+
+int32_t withDisplay(void) { return 1; }
+int32_t withoutDisplay(void) { return 0; }
+int     boxToStderr(const SDL_MessageBoxData *data, int *button)
+{
+    fprintf(stderr, "BOX[%s]\n%s", data->title, data->message);
+    *button = 0;
+    return 0;
+}
+
+// Start-up's fatal messages: in a box where there is a display (there is no window yet),
+// else on standard error.
+TEST(StartupDeathTest, FatalStartupMessagesReachTheUser)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::vector<std::string> problems = {"STUFF.DAT: damaged: its directory does not fit the file"};
+    EXPECT_EXIT(
+        {
+            msgboxSetBackend({withDisplay, boxToStderr});
+            ExitNoGameData("/data/here", problems);
+        },
+        testing::ExitedWithCode(EXIT_STATUS_NO_DATA),
+        "BOX\\[DOZaduzor [^]]*\\]\nNo usable game data.*\n  STUFF.DAT: damaged: its directory does not fit the file\n");
+    EXPECT_EXIT(
+        {
+            msgboxSetBackend({withoutDisplay, boxToStderr});
+            ExitNoGameData("/data/here", problems);
+        },
+        testing::ExitedWithCode(EXIT_STATUS_NO_DATA), "DOZaduzor [^:]*: No usable game data.*\n  STUFF.DAT: damaged");
+    EXPECT_EXIT(
+        {
+            msgboxSetBackend({withoutDisplay, boxToStderr});
+            ExitOnStartupError("Could not open a window: no display is available.\n");
+        },
+        testing::ExitedWithCode(EXIT_STATUS_FATAL), "Could not open a window: no display is available");
 }
 
 }   // namespace

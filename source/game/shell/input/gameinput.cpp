@@ -11,12 +11,17 @@
 #include "engine.h"
 #include "gamefuncs.h"
 #include "input.h"
+#include "log.h"
 #include "startup.h"
 #include "timer.h"
 
 void InitInput(void)
 {
     if (CONTROL_Startup(1, GetInputClock, 120)) {
+        // Seen from a desktop too: a box where there is a display, besides the line.
+        char title[128];
+        snprintf(title, sizeof title, "DOZaduzor %s", gameVersionText);
+        sysMessageBox(title, "There was an error initializing the CONTROL system.");
         fputs("There was an error initializing the CONTROL system.\n", stderr);
         ShutdownEngine();
         exit(EXIT_STATUS_INPUT);

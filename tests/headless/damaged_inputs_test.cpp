@@ -1,0 +1,462 @@
+// damaged_inputs_test.cpp: the program started on damaged and odd inputs, each in a fresh
+// process with a time limit: a DEF file that includes itself, a pipe named like a group file,
+// save slots that are damaged or longer than their layout (loaded from the menu and from a
+// running game), and data that is there but unusable, with and without a display. Each row
+// states what the player must be told, and checks that nothing of theirs was lost.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "headless_episode.h"
+#include "headless_fixture.h"
+#include "msgbox.h"
+
+namespace {
+
+constexpr const char *kChildTest = "DamagedInputChild.RunsTheRowItIsGiven";
+
+bool contains(const std::string &text, const std::string &what) { return text.find(what) != std::string::npos; }
+
+size_t countOf(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
+    return n;
+}
+
+std::vector<uint8_t> bytesOf(const std::string &text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+// --- the inputs ----------------------------------------------------------------------------
+
+// A slot file as the new-game screen makes it, with named slots and their records' levels.
+std::string slotFile(const std::vector<std::pair<std::string, uint8_t>> &slots)
+{
+    std::string f(641, '\0');
+    for (size_t i = 0; i < slots.size(); i++) {
+        memcpy(&f[25 * i], slots[i].first.data(), slots[i].first.size());
+        f[125 + 103 * i]     = char(slots[i].second);   // the level
+        f[125 + 103 * i + 1] = 1;                      // the first weapon owned
+        f[125 + 103 * i + 101] = 3;                    // three lives
+    }
+    f[640] = 15;
+    return f;
+}
+
+// Bytes past the slot layout that are not the game's: they must survive every save.
+std::string slotTail(void)
+{
+    std::string t(100000, '\0');
+    for (size_t i = 0; i < t.size(); i++) t[i] = char('a' + i % 23);
+    return t;
+}
+
+// A group file whose directory claims more entries than the file holds.
+std::string cutGroup(void)
+{
+    std::string g = "Quennadrovix";
+    const uint32_t n = 5000;
+    g.append(reinterpret_cast<const char *>(&n), 4);
+    g.append(84, 'z');
+    return g;
+}
+
+// A description that is not text.
+std::string binaryDescription(void) { return std::string("grpinfo\0\x01\x02{ crc 1 }\xff\xfe", 19); }
+
+// --- the rows ------------------------------------------------------------------------------
+
+// What a row's run left behind: its folder, the exit status and what it wrote.
+struct RowRun {
+    std::string folder, episode;
+    int         status = -1;   // the wait status; killed when the time limit ran out
+    std::string output;        // standard output and error (the child's) or standard error alone (the program's)
+    std::string log;           // the log file in the state folder
+    std::string messages;      // the status lines shown during play
+    std::string box;           // the message box's title and text
+    std::vector<GameRunTic> tics;
+
+    std::string profile(const std::string &name) const { return headless::profileFolder(folder) + "/" + name; }
+    bool        exited(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+};
+
+struct Row {
+    const char *name;
+    const char *mustSee;        // what the player must be told
+    bool        realProgram;    // the built program (its own standard error), else this test program
+    bool        display;        // a display to show message boxes on (the box is recorded)
+    bool        episode;        // the synthetic episode is on the search path
+    std::vector<std::string> args;
+    std::function<void(const std::string &folder)> prepare;
+    std::function<GameRunScript()>                 script;
+    std::function<void(const RowRun &)>               check;
+};
+
+GameRunKey key(int32_t tic, int32_t scancode, bool down, int32_t gap) { return {tic, scancode, down, gap}; }
+
+// A short press after `gap` pumps, held for three.
+void press(std::vector<GameRunKey> *keys, int32_t scancode, int32_t gap, int32_t tic = 0)
+{
+    keys->push_back(key(tic, scancode, true, gap));
+    keys->push_back(key(tic, scancode, false, 3));
+}
+
+// From the main menu: the load entry, then the slot `down` steps below the first.
+void loadFromMenu(std::vector<GameRunKey> *keys, int32_t gap, int32_t down, int32_t tic = 0)
+{
+    press(keys, SDL_SCANCODE_L, gap, tic);
+    press(keys, SDL_SCANCODE_RETURN, 5, tic);
+    for (int32_t i = 0; i < down; i++) press(keys, SDL_SCANCODE_DOWN, 10, tic);
+    press(keys, SDL_SCANCODE_RETURN, 15, tic);
+}
+
+const Row *findRow(const std::string &name);
+RowRun     runRow(const Row &row, const std::string &folder, const std::string &episode);
+
+std::vector<Row> rows(void)
+{
+    std::vector<Row> r;
+
+    r.push_back({"DefIncludesItselfTwice",
+                 "start-up reaches the menu; the refused includes are one log line per pass, with their count",
+                 false, false, true, {"-quick"},
+                 [](const std::string &folder) {
+                     headless::writeFileAt(folder + "/sarnoth.def",
+                                           bytesOf("include \"sarnoth.def\"\ninclude \"sarnoth.def\"\n"));
+                 },
+                 [] {
+                     GameRunScript s;
+                     s.quitAfterPumps = 100;
+                     return s;
+                 },
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output;
+                     // The game's own pass reads the file twice at start-up (mounting, then after the engine).
+                     EXPECT_EQ(countOf(run.log, "Not including \"sarnoth.def\": it is already being read (2 times)\n"), 2u)
+                         << run.log;
+                     EXPECT_EQ(countOf(run.log, "Not including \"sarnoth.def\""), 2u) << run.log;
+                     EXPECT_LT(run.log.size(), 200000u) << "the log fills up";
+                     EXPECT_TRUE(contains(run.log, "Wrote dozaduzor.cfg")) << "the settings were not written\n" << run.log;
+                 }});
+
+    r.push_back({"PipeNamedLikeAGroup", "start-up reaches the menu; the pipe is skipped with a log line", false, false,
+                 true, {"-quick", "-j", "odd"},
+                 [](const std::string &folder) {
+                     mkdir((folder + "/odd").c_str(), 0755);
+                     ASSERT_EQ(mkfifo((folder + "/odd/pipe.grp").c_str(), 0644), 0);
+                 },
+                 [] {
+                     GameRunScript s;
+                     s.quitAfterPumps = 100;
+                     return s;
+                 },
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output;
+                     EXPECT_TRUE(contains(run.log, "pipe.grp\": not a regular file\n")) << run.log;
+                     EXPECT_FALSE(contains(run.log, "Checksumming pipe.grp")) << run.log;
+                     EXPECT_TRUE(contains(run.log, "Wrote dozaduzor.cfg")) << run.log;
+                 }});
+
+    r.push_back({"DamagedSlotFromTheMenu",
+                 "\"Saved game is damaged\"; the menu goes on, and the good slot then loads its own level", false, false,
+                 true, {"-quick"},
+                 [](const std::string &folder) {
+                     headless::writeFileAt(headless::profileFolder(folder) + "/savgamea.sav",
+                                           bytesOf(slotFile({{"BROKEN", 57}, {"GOOD", 2}})));
+                 },
+                 [] {
+                     GameRunScript s;
+                     s.keysAfterMenu = true;
+                     loadFromMenu(&s.keys, 30, 0);    // the damaged slot: refused, told, back to the menu
+                     loadFromMenu(&s.keys, 400, 1);   // the good one, once the notice is gone
+                     s.quitAfterTics = 40;
+                     s.quitAfterPumps = 2000;
+                     return s;
+                 },
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output;
+                     EXPECT_TRUE(contains(run.log, "Saved game 0 in savgamea.sav is damaged: it names level 57\n")) << run.log;
+                     EXPECT_TRUE(contains(run.log, "Saved game is damaged\n")) << "the player was not told\n" << run.log;
+                     ASSERT_FALSE(run.tics.empty()) << "the menu did not go on to the good slot\n" << run.output << run.log;
+                     for (const GameRunTic &t : run.tics) ASSERT_EQ(t.level, 2) << "a level other than the good slot's";
+                     // The damaged slot is kept as it was; the names too.
+                     const std::string slots = readFileText(run.profile("savgamea.sav"));
+                     const std::string was   = slotFile({{"BROKEN", 57}, {"GOOD", 2}});
+                     ASSERT_EQ(slots.size(), was.size());
+                     EXPECT_EQ(slots.substr(0, 125 + 103), was.substr(0, 125 + 103));
+                     EXPECT_EQ(uint8_t(slots[125 + 103]), 2);
+                 }});
+
+    r.push_back({"DamagedSlotFromAGame",
+                 "\"Saved game is damaged\" on the status line; the running game goes on as if nothing happened", false,
+                 false, true, {"-quick", "-1"},
+                 [](const std::string &folder) {
+                     headless::writeFileAt(headless::profileFolder(folder) + "/savgamea.sav",
+                                           bytesOf(slotFile({{"BROKEN", 0}})));
+                 },
+                 [] {
+                     GameRunScript s;
+                     press(&s.keys, SDL_SCANCODE_ESCAPE, 0, 60);
+                     loadFromMenu(&s.keys, 20, 0, 60);
+                     s.quitAfterTics = 150;
+                     return s;
+                 },
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output;
+                     EXPECT_TRUE(contains(run.messages, "Saved game is damaged\n")) << run.messages << run.log;
+                     EXPECT_TRUE(contains(run.log, "Saved game 0 in savgamea.sav is damaged: it names level 0\n")) << run.log;
+                     ASSERT_GE(run.tics.size(), 150u) << "the game did not go on\n" << run.output << run.log;
+                     for (const GameRunTic &t : run.tics) ASSERT_EQ(t.level, 1);
+                     EXPECT_EQ(readFileText(run.profile("savgamea.sav")), slotFile({{"BROKEN", 0}}));
+                     // Tic for tic the game that went to the menu and straight back.
+                     const RowRun resumed = runRow(*findRow("ResumedGame"), run.folder + "-resumed", run.episode);
+                     ASSERT_TRUE(resumed.exited(0)) << resumed.output;
+                     ASSERT_EQ(resumed.tics.size(), run.tics.size());
+                     for (size_t i = 0; i < run.tics.size(); i++)
+                         ASSERT_EQ(run.tics[i].hash, resumed.tics[i].hash) << "the refused load changed the game at tic " << i;
+                 }});
+
+    // The reference for the row above: the in-game menu opened and left with Escape.
+    r.push_back({"ResumedGame", "the game goes on", false, false, true, {"-quick", "-1"}, nullptr,
+                 [] {
+                     GameRunScript s;
+                     press(&s.keys, SDL_SCANCODE_ESCAPE, 0, 60);
+                     press(&s.keys, SDL_SCANCODE_ESCAPE, 40, 60);
+                     s.quitAfterTics = 150;
+                     return s;
+                 },
+                 [](const RowRun &) {}});
+
+    r.push_back({"OverLongSlotFile", "the slot's names and level as usual; the bytes after the layout are kept", false,
+                 false, true, {"-quick"},
+                 [](const std::string &folder) {
+                     headless::writeFileAt(headless::profileFolder(folder) + "/savgamea.sav",
+                                           bytesOf(slotFile({{"LONG", 2}}) + slotTail()));
+                 },
+                 [] {
+                     GameRunScript s;
+                     s.keysAfterMenu = true;
+                     loadFromMenu(&s.keys, 30, 0);
+                     s.quitAfterTics = 40;
+                     s.quitAfterPumps = 2000;
+                     return s;
+                 },
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output;
+                     ASSERT_FALSE(run.tics.empty()) << "the slot was not loaded\n" << run.log;
+                     for (const GameRunTic &t : run.tics) ASSERT_EQ(t.level, 2);
+                     EXPECT_FALSE(contains(run.log, "Game not saved")) << run.log;
+                     const std::string slots = readFileText(run.profile("savgamea.sav"));
+                     ASSERT_EQ(slots.size(), 641u + slotTail().size());
+                     EXPECT_EQ(slots.substr(0, 125), slotFile({{"LONG", 2}}).substr(0, 125));
+                     EXPECT_EQ(uint8_t(slots[125]), 2) << "the level was saved";
+                     EXPECT_EQ(uint8_t(slots[640]), 15);
+                     EXPECT_TRUE(slots.substr(641) == slotTail()) << "the tail changed";
+                 }});
+
+    // Files that are there but unusable: a main data file cut short, a file that is no group,
+    // a description that is not text.
+    const auto unusableData = [](const std::string &folder) {
+        headless::writeFileAt(folder + "/STUFF.DAT", bytesOf(cutGroup()));
+        headless::writeFileAt(folder + "/extra.grp", bytesOf(std::string(300, 'n')));
+        headless::writeFileAt(folder + "/bad.grpinfo", bytesOf(binaryDescription()));
+    };
+    const auto namesEachFile = [](const std::string &text) {
+        EXPECT_TRUE(contains(text, "No usable game data was found")) << text;
+        EXPECT_TRUE(contains(text, "  STUFF.DAT: damaged: its directory does not fit the file\n")) << text;
+        EXPECT_TRUE(contains(text, "  extra.grp: not a known game data set (300 bytes, CRC-32 ")) << text;
+        EXPECT_TRUE(contains(text, "  bad.grpinfo: not a text description\n")) << text;
+        EXPECT_TRUE(contains(text, "Put the game's group files")) << text;
+        EXPECT_FALSE(contains(text, "No game data was found")) << text;
+    };
+    const auto keptAsTheyWere = [](const RowRun &run) {
+        EXPECT_EQ(readFileText(run.folder + "/STUFF.DAT"), cutGroup());
+        EXPECT_EQ(readFileText(run.folder + "/extra.grp"), std::string(300, 'n'));
+        EXPECT_EQ(readFileText(run.folder + "/bad.grpinfo"), binaryDescription());
+    };
+
+    r.push_back({"UnusableDataWithADisplay", "a message box naming each file and why, then where data goes", false, true,
+                 false, {}, unusableData, [] { return GameRunScript(); },
+                 [=](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(3)) << run.output;
+                     EXPECT_TRUE(contains(run.box, "DOZaduzor ")) << run.box;
+                     namesEachFile(run.box);
+                     keptAsTheyWere(run);
+                 }});
+
+    r.push_back({"UnusableDataWithoutADisplay", "the same message on standard error", true, false, false, {}, unusableData,
+                 nullptr, [=](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(3)) << run.output;
+                     namesEachFile(run.output);
+                     keptAsTheyWere(run);
+                 }});
+
+    r.push_back({"NoDisplayAtAll", "\"Could not open a window: no display is available\" on standard error", true, false,
+                 true, {"-quick"}, nullptr, nullptr, [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(1)) << run.output;
+                     EXPECT_TRUE(contains(run.output, "Could not open a window: no display is available")) << run.output;
+                 }});
+    return r;
+}
+
+const Row *findRow(const std::string &name)
+{
+    static const std::vector<Row> all = rows();
+    for (const Row &row : all)
+        if (name == row.name) return &row;
+    return nullptr;
+}
+
+// --- running a row -------------------------------------------------------------------------
+
+std::string boxFile;   // where the child records the message box
+
+int32_t aDisplay(void) { return 1; }
+int     recordBox(const SDL_MessageBoxData *data, int *button)
+{
+    if (FILE *f = fopen(boxFile.c_str(), "ab")) {
+        fprintf(f, "%s\n%s\n", data->title, data->message);
+        fclose(f);
+    }
+    *button = 0;
+    return 0;
+}
+
+// The child side: runs the program's start-up in this process as the row asks; never returns.
+TEST(DamagedInputChild, RunsTheRowItIsGiven)
+{
+    const char *name = getenv("DZ_DAMAGED_ROW");
+    if (!name) GTEST_SKIP() << "runs as the program of the damaged-input tests";
+    const Row *row = findRow(name);
+    ASSERT_NE(row, nullptr) << name;
+    char *here = getcwd(nullptr, 0);
+    const std::string folder = here ? here : ".";   // the program changes folders
+    free(here);
+    if (row->display) {
+        boxFile = folder + "/box.txt";
+        msgboxSetBackend({aDisplay, recordBox});
+    }
+    std::vector<std::string> args = row->args;
+    if (row->episode) args.insert(args.begin(), {"-j", getenv("DZ_DAMAGED_EPISODE")});
+    GameRunScript script = row->script ? row->script() : GameRunScript();
+    script.hashFile    = folder + "/tics.bin";
+    script.messageFile = folder + "/messages.txt";
+    runGameInThisProcess(args, script);
+}
+
+// Starts argv in `folder` with `env`; standard output to out (and standard error too unless
+// err is given); kills it when `seconds` run out. The wait status.
+int spawnWithLimit(const std::string &folder, std::vector<std::string> argv, std::vector<std::string> env,
+                   const std::string &out, const std::string &err, int32_t seconds)
+{
+    std::vector<char *> a, e;
+    for (std::string &s : argv) a.push_back(s.data());
+    a.push_back(nullptr);
+    for (std::string &s : env) e.push_back(s.data());
+    e.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err.empty()) posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    else posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t     pid = 0;
+    const int failed = posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) return -1;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return status;
+}
+
+// The environment without any display: no driver asked for, no X or Wayland display.
+std::vector<std::string> withoutDisplay(std::vector<std::string> env)
+{
+    std::vector<std::string> kept;
+    for (const std::string &e : env)
+        if (e.rfind("SDL_VIDEODRIVER=", 0) != 0 && e.rfind("DISPLAY=", 0) != 0 && e.rfind("WAYLAND_DISPLAY=", 0) != 0)
+            kept.push_back(e);
+    return kept;
+}
+
+RowRun runRow(const Row &row, const std::string &folder, const std::string &episode)
+{
+    RowRun run;
+    run.folder  = folder;
+    run.episode = episode;
+    mkdir(folder.c_str(), 0755);
+    headless::writeScreenSettings(folder, 320, 200);
+    if (row.prepare) row.prepare(folder);
+    std::vector<std::string> env = headless::runEnvironment(folder, false);
+    constexpr int32_t kLimit = 180;   // a start-up that hangs is killed here
+    if (row.realProgram) {
+        std::vector<std::string> argv = {DZ_PROGRAM};
+        if (row.episode) argv.insert(argv.end(), {"-j", episode});
+        argv.insert(argv.end(), row.args.begin(), row.args.end());
+        run.status = spawnWithLimit(folder, argv, withoutDisplay(env), folder + "/stdout.txt", folder + "/stderr.txt", kLimit);
+        run.output = readFileText(folder + "/stderr.txt");
+    } else {
+        env.push_back(std::string("DZ_DAMAGED_ROW=") + row.name);
+        env.push_back("DZ_DAMAGED_EPISODE=" + episode);
+        run.status = spawnWithLimit(folder, {"/proc/self/exe", std::string("--gtest_filter=") + kChildTest}, env,
+                                    folder + "/run.log", "", kLimit);
+        run.output = readFileText(folder + "/run.log");
+    }
+    run.log      = readFileText(folder + "/state/dozaduzor/dozaduzor.log");
+    run.messages = readFileText(folder + "/messages.txt");
+    run.box      = readFileText(folder + "/box.txt");
+    run.tics     = readGameRunTics(folder + "/tics.bin");
+    return run;
+}
+
+class DamagedInputs : public testing::TestWithParam<const char *> {
+protected:
+    static void SetUpTestSuite()
+    {
+        root_    = new TempDir;
+        episode_ = headless::writeTestEpisode(root_->path() + "/episode");
+    }
+    static void TearDownTestSuite()
+    {
+        delete root_;
+        root_ = nullptr;
+    }
+    static inline TempDir    *root_ = nullptr;
+    static inline std::string episode_;
+};
+
+TEST_P(DamagedInputs, ThePlayerIsToldAndNothingIsLost)
+{
+    const Row *row = findRow(GetParam());
+    ASSERT_NE(row, nullptr);
+    SCOPED_TRACE(std::string(row->name) + ": " + row->mustSee);
+    const RowRun run = runRow(*row, root_->path() + "/" + row->name, episode_);
+    ASSERT_FALSE(WIFSIGNALED(run.status)) << "killed at the time limit (a hang?)\n" << run.output << run.log;
+    EXPECT_FALSE(contains(run.output, "Sanitizer")) << run.output;
+    EXPECT_FALSE(contains(run.output, "runtime error")) << run.output;
+    row->check(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DamagedInputs,
+                         testing::Values("DefIncludesItselfTwice", "PipeNamedLikeAGroup", "DamagedSlotFromTheMenu",
+                                         "DamagedSlotFromAGame", "OverLongSlotFile", "UnusableDataWithADisplay",
+                                         "UnusableDataWithoutADisplay", "NoDisplayAtAll"),
+                         [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+
+}  // namespace
