@@ -223,7 +223,6 @@ void SetUpSectorsAndWalls(void)
         runlist_ChangeChannel(c, 0);
         runlist_ReadyChannel(c);
     }
-    StartMovingSectors();
     levelInitialStart = levelStart;
 }
 

@@ -190,6 +190,10 @@ void LinkMovingSectors(void)
         MovingSector &m = MovingSectors[i];
         if (m.sector < 0) continue;
         m.point = Trails[m.trail].first;
+        // Queued here, before the set-up gives every channel 0: the channel keeps this early
+        // place in the first tic's queue but starts at 0, so the sector and everything else on
+        // its key wait for a switch like any other (recorded games rely on that).
+        if ((m.flags & kMoveSectAtOnce) && m.channel >= 0) runlist_ChangeChannel(m.channel, 1);
         // Without points there is nowhere to go.
         if (m.point < 0 || !validSector(m.sector) || sectors[m.sector].extra < 0) {
             m.sector = -1;
@@ -206,14 +210,6 @@ void LinkMovingSectors(void)
             m.sector = -1;
             break;
         }
-    }
-}
-
-void StartMovingSectors(void)
-{
-    for (int32_t i = 0; i < nMovingSectorCount; i++) {
-        const MovingSector &m = MovingSectors[i];
-        if (m.sector >= 0 && (m.flags & kMoveSectAtOnce) && m.channel >= 0) runlist_ChangeChannel(m.channel, 1);
     }
 }
 

@@ -12,7 +12,7 @@ enum : int16_t {
     kMoveSectChannel  = 0x08,   // runs only while its channel is not 0
     kMoveSectPingPong = 0x10,   // goes back and forth
     kMoveSectStopEnd  = 0x20,   // sets its channel to 0 at each end
-    kMoveSectAtOnce   = 0x40,   // channel set to 1 at set-up
+    kMoveSectAtOnce   = 0x40,   // channel set to 1 at set-up, before every channel is zeroed
 };
 
 struct PushBlock {
@@ -50,11 +50,9 @@ void    ResetMovingSectors(void);
 int16_t CreatePushBlock(int32_t sector);
 void    AddTrailPoint(int32_t sprite, int32_t tag, int32_t key);
 void    AddMovingSector(int32_t sector, int32_t tag, int32_t key, int32_t flags);
-// Set-up pass: first points, water surfaces linked to what they ride on.
+// Set-up pass: first points, the channels of those that start at once, water surfaces
+// linked to what they ride on.
 void    LinkMovingSectors(void);
-// The last set-up step, after every channel was set to 0: the sectors that start at once
-// turn their channels to 1 (set any earlier, the channel would be 0 again when play starts).
-void    StartMovingSectors(void);
 void    TickMovingSectors(void);
 // Moves a push-block sector with what stands in and beside it. angle >= 0 asks for 64 units
 // that way; a negative angle asks for (*vx, *vy) (map units << 14). The move made comes back

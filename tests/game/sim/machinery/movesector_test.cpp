@@ -280,9 +280,37 @@ TEST_F(MoveSectorTest, TrailWithoutPointsDisablesItsSector)
     EXPECT_EQ(wallPoints(1), before);
 }
 
+// Tags 43 and 44 ask for the channel at 1 at set-up, but the set-up then gives every channel
+// 0: the sector waits for its channel like everything else on its key.
+TEST_F(MoveSectorTest, SectorsThatStartAtOnceWaitForTheirChannel)
+{
+    for (int16_t tag : {43, 44}) {
+        MapWorld w = blockRoom(1024, 1024, tag, 6);
+        for (auto [x, t] : {std::tuple{1536 + 32, 900}, std::tuple{1536 + 64, 901}}) {
+            SpriteRecord s = mapTestSprite(x, 1536, 0);
+            s.tag = int16_t(t), s.tag2 = 6;
+            w.sprites.push_back(s);
+        }
+        load(w);
+        const MovingSector &m = MovingSectors[0];
+        ASSERT_GE(m.channel, 0) << tag;
+        EXPECT_NE(m.flags & kMoveSectAtOnce, 0) << tag;
+        EXPECT_EQ(RunChannels[m.channel].value, 0) << tag;
+        runlist_ProcessChannels();
+        EXPECT_EQ(RunChannels[m.channel].value, 0) << tag << ": the first tic's message carries 0";
+        for (int32_t i = 0; i < 4; i++) TickMovingSectors();
+        EXPECT_EQ(PushBlocks[0].x, 1536) << tag << ": still at its start";
+        runlist_ChangeChannel(m.channel, 1);   // a switch on key 6
+        runlist_ProcessChannels();
+        TickMovingSectors();
+        TickMovingSectors();
+        EXPECT_EQ(PushBlocks[0].x, 1536 + 32) << tag << ": moving once its channel is 1";
+    }
+}
+
 TEST_F(MoveSectorTest, ChannelFlagsStartAndStop)
 {
-    // Tag 43: channel-driven, back and forth, channel to 0 at each end, on at once.
+    // Tag 43: channel-driven, back and forth, channel to 0 at each end, switched on by its key.
     MapWorld w = blockRoom(1024, 1024, 43, 6);
     for (auto [x, tag] : {std::tuple{1536 + 32, 900}, std::tuple{1536 + 64, 901}}) {
         SpriteRecord s = mapTestSprite(x, 1536, 0);
@@ -292,8 +320,10 @@ TEST_F(MoveSectorTest, ChannelFlagsStartAndStop)
     load(w);
     const MovingSector &m = MovingSectors[0];
     ASSERT_GE(m.channel, 0);
-    EXPECT_EQ(RunChannels[m.channel].value, 1) << "on from the start, after the set-up zeroed every channel";
     runlist_ProcessChannels();
+    runlist_ChangeChannel(m.channel, 1);
+    runlist_ProcessChannels();
+    EXPECT_EQ(RunChannels[m.channel].value, 1);
     // Speed 1: the first point at tic 2 (taken at 3), the second at tic 5 (past it at 6); tic 7
     // finds the end, stops the channel and turns.
     for (int32_t i = 0; i < 6; i++) TickMovingSectors();
