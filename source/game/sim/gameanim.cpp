@@ -206,9 +206,10 @@ void SetSpriteOnFire(int32_t sprite)
 {
     if (!validSprite(sprite)) return;
     SpriteRecord &s = sprites[sprite];
+    // The burn time grows even when no fire picture can be made for it.
+    s.tag2 = int16_t(s.tag2 + 2);
     const int32_t anim = BuildAnim(-1, kSeqFirepoof, 0, s.x, s.y, s.z, s.sectnum, 40, kAnimLoop | kAnimBright);
     if (anim < 0) return;
-    s.tag2 = int16_t(s.tag2 + 2);
     SpriteRecord &f = sprites[AnimList[anim].sprite];
     f.tag2 = int16_t(sprite);
     spriteChangeStatus(AnimList[anim].sprite, 404);
@@ -324,7 +325,7 @@ void HandleBubble(int32_t message, int32_t, int32_t record)
 
 void AddBubbleMachine(int32_t sprite)
 {
-    if (nBubbleMachineCount >= kMaxBubbleMachines - 1)
+    if (nBubbleMachineCount >= kMaxBubbleMachines)
         ExitWithError("too many bubble machines in level %d\n", int(nNextLevel));
     BubbleMachines[nBubbleMachineCount++] = BubbleMachine{75, int16_t(sprite), 75};
     if (validSprite(sprite)) sprites[sprite].flags = 0x8000;
@@ -401,7 +402,7 @@ struct BubblesSaver final : SaveParticipant {
         for (int32_t i = 0; i < kMaxBubbles; i++)
             if (!SaveCheckField(wide[i], 0, kMaxBubbles - 1, "bubble free stack", i, "entry")) return;
         if (!SaveCheckFreeStack(wide, freeCount, kMaxBubbles, "bubble free count") ||
-            !SaveCheckRange(machines, 0, kMaxBubbleMachines - 1, "bubble machine count"))
+            !SaveCheckRange(machines, 0, kMaxBubbleMachines, "bubble machine count"))
             return;
         nBubbleFree = freeCount;
         memcpy(bubbleFree, wide, sizeof bubbleFree);

@@ -15,6 +15,7 @@
 #include "channels.h"
 #include "fish.h"
 #include "gameanim.h"
+#include "gamesprites.h"
 #include "lavacreature.h"
 #include "lion.h"
 #include "move.h"
@@ -203,6 +204,27 @@ TEST_F(CreatureSavesTest, EachRecordRestoresItsModule)
     }
 }
 
+// A level may hold the full table of 125 bubble machines, so a save of one loads back.
+TEST_F(CreatureSavesTest, FullBubbleMachineTableLoads)
+{
+    startArena();
+    while (nBubbleMachineCount < kMaxBubbleMachines) {
+        const int16_t s = InsertGameSprite(0, 0);
+        ASSERT_GE(s, 0);
+        const int16_t n = nBubbleMachineCount++;
+        BubbleMachines[n] = BubbleMachine{int16_t(n + 30), s, 75};
+    }
+    SaveParticipant *p = creatureSaver(NewBubblesSaver);
+    const std::vector<uint8_t> saved = saveOf(p);
+    EXPECT_EQ(int32_t(saved.size()), 2 + 2 + 2 + 200 + 125 * 6 + 1600);
+    const BubbleMachine last = BubbleMachines[kMaxBubbleMachines - 1];
+    InitBubbles();
+    ASSERT_EQ(loadOf(p, saved), 1);
+    EXPECT_EQ(nBubbleMachineCount, kMaxBubbleMachines);
+    EXPECT_EQ(BubbleMachines[kMaxBubbleMachines - 1].sprite, last.sprite);
+    EXPECT_EQ(BubbleMachines[kMaxBubbleMachines - 1].countdown, last.countdown);
+}
+
 // All records saved and loaded over scrambled modules: the game goes on as if nothing happened.
 TEST_F(CreatureSavesTest, GameGoesOnAfterTheLoad)
 {
@@ -309,7 +331,7 @@ TEST_F(CreatureSavesTest, BadNumbersAreRefused)
         {"player's snake past the pool", NewSnakeSaver, [] { return 108; }, 2, kMaxSnakes, "player 0: snake 50"},
         {"snake segment 16384", NewSnakeSaver, [] { return 124 + 2; }, 2, 16384, "snake 0: segment 16384"},
         {"snake owner", NewSnakeSaver, [] { return 124 + 1600; }, 2, 8, "snake 0: owner 8"},
-        {"bubble machines one over", NewBubblesSaver, [] { return 4; }, 2, kMaxBubbleMachines, "bubble machine count"},
+        {"bubble machines one over", NewBubblesSaver, [] { return 4; }, 2, kMaxBubbleMachines + 1, "bubble machine count"},
         {"bubble free entry past the pool", NewBubblesSaver, [] { return 6 + 199; }, 1, kMaxBubbles, "bubble free stack 199: entry 200"},
         {"bubble sprite 16384", NewBubblesSaver, [=] { return bubbleRecs + 4; }, 2, 16384, "bubble 0: sprite 16384"},
     };

@@ -1,6 +1,7 @@
 // player_test.cpp: the player in a level: landing damage, air under water, jumping, the look
 // keys, death and lives, blast chunks, pickups and their return, animations, bubble machines,
 // the chunk ring, and a scripted run that must replay to the same state every tic.
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "seqfile.h"
 #include "sequence.h"
 #include "sprite.h"
+#include "startup.h"
 #include "weapons.h"
 
 namespace {
@@ -376,6 +378,45 @@ TEST_F(PlayerTest, BubbleMachineFirstBubble)
     EXPECT_GE(statusSpriteHead[402], 0);
     EXPECT_GE(BubbleMachines[0].countdown, 30);
     EXPECT_LT(BubbleMachines[0].countdown, 30 + 75);
+}
+
+// The level holds 125 bubble machines; the 126th stops the game.
+using PlayerDeathTest = PlayerTest;
+TEST_F(PlayerDeathTest, BubbleMachineTableHolds125)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    start(arena(), 4096, 4096, 0);
+    auto addMachines = [](int32_t n) {
+        for (int32_t i = 0; i < n; i++) AddBubbleMachine(InsertGameSprite(0, 0));
+    };
+    EXPECT_EXIT(
+        {
+            addMachines(125);
+            std::exit(nBubbleMachineCount == 125 && BubbleMachines[124].countdown == 75 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(addMachines(126), ::testing::ExitedWithCode(EXIT_STATUS_GAME_ERROR),
+                "too many bubble machines in level");
+}
+
+// Each burn adds 2 to the burning sprite's time, whether or not a fire picture can be made.
+TEST_F(PlayerTest, SetOnFireAddsBurnTimeEvenWithoutAFreeAnimation)
+{
+    start(arena(), 4096, 4096, 0);
+    const int16_t target = pickup(0, 1000, 1000, 0, 0, 20);
+    SetSpriteOnFire(target);
+    EXPECT_EQ(sprites[target].tag2, 22);
+    ASSERT_GE(statusSpriteHead[404], 0);
+    EXPECT_EQ(sprites[statusSpriteHead[404]].tag2, target) << "the fire follows the sprite";
+
+    while (BuildAnim(-1, 35, 0, 1000, 1200, 0, 0, 32, kAnimLoop) >= 0) {}
+    int32_t fires = 0;
+    for (int16_t s = statusSpriteHead[404]; s >= 0; s = statusSpriteNext[s]) fires++;
+    SetSpriteOnFire(target);
+    EXPECT_EQ(sprites[target].tag2, 24);
+    int32_t after = 0;
+    for (int16_t s = statusSpriteHead[404]; s >= 0; s = statusSpriteNext[s]) after++;
+    EXPECT_EQ(after, fires) << "no animation was free for a second fire";
 }
 
 // The ring holds 75 flying chunks; a 76th is not made while they all fly.
