@@ -99,10 +99,13 @@ static void stepWeapon(int32_t dir)
     const int32_t player = nLocalPlayerNum;
     if (!IsPlayer(player)) return;
     PlayerRecord &p = PlayerList[player];
-    if (p.fireHeld || p.mummyForm || p.weapon < 0 || p.weapon > 6) return;
+    // No weapon (-1) searches from 0 upward or from 6 downward; -2 waits for its pending one.
+    if (p.fireHeld || p.mummyForm || p.weapon < -1 || p.weapon > 6) return;
     int32_t w = p.weapon;
     for (int32_t i = 0; i < 7; i++) {
-        w = (w + dir + 7) % 7;
+        w += dir;
+        if (w > 6) w = 0;
+        if (w < 0) w = 6;
         if (w == p.weapon) return;
         if (owned(player, w) && usable(player, w)) {
             p.fireHeld = 0;

@@ -584,6 +584,34 @@ TEST_F(WeaponTest, OutOfRangeWeaponValuesAreClamped)
     }
 }
 
+// Next and previous weapon: from the weapon above (below) the current one, wrapping between
+// 6 and 0, the first owned one with ammunition or needing none. No weapon (-1) searches from
+// 0 upward or from 6 downward; a held trigger or a death (-2) changes nothing.
+TEST_F(WeaponTest, NextAndPreviousWeaponSearch)
+{
+    start(gameArenaLevel(), 1000, 6000, 0);
+    struct Case { int16_t weapon, bits; int32_t dir; uint8_t fireHeld; int16_t wantPending; };
+    // Owned in most rows: sword 0, M-60 2, flamer 3 without fuel, cobra 5.
+    constexpr int16_t kOwned = 0x2D, kSwordOnly = 0x01;
+    static const Case kCases[] = {
+        {2, kOwned, 1, 0, 5},      {2, kOwned, -1, 0, 0},     {5, kOwned, 1, 0, 0},
+        {0, kOwned, -1, 0, 5},     {-1, kOwned, 1, 0, 0},     {-1, kOwned, -1, 0, 5},
+        {-1, kSwordOnly, 1, 0, 0}, {-1, kSwordOnly, -1, 0, 0}, {0, kSwordOnly, 1, 0, -1},
+        {-1, kOwned, 1, 1, -1},    {-2, kOwned, 1, 0, -1},
+    };
+    for (const Case &c : kCases) {
+        nPlayerWeaponBits[0] = c.bits;
+        me().ammo[2] = 40, me().ammo[3] = 0, me().ammo[5] = 3;
+        me().weapon = c.weapon;
+        me().pendingWeapon = -1;
+        me().fireHeld = c.fireHeld;
+        if (c.dir > 0) NextPlayerWeapon();
+        else PreviousPlayerWeapon();
+        EXPECT_EQ(me().pendingWeapon, c.wantPending)
+            << "weapon " << c.weapon << " owned 0x" << std::hex << c.bits << std::dec << " dir " << c.dir;
+    }
+}
+
 // A snake needs eight sprites: with fewer free, none is taken and nothing is fired.
 TEST_F(WeaponTest, SnakeWithoutEightSpritesTakesNone)
 {
