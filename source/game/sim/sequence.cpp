@@ -171,16 +171,13 @@ const char *checkSequenceFile(const SeqReader &r, const SeqFile &f)
     for (int16_t t : f.tile)
         if (t < 0 || t >= MAXTILES) return "a chunk's tile is out of range";
     if (f.version == kSeqVersionDS) {
-        const int32_t nNames = int32_t(f.names.size() / 9);
-        for (size_t i = 0; i < f.refFrame.size(); i++) {
+        for (size_t i = 0; i < f.refFrame.size(); i++)
             if (f.refFrame[i] < 0 || f.refFrame[i] >= f.nFrame) return "a frame sound refers to a frame outside the file";
-            if ((f.refValue[i] & 0x1FF) >= nNames) return "a frame sound names no sound";
-        }
     }
     return nullptr;
 }
 
-void commitSequenceFile(const SeqFile &f)
+void commitSequenceFile(const SeqFile &f, const char *fileName)
 {
     for (int32_t i = 0; i < f.nSeq; i++) {
         SeqFirstFrame[nSeqTotal + i] = int16_t(f.firstFrame[size_t(i)] + nFrameTotal);
@@ -208,8 +205,16 @@ void commitSequenceFile(const SeqFile &f)
     SeqFirstFrame[nSeqTotal]     = nFrameTotal;
     FrameFirstChunk[nFrameTotal] = nChunkTotal;
 
+    // A frame sound whose name index lies past the names costs only that frame its sound, not
+    // the file its pictures.
+    const int32_t nNames = int32_t(f.names.size() / 9);
     for (size_t i = 0; i < f.refFrame.size(); i++) {
         const int16_t value = f.refValue[i];
+        if ((value & 0x1FF) >= nNames) {
+            logPrintf("Sequence file '%s': frame sound %d names sound %d of %d; skipped.\n", fileName, int(i),
+                      int(value & 0x1FF), int(nNames));
+            continue;
+        }
         const int32_t sound = seqServices.loadSound(&f.names[size_t(value & 0x1FF) * 9]);
         FrameSound[oldFrames + f.refFrame[i]] = int16_t(sound | (value & 0xFE00));
     }
@@ -250,7 +255,7 @@ int32_t LoadSequence(const char *name)
         logPrintf("Sequence file '%s': %s.\n", fileName, problem);
         return 0;
     }
-    commitSequenceFile(file);
+    commitSequenceFile(file, fileName);
     return file.nSeq;
 }
 

@@ -214,8 +214,6 @@ TEST_F(Sequences, DamagedFilesAreRefusedWithoutAdvancingTheTotals)
         {"tile negative", [](SeqKitRaw &r) { r.tile[0] = -5; }, "tile is out of range"},
         {"ref frame past the file", [](SeqKitRaw &r) { r.refs[0].frame = 3; }, "refers to a frame outside"},
         {"ref frame negative", [](SeqKitRaw &r) { r.refs[0].frame = -1; }, "refers to a frame outside"},
-        {"ref name missing", [](SeqKitRaw &r) { r.refs[1].value = 2; }, "names no sound"},
-        {"ref without names", [](SeqKitRaw &r) { r.names.clear(); }, "names no sound"},
     };
     for (const Case &c : cases) {
         SeqKitRaw raw = seqKitLayout(sampleFile(kSeqVersionDS));
@@ -261,6 +259,38 @@ TEST_F(Sequences, DamagedFilesAreRefusedWithoutAdvancingTheTotals)
 }
 
 // Running out of table room, or a file of no sequences or frames, ends the game.
+// A frame sound whose name index lies past the file's names is skipped and logged; the file
+// still loads whole, with its other frame sounds.
+TEST_F(Sequences, FrameSoundNamingNoSoundIsSkippedAlone)
+{
+    gSounds = {{"clank", 5}, {"boom1234", 17}};
+    struct Case {
+        const char *what;
+        void (*damage)(SeqKitRaw &);
+        int16_t     want[3];   // the file's three frame sounds
+        int32_t     skipped;
+    };
+    const Case cases[] = {
+        {"ref name missing", [](SeqKitRaw &r) { r.refs[1].value = 2; }, {-1, int16_t(17 | 0xA400), -1}, 1},
+        {"ref without names", [](SeqKitRaw &r) { r.names.clear(); }, {-1, -1, -1}, 2},
+        {"flag bits around a missing name", [](SeqKitRaw &r) { r.refs[0].value = int16_t(0xA400 | 2); }, {-1, -1, 5}, 1},
+    };
+    for (const Case &c : cases) {
+        ResetSequences();
+        SeqKitRaw raw = seqKitLayout(sampleFile(kSeqVersionDS));
+        c.damage(raw);
+        put("bad", writeSequenceFile(raw));
+        gLog.clear();
+        EXPECT_EQ(LoadSequence("bad"), 2) << c.what;
+        expectLoaded(sampleFile(kSeqVersionDS), 0, 0, 0);
+        for (int32_t f = 0; f < 3; f++) EXPECT_EQ(FrameSound[f], c.want[f]) << c.what << " frame " << f;
+        int32_t lines = 0;
+        for (const std::string &line : gLog)
+            if (line.find("bad.seq") != std::string::npos && line.find("skipped") != std::string::npos) lines++;
+        EXPECT_EQ(lines, c.skipped) << c.what;
+    }
+}
+
 TEST_F(Sequences, CapacityFatals)
 {
     SeqKitFile noFrames = sampleFile(kSeqVersionIH);
