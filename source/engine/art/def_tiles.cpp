@@ -27,7 +27,7 @@ namespace {
 const char *fileOf(const Tokenizer *t) { return tokenizerFileName(t); }
 bool        validTile(int32_t tile) { return tile >= 0 && tile <= DEF_MAXTILE; }
 
-constexpr uint8_t kNoFullbright = 0x10, kTexHitscan = 0x20, kTrueNpot = 2;
+constexpr uint8_t kNoFullbright = 0x10, kTexHitscan = 0x20;
 
 void growScratch(int32_t size)
 {
@@ -332,7 +332,7 @@ void defStatementTileFromTexture(Tokenizer *t, char *at)
     TileAnim &anim = tileAnims[tile];
     if (!file) {
         anim.speedType |= flags;
-        if (npot) anim.spare |= kTrueNpot;
+        if (npot) anim.spare |= TILESPARE_TRUENPOT;
         if (haveX) anim.xOffset = int8_t(x);
         if (haveY) anim.yOffset = int8_t(y);
         if (haveExtra) anim.extra = uint8_t(extra);
@@ -341,7 +341,7 @@ void defStatementTileFromTexture(Tokenizer *t, char *at)
                       defLine(t, at));
         return;
     }
-    if (npot) anim.spare |= kTrueNpot;
+    if (npot) anim.spare |= TILESPARE_TRUENPOT;
     const int32_t result = defImportImageTile(file, tile, alphaCut);
     reportImport(result, "tilefromtexture", file, t, at);
     if (result < 0) return;

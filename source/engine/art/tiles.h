@@ -22,10 +22,14 @@ struct TileAnim {
     int8_t  xOffset;
     int8_t  yOffset;
     uint8_t speedType;
-    uint8_t spare;
+    uint8_t spare;       // bits set by the definition files only (TILESPARE_*)
     uint8_t extra;       // the top four bits of the ART animation word
 };
 static_assert(sizeof(TileAnim) == 6);
+
+// Bit of TileAnim::spare: map the tile's height exactly, even where old maps repeat it at the
+// next power of two ("truenpot" in a definition file).
+constexpr uint8_t TILESPARE_TRUENPOT = 2;
 
 struct TileLink {
     int16_t replacement;     // drawn in place of this tile when the surface asks for it

@@ -99,7 +99,7 @@ void classicDrawParallaxSky(int32_t isFloor, int32_t bunch)
     // as for walls).
     int32_t e = tilePicSizes[tile] >> 4;
     bool exact;
-    if (loadedMapVersion <= 9 && !(tileAnims[tile].extra & 2)) {
+    if (loadedMapVersion <= 9 && !(tileAnims[tile].spare & TILESPARE_TRUENPOT)) {
         if (h != (1 << e)) e = e + 1;
         exact = h > 511;
     } else {

@@ -38,7 +38,7 @@ void classicSetupWallSteps(const WallRecord *wall, int32_t visibility, int32_t f
     int32_t const e = tilePicSizes[drawTile] >> 4;
     int32_t period = e;
     bool exact;
-    if (loadedMapVersion < 10 && !(tileAnims[drawTile].extra & 2)) {
+    if (loadedMapVersion < 10 && !(tileAnims[drawTile].spare & TILESPARE_TRUENPOT)) {
         // Old maps repeat a tile whose height is not a power of two at the next power of
         // two: the rows past its height come from the next column (the tile storage keeps
         // spare bytes after the last).

@@ -5,15 +5,21 @@
 // them, so a texel read past a tile's spare bytes is caught by the address sanitizer as well
 // as by the texel checks.
 #include <algorithm>
+#include <cmath>
 #include <set>
+#include <string>
 
+#include "capture.h"
+#include "def.h"
 #include "render_fixture.h"
 #include "render_planes.h"
 #include "render_texture.h"
 #include "render_walls.h"
 #include "render_walltex.h"
 #include "renderkit.h"
+#include "tempdir.h"
 #include "tiles.h"
+#include "vfs.h"
 
 namespace {
 
@@ -35,25 +41,29 @@ TEST_F(FaultTest, ZeroDenominatorReusesThePreviousSample)
 
 // Maps before version 10 repeat a wall tile whose height is not a power of two at the next
 // power of two (the shift is 32 minus its log2), up to 511 texels and unless the tile asks
-// for exact mapping; taller tiles and newer maps wrap at the tile's own height (shift 0).
+// for exact mapping (bit 2 of its spare byte; the ART extra bits do not ask); taller tiles
+// and newer maps wrap at the tile's own height (shift 0).
 TEST_F(FaultTest, WallHeightPathByMapVersionAndTileHeight)
 {
-    struct Case { int32_t version, height; bool exactBit; int32_t shift; };
+    struct Case { int32_t version, height; uint8_t spare, extra; int32_t shift; };
     static const Case kCases[] = {
-        {8, 48, false, 26}, {8, 96, false, 25}, {8, 1, false, 30}, {8, 3, false, 30}, {8, 300, false, 23},
-        {8, 511, false, 23}, {8, 64, false, 26}, {8, 2, false, 31}, {8, 600, false, 0}, {8, 1024, false, 0},
-        {8, 48, true, 0}, {8, 64, true, 26}, {9, 48, false, 26}, {7, 48, false, 26},
-        {10, 48, false, 0}, {10, 1, false, 0}, {10, 64, false, 26}, {10, 1024, false, 0}, {10, 48, true, 0},
+        {8, 48, 0, 0, 26}, {8, 96, 0, 0, 25}, {8, 1, 0, 0, 30}, {8, 3, 0, 0, 30}, {8, 300, 0, 0, 23},
+        {8, 511, 0, 0, 23}, {8, 64, 0, 0, 26}, {8, 2, 0, 0, 31}, {8, 600, 0, 0, 0}, {8, 1024, 0, 0, 0},
+        {8, 48, 2, 0, 0}, {8, 64, 2, 0, 26}, {9, 48, 0, 0, 26}, {7, 48, 0, 0, 26},
+        {10, 48, 0, 0, 0}, {10, 1, 0, 0, 0}, {10, 64, 0, 0, 26}, {10, 1024, 0, 0, 0}, {10, 48, 2, 0, 0},
+        {8, 48, 0, 2, 26}, {8, 48, 0, 15, 26}, {8, 48, 0xFD, 0, 26}, {8, 48, 0xFF, 0, 0},
     };
     WallRecord wall{};
     wall.yscale = 8;
     for (const Case &c : kCases) {
         loadedMapVersion = c.version;
         tiles.add(5, 16, c.height);
-        tileAnims[5].extra = c.exactBit ? 2 : 0;
+        tileAnims[5].spare = c.spare;
+        tileAnims[5].extra = c.extra;
         drawTile = 5;
         classicSetupWallSteps(&wall, 0, -16384, 0);
-        EXPECT_EQ(drawHeightShift, c.shift) << "version " << c.version << " height " << c.height;
+        EXPECT_EQ(drawHeightShift, c.shift) << "version " << c.version << " height " << c.height << " spare "
+                                            << int(c.spare) << " extra " << int(c.extra);
         if (c.shift == 0) {
             EXPECT_EQ(loopTexHeight, uint32_t(c.height));
             EXPECT_EQ(drawStepV, (8 << 13) / c.height);
@@ -126,6 +136,88 @@ TEST_F(OldMapWallTest, RepeatsAtTheNextPowerOfTwoReadingOnIntoTheNextColumn)
     EXPECT_GT(checked, 5000);
     EXPECT_GT(past, 1000);
     EXPECT_EQ(ownColumns.size(), 4u);   // the last column too, reading on into the first
+}
+
+int32_t noEvents(void) { return 0; }
+
+// "truenpot" written in a definition file reaches the renderer: in a version 8 map a 4 x 48
+// tile with it repeats at its own height of 48 rows on a wall (each column shows only its own
+// texels, row V at V mod 48) and in the sky (which then maps the exact height). A tile whose
+// ART extra bits hold 2 does not ask for it and keeps the period of 64.
+TEST_F(OldMapWallTest, TrueNpotFromADefinitionFileReachesWallsAndSkies)
+{
+    sceneVisibility = 0;
+    loadedMapVersion = 8;
+    renderKitBoxRoom(16384, 4096);
+    tiles.add(2, 64, 64, kRenderTestTileColour);
+    tiles.add(3, 64, 64, kRenderTestTileColour);
+    // Tiles 1 and 4, texel (c, r) = 8 + 60 c + r, through the tile cache as the game loads them.
+    std::vector<uint8_t> pixels(4 * 48);
+    for (int32_t c = 0; c < 4; ++c)
+        for (int32_t r = 0; r < 48; ++r) pixels[size_t(c * 48 + r)] = uint8_t(8 + 60 * c + r);
+    for (int32_t tile : {1, 4}) {
+        tileSetSize(tile, 4, 48);
+        tileSetData(tile, 4 * 48, pixels.data());
+        ASSERT_EQ(tileLoad(int16_t(tile)), 1);
+    }
+
+    TempDir dir;
+    dir.write("t.def", std::string("tilefromtexture 1 { truenpot texhitscan }\ntilefromtexture 4 { extra 2 }\n"));
+    ASSERT_EQ(vfsAddSearchPath(dir.path().c_str(), 0), 0);
+    defSetEventPump(noEvents);
+    const std::string log = captureLogText([] { defLoadDefinitions("t.def"); });
+    defSetEventPump(nullptr);
+    defShutdown();
+    vfsRemoveSearchPath(dir.path().c_str());
+    EXPECT_EQ(log, "Loading \"t.def\"\n\n");
+    ASSERT_EQ(tileAnims[4].extra, 2);
+
+    // The north wall straight on, texel rows 0..64 from ceiling to floor; returns the pixels
+    // that showed a row past the tile's 48 of the period.
+    int32_t const camY = 700, camZ = -8192;
+    auto wallShowsPeriod = [&](int16_t tile, int32_t period) {
+        for (int32_t w = 0; w < wallCount; ++w) walls[w].picnum = tile;
+        std::fill(frame.begin(), frame.end(), kSentinel);
+        renderDrawSectors(8192, camY, camZ, 1536 << 16, 100 << 16, 0);
+        auto zOf = [&](int32_t y) { return camZ + camY * 16 * 1.25 * (y - viewWindowY1 + 0.5 - viewHorizon) / viewHalfWidth; };
+        auto rowOf = [&](int32_t y) { return 64 * (zOf(y) + 16384) / 16384; };
+        int32_t wrapped = 0;
+        for (int32_t x = viewWindowX1; x <= viewWindowX2; ++x) {
+            int32_t own = -1;
+            for (int32_t y = viewWindowY1; y <= viewWindowY2 && own < 0; ++y)
+                if (rowOf(y) > 8 && rowOf(y) < 40) own = (at(x, y) - 8) / 60;
+            EXPECT_GE(own, 0) << "tile " << tile << " column " << x;
+            for (int32_t y = viewWindowY1; y <= viewWindowY2; ++y) {
+                double const want = rowOf(y);
+                if (want < 1 || want > 63) continue;
+                int32_t const t = at(x, y) - 8, c = t / 60, r = t % 60;
+                EXPECT_TRUE(t >= 0 && r < 48) << "tile " << tile << " pixel " << x << "," << y << " = " << t + 8;
+                int32_t const shown = c == own ? r : c == (own + 1) % 4 ? 48 + r : 1000;
+                EXPECT_LT(shown, period) << "tile " << tile << " pixel " << x << "," << y << " column " << c;
+                double d = std::fabs(shown - std::fmod(want, period));
+                d = std::min(d, period - d);
+                EXPECT_LE(d, 1.5) << "tile " << tile << " pixel " << x << "," << y;
+                wrapped += want > 49 && want < 62;
+            }
+        }
+        return wrapped;
+    };
+    EXPECT_GT(wallShowsPeriod(1, 48), 1000);
+    EXPECT_GT(wallShowsPeriod(4, 64), 1000);
+
+    // The sky: only its exact path sets the loop's texture height (walls of 64 rows do not).
+    for (int32_t w = 0; w < wallCount; ++w) walls[w].picnum = 2;
+    sectors[0].ceilingflags |= 1;
+    struct Sky { int16_t tile; uint32_t height; };
+    for (const Sky &k : {Sky{1, 48}, Sky{4, 0}}) {
+        sectors[0].ceilingpicnum = k.tile;
+        loopTexHeight = 0;
+        std::fill(frame.begin(), frame.end(), kSentinel);
+        renderDrawSectors(8192, camY, camZ, 1536 << 16, 100 << 16, 0);
+        EXPECT_NE(at(viewWindowX1, viewWindowY1), kSentinel) << "sky tile " << k.tile;
+        EXPECT_EQ(loopTexHeight, k.height) << "sky tile " << k.tile;
+    }
+    tileDelete(4);
 }
 
 TEST_F(FaultTest, FloorTilesOneTexelWideOrHigh)
