@@ -104,14 +104,22 @@ int32_t importArt(int32_t tile, const uint8_t *data, int32_t length)
     return 3;
 }
 
-// The messages the two picture statements share for the import's results.
+// The messages the two picture statements share for the import's results. A missing file has
+// been reported by the existence check; every other failure is reported here.
 void reportImport(int32_t result, const char *statement, const char *file, const Tokenizer *t, const char *at)
 {
-    if (result == -3)
+    const char *what;
+    switch (result) {
+    case -2: what = "has no pixels a tile can hold"; break;
+    case -3:
         logPrintf("Error: No palette loaded, in %s definition near line %s:%d\n", statement, fileOf(t), defLine(t, at));
-    else if (result == -768)
-        logPrintf("Error: \"%s\" has more than one tile, in %s definition near line %s:%d\n", file, statement, fileOf(t),
-                  defLine(t, at));
+        return;
+    case -256: what = "is too short for a picture or a tile file"; break;
+    case -512: what = "is neither a picture nor a tile file"; break;
+    case -768: what = "has more than one tile"; break;
+    default: return;
+    }
+    logPrintf("Error: \"%s\" %s, in %s definition near line %s:%d\n", file, what, statement, fileOf(t), defLine(t, at));
 }
 
 bool readSymbols(Tokenizer *t, std::initializer_list<int32_t *> out)

@@ -306,7 +306,9 @@ int32_t tokenizerGetBraces(Tokenizer *t, char **blockEnd)
             return 0;
         }
     }
-    // No matching brace: the block runs to the end, which keeps every block loop finite.
+    // No matching brace: the block runs to the end, which keeps every block loop finite; the
+    // author is told where the block began.
+    logPrintf("Error on line %s:%d: '{' without a matching '}'\n", tokenizerFileName(t), lineOf(t, t->position - 1));
     *blockEnd = t->end;
     return 0;
 }

@@ -307,6 +307,40 @@ TEST_F(DefFamilies, SingleTileArtFilesImport)
     EXPECT_EQ(tileSizes[83].width, 0);
 }
 
+// A picture that cannot be imported is reported with the statement and its line, whichever
+// way it fails; the tile is left as it was.
+TEST_F(DefFamilies, PicturesThatFailToImportAreReported)
+{
+    const Bytes good = rgbaPng(5, 3, std::vector<uint32_t>(15, 0xFF336699u));
+    dir.write("cut.png", Bytes(good.begin(), good.begin() + 28));   // inside the header chunk
+    dir.write("tiny.png", Bytes(good.begin(), good.begin() + 12));
+    dir.write("junk.png", Bytes(64, 0xA5));
+    struct Case { const char *file, *says; };
+    const Case cases[] = {
+        {"cut.png", "is neither a picture nor a tile file"},
+        {"junk.png", "is neither a picture nor a tile file"},
+        {"tiny.png", "is too short for a picture or a tile file"},
+    };
+    for (const Case &c : cases) {
+        body("dummytile 90 4 4\n");
+        const std::string f = c.file;
+        EXPECT_EQ(body("dummytilefrompic 90 " + f + "\n\ntilefromtexture 90 { file " + f + " }\n"),
+                  "Error: \"" + f + "\" " + c.says + ", in importtile definition near line t.def:1\n" +
+                  "Error: \"" + f + "\" " + c.says + ", in tilefromtexture definition near line t.def:3\n");
+        EXPECT_EQ(tileSizes[90].width, 4) << f;
+        EXPECT_EQ(tileSizes[90].height, 4) << f;
+    }
+}
+
+// A block whose closing brace never comes is reported at its opening brace; the statement
+// still reads what the block holds.
+TEST_F(DefFamilies, UnclosedBlockAtTheEndOfTheFile)
+{
+    tileAnims[52] = {};
+    EXPECT_EQ(body("echo MARK\ntilefromtexture 52\n{ xoff 3\n"), "MARK\nError on line t.def:3: '{' without a matching '}'\n");
+    EXPECT_EQ(tileAnims[52].xOffset, 3);
+}
+
 TEST_F(DefFamilies, TileFromTextureWithoutAFile)
 {
     tileAnims[50] = {};

@@ -249,7 +249,8 @@ TEST_F(DefTest, LocalizationBlocks)
     EXPECT_EQ(run("\nlocalization fr string"), "Loading \"t.def\"\nError on line t.def:2: expecting '{'\n"
                                                "Error: localization: Invalid braces on line t.def:2\n"
                                                "Error on line t.def:2.\n\n");
-    EXPECT_EQ(run("localization fr { string"), "Loading \"t.def\"\nError on line t.def:1: unexpected eof\n"
+    EXPECT_EQ(run("localization fr { string"), "Loading \"t.def\"\nError on line t.def:1: '{' without a matching '}'\n"
+                                               "Error on line t.def:1: unexpected eof\n"
                                                "Error on line t.def:1: unexpected eof\n"
                                                "Error: localization string: Invalid key on line t.def:1\n\n");
 }
@@ -286,10 +287,11 @@ TEST_F(DefTest, TileFonts)
 
 TEST_F(DefTest, ReadAndIgnoredStatementsSkipTheirBlocks)
 {
-    // An unmatched brace runs to the end of the file without trouble.
+    // An unmatched brace runs to the end of the file without trouble, and is reported.
     EXPECT_EQ(run("newgamechoices { a { b } } echo MARK\nnewgamechoices { never closed echo NOT"),
-              "Loading \"t.def\"\nMARK\n\n");
-    EXPECT_EQ(run("music { id"), "Loading \"t.def\"\nError on line t.def:1: unexpected eof\n\n");
+              "Loading \"t.def\"\nMARK\nError on line t.def:2: '{' without a matching '}'\n\n");
+    EXPECT_EQ(run("music { id"), "Loading \"t.def\"\nError on line t.def:1: '{' without a matching '}'\n"
+                                 "Error on line t.def:1: unexpected eof\n\n");
 }
 
 TEST_F(DefTest, TheFileNameAndTileChecks)

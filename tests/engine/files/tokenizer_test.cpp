@@ -241,13 +241,20 @@ TEST(Tokenizer, BracesStringsAndKeywords)
     EXPECT_EQ(result, -1);
     EXPECT_STREQ(tokenizerGetToken(t.get()), "word");
 
-    // A brace without its match runs to the end of the text; skipping it stays inside the text.
+    // A brace without its match runs to the end of the text, reported at the brace's line;
+    // skipping it stays inside the text.
     t = open("{ a b");
-    ASSERT_EQ(tokenizerGetBraces(t.get(), &end), 0);
+    EXPECT_EQ(captureLogText([&] { result = tokenizerGetBraces(t.get(), &end); }),
+              "Error on line :1: '{' without a matching '}'\n");
+    ASSERT_EQ(result, 0);
     EXPECT_EQ(end, t->end);
     tokenizerSkipBlock(t.get(), end);
     EXPECT_EQ(t->position, t->end);
     EXPECT_EQ(tokenizerGetToken(t.get()), nullptr);
+    t = open("x\n{ a\n{ b }\nc");
+    EXPECT_STREQ(tokenizerGetToken(t.get()), "x");
+    EXPECT_EQ(captureLogText([&] { result = tokenizerGetBraces(t.get(), &end); }),
+              "Error on line :2: '{' without a matching '}'\n");
 
     // Strings: the end is reported with the line it is on.
     t = open("one\n");
