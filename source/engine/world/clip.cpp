@@ -563,7 +563,11 @@ int32_t clipMoveInternal(Vec3 *pos, int16_t *sector, int32_t xvect, int32_t yvec
             }
         }
 
-        // Reversal stop: a slide heading back against an earlier wall ends the move.
+        // Reversal stop: a slide heading back against an earlier wall ends the move at this
+        // trace's start. The game's mode returns with the sector as it was before the move:
+        // after a long slide that sector need not hold the end point, but recorded games
+        // replay only with that result. The current mode reports the end point's sector (not
+        // the hit point's, where the body does not stand), as 19961112 does.
         auto along = [&](int32_t ldx, int32_t ldy) {
             if (engineCompatMode == kCompatGame)
                 return clipMul32(xvect >> 6, ldx) + clipMul32(ldy, yvect >> 6);
@@ -574,7 +578,7 @@ int32_t clipMoveInternal(Vec3 *pos, int16_t *sector, int32_t xvect, int32_t yvec
             const ClipLine &e = clipLines[hitLines[j]];
             if ((along(e.x2 - e.x1, e.y2 - e.y1) ^ s) >= 0) continue;
             if (current)
-                clipUpdateSector(hitx, hity, sector, rad);
+                clipUpdateSector(pos->x, pos->y, sector, rad);
             else if (engineCompatMode == 19961112)
                 sectorUpdate(pos->x, pos->y, sector);
             return result;

@@ -79,22 +79,29 @@ struct MazeCase { int32_t mode; Body body; };
 
 class ClipMaze : public ::testing::TestWithParam<MazeCase> {};
 
+// Three kinds of move: short slides, long moves that may not slide, and long slides (over 300
+// units), whose later traces may turn back against an earlier wall and stop the move there.
 TEST_P(ClipMaze, RandomMovesNeverTunnelKeepClearOfWallsAndFindTheirSector)
 {
     const MazeCase &c = GetParam();
     constexpr int32_t kWalldist = 128, kRounds = 3, kMoves = 600;
-    int32_t freeMoves = 0, hits = 0, walked = 0;
+    int32_t freeMoves = 0, hits = 0, walked = 0, longSlides = 0, keptStart = 0;
     for (int32_t round = 0; round < kRounds; round++) {
         renderKitMaze(20, 10, uint32_t(100 + round));
         CompatMode mode(c.mode);
-        std::mt19937 rng(uint32_t(7 + round));
+        std::mt19937 rng(uint32_t(7 + round)), longRng(uint32_t(70 + round));
         int16_t sect = int16_t(rng() % uint32_t(sectorCount));
         Vec3 pos{walls[sectors[sect].firstwall].x + 200 + int32_t(rng() % 600),
                  walls[sectors[sect].firstwall].y + 200 + int32_t(rng() % 600), c.body.z};
-        for (int32_t i = 0; i < kMoves; i++) {
-            bool const slide = rng() % 3 != 0;
-            double const a = (rng() % 4096) * M_PI / 2048;
-            double const len = slide ? double(rng() % (2 * kWalldist - 4)) : double(rng() % 3000);
+        for (int32_t i = 0; i < 2 * kMoves; i++) {
+            // Odd moves are the long slides, drawn apart so the other moves keep their sequence.
+            bool const longSlide = i % 2 == 1;
+            std::mt19937 &g = longSlide ? longRng : rng;
+            bool const slide = longSlide || g() % 3 != 0;
+            double const a = (g() % 4096) * M_PI / 2048;
+            double const len = longSlide ? double(301 + g() % 2700)
+                               : slide   ? double(g() % (2 * kWalldist - 4))
+                                         : double(g() % 3000);
             int32_t const dx = int32_t(std::lround(len * std::cos(a))), dy = int32_t(std::lround(len * std::sin(a)));
             if (dx == 0 && dy == 0) continue;
             Vec3 const from = pos;
@@ -114,9 +121,10 @@ TEST_P(ClipMaze, RandomMovesNeverTunnelKeepClearOfWallsAndFindTheirSector)
                                                c.body.flordist, kBlockAll)
                                     : clipMoveNoSlide(&pos, &sect, dx << 14, dy << 14, kWalldist, c.body.ceildist,
                                                       c.body.flordist, kBlockAll, 1);
-            std::string const what = "move " + std::to_string(i) + " from " + std::to_string(from.x) + "," +
-                                     std::to_string(from.y) + " by " + std::to_string(dx) + "," + std::to_string(dy) +
-                                     " to " + std::to_string(pos.x) + "," + std::to_string(pos.y);
+            std::string const what = std::string(longSlide ? "long slide " : "move ") + std::to_string(i) + " from " +
+                                     std::to_string(from.x) + "," + std::to_string(from.y) + " by " +
+                                     std::to_string(dx) + "," + std::to_string(dy) + " to " + std::to_string(pos.x) +
+                                     "," + std::to_string(pos.y);
             ASSERT_EQ(pos.z, from.z);
             if (near > kWalldist * 1.5 + 2) {
                 ++freeMoves;
@@ -125,27 +133,41 @@ TEST_P(ClipMaze, RandomMovesNeverTunnelKeepClearOfWallsAndFindTheirSector)
                 ASSERT_EQ(pos.y, goaly) << what;
             }
             hits += r != 0;
+            longSlides += longSlide && r != 0;
             if (r) { ASSERT_TRUE((r & 0xC000) == kHitWall || (r & 0xC000) == kHitSprite) << what; }
 
             ASSERT_GE(clearance(pos.x, pos.y, c.body), kWalldist - 1) << what;
-            if (!clipKitNearAnyWall(pos.x, pos.y, 1)) { ASSERT_EQ(sect, clipKitSectorOf(pos.x, pos.y)) << what; }
             ASSERT_GE(sect, 0) << what;
+            // The sector reported is the one the end point lies in. The game's mode alone, when
+            // a slide stops against an earlier wall, keeps the sector the move started in.
+            int16_t const holds = clipKitNearAnyWall(pos.x, pos.y, 1) ? int16_t(-1) : clipKitSectorOf(pos.x, pos.y);
+            if (holds >= 0 && sect != holds) {
+                ASSERT_TRUE(longSlide && c.mode == kCompatGame && sect == fromSect)
+                    << what << ": sector " << sect << ", the end point lies in " << holds;
+                ++keptStart;
+            }
 
             // The straight path (exact for moves that cannot slide) crosses no blocking wall.
-            if (!nearVertex(from.x, from.y, pos.x, pos.y, 1.5) && !clipKitNearAnyWall(from.x, from.y, 1)) {
+            if (!longSlide && !nearVertex(from.x, from.y, pos.x, pos.y, 1.5) && !clipKitNearAnyWall(from.x, from.y, 1)) {
                 int16_t reached = -1;
                 int32_t const stop = clipKitWalk(from.x, from.y, pos.x, pos.y, fromSect,
                                                  [&](int16_t s, int32_t w) { return blocksFrom(s, w, c.body); }, &reached);
                 ASSERT_EQ(stop, -1) << what << " passes wall " << stop;
-                if (!clipKitNearAnyWall(pos.x, pos.y, 1)) { ASSERT_EQ(reached, sect) << what; }
+                if (holds >= 0) { ASSERT_EQ(reached, holds) << what; }
                 ++walked;
             }
+            // The next move starts from the sector the body is in.
+            if (holds >= 0) sect = holds;
+            else if (longSlide && c.mode == kCompatGame) sectorUpdate(pos.x, pos.y, &sect);
         }
     }
-    // The sweep means something only when it has all three kinds of move.
+    // The sweep means something only when it has every kind of move.
     EXPECT_GT(freeMoves, 100);
     EXPECT_GT(hits, 100);
     EXPECT_GT(walked, 1000);
+    EXPECT_GT(longSlides, 300);
+    // The game's mode does reach the stop that keeps the start's sector.
+    if (c.mode == kCompatGame) { EXPECT_GT(keptStart, 0); }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ClipMaze,
