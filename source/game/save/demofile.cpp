@@ -36,18 +36,14 @@ long        recordGoodBytes;  // bytes of whole records written so far
 int32_t     gameRecorded;     // a level-start record went into this recording
 const char *playbackName = "DATA.VCR";   // the demo being played, for messages
 // A recording asked for on the command line goes into a new file beside the demo file, which
-// it replaces when it ends, so the old demo stays until there is a new one.
+// it replaces when it ends (also when nothing was recorded, as an emptied file would), so the
+// old demo stays whole until there is a new one.
 FileSave    recordSave;
 bool        recordSaving;
 
-// The new file takes the demo file's place when it holds anything; else the old one stays.
-void finishSavedRecording(long size)
+void finishSavedRecording(void)
 {
     recordSaving = false;
-    if (size <= 0) {
-        fileSaveAbort(&recordSave);
-        return;
-    }
     if (fileSaveCommit(&recordSave) != 0)
         logPrintf("Could not save the demo %s: %s\n", recordSave.target.c_str(), strerror(recordSave.error));
 }
@@ -67,8 +63,7 @@ void failRecording(int error)
         const int fd = fileno(demoRecordFile);
         if (fd >= 0 && ftruncate(fd, recordGoodBytes) != 0) { /* the path below tries again */ }
         if (recordSaving) {
-            if (fd >= 0) lseek(fd, recordGoodBytes, SEEK_SET);
-            finishSavedRecording(recordGoodBytes);
+            finishSavedRecording();
             recordPath.clear();
         } else {
             fclose(demoRecordFile);
@@ -145,8 +140,7 @@ void OpenDemoFiles(int32_t record, int32_t playback, const std::string &modFolde
 void CloseDemoRecordFile(void)
 {
     if (recordSaving) {
-        const long size = demoRecordFile && fflush(demoRecordFile) == 0 ? ftell(demoRecordFile) : 1;
-        finishSavedRecording(size);
+        finishSavedRecording();
     } else if (demoRecordFile) {
         fclose(demoRecordFile);
     }
