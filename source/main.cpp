@@ -2,6 +2,7 @@
 // to the game's app_main, which ends the process itself.
 #include "app.h"
 #include "crash.h"
+#include "quitsignal.h"
 #include "sdlayer.h"
 
 int main(int argc, char **argv)
@@ -9,6 +10,7 @@ int main(int argc, char **argv)
     sdlSetHints();
     sdlInitKeyTable();
     crashHandlerInstall();
+    quitSignalsInstall();
     logStdoutToFile();
     return app_main(argc, argv);
 }

@@ -48,8 +48,9 @@ int32_t sysMakeDirs(const char *path)
 }
 
 // An XDG base folder: the variable when it holds an absolute path (relative values
-// are to be ignored), else the default below home; our own folder inside, created.
-static char *xdgAppDir(const char *variable, const char *homeDefault)
+// are to be ignored), else the default below home; our own folder inside. Empty when there
+// is no home to put it in.
+static std::string xdgAppPath(const char *variable, const char *homeDefault)
 {
     std::string base;
     const char *value = getenv(variable);
@@ -57,11 +58,39 @@ static char *xdgAppDir(const char *variable, const char *homeDefault)
         base = value;
     } else {
         std::string home = homeDir();
-        if (home.empty()) return nullptr;
+        if (home.empty()) return {};
         base = home + "/" + homeDefault;
     }
-    std::string dir = base + "/" + kAppFolder;
-    if (sysMakeDirs(dir.c_str()) != 0) return nullptr;
+    return base + "/" + kAppFolder;
+}
+
+static char *xdgAppDir(const char *variable, const char *homeDefault)
+{
+    std::string dir = xdgAppPath(variable, homeDefault);
+    if (dir.empty() || sysMakeDirs(dir.c_str()) != 0) return nullptr;
+    return copyOf(dir);
+}
+
+char *sysUserFolder(SysUserFolder which, int32_t create, int *error)
+{
+    *error = 0;
+    std::string dir;
+    switch (which) {
+        case SYS_FOLDER_DATA: dir = xdgAppPath("XDG_DATA_HOME", ".local/share"); break;
+        case SYS_FOLDER_LOGS: dir = xdgAppPath("XDG_STATE_HOME", ".local/state"); break;
+        case SYS_FOLDER_CONFIG: dir = xdgAppPath("XDG_CONFIG_HOME", ".config"); break;
+    }
+    if (dir.empty()) {
+        *error = ENOENT;
+        return nullptr;
+    }
+    if (create) {
+        errno = 0;
+        // Something else in the way of the folder reads as "not a directory".
+        if (sysMakeDirs(dir.c_str()) != 0) *error = errno && errno != EEXIST ? errno : ENOTDIR;
+    } else if (!isDirectory(dir)) {
+        *error = ENOENT;
+    }
     return copyOf(dir);
 }
 

@@ -1,7 +1,7 @@
 // program_run_test.cpp: the built program on the synthetic episode, headless (dummy display,
 // sound into a file): it plays a recorded demo across a level change in real time. A dummy
-// display has no keys and the program takes no signal as a quit (it asks SDL for no signal
-// handlers), so the run is stopped from outside; the clean quit is the X display test's.
+// display has no keys, so the run is stopped from outside by a signal no program can take;
+// the clean quit is the X display test's, the quit on a signal the platform suite's.
 #include <gtest/gtest.h>
 
 #include <csignal>

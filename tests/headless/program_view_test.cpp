@@ -22,6 +22,8 @@ TEST(ProgramView, ShowsTheStartPositionOfLevelOne)
     dir.write("synthetic.grp", grpFile(startupGameFiles()));
     writeGameLevel(dir, 1, gameArenaLevel());
     dir.write("dozaduzor_autoexec.cfg", std::string("echo started\n"));
+    // The display's libraries keep a few allocations to the end of the program.
+    dir.write("lsan.supp", std::string("leak:libdbus-1.so\nleak:libX11.so\nleak:libxcb\n"));
     const std::string &folder = dir.path();
     const std::string  home   = " HOME='" + folder + "/home' XDG_CONFIG_HOME='" + folder + "/config' XDG_STATE_HOME='" +
                              folder + "/state' XDG_DATA_HOME='" + folder + "/share' ";
@@ -29,7 +31,8 @@ TEST(ProgramView, ShowsTheStartPositionOfLevelOne)
     // the program is asked to end as a closed window would.
     // Screens are taken until one shows more than the cleared screen (a loaded machine may
     // take a while to get there), then the program is asked to end as a closed window would.
-    dir.write("view.sh", "cd '" + folder + "'\n(env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy" + home +
+    dir.write("view.sh", "cd '" + folder + "'\n(env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions='" +
+                             folder + "/lsan.supp'" + home +
                              " timeout -s KILL 40 '" DZ_PROGRAM "' -g synthetic.grp > run.log 2>&1 & echo $! > pid)\n" +
                              "i=0\nwhile [ $i -lt 60 ]; do\n  sleep 0.5\n  import -window root shot.png 2>>import.log\n" +
                              "  n=$(convert shot.png -format %k info: 2>/dev/null)\n" +
@@ -42,6 +45,8 @@ TEST(ProgramView, ShowsTheStartPositionOfLevelOne)
     ASSERT_NE(log.find("started"), std::string::npos) << log;
     EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
     EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+    // The signal ended it by its own quit, which writes the settings.
+    EXPECT_NE(log.find("Wrote dozaduzor.cfg\n"), std::string::npos) << log;
     // Distinct colours on the screen: a blank screen has one, the view of a room many.
     const std::string colours = runCommand("convert '" + folder + "/shot.png' -format %k info: 2>&1");
     EXPECT_GT(atoi(colours.c_str()), 3) << colours << "\n" << runCommand("cat '" + folder + "/import.log'") << log;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <pwd.h>
@@ -116,4 +118,47 @@ TEST(SysFolders, MakeDirsFailsWhereAFileIsInTheWay)
     EXPECT_EQ(sysMakeDirs(file.c_str()), -1);
     EXPECT_EQ(sysMakeDirs((tmp.path() + "/a/b/c").c_str()), 0);
     EXPECT_EQ(sysMakeDirs((tmp.path() + "/a/b/c").c_str()), 0);
+}
+
+// The user's folders by path: asked without making them, nothing appears and the answer says
+// it is not there; asked to make them, they are made or the reason they could not be is given,
+// with the path for the message either way.
+TEST(SysFolders, UserFoldersNamedMadeOrRefused)
+{
+    struct Case {
+        const char   *name;
+        SysUserFolder which;
+        const char   *variable, *below;   // the XDG variable, and the folder inside the home
+        const char   *inTheWay;           // a file made at this path first, below the temporary folder
+        int32_t       create;
+        int           error;
+        bool          madeAfter;
+    };
+    const Case cases[] = {
+        {"data, looked for", SYS_FOLDER_DATA, "XDG_DATA_HOME", "xdg/data", nullptr, 0, ENOENT, false},
+        {"data, made", SYS_FOLDER_DATA, "XDG_DATA_HOME", "xdg/data", nullptr, 1, 0, true},
+        {"logs, made", SYS_FOLDER_LOGS, "XDG_STATE_HOME", "xdg/state", nullptr, 1, 0, true},
+        {"profile, made", SYS_FOLDER_CONFIG, "XDG_CONFIG_HOME", "xdg/config", nullptr, 1, 0, true},
+        {"profile, a file in the way", SYS_FOLDER_CONFIG, "XDG_CONFIG_HOME", "xdg/config", "xdg/config", 1, ENOTDIR,
+         false},
+        {"profile, a file where it goes", SYS_FOLDER_CONFIG, "XDG_CONFIG_HOME", "xdg/config", "xdg/config/dozaduzor",
+         1, ENOTDIR, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir  tmp;
+        EnvGuard env;
+        env.set("HOME", (tmp.path() + "/home").c_str());
+        env.set(c.variable, (tmp.path() + "/" + c.below).c_str());
+        if (c.inTheWay) tmp.write(c.inTheWay, "x");
+        int error = -1;
+        const std::string path = take(sysUserFolder(c.which, c.create, &error));
+        const std::string want = tmp.path() + "/" + c.below + "/dozaduzor";
+        EXPECT_EQ(path, want);
+        EXPECT_EQ(error, c.error) << strerror(error);
+        EXPECT_EQ(fs::is_directory(want), c.madeAfter);
+        if (!c.create && !c.inTheWay) {
+            EXPECT_FALSE(fs::exists(tmp.path() + "/xdg")) << "looking made a folder";
+        }
+    }
 }

@@ -40,6 +40,20 @@ int32_t logPrintf(const char *format, ...)
 
 void logPuts(const char *text) { logOutput(text, 0); }
 
+int32_t logPrintfStderr(const char *format, ...)
+{
+    char buf[LOG_BUFFER_SIZE];
+    va_list ap;
+    va_start(ap, format);
+    int32_t len = vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    if (len < 0) buf[0] = '\0';
+    if (len >= int32_t(sizeof buf)) buf[sizeof buf - 2] = '\n';
+    logMessagesAppend(buf);
+    OSD_PutsStderr(buf);
+    return len;
+}
+
 LogOutput logSetOutput(LogOutput output)
 {
     LogOutput prev = logOutput;

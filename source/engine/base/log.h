@@ -10,6 +10,9 @@
 // Any thread may call it (the sound library prints from its audio thread).
 int32_t logPrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void    logPuts(const char *text);
+// As logPrintf, for a line the user must see wherever they look: it goes to standard error
+// in place of standard output, besides the log and the console.
+int32_t logPrintfStderr(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // Small printers that need no format string; each returns the characters written.
 int32_t logPutHex32(uint32_t value);

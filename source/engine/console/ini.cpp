@@ -84,8 +84,11 @@ int32_t iniCreate(const char *name)
     return -1;
 }
 
-int32_t iniLoad(const char *path)
+int32_t iniLoad(const char *path) { return iniLoadChecked(path, nullptr); }
+
+int32_t iniLoadChecked(const char *path, int32_t *parsed)
 {
+    if (parsed) *parsed = 1;
     int32_t handle = iniCreate(path);
     if (handle < 0 || !path) return handle;
 
@@ -99,16 +102,19 @@ int32_t iniLoad(const char *path)
     int32_t length = int32_t(st.st_size);
     char   *buf = static_cast<char *>(xmalloc(size_t(length) + 1));
     int32_t got = 0;
+    bool    failed = false;
     while (got < length) {
         ssize_t n = read(fd, buf + got, size_t(length - got));
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failed = true;
         if (n <= 0) break;
         got += int32_t(n);
     }
     close(fd);
     // A final line feed lets the last line count even when the file lacks one.
     buf[got] = '\n';
-    iniParseBuffer(handle, buf, got + 1);
+    const int32_t result = iniParseBuffer(handle, buf, got + 1);
+    if (parsed) *parsed = failed ? 1 : result;
     free(buf);
     return handle;
 }
@@ -157,7 +163,7 @@ int32_t iniSave(int32_t handle, const char *path)
     std::string text = iniText(doc);
     int         error = 0;
     bool        opened = false;
-    if (fileWriteReplacing(path, text.data(), text.size(), 0644, &error, &opened) != 0) {
+    if (fileWriteReplacing(path, text.data(), text.size(), 0666, &error, &opened) != 0) {
         logPrintf("Error writing %s: %s\n", path, strerror(error ? error : EIO));
         fprintf(stderr, "Error writing %s: %s\n", path, strerror(error ? error : EIO));   // seen without a console
         return -1;

@@ -28,6 +28,9 @@ struct IniDocument {
 // Documents
 int32_t iniCreate(const char *name);                  // handle, or -1 when every slot is used
 int32_t iniLoad(const char *path);                    // handle (empty document when unreadable), or -1
+// iniLoad that also tells how the text parsed: *parsed is 0 when every line was taken, -1
+// when any line was rejected (the good ones are kept), 1 when the file could not be read.
+int32_t iniLoadChecked(const char *path, int32_t *parsed);
 void    iniFree(int32_t handle);
 // Writes to a temporary file beside the target and renames it over the target, so a
 // failed save never loses the old file. 0 on success, -1 when nothing was written.

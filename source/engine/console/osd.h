@@ -168,8 +168,13 @@ int32_t OSD_IsSliding(void);
 int32_t OSD_Printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void    OSD_Puts(const char *text, int32_t nolog);
 void    OSD_PutsNonEmpty(const char *text, int32_t nolog);
+// A line the user must see wherever they look: the log, the console and standard error (in
+// place of standard output, so a terminal shows it once).
+void    OSD_PutsStderr(const char *text);
 char   *OSD_StripColors(char *dst, const char *src);
-void    OSD_SetLogFile(const char *path);
+// Opens the log file afresh ("w"); none for a null path. 0, or -1 with errno set when the file
+// could not be opened (the log then goes nowhere but standard output).
+int32_t OSD_SetLogFile(const char *path);
 void    OSD_SetParameters(int32_t promptShade, int32_t promptPal, int32_t editShade, int32_t editPal,
                           int32_t textShade, int32_t textPal, const char *errorPrefix,
                           const char *highlightPrefix, uint32_t flags);

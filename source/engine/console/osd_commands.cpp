@@ -75,6 +75,9 @@ void OSD_WriteCvars(FILE *fp)
         const OsdCvarEntry *entry = &osd->cvars[i];
         const OsdCvar *cvar = entry->pData;
         if ((cvar->flags & CVAR_NOSAVE) || !OSD_CvarModified(entry)) continue;
+        // A name registered again (the game taking over an engine cvar) is written once, by
+        // the registration in force.
+        if (hash_find(&osdCvarTable, cvar->name) != i) continue;
 
         switch (cvar->flags & CVAR_TYPEMASK) {
             case CVAR_FLOAT:

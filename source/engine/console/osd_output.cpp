@@ -1,6 +1,8 @@
 // osd_output.cpp: everything printed reaches the console here: the scrolling text buffer
 // with a colour per character, the log file and standard output (both without colour
-// codes), the error-line cut-off, and the display size with its replay of the message log.
+// codes; standard error instead for a line the user must see), the error-line cut-off, and
+// the display size with its replay of the message log.
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -81,13 +83,15 @@ static void clearTextBufferLocked(void)
     osd->lines = 1;
 }
 
+static FILE *echoStream;   // where the log's lines are echoed: standard output unless said otherwise
+
 static void writeLog(const char *text)
 {
     size_t len = strlen(text) + 1;
     char *stripped = static_cast<char *>(xmalloc(len));
     OSD_StripColors(stripped, text);
     if (logFile) fputs(stripped, logFile);
-    fputs(stripped, stdout);
+    fputs(stripped, echoStream ? echoStream : stdout);
     free(stripped);
 }
 
@@ -177,6 +181,20 @@ void OSD_PutsNonEmpty(const char *text, int32_t nolog)
     if (text && text[0]) OSD_Puts(text, nolog);
 }
 
+void OSD_PutsStderr(const char *text)
+{
+    if (!text || !text[0]) return;
+    if (!osd) {
+        fputs(text, stderr);
+        return;
+    }
+    osdLockOutput();
+    echoStream = stderr;
+    putsLocked(text, 0, &errorCount);
+    echoStream = nullptr;
+    osdUnlockOutput();
+}
+
 int32_t OSD_Printf(const char *format, ...)
 {
     va_list ap;
@@ -191,7 +209,7 @@ int32_t OSD_Printf(const char *format, ...)
     return len;
 }
 
-void OSD_SetLogFile(const char *path)
+int32_t OSD_SetLogFile(const char *path)
 {
     if (!osd) OSD_Init();
 
@@ -206,7 +224,11 @@ void OSD_SetLogFile(const char *path)
             logFileName = path;
         }
     }
+    const int error = errno;
+    const int32_t opened = logFile ? 0 : -1;
     osdUnlockOutput();
+    errno = error;
+    return path ? opened : 0;
 }
 
 void osdResetOutput(void)

@@ -3,9 +3,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+FileSaveWriteFn fileSaveWriteCall = fwrite;
 
 namespace {
 
@@ -26,7 +28,7 @@ bool followLinks(const char *path, std::string *out)
         // The size lstat reports may be stale or 0 (some filesystems): grow until it fits.
         while ((n = readlink(p.c_str(), target.data(), target.size())) >= ssize_t(target.size()))
             target.resize(target.size() * 2);
-        if (n < 0) {
+        if (n <= 0) {
             *out = p;
             return true;
         }
@@ -38,50 +40,135 @@ bool followLinks(const char *path, std::string *out)
     return false;
 }
 
-bool writeAll(int fd, const uint8_t *data, size_t size, int *error)
+// Why an existing target may not be replaced: 0 when it may.
+int refusalOf(const std::string &target, const struct stat &st)
 {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            *error = n < 0 ? errno : ENOSPC;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    // Renaming over a device, a pipe or a socket would only remove it.
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    // Made read-only by its owner: left alone, also for the superuser, who may write anything.
+    if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return EACCES;
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno == EROFS ? EROFS : EACCES;
+    return 0;
+}
+
+void fail(FileSave *s, int error)
+{
+    if (!s->error) s->error = error ? error : EIO;
+}
+
+void syncFolderOf(const std::string &path)
+{
+    const size_t      slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int         fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);   // best effort: the rename itself has already happened
+    close(fd);
 }
 
 }  // namespace
 
-int32_t fileWriteReplacing(const char *path, const void *data, size_t size, uint32_t newFileMode, int *error,
-                           bool *opened)
+uint32_t fileModeForNew(uint32_t mode)
 {
-    *opened = false;
-    *error = 0;
-    std::string target;
-    if (!followLinks(path, &target)) {
-        *error = ELOOP;
+    // Reading the umask means setting it; it is put back at once, and only the main thread
+    // makes files.
+    const mode_t mask = umask(077);
+    umask(mask);
+    return mode & ~uint32_t(mask) & 07777;
+}
+
+int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode)
+{
+    *s = FileSave();
+    if (!path || !path[0]) {
+        s->error = ENOENT;
+        return -1;
+    }
+    if (!followLinks(path, &s->target)) {
+        s->error = ELOOP;
         return -1;
     }
 
     struct stat st;
-    const mode_t mode = stat(target.c_str(), &st) == 0 ? mode_t(st.st_mode & 07777) : mode_t(newFileMode);
+    mode_t      mode;
+    if (stat(s->target.c_str(), &st) == 0) {
+        if ((s->error = refusalOf(s->target, st)) != 0) return -1;
+        mode = st.st_mode & 07777;
+    } else {
+        mode = mode_t(fileModeForNew(newFileMode));
+    }
 
-    std::string tmp = target + ".XXXXXX";
-    int         fd = mkstemp(tmp.data());   // created with permission 0600
+    // Made exclusively under a fresh name in the target's own folder, so the rename stays on
+    // one file system and nothing already there (a planted link) is ever opened.
+    s->temp = s->target + ".XXXXXX";
+    const int fd = mkostemp(s->temp.data(), O_CLOEXEC);   // created with permission 0600
     if (fd < 0) {
-        *error = errno;
+        s->error = errno;
+        s->temp.clear();
         return -1;
     }
-    *opened = true;
-    bool ok = true;
-    if (fchmod(fd, mode) != 0) ok = false, *error = errno;
-    if (ok) ok = writeAll(fd, static_cast<const uint8_t *>(data), size, error);
-    if (ok && fsync(fd) != 0) ok = false, *error = errno;
-    if (close(fd) != 0 && ok) ok = false, *error = errno;
-    if (ok && rename(tmp.c_str(), target.c_str()) != 0) ok = false, *error = errno;
-    if (!ok) unlink(tmp.c_str());
-    return ok ? 0 : -1;
+    s->opened = true;
+    s->mode   = mode;
+    if (!(s->file = fdopen(fd, "wb"))) {
+        s->error = errno ? errno : EIO;
+        close(fd);
+        unlink(s->temp.c_str());
+        s->temp.clear();
+        return -1;
+    }
+    return 0;
+}
+
+int32_t fileSaveWrite(FileSave *s, const void *data, size_t size)
+{
+    if (s->error || !s->file) return -1;
+    errno = 0;
+    if (size && fileSaveWriteCall(data, 1, size, s->file) != size) fail(s, errno);
+    return s->error ? -1 : 0;
+}
+
+void fileSaveAbort(FileSave *s)
+{
+    if (s->file) fclose(s->file);
+    s->file = nullptr;
+    if (!s->temp.empty()) unlink(s->temp.c_str());
+    s->temp.clear();
+}
+
+int32_t fileSaveCommit(FileSave *s)
+{
+    if (!s->file) {
+        fail(s, EBADF);
+        fileSaveAbort(s);
+        return -1;
+    }
+    if (!s->error && fflush(s->file) != 0) fail(s, errno);
+    if (!s->error && fchmod(fileno(s->file), mode_t(s->mode)) != 0) fail(s, errno);
+    if (!s->error && fsync(fileno(s->file)) != 0) fail(s, errno);
+    const int closed = fclose(s->file);
+    s->file = nullptr;
+    if (closed != 0) fail(s, errno);
+    if (!s->error && rename(s->temp.c_str(), s->target.c_str()) != 0) fail(s, errno);
+    if (s->error) {
+        fileSaveAbort(s);
+        return -1;
+    }
+    s->temp.clear();
+    syncFolderOf(s->target);
+    return 0;
+}
+
+int32_t fileWriteReplacing(const char *path, const void *data, size_t size, uint32_t newFileMode, int *error,
+                           bool *opened)
+{
+    FileSave s;
+    int32_t  r = fileSaveBegin(&s, path, newFileMode);
+    if (r == 0) {
+        fileSaveWrite(&s, data, size);
+        r = fileSaveCommit(&s);
+    }
+    *error  = s.error;
+    *opened = s.opened;
+    return r;
 }

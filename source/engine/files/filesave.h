@@ -1,12 +1,44 @@
-// filesave.h: writing a whole file safely. The bytes go to a new file beside the target and
-// replace it only once all of them are on disk, so a failed save never leaves a cut file.
+// filesave.h: writing a user's file safely, the one way every file the program keeps is
+// written. The bytes go to a new file made beside the target under a name nobody can guess,
+// and replace the target only once all of them are on disk, so a failed save never leaves a
+// cut file and never writes through a link someone planted.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
-// Writes size bytes as the file at path. A symbolic link is followed and the file it leads
-// to is replaced, so the link stays a link; an existing file's permission bits carry over to
-// the new one, and a new file gets newFileMode. 0 on success; -1 with the system's error
-// number in *error, and *opened false when the new file could not even be created.
+// One file being written. A symbolic link at the path is followed first, so the file it leads
+// to is replaced and the link stays a link. A file that is replaced keeps its permission bits;
+// a new file gets the mode asked for less the process's umask. A file that is read-only (no
+// write bit, or not writable by this process) is not replaced.
+struct FileSave {
+    FILE       *file = nullptr;
+    int         error = 0;     // the system's error number of the first failure; 0 while all is well
+    bool        opened = false;   // the new file was made (the target's folder took it)
+    uint32_t    mode = 0;      // the permission bits the file gets at the commit (0600 until then)
+    std::string target;        // the file that will be replaced (links followed)
+    std::string temp;          // the new file beside it, until the commit or the abort
+};
+
+// Makes the new file for path: 0, or -1 with the reason in s->error (nothing is left behind).
+int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode);
+// Appends bytes: 0, or -1 when this or an earlier step failed.
+int32_t fileSaveWrite(FileSave *s, const void *data, size_t size);
+// Flushes, syncs and closes the new file, then renames it over the target. 0, or -1 when
+// anything failed; then the new file is removed and the target is as it was.
+int32_t fileSaveCommit(FileSave *s);
+// Drops the new file; the target is as it was. Safe to call again or after a commit.
+void    fileSaveAbort(FileSave *s);
+
+// The whole cycle for bytes in memory. 0 on success; -1 with the system's error number in
+// *error, and *opened false when the new file could not even be made.
 int32_t fileWriteReplacing(const char *path, const void *data, size_t size, uint32_t newFileMode, int *error,
                            bool *opened);
+
+// The mode a new file gets when mode is asked for: mode less the process's umask.
+uint32_t fileModeForNew(uint32_t mode);
+
+// Every write of the bytes goes through this (fwrite's shape); tests put in one that fails.
+typedef size_t (*FileSaveWriteFn)(const void *data, size_t size, size_t count, FILE *file);
+extern FileSaveWriteFn fileSaveWriteCall;

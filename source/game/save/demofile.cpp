@@ -3,11 +3,13 @@
 #include "demofile.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdio_ext.h>
 #include <unistd.h>
 
 #include "control.h"
+#include "filesave.h"
 #include "gameclock.h"
 #include "gameglobals.h"
 #include "gamestate.h"
@@ -33,6 +35,18 @@ std::string recordPath;       // the recording's file, for cutting it back after
 long        recordGoodBytes;  // bytes of whole records written so far
 int32_t     gameRecorded;     // a level-start record went into this recording
 const char *playbackName = "DATA.VCR";   // the demo being played, for messages
+// A recording asked for on the command line goes into a new file beside the demo file, which
+// it replaces when it ends (also when nothing was recorded, as an emptied file would), so the
+// old demo stays whole until there is a new one.
+FileSave    recordSave;
+bool        recordSaving;
+
+void finishSavedRecording(void)
+{
+    recordSaving = false;
+    if (fileSaveCommit(&recordSave) != 0)
+        logPrintf("Could not save the demo %s: %s\n", recordSave.target.c_str(), strerror(recordSave.error));
+}
 
 constexpr int32_t kNoticeTicks = 4 * 120;
 
@@ -41,13 +55,19 @@ constexpr int32_t kNoticeTicks = 4 * 120;
 void failRecording(int error)
 {
     const char *why = strerror(error ? error : EIO);
-    logPrintf("Recording stopped: could not write %s: %s\n", recordPath.empty() ? "the demo" : recordPath.c_str(), why);
+    const std::string &name = recordSaving ? recordSave.target : recordPath;
+    logPrintf("Recording stopped: could not write %s: %s\n", name.empty() ? "the demo" : name.c_str(), why);
     status_ShowMessage(kNoticeTicks, "Recording stopped: %s", why);
     if (demoRecordFile) {
         __fpurge(demoRecordFile);   // what the failed write left buffered must not land at the close
         const int fd = fileno(demoRecordFile);
         if (fd >= 0 && ftruncate(fd, recordGoodBytes) != 0) { /* the path below tries again */ }
-        fclose(demoRecordFile);
+        if (recordSaving) {
+            finishSavedRecording();
+            recordPath.clear();
+        } else {
+            fclose(demoRecordFile);
+        }
     }
     if (!recordPath.empty() && truncate(recordPath.c_str(), recordGoodBytes) != 0) { /* nothing more to do */ }
     demoRecordFile = nullptr;
@@ -59,7 +79,7 @@ int32_t writeRecord(const void *data, size_t size)
     if (!demoRecordFile) return 0;
     // Flushed at once: a full disk shows up here, not at the close.
     errno = 0;
-    if (fwrite(data, size, 1, demoRecordFile) != 1 || fflush(demoRecordFile) != 0) {
+    if (fileSaveWriteCall(data, size, 1, demoRecordFile) != 1 || fflush(demoRecordFile) != 0) {
         failRecording(errno);
         return 0;
     }
@@ -88,6 +108,7 @@ void StartDemoRecording(FILE *file, const std::string &path)
     recordPath      = path;
     recordGoodBytes = 0;
     gameRecorded    = 0;
+    recordSaving    = false;   // a stream of the caller's own; OpenDemoFiles marks its new file after
     bDemoRecording  = file ? 1 : 0;
 }
 
@@ -95,11 +116,16 @@ void OpenDemoFiles(int32_t record, int32_t playback, const std::string &modFolde
 {
     if (record) {
         const std::string path = DemoRecordPath(modFolder);
-        FILE *f = fopen(path.c_str(), "wb+");
-        if (f)
-            StartDemoRecording(f, path);
-        else
+        if (fileSaveBegin(&recordSave, path.c_str(), 0666) == 0) {
+            StartDemoRecording(recordSave.file, recordSave.temp);
+            recordSaving = true;
+            // A fatal error ends the program with exit(): what was recorded is kept then too.
+            static bool closeAtExit = atexit(CloseDemoRecordFile) == 0;
+            (void)closeAtExit;
+        } else {
             logPrintf("Can't open demo file DATA.VCR for recording\n");
+            logPrintf("%s: %s\n", path.c_str(), strerror(recordSave.error));
+        }
     }
     if (playback) {
         hDemoFile    = vfsOpenInGameDir("DATA.VCR", 0);
@@ -113,7 +139,11 @@ void OpenDemoFiles(int32_t record, int32_t playback, const std::string &modFolde
 
 void CloseDemoRecordFile(void)
 {
-    if (demoRecordFile) fclose(demoRecordFile);
+    if (recordSaving) {
+        finishSavedRecording();
+    } else if (demoRecordFile) {
+        fclose(demoRecordFile);
+    }
     demoRecordFile = nullptr;
     bDemoRecording = 0;
     recordPath.clear();

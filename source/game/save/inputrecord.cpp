@@ -3,6 +3,8 @@
 #include "inputrecord.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "mapsnapshot.h"
 
@@ -41,8 +43,15 @@ int32_t OpenInputRecording(const char *path, int16_t *value)
         nInputRecordState = kInputRecordPlaying;
         return 1;
     }
-    inputRecordFile = fopen(path, "wb");
-    if (!inputRecordFile) return 0;
+    // Only a new file: one that is there but could not be read (or a planted link) is not
+    // emptied or written through.
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return 0;
+    inputRecordFile = fdopen(fd, "wb");
+    if (!inputRecordFile) {
+        close(fd);
+        return 0;
+    }
     const int16_t v = value ? *value : 0;
     memcpy(InputRecordHeader, "VORM", 4);
     InputRecordHeader[4] = uint8_t(v);

@@ -222,7 +222,7 @@ int32_t SaveMapSnapshot(int32_t n)
     if (!snapshotName(n, name, sizeof name)) return 0;
     std::vector<uint8_t> bytes;
     if (!BuildMapSnapshot(&bytes)) return 0;
-    return SafeWriteFile(name, bytes.data(), bytes.size()) == 0 ? 1 : 0;   // a new file is 0600
+    return SafeWriteFile(name, bytes.data(), bytes.size()) == 0 ? 1 : 0;
 }
 
 int32_t LoadMapSnapshot(int32_t n)

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "filesave.h"
+
 constexpr int32_t kSafePathMax = 4096;
 
 enum : int32_t {
@@ -18,26 +20,19 @@ enum : int32_t {
 // codes above. A file longer than maxSize is refused rather than cut short.
 int32_t SafeReadFile(const char *path, void *buffer, int32_t maxSize);
 
-// One file being written: the temporary beside the destination, and whether any step failed.
-struct SafeWriter {
-    FILE   *file;
-    int32_t failed;
-    char    path[kSafePathMax];
-    char    temp[kSafePathMax];
-};
+// Writing goes through the program's one safe writer (filesave.h): a new file beside the
+// destination (links followed), renamed over it only when complete. On failure errno holds
+// the reason.
+typedef FileSave SafeWriter;
 
-// Opens the temporary for path: 0, or -1 (nothing is left behind).
+// Opens the new file for path: 0, or -1 (nothing is left behind).
 int32_t SafeWriteBegin(SafeWriter *w, const char *path);
 // Appends bytes: 0, or -1 when this or an earlier write failed.
 int32_t SafeWriteBytes(SafeWriter *w, const void *data, size_t size);
-// Flushes, syncs and closes the temporary, then renames it over the destination. 0, or -1
-// when anything failed; then the temporary is removed and the destination is untouched.
+// Flushes, syncs and closes the new file, then renames it over the destination. 0, or -1
+// when anything failed; then the new file is removed and the destination is untouched.
 int32_t SafeWriteCommit(SafeWriter *w);
-// Drops the temporary; the destination is untouched.
+// Drops the new file; the destination is untouched.
 void    SafeWriteAbort(SafeWriter *w);
 // The whole cycle for data in memory: 0 or -1.
 int32_t SafeWriteFile(const char *path, const void *data, size_t size);
-
-// Every write goes through this (fwrite's shape); tests put in one that fails.
-typedef size_t (*SafeFileWriteFn)(const void *data, size_t size, size_t count, FILE *file);
-extern SafeFileWriteFn safeFileWrite;

@@ -65,7 +65,7 @@ int32_t WriteBindingsScript(void)
     const std::string text = BindingsScriptText();
     int  error = 0;
     bool opened = false;
-    if (fileWriteReplacing(bindingsScriptName, text.data(), text.size(), 0644, &error, &opened) != 0) {
+    if (fileWriteReplacing(bindingsScriptName, text.data(), text.size(), 0666, &error, &opened) != 0) {
         OSD_Printf("Error writing %s: %s\n", bindingsScriptName, strerror(error ? error : EIO));
         fprintf(stderr, "Error writing %s: %s\n", bindingsScriptName, strerror(error ? error : EIO));
         return -1;

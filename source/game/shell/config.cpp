@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include "bindscript.h"
 #include "cmdline.h"
 #include "control.h"
+#include "filesave.h"
 #include "framelimit.h"
 #include "gamefuncs.h"
 #include "gamehooks.h"
@@ -151,6 +153,73 @@ static void readScreenSetup(int32_t doc)
     if (!videoDepthUsable(gameConfig.ScreenBPP)) gameConfig.ScreenBPP = 8;
 }
 
+// A file with lines the store could not read is kept as it was, beside the new one; when no
+// copy can be kept the file itself is not written over while it is loaded. Start-up reads the
+// file twice: the same damaged file is copied and reported once.
+static bool configKeptAsItIs;
+
+struct FileIdentity {
+    dev_t    dev;
+    ino_t    ino;
+    off_t    size;
+    timespec mtime;
+};
+static FileIdentity lastDamaged;
+static bool         lastDamagedKept;
+
+static bool sameFile(const FileIdentity &a, const struct stat &st)
+{
+    return a.dev == st.st_dev && a.ino == st.st_ino && a.size == st.st_size && a.mtime.tv_sec == st.st_mtim.tv_sec &&
+           a.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// The file's bytes: 0, or the system's error number.
+static int readWholeFile(const char *path, std::string *text)
+{
+    FILE *f = fopen(path, "rb");
+    if (!f) return errno;
+    char   chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) text->append(chunk, n);
+    const bool failed = ferror(f) != 0;
+    fclose(f);
+    return failed ? EIO : 0;
+}
+
+static void keepDamagedConfig(void)
+{
+    struct stat st;
+    if (stat(configFileName, &st) != 0) return;
+    if (sameFile(lastDamaged, st)) {
+        configKeptAsItIs = !lastDamagedKept;
+        return;
+    }
+    lastDamaged = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    const std::string copyName = std::string(configFileName) + ".bad";
+    std::string       text;
+    int               error = readWholeFile(configFileName, &text);
+    if (error) {
+        lastDamagedKept = false;
+        configKeptAsItIs = true;
+        logPrintf("%s could not be read (%s); the defaults are used and the file is left as it is.\n",
+                  configFileName, strerror(error));
+        return;
+    }
+    bool opened = false;
+    fileWriteReplacing(copyName.c_str(), text.data(), text.size(), 0666, &error, &opened);
+    lastDamagedKept = error == 0;
+    configKeptAsItIs = !lastDamagedKept;
+    if (error) {
+        logPrintf("%s could not be read whole and no copy could be kept (%s: %s); defaults are used for what "
+                  "it could not give, and the file is left as it is.\n",
+                  configFileName, copyName.c_str(), strerror(error));
+        return;
+    }
+    logPrintf("%s could not be read whole; defaults are used for what it could not give. The file as it was "
+              "is kept as %s.\n",
+              configFileName, copyName.c_str());
+}
+
 int32_t ReadConfigFile(void)
 {
     CONTROL_ClearAssignments();
@@ -158,8 +227,11 @@ int32_t ReadConfigFile(void)
     bConfigRead = 1;
 
     // The file name is fixed, so there is no file of another name to offer an import from.
-    if (isRegularFile(configFileName)) configDoc = iniLoad(configFileName);
+    int32_t parsed = 0;
+    configKeptAsItIs = false;
+    if (isRegularFile(configFileName)) configDoc = iniLoadChecked(configFileName, &parsed);
     if (configDoc < 0) return -1;
+    if (parsed != 0) keepDamagedConfig();
 
     readNumber(configDoc, "Setup", "ForceSetup", &gameConfig.ForceSetup);
     readNumber(configDoc, "Setup", "NoAutoLoad", &gameConfig.NoAutoLoad);
@@ -191,7 +263,7 @@ void WriteConfigFile(int32_t flags)
     iniPutNumber(doc, "Screen Setup", "ScreenWidth", gameConfig.ScreenWidth, 0);
 
     if (flags & CONFIG_WRITE_SETUP_ONLY) {
-        iniSave(doc, configFileName);
+        if (!configKeptAsItIs) iniSave(doc, configFileName);
         iniFree(doc);
         configDoc = -1;
         return;
@@ -209,7 +281,7 @@ void WriteConfigFile(int32_t flags)
 
     // The store writes beside the file and renames, so a failed save keeps the old file;
     // it reports the failure itself.
-    const int32_t saved = iniSave(doc, configFileName);
+    const int32_t saved = configKeptAsItIs ? -1 : iniSave(doc, configFileName);
     if (!(flags & CONFIG_WRITE_KEEP_LOADED)) {
         iniFree(doc);
         configDoc = -1;

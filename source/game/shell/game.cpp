@@ -50,6 +50,8 @@
 #include "vfs.h"
 
 #include <SDL_timer.h>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,24 +82,46 @@ static std::string currentFolder(void)
 }
 
 // Log in the state folder (the current folder with -usecwd), the console's callbacks, the
-// window title and the version lines.
+// window title and the version lines. A state folder that cannot be made or written is
+// named once, with the log file used instead.
 static void startLogAndConsole(int32_t argc, char **argv)
 {
     cmd.bUseCwd = utilArgListHas(argc - 1, argv + 1, "-usecwd");
     startFolder = currentFolder();
-    std::string logName = "dozaduzor.log";
+    std::string problem;   // why the state folder is not used
+    bool        placed = false;
     if (!cmd.bUseCwd) {
-        if (char *logs = sysGetLogsDir()) {
-            logName = std::string(logs) + "/dozaduzor.log";
-            free(logs);
+        int   error = 0;
+        char *logs  = sysUserFolder(SYS_FOLDER_LOGS, 1, &error);
+        if (logs && !error) {
+            const std::string name = std::string(logs) + "/dozaduzor.log";
+            placed = OSD_SetLogFile(name.c_str()) == 0;
+            if (!placed) problem = "The log file " + name + " cannot be written (" + strerror(errno) + ")";
+        } else if (logs) {
+            problem = std::string("The log folder ") + logs + " cannot be made (" + strerror(error) + ")";
+        }
+        free(logs);
+    }
+    if (!placed) {
+        const std::string here = startFolder + "dozaduzor.log";
+        if (OSD_SetLogFile("dozaduzor.log") != 0) {
+            const std::string why = strerror(errno);
+            problem += problem.empty() ? "the log file " + here + " cannot be written (" + why + ")"
+                                       : ", nor can the log file " + here + " be written (" + why + ")";
+            problem += ": there is no log file";
+        } else if (!problem.empty()) {
+            problem += ": the log is " + here + " instead";
         }
     }
-    OSD_SetLogFile(logName.c_str());
     OSD_SetFunctions(nullptr, nullptr, nullptr, nullptr, nullptr, console_ClearBackground, GetConsoleClock,
                      console_OnShowChange);
     videoSetWindowTitle("DOZaduzor");
     logPrintf("Sarnoth %s\n", gameVersionText);
     LogCompilerInfo();
+    if (!problem.empty()) {
+        problem[0] = char(toupper(uint8_t(problem[0])));
+        logPrintfStderr("%s.\n", problem.c_str());
+    }
 }
 
 static void readCommandLine(int32_t argc, char **argv)

@@ -14,6 +14,7 @@
 
 #include "crc32.h"
 #include "def.h"
+#include "filesave.h"
 #include "filelist.h"
 #include "grp.h"
 #include "log.h"
@@ -194,19 +195,18 @@ void ParseGrpCache(const char *text, size_t length, std::vector<GrpCacheEntry> *
 
 int32_t WriteGrpCache(const char *path, const std::vector<GrpCacheEntry> &entries)
 {
-    const std::string temp = std::string(path) + ".tmp";
-    FILE *f = fopen(temp.c_str(), "wb");
-    if (!f) return -1;
-    bool ok = true;
+    std::string text;
     for (const GrpCacheEntry &e : entries) {
         if (e.name.find_first_of("\"\n\r") != std::string::npos) continue;   // could not be read back
-        ok = ok && fprintf(f, "\"%s\" %d %d %d\n", e.name.c_str(), e.size, e.mtime, e.crc) > 0;
+        char numbers[48];
+        snprintf(numbers, sizeof numbers, "\" %d %d %d\n", e.size, e.mtime, e.crc);
+        text += '"' + e.name + numbers;
     }
-    ok = fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = fclose(f) == 0 && ok;
-    if (!ok || rename(temp.c_str(), path) != 0) {
-        unlink(temp.c_str());
+    int  error = 0;
+    bool opened = false;
+    if (fileWriteReplacing(path, text.data(), text.size(), 0666, &error, &opened) != 0) {
+        // Not fatal: the next start only checksums the files again.
+        logPrintf("Could not write %s: %s\n", path, strerror(error));
         return -1;
     }
     return 0;
@@ -346,7 +346,7 @@ void ScanGameData(void)
         NoteGameDataProblem(m.name, why);
     }
     if (!newCache.empty()) {
-        if (WriteGrpCache(kCacheName, newCache) != 0) logPrintf("Could not write %s\n", kCacheName);
+        WriteGrpCache(kCacheName, newCache);   // says itself when it cannot
     } else {
         logPrintf("Found no recognized game data!\n");
     }

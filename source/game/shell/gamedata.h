@@ -45,7 +45,7 @@ extern int32_t                 chosenGroup;    // index into foundGroups, -1 for
 void    ParseGrpInfoText(Tokenizer *t, std::vector<GrpInfo> *list);
 // The cache: every well-formed line of text (bad lines are skipped).
 void    ParseGrpCache(const char *text, size_t length, std::vector<GrpCacheEntry> *out);
-// Writes the cache through a temporary file renamed over it; 0 or -1.
+// Writes the cache through the safe writer; 0, or -1 after logging why it could not.
 int32_t WriteGrpCache(const char *path, const std::vector<GrpCacheEntry> &entries);
 // Drops found groups whose dependency no found data set provides, until none is left.
 void    PruneFoundGroups(const std::vector<GrpInfo> &infos, std::vector<FoundGroup> *found);

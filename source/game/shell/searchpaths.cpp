@@ -1,24 +1,41 @@
 // searchpaths.cpp: registers the data folders in the order they are searched and moves into
-// the profile folder, so configuration, saves and screenshots land there.
+// the profile folder, so configuration, saves and screenshots land there. With -usecwd
+// nothing is made outside the current folder.
 #include "searchpaths.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "log.h"
 #include "sysfolders.h"
 #include "vfs.h"
 
+static bool useCurrentFolder;   // -usecwd: the data and the user's files are in the start folder
+static std::string dataFolderHere;
+
 std::string UserDataFolder(void)
 {
-    char *dir = sysGetAppSupportDir(1);
+    if (useCurrentFolder) return dataFolderHere;
+    int   error = 0;
+    char *dir   = sysUserFolder(SYS_FOLDER_DATA, 0, &error);
     std::string s = dir ? dir : "~/.local/share/dozaduzor";
     free(dir);
     return s;
 }
 
+// Why the game cannot keep its files in a folder it made: 0 when it can.
+static int unusable(const char *folder)
+{
+    return faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 void AddUserSearchPaths(const CommandLine &cmd, const std::string &startFolder)
 {
+    useCurrentFolder = cmd.bUseCwd != 0;
+    dataFolderHere   = startFolder;
     if (char *res = sysGetBundleResourcesDir()) {
         vfsAddSearchPath(res, 0);
         free(res);
@@ -28,14 +45,29 @@ void AddUserSearchPaths(const CommandLine &cmd, const std::string &startFolder)
         const int32_t r = vfsAddSearchPath(dir.c_str(), 0);
         if (r) logPrintf("Failed adding %s for game data: %s\n", dir.c_str(), r == -1 ? "not a directory" : "no such directory");
     }
-    if (char *data = sysGetAppSupportDir(1)) {
-        vfsAddSearchPath(data, 0);
+    // The user's data folder is made for the user to put data in; with -usecwd it is only
+    // looked in when it is there already.
+    int error = 0;
+    if (char *data = sysUserFolder(SYS_FOLDER_DATA, !cmd.bUseCwd, &error)) {
+        if (!error) vfsAddSearchPath(data, 0);
         free(data);
     }
     if (cmd.bUseCwd || access("user_profiles_disabled", F_OK) == 0) return;
-    char *profile = sysGetConfigDir();   // created 0700 with its parents
-    if (!profile) return;
-    if (vfsAddSearchPath(profile, 0) == 0 && chdir(profile) != 0)
-        logPrintf("Could not enter the profile folder %s\n", profile);
+
+    char *profile = sysUserFolder(SYS_FOLDER_CONFIG, 1, &error);   // made 0700 with its parents
+    if (!profile) return;   // no home folder: the start folder is the only place there is
+    std::string problem;
+    if (error)
+        problem = std::string("cannot be made (") + strerror(error) + ")";
+    else if ((error = unusable(profile)) != 0)
+        problem = std::string("cannot be written (") + strerror(error) + ")";
+    else if (vfsAddSearchPath(profile, 0) != 0)
+        problem = "cannot be used";
+    else if (chdir(profile) != 0)
+        problem = std::string("cannot be entered (") + strerror(errno) + ")";
+    // Said once, where the user looks: the settings, binds, cache and saves stay here instead.
+    if (!problem.empty())
+        logPrintfStderr("The profile folder %s %s: settings and saves are kept in %s instead.\n", profile,
+                        problem.c_str(), startFolder.c_str());
     free(profile);
 }

@@ -5,7 +5,9 @@
 #include "cmdline.h"
 
 // The current folder, the "-j" folders, the user's data folder and the profile folder, which
-// becomes the current folder unless -usecwd or ./user_profiles_disabled says otherwise.
+// becomes the current folder unless -usecwd or ./user_profiles_disabled says otherwise. A
+// profile folder that cannot be made or written is named once (standard error and the log).
 void AddUserSearchPaths(const CommandLine &cmd, const std::string &startFolder);
-// The user's game-data folder named in messages (~/.local/share/dozaduzor).
+// The user's game-data folder named in messages (~/.local/share/dozaduzor; the start folder
+// with -usecwd). Asking does not make it.
 std::string UserDataFolder(void);

@@ -253,11 +253,19 @@ TEST(Ini, SaveThroughALinkKeepsTheLinkAndTheMode)
     ASSERT_EQ(stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 
-    // A new file is readable by everyone, as before.
-    std::string fresh = tmp.file("fresh.cfg");
-    ASSERT_EQ(iniSave(d.h, fresh.c_str()), 0);
-    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    // A new file is made as the user's umask has new files made: readable by everyone under
+    // the usual one, private under a strict one.
+    const struct {
+        mode_t mask, want;
+    } kMasks[] = {{022, 0644}, {077, 0600}, {002, 0664}};
+    for (const auto &m : kMasks) {
+        std::string  fresh = tmp.file("fresh" + std::to_string(m.mask) + ".cfg");
+        const mode_t saved = umask(m.mask);
+        ASSERT_EQ(iniSave(d.h, fresh.c_str()), 0);
+        umask(saved);
+        ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, m.want) << std::oct << m.mask;
+    }
 }
 
 TEST(Ini, SlotsAndBadHandles)

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <functional>
 #include <xxhash.h>
 #include <zlib.h>
 
@@ -128,6 +129,42 @@ TEST_F(Scripts, WritersSkipUnchangedEmptyAndRemoved)
     savedDouble = 3;  // changed by its owner: written while it differs
     file = readFileText(writeCvarFile("some.cfg"));
     EXPECT_EQ(file, "sint \"0\"\nsdouble \"3.000000\"\n");
+}
+
+// A name registered twice on the same variable (the game taking over one of the engine's
+// cvars, with its own range) is written once, by the registration in force, whichever way
+// it was changed; read back, it sets the value once.
+int32_t sharedRate = -1;
+OsdCvar engineRate = {"srate", "the engine's", &sharedRate, CVAR_INT, -1, 1000};
+OsdCvar gameRate   = {"srate", "the game's", &sharedRate, CVAR_INT, 0, 500};
+
+TEST_F(Scripts, ANameRegisteredTwiceIsWrittenOnce)
+{
+    const struct {
+        const char *how;
+        std::function<void()> change;
+        const char *want;
+    } kCases[] = {
+        {"at the console", [] { run("srate 60"); }, "srate \"60\"\n"},
+        {"by its owner", [] { sharedRate = 75; }, "srate \"75\"\n"},
+        {"at the console beyond the range in force", [] { run("srate 700"); }, "srate \"500\"\n"},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.how);
+        OSD_Cleanup();
+        OSD_Init();
+        sharedRate = -1;
+        engineRate.flags = gameRate.flags = CVAR_INT;
+        OSD_RegisterCvar(&engineRate, nullptr);
+        sharedRate = 0;   // what the engine's start made of it
+        OSD_RegisterCvar(&gameRate, nullptr);
+        c.change();
+        const std::string file = readFileText(writeCvarFile("twice.cfg"));
+        EXPECT_EQ(file, c.want);
+        sharedRate = 1;
+        run("exec twice.cfg");
+        EXPECT_EQ(std::to_string(sharedRate) + "\"\n", std::string(c.want).substr(7));
+    }
 }
 
 TEST_F(Scripts, ExecRunsNestedScriptsLineByLine)

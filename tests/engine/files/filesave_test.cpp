@@ -1,11 +1,14 @@
 // Whole-file replacing writes: links are followed and stay links, permission bits carry over,
-// new files get the mode asked for, and nothing is left beside the target on failure.
+// new files get the mode asked for less the umask, read-only targets are left alone, and
+// nothing is left beside the target on failure.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,4 +114,136 @@ TEST(FileSave, ALinkLoopIsRefusedAndNothingIsWritten)
     EXPECT_FALSE(opened);
     EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"a.cfg", "b.cfg"}));
     EXPECT_TRUE(isLink(dir.file("a.cfg")));
+}
+
+// A target that must not be replaced is refused before anything is made: a read-only file
+// (also for the superuser), a folder, a pipe. The target and its folder stay as they were.
+TEST(FileSave, TargetsThatAreNotReplacedAreRefused)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const std::string &)> make;
+        int error;
+    };
+    const Case cases[] = {
+        {"read-only file", [](const std::string &p) { std::ofstream(p) << "old"; chmod(p.c_str(), 0444); }, EACCES},
+        {"file without any write bit", [](const std::string &p) { std::ofstream(p) << "old"; chmod(p.c_str(), 0500); },
+         EACCES},
+        {"folder", [](const std::string &p) { mkdir(p.c_str(), 0755); }, EISDIR},
+        {"named pipe", [](const std::string &p) { mkfifo(p.c_str(), 0644); }, EINVAL},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("a.cfg");
+        c.make(path);
+        struct stat before {};
+        ASSERT_EQ(lstat(path.c_str(), &before), 0);
+        int  error = 0;
+        bool opened = true;
+        EXPECT_EQ(fileWriteReplacing(path.c_str(), "new", 3, 0666, &error, &opened), -1);
+        EXPECT_EQ(error, c.error) << strerror(error);
+        EXPECT_FALSE(opened);
+        struct stat after {};
+        ASSERT_EQ(lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (S_ISREG(before.st_mode)) {
+            EXPECT_EQ(readFileText(path), "old");
+        }
+        EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"a.cfg"});
+    }
+}
+
+// A new file gets the mode asked for less the umask; a replaced one keeps its own whatever the
+// umask is.
+TEST(FileSave, NewFilesHonourTheUmask)
+{
+    struct Case {
+        mode_t mask, asked, want;
+    };
+    const Case cases[] = {
+        {022, 0666, 0644}, {077, 0666, 0600}, {027, 0666, 0640}, {002, 0666, 0664}, {0, 0600, 0600}, {077, 0604, 0600},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << "umask " << c.mask << ", asked " << c.asked);
+        TempDir      dir;
+        const mode_t saved = umask(c.mask);
+        EXPECT_EQ(fileModeForNew(c.asked), c.want);
+        int  error = 0;
+        bool opened = false;
+        EXPECT_EQ(fileWriteReplacing(dir.file("new.cfg").c_str(), "x", 1, c.asked, &error, &opened), 0);
+        dir.write("old.cfg", "old");
+        chmod(dir.file("old.cfg").c_str(), 0646);
+        EXPECT_EQ(fileWriteReplacing(dir.file("old.cfg").c_str(), "x", 1, c.asked, &error, &opened), 0);
+        EXPECT_EQ(umask(saved), c.mask) << "the umask is left as it was";
+        EXPECT_EQ(modeOf(dir.file("new.cfg")), c.want);
+        EXPECT_EQ(modeOf(dir.file("old.cfg")), 0646u);
+    }
+}
+
+// Written in pieces: nothing is at the target until the commit; a failing write (the disk
+// full) is reported with its reason and leaves the old file and nothing else; an abandoned
+// file leaves the old file too.
+TEST(FileSave, PiecesReplaceTheFileOnlyWhenAllAreWritten)
+{
+    TempDir dir;
+    const std::string path = dir.write("a.bin", std::string("old"));
+    FileSave s;
+    ASSERT_EQ(fileSaveBegin(&s, path.c_str(), 0666), 0);
+    EXPECT_EQ(s.target, path);
+    EXPECT_EQ(s.temp.rfind(path + ".", 0), 0u) << s.temp;
+    EXPECT_EQ(fileSaveWrite(&s, "ab", 2), 0);
+    EXPECT_EQ(readFileText(path), "old");
+    EXPECT_EQ(fileSaveWrite(&s, "cd", 2), 0);
+    EXPECT_EQ(fileSaveCommit(&s), 0);
+    EXPECT_EQ(readFileText(path), "abcd");
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"a.bin"});
+
+    fileSaveWriteCall = [](const void *, size_t, size_t, FILE *) -> size_t {
+        errno = ENOSPC;
+        return 0;
+    };
+    ASSERT_EQ(fileSaveBegin(&s, path.c_str(), 0666), 0);
+    EXPECT_EQ(fileSaveWrite(&s, "xy", 2), -1);
+    fileSaveWriteCall = fwrite;
+    EXPECT_EQ(fileSaveWrite(&s, "zz", 2), -1) << "a later write does not hide the failure";
+    EXPECT_EQ(fileSaveCommit(&s), -1);
+    EXPECT_EQ(s.error, ENOSPC);
+    EXPECT_EQ(readFileText(path), "abcd");
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"a.bin"});
+
+    ASSERT_EQ(fileSaveBegin(&s, path.c_str(), 0666), 0);
+    fileSaveWrite(&s, "zz", 2);
+    fileSaveAbort(&s);
+    fileSaveAbort(&s);
+    EXPECT_EQ(readFileText(path), "abcd");
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"a.bin"});
+}
+
+// Two saves of the same file use different temporary names, and a name that is already taken
+// (a planted link) is never opened.
+TEST(FileSave, TemporaryNamesAreFreshAndMadeExclusively)
+{
+    TempDir dir;
+    const std::string path = dir.write("a.bin", std::string("old"));
+    dir.write("victim", "victim");
+    ASSERT_EQ(symlink("victim", dir.file("a.bin.tmp").c_str()), 0);
+    FileSave first, second;
+    ASSERT_EQ(fileSaveBegin(&first, path.c_str(), 0666), 0);
+    ASSERT_EQ(fileSaveBegin(&second, path.c_str(), 0666), 0);
+    EXPECT_NE(first.temp, second.temp);
+    for (const FileSave *s : {&first, &second}) {
+        struct stat st {};
+        ASSERT_EQ(lstat(s->temp.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << "private until it is complete";
+    }
+    fileSaveAbort(&first);
+    fileSaveWrite(&second, "new", 3);
+    EXPECT_EQ(fileSaveCommit(&second), 0);
+    EXPECT_EQ(readFileText(path), "new");
+    EXPECT_EQ(readFileText(dir.file("victim")), "victim");
+    EXPECT_TRUE(isLink(dir.file("a.bin.tmp")));
 }

@@ -223,7 +223,7 @@ protected:
     }
     void TearDown() override
     {
-        safeFileWrite = fwrite;
+        fileSaveWriteCall = fwrite;
         SetDefaultMusicTrackOps();
         nMusicVoice = -1;
         clearModes();
@@ -693,10 +693,10 @@ TEST_F(FullSaveTest, RefusedAndFailedSavesKeepTheOldFile)
         EXPECT_TRUE(readBytes(path(kSaveName)) == old);
     }
     // The disk fails part way: the old file stays, the game goes on.
-    safeFileWrite = [](const void *, size_t, size_t count, FILE *) -> size_t { return count / 2; };
+    fileSaveWriteCall = [](const void *, size_t, size_t count, FILE *) -> size_t { return count / 2; };
     EXPECT_EQ(WriteSaveFile(), 0);
     EXPECT_STREQ(szStatusMessage, "Error writing save file");
-    safeFileWrite = fwrite;
+    fileSaveWriteCall = fwrite;
     EXPECT_TRUE(readBytes(path(kSaveName)) == old);
     EXPECT_GAME_UNCHANGED(hash, regions, ring, records);
 

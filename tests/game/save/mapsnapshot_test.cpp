@@ -10,9 +10,11 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "game_fixture.h"
+#include "tempdir.h"
 #include "inputrecord.h"
 #include "levelload.h"
 #include "mapsnapshot.h"
@@ -216,9 +218,9 @@ TEST_F(SnapshotTest, SavingNeverLosesSpritesOrCutsAFile)
     for (int16_t t : taken) spriteDelete(t);
 
     sectors[0].floorz -= 256;
-    safeFileWrite = [](const void *, size_t, size_t, FILE *) -> size_t { return 0; };
+    fileSaveWriteCall = [](const void *, size_t, size_t, FILE *) -> size_t { return 0; };
     EXPECT_EQ(SaveMapSnapshot(2), 0);
-    safeFileWrite = fwrite;
+    fileSaveWriteCall = fwrite;
     EXPECT_EQ(readBytes("save2.gam"), before);
 }
 
@@ -286,6 +288,24 @@ TEST_F(SnapshotTest, InputRecordingRoundTripsThroughItsBuffer)
         EXPECT_EQ(std::vector<uint8_t>(more, more + 5), std::vector<uint8_t>(5, 0));
         EXPECT_EQ(CloseInputRecording(), 1);
     }
+
+    // A recording is only ever a new file: a dangling link at its name is not followed, and
+    // a file that is there but cannot be read as a recording is not emptied.
+    ASSERT_EQ(symlink("elsewhere.rec", "linked.rec"), 0);
+    writeBytes("locked.rec", {'k', 'e', 'e', 'p'});
+    chmod("locked.rec", 0200);
+    nInputRecordState = kInputRecordClosed;
+    for (const char *name : {"linked.rec", "locked.rec"}) {
+        int16_t value = 5;
+        const bool unreadable = access(name, R_OK) != 0 || std::string(name) == "linked.rec";
+        if (!unreadable) continue;   // the superuser reads anything: nothing to refuse then
+        EXPECT_EQ(OpenInputRecording(name, &value), 0) << name;
+        EXPECT_EQ(CloseInputRecording(), 1) << name;
+    }
+    EXPECT_FALSE(fileExists("elsewhere.rec")) << "written through a link";
+    chmod("locked.rec", 0600);
+    EXPECT_EQ(readBytes("locked.rec"), std::vector<uint8_t>({'k', 'e', 'e', 'p'}));
+    unlink("linked.rec");
 
     // Foreign and cut headers are not played.
     writeBytes("foreign.rec", {'V', 'O', 'R', 'X', 1, 0, 5, 5});

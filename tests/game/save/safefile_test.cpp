@@ -70,7 +70,7 @@ TEST(SafeFile, AFailedWriteAtAnyStepLeavesTheOldFile)
     TempDir dir;
     const std::string path = dir.write("a.bin", std::string("old contents"));
     for (int32_t failAt = 0; failAt < 3; failAt++) {
-        safeFileWrite = failingWrite;
+        fileSaveWriteCall = failingWrite;
         writesLeft    = failAt;
         SafeWriter w;
         ASSERT_EQ(SafeWriteBegin(&w, path.c_str()), 0);
@@ -79,7 +79,7 @@ TEST(SafeFile, AFailedWriteAtAnyStepLeavesTheOldFile)
             if (SafeWriteBytes(&w, "xyzw", 4) != 0 && firstFailure < 0) firstFailure = i;
         EXPECT_EQ(firstFailure, failAt) << "the failing write is reported";
         EXPECT_EQ(SafeWriteCommit(&w), -1) << failAt;
-        safeFileWrite = fwrite;
+        fileSaveWriteCall = fwrite;
         EXPECT_EQ(readFileText(path), "old contents") << failAt;
         EXPECT_EQ(filesIn(dir.path()), 1) << "the temporary is removed";
     }

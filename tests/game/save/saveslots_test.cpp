@@ -44,7 +44,7 @@ protected:
     {
         SetSlotFolder("");
         playerServices = {};
-        safeFileWrite  = fwrite;
+        fileSaveWriteCall = fwrite;
         nNextLevel     = -1;
     }
 
@@ -213,9 +213,9 @@ TEST_F(SlotFileTest, SaveWritesNothingWithoutAFileOrWhenAWriteFails)
     auto f = slotFile();
     putRecord(f, 0, craftedRecord(2));
     dir_.write(kSlotFileName, f);
-    safeFileWrite = failAll;
+    fileSaveWriteCall = failAll;
     SaveToSlot(0);
-    safeFileWrite = fwrite;
+    fileSaveWriteCall = fwrite;
     EXPECT_EQ(fileBytes(), f) << "the old file is intact";
     SaveToSlot(-1);
     SaveToSlot(5);

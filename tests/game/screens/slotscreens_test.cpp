@@ -144,11 +144,11 @@ size_t failingWrite(const void *, size_t, size_t, FILE *) { return 0; }
 TEST_F(SlotScreenTest, AFailedWriteKeepsTheOldFile)
 {
     writeUsedFile();
-    safeFileWrite = failingWrite;
+    fileSaveWriteCall = failingWrite;
     press(5, kDown);
     type(10, "X\r");
     EXPECT_EQ(ChooseNewGameSlot(), -1);
-    safeFileWrite = fwrite;
+    fileSaveWriteCall = fwrite;
     EXPECT_EQ(slotBytes(), used_);
     // The player is told the game was not saved, with the reason.
     ASSERT_EQ(MenuWorld::notices.size(), 1u);

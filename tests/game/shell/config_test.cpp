@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -357,4 +358,90 @@ TEST_F(ConfigTest, NothingIsWrittenBeforeARead)
 {
     WriteConfigFile(0);
     EXPECT_FALSE(fileExists(dir_.file("dozaduzor.cfg")));
+}
+
+// A file the store cannot read whole is kept as it was under one ".bad" name, and the log says
+// the defaults stand in for what it could not give; start-up's read, setup write and second
+// read copy and say it once. A clean file makes no copy. When no copy can be kept, the file
+// itself is not written over.
+TEST_F(ConfigTest, AnUnreadableFileIsKeptAsBadAndTheDefaultsAreSaid)
+{
+    const std::string garbage = std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0", 12) + "\x89PNG\r\n\x1a\n[[[\x01\x02=";
+    struct Case {
+        const char *name;
+        std::string file;
+        std::string oldCopy;      // a ".bad" file from before; "" none
+        mode_t      oldCopyMode;
+        const char *said;         // "" for nothing
+        int32_t     width;        // what the read gives
+        bool        copied;       // the ".bad" file holds the file as it was
+        bool        rewritten;    // the setup write replaced the file
+    };
+    const char *kKept = "dozaduzor.cfg could not be read whole; defaults are used for what it could not give. "
+                        "The file as it was is kept as dozaduzor.cfg.bad.";
+    const Case cases[] = {
+        {"binary", garbage, "", 0, kKept, 1920, true, true},
+        {"one bad line among good ones", "[Screen Setup]\nScreenWidth = 800\n1024 = ScreenHeight\n", "", 0, kKept, 800,
+         true, true},
+        {"a header without its end", "[Screen Setup\nScreenWidth = 640\n", "", 0, kKept, 1920, true, true},
+        {"an older copy is replaced", garbage, "older damage", 0644, kKept, 1920, true, true},
+        {"clean", "; mine\n[Screen Setup]\nScreenWidth = 800\n", "", 0, "", 800, false, true},
+        {"no copy can be kept", garbage, "older damage", 0444,
+         "dozaduzor.cfg could not be read whole and no copy could be kept (dozaduzor.cfg.bad: Permission denied); "
+         "defaults are used for what it could not give, and the file is left as it is.",
+         1920, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink("dozaduzor.cfg.bad");
+        dir_.write("dozaduzor.cfg", c.file);
+        if (!c.oldCopy.empty()) {
+            dir_.write("dozaduzor.cfg.bad", c.oldCopy);
+            chmod(dir_.file("dozaduzor.cfg.bad").c_str(), c.oldCopyMode);
+        }
+        OSD_ClearTextBuffer();
+        // Start-up's order: read, write the setup keys back, read again.
+        ReadConfigFile();
+        EXPECT_EQ(gameConfig.ScreenWidth, c.width);
+        WriteConfigFile(CONFIG_WRITE_SETUP_ONLY);
+        ReadConfigFile();
+        const std::string out = consoleText();
+        // The console wraps long lines: compared without blanks and line ends.
+        auto squeeze = [](const std::string &text) {
+            std::string r;
+            for (char ch : text)
+                if (ch != ' ' && ch != '\n') r += ch;
+            return r;
+        };
+        const std::string hay = squeeze(out);
+        if (c.said[0]) {
+            const std::string needle = squeeze(c.said);
+            size_t            count = 0;
+            for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) count++;
+            EXPECT_EQ(count, 1u) << out;
+        } else {
+            EXPECT_EQ(out.find("dozaduzor.cfg.bad"), std::string::npos) << out;
+            EXPECT_EQ(out.find("could not be read"), std::string::npos) << out;
+        }
+        if (c.copied) {
+            EXPECT_TRUE(readFileText(dir_.file("dozaduzor.cfg.bad")) == c.file);
+        } else if (!c.oldCopy.empty()) {
+            EXPECT_EQ(readFileText(dir_.file("dozaduzor.cfg.bad")), c.oldCopy);
+        } else {
+            EXPECT_FALSE(fileExists(dir_.file("dozaduzor.cfg.bad")));
+        }
+        const std::string now = readFileText(dir_.file("dozaduzor.cfg"));
+        if (c.rewritten) {
+            EXPECT_NE(now.find("ScreenWidth = " + std::to_string(c.width) + "\n"), std::string::npos) << now;
+        } else {
+            EXPECT_TRUE(now == c.file) << "the only copy of the user's file was written over";
+        }
+        std::vector<std::string> extra;
+        for (const auto &e : std::filesystem::directory_iterator(dir_.path())) {
+            const std::string name = e.path().filename().string();
+            if (name != "dozaduzor.cfg" && name != "dozaduzor.cfg.bad") extra.push_back(name);
+        }
+        EXPECT_TRUE(extra.empty()) << "more than one copy: " << extra.front();
+        chmod(dir_.file("dozaduzor.cfg.bad").c_str(), 0644);
+    }
 }

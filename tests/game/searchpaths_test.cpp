@@ -1,0 +1,117 @@
+// searchpaths_test.cpp: the user's folders at start-up. The profile folder becomes the current
+// folder; one that cannot be made or written is named once, on standard error and in the log,
+// with the folder the user's files stay in instead; with -usecwd nothing is made outside the
+// start folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "capture.h"
+#include "cmdline.h"
+#include "filetraps.h"
+#include "log.h"
+#include "osd.h"
+#include "searchpaths.h"
+#include "tempdir.h"
+#include "vfs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string currentFolder(void)
+{
+    char *cwd = getcwd(nullptr, 0);
+    std::string s = cwd ? cwd : "";
+    free(cwd);
+    return s;
+}
+
+std::vector<std::string> searchFolders(void)
+{
+    std::vector<std::string> folders;
+    for (SearchPath *p = searchPaths; p; p = p->next) folders.push_back(p->path);
+    return folders;
+}
+
+TEST(SearchPaths, TheProfileFolderIsUsedOrWhyNotIsSaid)
+{
+    enum class Setup { Fine, FileInTheWay, ReadOnly, UseCwd, ProfilesDisabled };
+    struct Case {
+        const char *name;
+        Setup       setup;
+        bool        entered;   // the profile folder is the current folder afterwards
+        const char *said;      // after the profile folder's path; "" for nothing
+        bool        dataMade;  // the user's data folder exists afterwards
+    };
+    const Case cases[] = {
+        {"made and entered", Setup::Fine, true, "", true},
+        {"a file in the way", Setup::FileInTheWay, false, " cannot be made (Not a directory): settings and saves are "
+                                                          "kept in @/start/ instead.\n", true},
+        {"read-only", Setup::ReadOnly, false, " cannot be written (Permission denied): settings and saves are kept in "
+                                              "@/start/ instead.\n", true},
+        {"-usecwd", Setup::UseCwd, false, "", false},
+        {"profiles disabled", Setup::ProfilesDisabled, false, "", true},
+    };
+    const std::string before = currentFolder();
+    const std::vector<std::string> foldersBefore = searchFolders();
+    std::map<std::string, std::string> savedEnv;
+    for (const char *v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) savedEnv[v] = getenv(v) ? getenv(v) : "";
+    OSD_Cleanup();
+    OSD_Init();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir           tmp;
+        const std::string start = tmp.path() + "/start", profile = tmp.path() + "/config/dozaduzor";
+        fs::create_directories(start);
+        setenv("HOME", (tmp.path() + "/home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (tmp.path() + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (tmp.path() + "/share").c_str(), 1);
+        if (c.setup == Setup::FileInTheWay) tmp.write("config", "x");
+        if (c.setup == Setup::ReadOnly) {
+            fs::create_directories(profile);
+            chmod(profile.c_str(), 0555);
+        }
+        if (c.setup == Setup::ProfilesDisabled) tmp.write("start/user_profiles_disabled", "");
+        ASSERT_EQ(chdir(start.c_str()), 0);
+        CommandLine cmd;
+        cmd.bUseCwd = c.setup == Setup::UseCwd;
+        std::string err;
+        {
+            OrdinaryUser user(tmp.path());
+            err = captureStderr([&] { AddUserSearchPaths(cmd, start + "/"); });
+        }
+        std::string said = c.said;
+        if (!said.empty()) said = "The profile folder " + profile + said;
+        for (size_t at = said.find('@'); at != std::string::npos; at = said.find('@')) said.replace(at, 1, tmp.path());
+        EXPECT_EQ(err, said);
+        if (!said.empty()) {
+            // The same line is in the message log, which the log file and the console keep.
+            bool logged = false;
+            logMessagesLock();
+            for (int32_t i = 0; i < logMessagesCount(); i++) logged = logged || said == logMessagesAt(i);
+            logMessagesUnlock();
+            EXPECT_TRUE(logged);
+        }
+        EXPECT_EQ(currentFolder(), c.entered ? profile : start);
+        EXPECT_EQ(fs::exists(tmp.path() + "/share/dozaduzor"), c.dataMade);
+        if (c.setup == Setup::UseCwd) {
+            EXPECT_FALSE(fs::exists(tmp.path() + "/config")) << "-usecwd made a profile folder";
+        }
+        ASSERT_EQ(chdir(before.c_str()), 0);
+        for (const std::string &f : searchFolders())
+            if (std::find(foldersBefore.begin(), foldersBefore.end(), f) == foldersBefore.end())
+                vfsRemoveSearchPath(f.c_str());
+        chmod(profile.c_str(), 0755);
+    }
+    for (const auto &[name, value] : savedEnv)
+        if (value.empty()) unsetenv(name.c_str()); else setenv(name.c_str(), value.c_str(), 1);
+    OSD_Cleanup();
+}
+
+}  // namespace

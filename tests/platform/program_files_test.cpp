@@ -1,0 +1,196 @@
+// program_files_test.cpp: the built program and the user's folders: a quit signal ends it the
+// way closing its window does (settings and binds of that run written, once); a profile folder
+// it cannot make is named once on standard error and in the log; with -usecwd nothing is made
+// outside the current folder.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "containers.h"
+#include "gamefiles.h"
+#include "tempdir.h"
+
+#include <zlib.h>
+
+extern char **environ;
+
+namespace {
+
+// A group file holding tiles and palettes, and a description that recognises it.
+void writeGameData(const TempDir &dir)
+{
+    const Bytes grp = grpFile(startupGameFiles());
+    dir.write("synthetic.grp", grp);
+    char block[256];
+    snprintf(block, sizeof block, "grpinfo { name \"Synthetic\" crc 0x%08lX size %zu flags 2 dependency 0 }\n",
+             crc32(0, grp.data(), uInt(grp.size())), grp.size());
+    dir.write("synthetic.grpinfo", std::string(block));
+}
+
+size_t countOf(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
+    return n;
+}
+
+struct ProgramRun {
+    int         status = -1;
+    std::string out, err;   // standard output and standard error, kept apart
+};
+
+// Starts the program in `folder` below `root`, with home and the XDG folders in root, no
+// display and no sound. When `until` is given, waits for it on standard output and then sends
+// `signal`; a program that does not end within a minute is killed.
+ProgramRun runProgramIn(const std::string &root, const std::string &folder, std::vector<std::string> args,
+                 const std::string &until = "", int signal = 0)
+{
+    std::vector<std::string> env;
+    for (char **e = environ; *e; e++) {
+        static const char *const kDropped[] = {"HOME=", "XDG_", "SDL_AUDIODRIVER=", "SDL_VIDEODRIVER=", "KORVAX_LOGSTDOUT="};
+        bool drop = false;
+        for (const char *d : kDropped) drop = drop || strncmp(*e, d, strlen(d)) == 0;
+        if (!drop) env.emplace_back(*e);
+    }
+    for (const std::string &s : {"HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/config",
+                                 "XDG_STATE_HOME=" + root + "/state", "XDG_DATA_HOME=" + root + "/share",
+                                 std::string("SDL_VIDEODRIVER=dummy"), std::string("SDL_AUDIODRIVER=dummy")})
+        env.push_back(s);
+    args.insert(args.begin(), DZ_PROGRAM);
+
+    std::vector<char *> a, e;
+    for (std::string &s : args) a.push_back(s.data());
+    a.push_back(nullptr);
+    for (std::string &s : env) e.push_back(s.data());
+    e.push_back(nullptr);
+    const std::string          outName = root + "/run.out", errName = root + "/run.err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    ProgramRun   run;
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) return run;
+    bool signalled = until.empty();
+    int  status = 0;
+    for (int32_t waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 20) {
+        if (!signalled && readFileText(outName).find(until) != std::string::npos) {
+            kill(pid, signal);
+            signalled = true;
+        }
+        if (waited == 60000) kill(pid, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    run.status = status;
+    run.out    = readFileText(outName);
+    run.err    = readFileText(errName);
+    return run;
+}
+
+ProgramRun runProgram(const TempDir &dir, std::vector<std::string> args, const std::string &until = "", int signal = 0)
+{
+    return runProgramIn(dir.path(), dir.path(), std::move(args), until, signal);
+}
+
+// A quit signal is a closed window: the program leaves by its normal quit, which writes the
+// configuration and the binds and cvars changed during the run, and ends with status 0.
+TEST(ProgramFiles, AQuitSignalWritesTheSettingsOfTheRun)
+{
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDir dir;
+        writeGameData(dir);
+        dir.write("dozaduzor_autoexec.cfg", "crosshair 1\nr_maxfps 60\nbind k \"echo signalled\"\necho ready to quit\n");
+        const ProgramRun run = runProgram(dir, {}, "ready to quit", signal);
+        ASSERT_TRUE(WIFEXITED(run.status)) << "ended by the signal itself\n" << run.out << run.err;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out << run.err;
+        EXPECT_EQ(countOf(run.out, "Wrote dozaduzor.cfg\n"), 1u) << run.out;
+        EXPECT_EQ(countOf(run.out, "Wrote dozaduzor_cvars.cfg\n"), 1u) << run.out;
+        const std::string cvars = readFileText(dir.file("config/dozaduzor/dozaduzor_cvars.cfg"));
+        EXPECT_NE(cvars.find("crosshair \"1\"\n"), std::string::npos) << cvars;
+        EXPECT_NE(cvars.find("bind \"K\" \"echo signalled\"\n"), std::string::npos) << cvars;
+        // The engine and the game both know r_maxfps; the file sets it once.
+        EXPECT_EQ(countOf(cvars, "r_maxfps "), 1u) << cvars;
+        EXPECT_NE(cvars.find("r_maxfps \"60\"\n"), std::string::npos) << cvars;
+        EXPECT_NE(readFileText(dir.file("config/dozaduzor/dozaduzor.cfg")).find("[Controls]"), std::string::npos);
+    }
+}
+
+// The profile folder cannot be made (a file is in its way): the program says so once, on
+// standard error and in the log, naming the folder it keeps the user's files in instead, and
+// they are there.
+TEST(ProgramFiles, AProfileFolderThatCannotBeMadeIsNamedOnce)
+{
+    TempDir dir;
+    writeGameData(dir);
+    dir.write("config", std::string("not a folder"));
+    dir.write("dozaduzor_autoexec.cfg", "quit\n");
+    const ProgramRun run = runProgram(dir, {});
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.out << run.err;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out << run.err;
+    const std::string said = "The profile folder " + dir.path() + "/config/dozaduzor cannot be made (Not a directory): "
+                             "settings and saves are kept in " + dir.path() + "/ instead.\n";
+    EXPECT_EQ(countOf(run.err, said), 1u) << run.err;
+    EXPECT_EQ(countOf(run.out, said), 0u) << "said twice on a terminal";
+    EXPECT_EQ(countOf(readFileText(dir.file("state/dozaduzor/dozaduzor.log")), said), 1u);
+    EXPECT_TRUE(fileExists(dir.file("dozaduzor.cfg")));
+    EXPECT_TRUE(fileExists(dir.file("dozaduzor_cvars.cfg")));
+    EXPECT_TRUE(fileExists(dir.file("grpfiles.cache")));
+}
+
+// The log's own folder cannot be made either: the log goes to the start folder, and that is said.
+TEST(ProgramFiles, ALogFolderThatCannotBeMadeIsNamedWithTheLogUsed)
+{
+    TempDir dir;
+    writeGameData(dir);
+    dir.write("state", std::string("not a folder"));
+    dir.write("dozaduzor_autoexec.cfg", "quit\n");
+    const ProgramRun run = runProgram(dir, {});
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.out << run.err;
+    const std::string said = "The log folder " + dir.path() + "/state/dozaduzor cannot be made (Not a directory): "
+                             "the log is " + dir.path() + "/dozaduzor.log instead.\n";
+    EXPECT_EQ(countOf(run.err, said), 1u) << run.err;
+    EXPECT_EQ(countOf(readFileText(dir.file("dozaduzor.log")), said), 1u);
+}
+
+// With -usecwd the program makes nothing outside the folder it starts in, also when it finds
+// no game data and names where data goes (the start folder).
+TEST(ProgramFiles, UseCwdMakesNothingOutsideTheCurrentFolder)
+{
+    for (bool withData : {true, false}) {
+        SCOPED_TRACE(withData ? "with game data" : "without game data");
+        TempDir root;   // home and the XDG folders would be made here
+        TempDir start;
+        if (withData) writeGameData(start);
+        start.write("dozaduzor_autoexec.cfg", "quit\n");
+        const ProgramRun run = runProgramIn(root.path(), start.path(), {"-usecwd"});
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.out << run.err;
+        EXPECT_EQ(WEXITSTATUS(run.status), withData ? 0 : 3) << run.out << run.err;
+        std::vector<std::string> made;
+        for (const auto &e : std::filesystem::directory_iterator(root.path()))
+            if (e.path().filename() != "run.out" && e.path().filename() != "run.err")
+                made.push_back(e.path().filename().string());
+        EXPECT_TRUE(made.empty()) << made.front();
+        EXPECT_TRUE(fileExists(start.file("dozaduzor.log")));
+        if (withData) {
+            EXPECT_TRUE(fileExists(start.file("dozaduzor.cfg")));
+        } else {
+            EXPECT_NE((run.out + run.err).find(start.path() + "/"), std::string::npos)
+                << "the data folder named is not the start folder\n" << run.out << run.err;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// filetraps.cpp: see filetraps.h.
+#include "filetraps.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+#include <vector>
+
+#include "filesave.h"
+
+namespace {
+
+constexpr uid_t kOrdinaryId = 65534;
+
+size_t writeRoom;
+
+size_t writeWithRoom(const void *data, size_t size, size_t count, FILE *file)
+{
+    const size_t bytes = size * count;
+    if (bytes > writeRoom) {
+        writeRoom = 0;
+        errno     = ENOSPC;
+        return 0;
+    }
+    writeRoom -= bytes;
+    return fwrite(data, size, count, file);
+}
+
+}  // namespace
+
+OrdinaryUser::OrdinaryUser(const std::string &tree)
+{
+    if (geteuid() != 0) return;
+    std::error_code ec;
+    if (chown(tree.c_str(), kOrdinaryId, kOrdinaryId) != 0) return;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(tree, ec))
+        if (lchown(e.path().c_str(), kOrdinaryId, kOrdinaryId) != 0) return;
+    dropped_ = setegid(kOrdinaryId) == 0 && seteuid(kOrdinaryId) == 0;
+}
+
+OrdinaryUser::~OrdinaryUser()
+{
+    if (!dropped_) return;
+    if (seteuid(0) != 0 || setegid(0) != 0) std::abort();   // the rest of the run must not go on as someone else
+}
+
+SmallDisk::SmallDisk(const std::string &folder, size_t bytes) : folder_(folder)
+{
+    if (bytes == 0) return;
+    // Once per thread: a namespace of its own, so nothing mounted here is seen outside.
+    static thread_local bool own = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (!own) return;
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+    mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+}
+
+void fillDisk(const std::string &folder, size_t leave)
+{
+    const std::string path = folder + "/filler";
+    const int         fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) return;
+    std::vector<char> block(4096, 'f');
+    off_t             size = 0;
+    for (;;) {
+        const ssize_t n = write(fd, block.data(), block.size());
+        if (n <= 0) break;
+        size += n;
+    }
+    const off_t given = off_t((leave + 4095) / 4096) * 4096;
+    const off_t keep  = size / 4096 * 4096 - given;
+    if (ftruncate(fd, keep > 0 ? keep : 0) != 0) { /* the disk stays full */ }
+    close(fd);
+}
+
+void failWritesAfter(size_t room)
+{
+    writeRoom         = room;
+    fileSaveWriteCall = writeWithRoom;
+}
+
+void stopFailingWrites(void) { fileSaveWriteCall = fwrite; }
