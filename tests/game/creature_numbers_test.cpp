@@ -1,10 +1,11 @@
 // creature_numbers_test.cpp: the numbers of every creature kind where a wrong one shows: death
 // after exactly its health in quarter units and not one before, the melee reach and one unit
-// past it, and the sequence each action draws (its offset in the kind's group, and whether it
-// turns with the view).
+// past it with the strike's damage, the search range, and the sequence each action draws (its
+// offset in the kind's group, and whether it turns with the view).
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "anubis.h"
@@ -112,7 +113,7 @@ protected:
         if (started) {
             reload();
         } else {
-            start(gameOpenLevel(), 2000, 2000, 0);
+            start(gameOpenLevel(), 2000, 2000, 0, strikeFrames());
             started = true;
         }
         RunHandlerTable[0] = loggingHandler;
@@ -121,6 +122,12 @@ protected:
     static void send(const Beast &b, int32_t message, int32_t extra = 0)
     {
         runlist_DispatchRecord(sprites[b.sprite].owner, message, extra);
+    }
+    // One tic of the creature.
+    static void tick(const Beast &b)
+    {
+        send(b, kMessageTick);
+        nGameTicCount++;
     }
     // A hit of amount quarter units that names no source.
     static void hit(const Beast &b, int32_t amount) { send(b, kMessageDamage | 0xFFFF, amount); }
@@ -147,6 +154,16 @@ protected:
             if (std::strcmp(SeqNames[g], name) == 0) return g;
         ADD_FAILURE() << "no group " << name;
         return 0;
+    }
+    // Every frame of the melee sequences strikes.
+    static SeqSetOptions strikeFrames()
+    {
+        SeqSetOptions o;
+        const std::pair<const char *, int16_t> kMelee[] = {{"anubis", 16}, {"mummy", 16}, {"lion", 10},  {"set", 9},
+                                                           {"scorp", 29},  {"rex", 9},     {"spider", 32}};
+        for (const auto &[group, seq] : kMelee)
+            for (int16_t f = 0; f < o.framesPerSequence; f++) o.frames.push_back({groupOf(group), seq, f, kFrameAction, "", 0});
+        return o;
     }
 };
 
@@ -214,8 +231,9 @@ Vec2 offsetReading(int32_t d)
     return Vec2{d, 0};
 }
 
-// In its melee action a creature strikes while its target is within reach and walks again
-// once the target is one unit beyond.
+// In its melee action a creature strikes its target (every frame of these sequences is a
+// strike) while the target is within reach, and walks again once it is one unit beyond; the
+// spider's bite comes before its distance test, so it bites once more on its way.
 TEST_F(CreatureNumbersTest, MeleeReachEndsOneUnitPastItsRange)
 {
     struct Case {
@@ -223,11 +241,14 @@ TEST_F(CreatureNumbersTest, MeleeReachEndsOneUnitPastItsRange)
         Builder     build;
         int16_t     melee, walk;
         int32_t     reach;   // the farthest distance that keeps the melee
+        int32_t     damage;
+        bool        bitesBeyond;
     };
     const Case kCases[] = {
-        {"anubis", anubis, 2, 1, 767}, {"mummy", mummy, 2, 1, 1023}, {"lion", lion, 3, 2, 767},
-        {"set", setBeast, 4, 3, 767},  {"scorp", scorp, 2, 1, 767},  {"rex", rex, 4, 1, 767},
-        {"spider", spider, 2, 1, 1023},
+        {"anubis", anubis, 2, 1, 767, 7, false}, {"mummy", mummy, 2, 1, 1023, 5, false},
+        {"lion", lion, 3, 2, 767, 10, false},    {"set", setBeast, 4, 3, 767, 5, false},
+        {"scorp", scorp, 2, 1, 767, 7, false},   {"rex", rex, 4, 1, 767, 15, false},
+        {"spider", spider, 2, 1, 1023, 3, true},
     };
     for (const Case &c : kCases) {
         for (const int32_t d : {c.reach, c.reach + 1}) {
@@ -239,9 +260,41 @@ TEST_F(CreatureNumbersTest, MeleeReachEndsOneUnitPastItsRange)
             *b.target = t;
             pose(b, c.melee);
             sprites[b.sprite].xvel = sprites[b.sprite].yvel = 0;
-            send(b, kMessageTick);
-            EXPECT_EQ(*b.action, d <= c.reach ? c.melee : c.walk);
+            tick(b);
+            const bool inReach = d <= c.reach;
+            EXPECT_EQ(*b.action, inReach ? c.melee : c.walk);
+            EXPECT_EQ(damageLogged(t), inReach || c.bitesBeyond ? c.damage * 4 : 0);
             EXPECT_EQ(sprites[b.sprite].x, kX) << "a striking creature stands";
+        }
+    }
+}
+
+// An idle creature sees a player less than its range (in units of 256) away in x and y, on
+// the first tic of its search, and not one at the range. (The set's 1000, the scorp's 500 and
+// the lava creature's 76800 reach past any room of the test maps.)
+TEST_F(CreatureNumbersTest, SearchRangeEndsAtItsEdge)
+{
+    struct Case {
+        const char           *name;
+        Builder               build;
+        int32_t               range;
+        std::function<void()> prepare = nullptr;
+    };
+    const Case kCases[] = {
+        {"anubis", anubis, 100}, {"mummy", mummy, 100}, {"lion", lion, 40}, {"spider", spider, 100},
+        {"wasp", wasp, 60},      {"rex", rex, 60},      {"queen", queen, 60},
+        {"fish", fish, 60, [] { FishList[fishPool.next - 1].countdown = 1; }},
+    };
+    constexpr int32_t kSX = 3000, kSY = 16000;
+    for (const Case &c : kCases) {
+        for (const int32_t dx : {c.range * 256 - 1, c.range * 256}) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << dx);
+            fresh();
+            const Beast b = c.build(kSX, kSY);
+            if (c.prepare) c.prepare();
+            body().x = kSX + dx, body().y = kSY;
+            for (int32_t i = 0; i < 32 && *b.target < 0; i++) tick(b);
+            EXPECT_EQ(*b.target, dx < c.range * 256 ? playerSprite() : -1);
         }
     }
 }
