@@ -120,7 +120,39 @@ protected:
         gameStartPlayer();
         ASSERT_GE(PlayerList[0].sprite, 0);
     }
+    // Loads the level start() wrote once more, with the sequences already read, and starts
+    // player 0 again: a fresh level for each case of a table.
+    void reload()
+    {
+        std::copy(savedTiles.begin(), savedTiles.end(), tileSizes);
+        ASSERT_EQ(LoadLevel(1), 1);
+        for (TileSize &t : tileSizes) t = {32, 64};
+        gameStartPlayer();
+        ASSERT_GE(PlayerList[0].sprite, 0);
+    }
     static SpriteRecord &body() { return sprites[PlayerList[0].sprite]; }
+    // A blocking, hittable sprite to shoot or strike at, with a record of the test's kind 0 in
+    // its chain, so that what reaches it is logged (set RunHandlerTable[0] back to the logging
+    // handler after a load: the level's lifts take kind 0).
+    static int16_t dummyTarget(int32_t x, int32_t y, int16_t sector = 0, int16_t statnum = 100)
+    {
+        const int16_t s = InsertGameSprite(sector, statnum);
+        SpriteRecord &t = sprites[s];
+        t.x = x, t.y = y, t.z = sectors[sector].floorz;
+        t.flags = 0x0101, t.picnum = 1, t.xscale = t.yscale = 40, t.clipdist = 40;
+        const int16_t chain = runlist_NewChain();
+        t.tag   = int16_t(chain + 1);
+        t.owner = runlist_Insert(chain, s);
+        return s;
+    }
+    // What the logged deliveries of the damage message to the sprite's chain record add up to.
+    static int32_t damageLogged(int32_t sprite)
+    {
+        int32_t sum = 0;
+        for (const Delivery &d : log())
+            if ((d.message & kMessageMask) == kMessageDamage && d.record == sprites[sprite].owner) sum += d.extra;
+        return sum;
+    }
     static int16_t       playerSprite() { return PlayerList[0].sprite; }
 
     // The view's part of a frame: every sprite in use becomes a view sprite and its run

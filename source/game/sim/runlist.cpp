@@ -220,8 +220,10 @@ void runlist_DamageSprite(int32_t sprite, int32_t source, int32_t damage)
     if (validSprite(body)) {
         const int32_t sect = sprites[body].sectnum;
         if (!(IsGameSector(sect) && (SectFlag[sect] & kSectUnderwater))) {
+            // Static sounds 53..57 are the five taunts; their sound numbers are whatever the
+            // start-up's load gave them.
             const int32_t taunt = 53 + RandomBits(3) % 5;
-            PlayFX2(int16_t(taunt), int32_t(body | 0x4000 | (player == nLocalPlayerNum ? 0x2000 : 0)));
+            PlayStaticSoundAtSprite(taunt, int32_t(body | 0x4000 | (player == nLocalPlayerNum ? 0x2000 : 0)));
         }
     }
     nTauntCountdown[player] = int16_t(RandomBits(3) + 3);

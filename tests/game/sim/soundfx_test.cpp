@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -17,11 +18,14 @@
 #include "gamecvars.h"
 #include "move.h"
 #include "player.h"
+#include "runlist.h"
+#include "random.h"
 #include "sectortables.h"
 #include "seqfile.h"
 #include "sequence.h"
 #include "sound.h"
 #include "soundfiles.h"
+#include "sprite.h"
 #include "storyservices.h"
 #include "tiles.h"
 #include "timer.h"
@@ -210,6 +214,48 @@ TEST_F(SoundFx, DistanceSetsTheLevelsAndFarSoundsAreRefused)
         EXPECT_EQ(soundChannels[ch].sprite, 7);
         EXPECT_EQ(soundChannels[ch].started, 100);
     }
+}
+
+// Every few kills by a player the player taunts: one of the static sounds 53..57, picked by
+// three random bits mod 5, at the player's body. Here the five are loaded sounds of their
+// own and their neighbours 52 and 58 name others.
+TEST_F(SoundFx, APlayersKillTauntsWithOneOfTheFiveTaunts)
+{
+    int16_t saved[7];
+    std::copy(StaticSounds + 52, StaticSounds + 59, saved);
+    int32_t taunt[5];
+    for (int32_t i = 0; i < 5; i++) StaticSounds[53 + i] = int16_t(taunt[i] = load("t" + std::to_string(i), 10 + i, false));
+    StaticSounds[52] = int16_t(a);
+    StaticSounds[58] = int16_t(b);
+
+    const int16_t savedBody = PlayerList[0].sprite;
+    const int16_t body = spriteInsert(0, 100);
+    sprites[body].x = gLX, sprites[body].y = gLY, sprites[body].flags = 0x0101;
+    sprites[body].owner = runlist_Insert(runlist_NewChain(), 10 << 16 | 0);   // player 0's record
+    PlayerList[0].sprite = body;
+    const int16_t victim = spriteInsert(0, 120);
+    sprites[victim].owner = runlist_Insert(runlist_NewChain(), 0 << 16 | victim);
+    RunHandlerTable[0] = [](int32_t message, int32_t, int32_t) {
+        if ((message & kMessageMask) == kMessageDamage) nCreaturesLeft--;   // every hit kills
+    };
+    std::set<int32_t> heard;
+    for (int32_t k = 0; k < 40 && heard.size() < 5; k++) {
+        InitRandom();
+        for (int32_t j = 0; j < k; j++) RandomBits(1);
+        uint32_t      state = randomState;
+        const int32_t pick  = RandomBitsFrom(&state, 3) % 5;
+        clearMixer();
+        nTauntCountdown[0] = 1;
+        nCreaturesLeft     = 5;
+        runlist_DamageSprite(victim, body, 10);
+        ASSERT_EQ(gPlayed.size(), 1u) << k;
+        EXPECT_EQ(soundChannels[channelOf(gPlayed[0].voice)].sound, taunt[pick]) << k;
+        heard.insert(pick);
+    }
+    EXPECT_EQ(heard.size(), 5u) << "all five came up";
+    RunHandlerTable[0] = nullptr;
+    PlayerList[0].sprite = savedBody;
+    std::copy(saved, saved + 7, StaticSounds + 52);
 }
 
 TEST_F(SoundFx, FullVolumeFlagIgnoresDistanceAndCoordinatesFarApartDoNotOverflow)

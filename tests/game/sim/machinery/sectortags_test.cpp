@@ -1,14 +1,17 @@
 // sectortags_test.cpp: the sector tag table on a fixture sector with two neighbours whose
 // heights make every neighbour search give a different answer: for each row, the records
-// built and their order in the channel's chain.
+// built and their order in the channel's chain, then what the rows without a channel record
+// made of the sector.
 #include <string>
 #include <vector>
 
 #include "channels.h"
 #include "elevator.h"
+#include "energy.h"
 #include "game_fixture.h"
 #include "gameglobals.h"
 #include "levelload.h"
+#include "movesector.h"
 #include "sectortables.h"
 #include "switches.h"
 
@@ -61,6 +64,11 @@ protected:
         // The fixture's only tagged sector takes the first channel.
         for (int32_t r = RunRecords[RunChannels[0].head].next; r >= 0; r = RunRecords[r].next)
             out.push_back(describe(RunRecords[r].value));
+        // Then what the rows without a channel record made of the sector.
+        for (int32_t i = 0; i < nMovingSectorCount; i++) out.push_back("moving " + std::to_string(MovingSectors[i].flags));
+        if (nPushBlockCount > 0) out.push_back("push block");
+        if (nEnergyBlockCount > 0) out.push_back(nControlCentre >= 0 ? "energy block, the centre" : "energy block");
+        if (SectFlag[1] & kSectTrigger) out.push_back("trigger");
         return out;
     }
 };
@@ -86,6 +94,7 @@ TEST_F(SectorTagTest, EveryRow)
         {11, {"floor 0,-1024 400/400"}},
         {12, {"pause -1,0 t150", "floor 0,-1024 400/400"}},
         {13, {"ready 1,0", "floor 0,2048 400/400"}},
+        {14, {"floor 0,-1024 400/400"}},
         {15, {"floor 0,-1024 400/400"}},
         {16, {"ready -1,0", "step 1", "ceiling -8192,-8 200/400"}},
         {17, {"ready -1,0", "ceiling -8192,-8 200/400"}},
@@ -94,13 +103,25 @@ TEST_F(SectorTagTest, EveryRow)
         {23, {"pause -1,0 t240", "floor 0,2048 32767/200"}},
         {24, {"pause -1,0 t60", "ceiling 0,-16384 400/400"}},
         {25, {"pause -1,0 t300", "floor 0,2048 400/400"}},
+        {26, {"pause -1,0 t450", "floor 0,2048 400/400"}},
+        {27, {"pause -1,0 t600", "floor 0,2048 400/400"}},
         {28, {"pause -1,0 t900", "floor 0,2048 400/400"}},
         {31, {"step 1", "floor 0,2048 32767/32767"}},
         {32, {"floor 0,2048 32767/32767"}},
         {33, {"ceiling/20 -16384,0 200/400"}},   // 0x4 in 0x14: the up speed halved
         {34, {"ceiling/28 -16384,0 200/400"}},
+        {35, {"energy block"}},
+        {36, {"energy block, the centre"}},
+        {1036, {"energy block"}},
         {37, {"floor 0,2048 400/400"}},
+        {38, {"floor 0,-1024 400/400"}},
         {39, {"notonpause -1,0 t8", "step 1", "floor 0,2048 32767/32767"}},
+        {40, {"moving 2", "push block"}},   // a moving sector is a push block too
+        {41, {"moving 18", "push block"}},
+        {42, {"moving 58", "push block"}},
+        {43, {"moving 122", "push block"}},
+        {44, {"moving 90", "push block"}},
+        {45, {"push block"}},
         {48, {"ceiling -8192,-4096 200/400"}},
         {49, {"ceiling -8192,-16384 200/400"}},
         {50, {"floor -1024,0 32767/200"}},
@@ -108,6 +129,7 @@ TEST_F(SectorTagTest, EveryRow)
         {52, {"pause -1,0 t60", "press 1 k8192", "ceiling -4096,-8192 400/400", "floor -4096,0 400/400"}},
         {53, {"pause -1,0 t150", "ceiling -4096,-8192 400/400", "floor -4096,0 400/400"}},
         {54, {"press 1 k8192", "ceiling 0,-16384 400/400"}},
+        {55, {"press 1 k8192", "ceiling 0,-16384 400/400"}},
         {56, {"ceiling 0,-16384 400/400"}},
         {57, {"floor -8192,2048 400/400"}},
         {58, {"ceiling 0,-16384 400/400", "press 1 k8192"}},
@@ -116,9 +138,11 @@ TEST_F(SectorTagTest, EveryRow)
         {62, {"floor 0,2048,2048,2048,2048,2048,2048,2048 400/400"}},
         {63, {"ceiling 0,-16384 400/400"}},
         {64, {"step 0,0"}},
+        {68, {"floor 0,2048 400/400"}},
         {70, {"pause -1,0 t60", "press 1 k8192", "ceiling 0,-16384 400/400"}},
+        {71, {"pause -1,0 t60", "press 1 k8192", "ceiling 0,-16384 400/400"}},
         {75, {"ceiling -8192,0 400/400"}},
-        {80, {}},
+        {80, {"trigger"}},
         {99, {}},
     };
     for (const Case &c : kCases) EXPECT_EQ(build(c.tag, 2007), c.chain) << "tag " << c.tag;

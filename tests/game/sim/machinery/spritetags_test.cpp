@@ -3,15 +3,23 @@
 #include <string>
 #include <vector>
 
+#include "anubis.h"
 #include "bobsdrips.h"
 #include "channels.h"
 #include "gameanim.h"
 #include "movesector.h"
 #include "objects.h"
+#include "queen.h"
+#include "rat.h"
+#include "rex.h"
+#include "roach.h"
+#include "scorp.h"
+#include "setcreature.h"
 #include "game_fixture.h"
 #include "gameclock.h"
 #include "gameglobals.h"
 #include "levelload.h"
+#include "lavacreature.h"
 #include "lighting.h"
 #include "maptags.h"
 #include "sectortables.h"
@@ -51,6 +59,7 @@ TEST_F(MapSpriteTest, WorldRows)
         bool                        kept;
         std::function<bool(int32_t)> check;
         const char                 *what;
+        int16_t                     ang = 0;
     };
     const Case kCases[] = {
         {905, 3, false,
@@ -61,6 +70,20 @@ TEST_F(MapSpriteTest, WorldRows)
          "trail point"},
         {2079, 0, false, [](int32_t) { return SectSpeed[1] == 2; }, "current speed 2"},
         {79, 0, false, [](int32_t) { return SectSpeed[1] == 1; }, "current speed 1"},
+        {3079, 0, false, [](int32_t) { return SectSpeed[1] == 3 && SectFlag[1] == 700; }, "current direction", 700},
+        {2089, 0, false, [](int32_t) { return SectSpeed[1] == 2 && SectFlag[1] == 300; }, "second current row", 300},
+        {6, 7, true, [](int32_t s) { return sprites[s].statnum == 906 && sprites[s].tag2 == 7; }, "item amount tag2"},
+        {59, 4, true, [](int32_t s) { return sprites[s].statnum == 959; }, "item 59 outside a network game"},
+        {104, 0, true, [](int32_t s) { return sprites[s].statnum == 105 && RoachList[99].action == 0; }, "resting roach"},
+        {103, 0, true, [](int32_t s) { return sprites[s].statnum == 105 && RoachList[99].action == 1; }, "waiting roach"},
+        {107, 9, true, [](int32_t s) { return sprites[s].statnum == 119; }, "rex"},
+        {108, 9, true, [](int32_t s) { return sprites[s].statnum == 118; }, "lava creature"},
+        {111, 9, true, [](int32_t s) { return sprites[s].statnum == 120; }, "set"},
+        {113, 9, true, [](int32_t s) { return sprites[s].statnum == 121; }, "queen"},
+        {115, 0, true, [](int32_t s) { return sprites[s].statnum == 108 && RatList[0].action == 2 && nCreaturesLeft == 0; }, "rat"},
+        {116, 0, true, [](int32_t s) { return sprites[s].statnum == 108 && RatList[0].action == 4; }, "still rat"},
+        {117, 0, true, [](int32_t s) { return sprites[s].statnum == 107 && nCreaturesLeft == 1; }, "wasp"},
+        {118, 0, true, [](int32_t s) { return sprites[s].statnum == 101 && AnubisList[79].action == 7; }, "drummer"},
         {80, 0, false, [](int32_t) { return SectFlag[1] == kSectUnderwater; }, "under water"},
         {94, 3, false, [](int32_t) { return SectDepth[1] == 3 << 8; }, "depth"},
         {96, 10, false, [](int32_t) { return SectDamage[1] == 2 && (SectFlag[1] & kSectHurts); }, "hurting floor"},
@@ -98,10 +121,31 @@ TEST_F(MapSpriteTest, WorldRows)
         {555, 0, false, [](int32_t) { return true; }, "no row"},
     };
     for (const Case &c : kCases) {
-        const int32_t s = loadWith(c.tag, c.tag2);
+        const int32_t s = loadWith(c.tag, c.tag2, c.ang);
         EXPECT_EQ(sprites[s].statnum < kMaxStatus, c.kept) << c.what;
         EXPECT_TRUE(c.check(s)) << c.what;
     }
+}
+
+// The guardians get the channel of their map key: here key 9, the level's second channel
+// (a trap took the first with key 3).
+TEST_F(MapSpriteTest, GuardiansGetTheChannelOfTheirKey)
+{
+    MapWorld w = gameThreeRoomLevel(0, 0, {0, -16384}, {0, -16384}, {0, -16384});
+    int32_t  x = 500;
+    for (const int16_t tag : {71, 107, 108, 111, 112, 113}) {
+        SpriteRecord s = mapTestSprite(x, 2000, int16_t(x / 4096));
+        s.tag = tag, s.tag2 = tag == 71 ? 3 : 9;
+        w.sprites.push_back(s);
+        x += 1800;
+    }
+    writeGameLevel(folder.dir(), 1, w);
+    ASSERT_EQ(LoadLevel(1), 1);
+    EXPECT_EQ(RexChannels[kMaxRexes - 1], 1);
+    EXPECT_EQ(LavaList[0].channel, 1);
+    EXPECT_EQ(SetChannels[kMaxSets - 1], 1);
+    EXPECT_EQ(ScorpChannels[kMaxScorps - 1], 1);
+    EXPECT_EQ(QueenChannels[0], 1);
 }
 
 TEST_F(MapSpriteTest, NoCreaturesRemovesEveryCreatureKind)

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "channels.h"
+#include "gameglobals.h"
 #include "game_fixture.h"
 #include "levelload.h"
 #include "player.h"
+#include "sound.h"
 #include "startup.h"
 #include "switches.h"
 #include "worldhooks.h"
@@ -94,6 +96,44 @@ TEST_F(SwitchTest, NotOnPauseHeldOffByStanding)
     // The last stand reset it to 8 and that tic's tick took it to 4: the next tick fires.
     runGameTics(1);
     EXPECT_EQ(RunChannels[kCh].value, 0);
+}
+
+// A step-on switch with the map of sector kind 6 (0->1, 1->1): standing on it at value 0 plays
+// the switch sound at the sector's first wall point and floor height and sets 1; standing
+// again at 1, whose next value is 1 itself, neither sounds nor changes the channel.
+TEST_F(SwitchTest, StepOnSoundsAtTheFirstCornerAndKeepsAnEqualValue)
+{
+    struct Heard {
+        int32_t sound, x, y, z, sector;
+        bool    operator==(const Heard &o) const
+        {
+            return sound == o.sound && x == o.x && y == o.y && z == o.z && sector == o.sector;
+        }
+    };
+    static std::vector<Heard> heard;
+    heard.clear();
+    worldHooks.playFXAtXYZ = [](int32_t sound, int32_t x, int32_t y, int32_t z, int32_t sector) {
+        heard.push_back({sound, x, y, z, sector});
+    };
+    const int16_t savedSound = StaticSounds[nSwitchSound];
+    StaticSounds[nSwitchSound] = 77;
+    sectors[1].floorz = -1024;
+    const WallRecord &first = walls[sectors[1].firstwall];
+    runlist_Insert(RunChannels[kCh].head, BuildSwitchStepOn(kCh, BuildLinkMap(2, 1, 1), 1));
+    setValue(0);   // arms in sector 1's chain
+
+    runlist_SendMessage(at(1), kMessageStand | 0);
+    EXPECT_EQ(RunChannels[kCh].value, 1);
+    EXPECT_EQ(heard, (std::vector<Heard>{{77, first.x, first.y, -1024, 1}}));
+    runlist_ProcessChannels();   // re-armed: 1 has a next value
+
+    heard.clear();
+    ASSERT_EQ(nChangedChannels, -1);
+    runlist_SendMessage(at(1), kMessageStand | 0);
+    EXPECT_EQ(RunChannels[kCh].value, 1);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(nChangedChannels, -1) << "no change queued";
+    StaticSounds[nSwitchSound] = savedSound;
 }
 
 TEST_F(SwitchTest, PauseSharedAndCancelled)

@@ -2,8 +2,10 @@
 // keys, death and lives, blast chunks, pickups and their return, animations, bubble machines,
 // the chunk ring, and a scripted run that must replay to the same state every tic.
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "chunks.h"
 #include "game_fixture.h"
@@ -319,6 +321,108 @@ TEST_F(PlayerTest, InventoryItems)
     aPlayerInputs[0].itemToUse = 9;
     runGameTics(1);
     EXPECT_EQ(player().magic, 600);
+}
+
+// Each pickup's amount in the player's counts, the player fresh from a restart on level 1 (or
+// 21 where the row says): only the sword owned, no ammunition, 800 health, 100 air, 3 lives.
+TEST_F(PlayerTest, EveryPickupGivesItsAmount)
+{
+    using Count = std::function<int32_t()>;
+    const Count pistol = [] { return int32_t(player().ammo[1]); }, m60 = [] { return int32_t(player().ammo[2]); },
+                flamer = [] { return int32_t(player().ammo[3]); }, grenades = [] { return int32_t(player().ammo[4]); },
+                cobra = [] { return int32_t(player().ammo[5]); }, ravolt = [] { return int32_t(player().ammo[6]); },
+                health = [] { return int32_t(player().health); }, air = [] { return int32_t(player().air); },
+                magic = [] { return int32_t(player().magic); }, lives = [] { return int32_t(nPlayerLives[0]); },
+                keys = [] { return int32_t(player().keys); }, weapons = [] { return int32_t(nPlayerWeaponBits[0]); },
+                belt = [] { return int32_t(nPlayerM60Clip[0]); };
+    const auto item = [](int32_t kind) { return Count([kind] { return int32_t(player().itemCount[kind]); }); };
+    const auto owned = [](int32_t weapon, int16_t ammo, int32_t type) {
+        return [=] {
+            nPlayerWeaponBits[0] = int16_t(nPlayerWeaponBits[0] | (1 << weapon));
+            player().ammo[type] = ammo;
+        };
+    };
+    struct Case {
+        int16_t               statnum, tag2;
+        Count                 count;
+        int32_t               want;
+        std::function<void()> before = nullptr;
+        int32_t               level  = 1;
+    };
+    const Case kCases[] = {
+        {906, 7, pistol, 7},
+        {907, 30, flamer, 30},
+        {908, 40, m60, 40},
+        {908, 40, belt, 40},   // an empty belt fills
+        {909, 0, grenades, 1},
+        {909, 0, weapons, 0x11},
+        {927, 0, grenades, 1},
+        {912, 1, health, 740, [] { player().health = 700; }},
+        {912, 1, health, 800, [] { player().health = 790; }},
+        {913, 0, health, 660, [] { player().health = 500; }},
+        {913, 0, health, 800, [] { player().health = 700; }},
+        {914, 0, health, 600},
+        {917, 0, air, 60, [] { player().air = 50; }},
+        {917, 0, air, 100, [] { player().air = 95; }},
+        {918, 0, item(0), 1},
+        {919, 0, item(1), 1},
+        {922, 0, item(2), 1},
+        {920, 0, item(3), 1},
+        {921, 0, item(4), 1},
+        {923, 0, item(5), 1},
+        {925, 0, lives, 4},
+        {925, 0, lives, 5, [] { nPlayerLives[0] = 5; }},
+        {928, 0, pistol, 6},
+        {928, 0, weapons, 0x3},
+        {929, 0, m60, 24},
+        {929, 0, belt, 24},
+        {930, 0, flamer, 100},
+        {932, 0, cobra, 20},
+        {933, 0, ravolt, 2},
+        {952, 0, pistol, 6},
+        {953, 0, m60, 24},
+        {954, 0, flamer, 100},
+        {956, 0, cobra, 20},
+        {957, 0, ravolt, 2},
+        {930, 0, flamer, 10, owned(3, 10, 3)},        // a second copy gives nothing up to level 20
+        {929, 0, m60, 10, owned(2, 10, 2)},
+        {937, 0, cobra, 1},
+        {938, 5, ravolt, 5},
+        {945, 0, keys, 0x1000},
+        {946, 0, keys, 0x2000},
+        {947, 0, keys, 0x4000},
+        {948, 0, keys, 0x8000},
+        {949, 0, magic, 100},
+        {950, 0, magic, 1000, [] { player().magic = 950; }},
+        {930, 0, flamer, 110, owned(3, 10, 3), 21},   // above level 20 a copy gives ammunition again
+        {929, 0, m60, 34, owned(2, 10, 2), 21},
+    };
+    int32_t level = -1;
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(testing::Message() << "statnum " << c.statnum << " level " << c.level);
+        if (c.level != level) {
+            gameTestReset();
+            start(arena(), 4096, 4096, 0, level = c.level);
+        } else {
+            gameStartPlayer();
+        }
+        if (c.before) c.before();
+        PickUpItem(0, pickup(c.statnum, 4096, 4096, 0, 0, c.tag2));
+        EXPECT_EQ(c.count(), c.want);
+    }
+}
+
+// A restart tops every owned weapon but the grenade up to its starting ammunition.
+TEST_F(PlayerTest, RestartTopsOwnedWeaponsUp)
+{
+    start(arena(), 4096, 4096, 0);
+    nPlayerWeaponBits[0] = 0x7F;
+    for (int16_t &a : player().ammo) a = 0;
+    TopUpOwnedWeapons(0);
+    EXPECT_EQ(std::vector<int16_t>(player().ammo, player().ammo + 7), (std::vector<int16_t>{0, 24, 51, 50, 0, 0, 0}));
+    for (int16_t &a : player().ammo) a = 60;
+    TopUpOwnedWeapons(0);
+    EXPECT_EQ(std::vector<int16_t>(player().ammo, player().ammo + 7), (std::vector<int16_t>(7, 60)));
 }
 
 // Ammunition is capped at 300; full is refused; weapon keys select owned weapons only.
