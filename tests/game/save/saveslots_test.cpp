@@ -354,11 +354,11 @@ TEST_F(SlotFileTest, AFailedSaveIsLoggedWithItsReason)
         putRecord(f, 1, craftedRecord(4));
         if (c.file == 1) dir_.write(kSlotFileName, f);
         if (c.file == 2) mkdir(SlotFilePath(), 0755);
-        if (c.diskFull) safeFileWrite = fullDisk;
+        if (c.diskFull) fileSaveWriteCall = fullDisk;
         nNextLevel = 8;
         int32_t result = 0;
         const std::string log = captureLogText([&] { result = SaveToSlot(1); });
-        safeFileWrite = fwrite;
+        fileSaveWriteCall = fwrite;
         EXPECT_EQ(result, -1);
         EXPECT_EQ(std::string(SlotFileProblem()), c.reason);
         EXPECT_NE(log.find(std::string("Game not saved: could not write ") + SlotFilePath() + ": " + c.reason + "\n"),
