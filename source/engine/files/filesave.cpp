@@ -89,6 +89,16 @@ int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode)
         s->error = ELOOP;
         return -1;
     }
+    // The file lands where it was named when the save began, even if the current folder
+    // changes before the commit (a recording spans the whole run).
+    if (s->target[0] != '/') {
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof cwd)) {
+            s->error = errno;
+            return -1;
+        }
+        s->target = std::string(cwd) + "/" + s->target;
+    }
 
     struct stat st;
     mode_t      mode;

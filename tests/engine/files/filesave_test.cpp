@@ -247,3 +247,21 @@ TEST(FileSave, TemporaryNamesAreFreshAndMadeExclusively)
     EXPECT_EQ(readFileText(dir.file("victim")), "victim");
     EXPECT_TRUE(isLink(dir.file("a.bin.tmp")));
 }
+
+// A file named by a relative path lands in the folder that was current when the save began,
+// although the program changes folder before the commit (a recording spans the whole run).
+TEST(FileSave, ARelativePathKeepsTheFolderOfTheBegin)
+{
+    TempDir start, later;
+    char    cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(start.path().c_str()), 0);
+    FileSave s;
+    ASSERT_EQ(fileSaveBegin(&s, "DATA.VCR", 0666), 0);
+    EXPECT_EQ(fileSaveWrite(&s, "rec", 3), 0);
+    ASSERT_EQ(chdir(later.path().c_str()), 0);
+    EXPECT_EQ(fileSaveCommit(&s), 0);
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(readFileText(start.file("DATA.VCR")), "rec");
+    EXPECT_FALSE(fileExists(later.file("DATA.VCR")));
+}
