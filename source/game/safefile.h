@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "servicetable.h"
+
 constexpr int32_t kSafePathMax = 4096;
 
 enum : int32_t {
@@ -40,4 +42,6 @@ int32_t SafeWriteFile(const char *path, const void *data, size_t size);
 
 // Every write goes through this (fwrite's shape); tests put in one that fails.
 typedef size_t (*SafeFileWriteFn)(const void *data, size_t size, size_t count, FILE *file);
-extern SafeFileWriteFn safeFileWrite;
+#define SAFE_FILE_WRITE_ENTRIES(X) \
+    X(size_t, safeFileWrite, (const void *data, size_t size, size_t count, FILE *file), kServiceFilled)
+DZ_SERVICE_GLOBALS(SafeFileWrite, SAFE_FILE_WRITE_ENTRIES)

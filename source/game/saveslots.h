@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "servicetable.h"
+
 #include "playercheck.h"
 
 constexpr int32_t kSaveSlots = 5, kSlotNameSize = 25, kSlotNameMax = 24;
@@ -55,4 +57,5 @@ int32_t ChooseLoadGameSlot(void);
 int32_t ChooseNewGameSlot(void);
 // The question a used slot's new name asks (ShowQuestionBox; tests answer it themselves).
 typedef int32_t (*SlotQuestionFn)(int16_t lines, int16_t keys, ...);
-extern SlotQuestionFn slotQuestionBox;
+#define SLOT_QUESTION_ENTRIES(X) X(int32_t, slotQuestionBox, (int16_t lines, int16_t keys, ...), kServiceFilled)
+DZ_SERVICE_GLOBALS(SlotQuestion, SLOT_QUESTION_ENTRIES)
