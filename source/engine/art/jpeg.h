@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "servicetable.h"
+
 // One Huffman table: code counts per length, symbols, the canonical codes' ranges per length,
 // and a direct lookup for codes of up to 10 bits (length 0: longer, decoded slowly).
 struct JpegHuffman {
@@ -34,4 +36,6 @@ void jpegIdct8x8(int32_t *block, uint32_t rowMask);
 void jpegDecodeSlow(const JpegHuffman *table, uint32_t code, int32_t bits, int32_t *symbol, int32_t *length);
 
 // Converts one row of MCUs to pixels (the output step, replaceable).
-extern void (*jpegOutputMcuRow)(int32_t firstColumn, int32_t firstRow, const uint8_t *const *planes);
+#define JPEG_OUTPUT_ENTRIES(X) \
+    X(void, jpegOutputMcuRow, (int32_t firstColumn, int32_t firstRow, const uint8_t *const *planes), kServiceFilled)
+DZ_SERVICE_GLOBALS(JpegOutput, JPEG_OUTPUT_ENTRIES)

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "servicetable.h"
+
 constexpr int32_t MAXBASEPALS = 256;
 constexpr int32_t MAXPALOOKUPS = 256;
 constexpr int32_t MAXBLENDTABS = 256;
@@ -31,8 +33,9 @@ extern uint8_t  color2dPinned[256];
 extern uint8_t  color2dIndex[256];
 extern int32_t  shadeFactor;
 extern float    shadeFactorFloat;
-// When set, paletteLoadFromDisk calls it instead of reading the file.
-extern void (*paletteLoadHook)(void);
+// When set, paletteLoadFromDisk calls it instead of reading the file; the game reads the file.
+#define PALETTE_LOAD_HOOK_ENTRIES(X) X(void, paletteLoadHook, (void), kServiceLeftEmpty)
+DZ_SERVICE_GLOBALS(PaletteLoadHook, PALETTE_LOAD_HOOK_ENTRIES)
 
 // Shade rows that the table of pal really holds, the spare row not counted (0 when it has
 // none). Readers of a table go no further than min(numShades, this), so a table made before

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "servicetable.h"
+
 #include <SDL_atomic.h>
 
 // --- limits -------------------------------------------------------------------
@@ -229,4 +231,7 @@ OsdSymbol *OSD_FindSymbolByPrefix(const char *prefix, OsdSymbol *start);
 void OSD_FillBackground(int32_t columns, int32_t rows);
 
 // The clock the slide runs on, in milliseconds (the engine's); tests put in their own.
-extern uint32_t (*osdGetMilliseconds)(void);
+#define OSD_CLOCK_ENTRIES(X) X(uint32_t, osdGetMilliseconds, (void), kServiceFilled)
+DZ_SERVICE_GLOBALS(OsdClock, OSD_CLOCK_ENTRIES)
+// The console's callbacks as the game left them.
+void OSD_VisitCallbacks(ServiceEntryVisitor visit, void *user);

@@ -95,6 +95,11 @@ static const OsdCallbacks defaultCallbacks = {defaultDrawChar, defaultDrawString
 
 OsdCallbacks osdCallbacks = defaultCallbacks;
 
+void OSD_VisitCallbacks(ServiceEntryVisitor visit, void *user)
+{
+    VisitServiceEntries(osdCallbacks, "osdCallbacks", visit, user);
+}
+
 // The five drawing callbacks that the text mode exchanges with the active ones.
 struct OsdDrawingSet {
     OsdDrawCharFunc   drawChar;

@@ -13,16 +13,17 @@ extern HashTable osdCvarTable;
 
 // The console's callbacks (osd_draw.cpp). The five drawing ones may be exchanged with an
 // alternate set by the text mode.
-struct OsdCallbacks {
-    OsdDrawCharFunc        drawChar;
-    OsdDrawStringFunc      drawString;
-    OsdShowCursorFunc      showCursor;
-    OsdColumnsFunc         getColumnWidth;
-    OsdRowsFunc            getRowHeight;
-    OsdClearBackgroundFunc clearBackground;
-    OsdGetTimeFunc         getTime;
-    OsdOnShowFunc          onShow;
-};
+#define OSD_CALLBACK_ENTRIES(X)                                                                                \
+    X(void, drawChar, (int32_t column, int32_t row, int32_t ch, int32_t shade, int32_t pal), kServiceFilled)   \
+    X(void, drawString, (int32_t column, int32_t row, const char *text, int32_t length, int32_t shade, int32_t pal), \
+      kServiceFilled)                                                                                          \
+    X(void, showCursor, (int32_t column, int32_t row, int32_t overtype, int32_t lastKeyTime), kServiceFilled)  \
+    X(int32_t, getColumnWidth, (int32_t width), kServiceFilled)                                                \
+    X(int32_t, getRowHeight, (int32_t height), kServiceFilled)                                                 \
+    X(void, clearBackground, (int32_t columns, int32_t rows), kServiceFilled)                                  \
+    X(int32_t, getTime, (void), kServiceFilled)                                                                \
+    X(void, onShow, (int32_t shown), kServiceFilled)
+DZ_SERVICE_TABLE(OsdCallbacks, OSD_CALLBACK_ENTRIES)
 extern OsdCallbacks osdCallbacks;
 
 extern int32_t osdShownRows;          // rows on screen, -1 when closed

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "servicetable.h"
+
 enum : int32_t {
     CONTROL_NUM_FLAGS       = 64,    // game functions 0..63
     CONTROL_NOFUNCTION      = 127,   // stored for "no function" everywhere in this layer
@@ -97,24 +99,24 @@ typedef int32_t (*ControlTimeFunc)(void);
 
 // What the layer reads of the devices; tests put in their own. The defaults are the
 // platform's input operations.
-struct ControlDevices {
-    int32_t (*inputInit)(void);           // 0 when the platform input started
-    void (*inputShutdown)(void);
-    void (*joyScanDevices)(void);
-    void (*mouseInit)(void);
-    void (*mouseUninit)(void);
-    int32_t (*handleEvents)(void);        // one round of platform events
-    int32_t (*devices)(void);             // bit 2 a mouse, bit 4 a joystick or controller
-    void (*mouseReadPos)(int32_t *x, int32_t *y);   // motion summed since the last read
-    int32_t (*mouseReadButtons)(void);
-    void (*joyCounts)(int32_t *axes, int32_t *buttons, int32_t *hats);
-    int32_t (*joyGetAxis)(int32_t axis);  // -32768..32767
-    int32_t (*joyGetHat)(int32_t hat);    // hundredths of a degree, -1 centred
-    void (*joySetHat)(int32_t hat, int32_t angle);
-    uint32_t (*joyReadButtons)(void);
-    void (*joySetButtons)(uint32_t bits);
-    void (*inputRead)(void);              // the next event round may release the wheel bits
-};
+#define CONTROL_DEVICE_ENTRIES(X)                                                                          \
+    X(int32_t, inputInit, (void), kServiceFilled)   /* 0 when the platform input started */                  \
+    X(void, inputShutdown, (void), kServiceFilled)                                                         \
+    X(void, joyScanDevices, (void), kServiceFilled)                                                        \
+    X(void, mouseInit, (void), kServiceFilled)                                                             \
+    X(void, mouseUninit, (void), kServiceFilled)                                                           \
+    X(int32_t, handleEvents, (void), kServiceFilled)   /* one round of platform events */                    \
+    X(int32_t, devices, (void), kServiceFilled)        /* bit 2 a mouse, bit 4 a joystick or controller */   \
+    X(void, mouseReadPos, (int32_t *x, int32_t *y), kServiceFilled)   /* motion summed since the last read */ \
+    X(int32_t, mouseReadButtons, (void), kServiceFilled)                                                   \
+    X(void, joyCounts, (int32_t *axes, int32_t *buttons, int32_t *hats), kServiceFilled)                   \
+    X(int32_t, joyGetAxis, (int32_t axis), kServiceFilled)   /* -32768..32767 */                             \
+    X(int32_t, joyGetHat, (int32_t hat), kServiceFilled)     /* hundredths of a degree, -1 centred */        \
+    X(void, joySetHat, (int32_t hat, int32_t angle), kServiceFilled)                                       \
+    X(uint32_t, joyReadButtons, (void), kServiceFilled)                                                    \
+    X(void, joySetButtons, (uint32_t bits), kServiceFilled)                                                \
+    X(void, inputRead, (void), kServiceFilled)   /* the next event round may release the wheel bits */
+DZ_SERVICE_TABLE(ControlDevices, CONTROL_DEVICE_ENTRIES)
 // Installs a table (none: the platform's); returns the previous one.
 ControlDevices CONTROL_SetDevices(const ControlDevices *devices);
 

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "servicetable.h"
+
 #include <SDL_stdinc.h>
 
 struct SDL_Window;
@@ -16,7 +18,8 @@ extern uint8_t keyRemap[256];    // code -> code used for keyStatus and the key 
 
 // Called for the first press and for every release of a key the console passed on.
 typedef void (*KeyHook)(int32_t code, int32_t pressed);
-extern KeyHook keyHook;
+#define KEY_HOOK_ENTRIES(X) X(void, keyHook, (int32_t code, int32_t pressed), kServiceFilled)
+DZ_SERVICE_GLOBALS(KeyHook, KEY_HOOK_ENTRIES)
 
 void     keySetState(int32_t code, int32_t pressed);   // a press is also queued
 int32_t  keyGetState(int32_t code);
@@ -99,13 +102,13 @@ void    mouseMoveToCenter(void);
 int32_t inputConsoleHasKeyboard(void);
 
 // How the input code touches SDL's pointer and events; tests put in their own.
-struct InputSystem {
-    int (*pollEvent)(union SDL_Event *event);
-    int (*setRelativeMouseMode)(SDL_bool on);
-    void (*setWindowGrab)(SDL_Window *window, SDL_bool on);
-    int (*showCursor)(int toggle);
-    void (*warpMouseInWindow)(SDL_Window *window, int x, int y);
-};
+#define INPUT_SYSTEM_ENTRIES(X)                                                      \
+    X(int, pollEvent, (union SDL_Event * event), kServiceFilled)                     \
+    X(int, setRelativeMouseMode, (SDL_bool on), kServiceFilled)                      \
+    X(void, setWindowGrab, (SDL_Window * window, SDL_bool on), kServiceFilled)       \
+    X(int, showCursor, (int toggle), kServiceFilled)                                 \
+    X(void, warpMouseInWindow, (SDL_Window * window, int x, int y), kServiceFilled)
+DZ_SERVICE_TABLE(InputSystem, INPUT_SYSTEM_ENTRIES)
 extern InputSystem inputSystem;
 // Installs a table (none: SDL's own); returns the previous one.
 InputSystem inputSetSystem(const InputSystem *system);

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "servicetable.h"
+
 struct OsdFuncParm;
 
 // The clock the whole program reads. Only timerUpdateClock advances it; the game may
@@ -19,7 +21,8 @@ extern int32_t    &timerTickCount;   // engineClock.timerTickCount
 // Called once per elapsed tick, after the count has taken all of them. The game
 // stores its callback here itself after timerInit.
 typedef void (*TimerCallback)(void);
-extern TimerCallback timerCallback;
+#define TIMER_CALLBACK_ENTRIES(X) X(void, timerCallback, (void), kServiceFilled)
+DZ_SERVICE_GLOBALS(TimerCallback, TIMER_CALLBACK_ENTRIES)
 
 // Time-stamp counts per second: measured between the first timerInit and the first
 // timerGetFreq that needs it (0 until then).
@@ -50,11 +53,11 @@ int32_t timerSysTimerCallback(const OsdFuncParm *parm);
 
 // Where the clock's readings come from: the monotonic clock, SDL's performance counter
 // and its frequency, and the fenced time-stamp counter. Tests put in their own time.
-struct TimerSources {
-    int32_t (*clockGetTime)(uint32_t out[2]);
-    uint64_t (*performanceCounter)(void);
-    uint64_t (*performanceFrequency)(void);
-    uint64_t (*timeStamp)(void);
-};
+#define TIMER_SOURCE_ENTRIES(X)                                           \
+    X(int32_t, clockGetTime, (uint32_t out[2]), kServiceFilled)           \
+    X(uint64_t, performanceCounter, (void), kServiceFilled)               \
+    X(uint64_t, performanceFrequency, (void), kServiceFilled)             \
+    X(uint64_t, timeStamp, (void), kServiceFilled)
+DZ_SERVICE_TABLE(TimerSources, TIMER_SOURCE_ENTRIES)
 // Installs sources (none: the system's); returns the previous ones.
 TimerSources timerSetSources(const TimerSources *sources);

@@ -5,6 +5,8 @@
 #include <SDL_video.h>
 #include <cstdint>
 
+#include "servicetable.h"
+
 // --- modes ---------------------------------------------------------------------------------
 struct VideoMode {
     int32_t width, height;
@@ -31,16 +33,18 @@ extern char         windowTitle[256];
 extern int32_t xdim, ydim, upscaleFactor, videoModeKind;
 
 // What the video layer asks of SDL's displays and gamma ramps; tests put in their own.
-struct VideoSystemApi {
-    int (*numDisplays)(void);
-    int (*numDisplayModes)(int display);
-    int (*displayMode)(int display, int index, SDL_DisplayMode *mode);
-    int (*desktopDisplayMode)(int display, SDL_DisplayMode *mode);
-    int (*currentDisplayMode)(int display, SDL_DisplayMode *mode);
-    SDL_DisplayMode *(*closestDisplayMode)(int display, const SDL_DisplayMode *want, SDL_DisplayMode *closest);
-    int (*setWindowGammaRamp)(SDL_Window *window, const uint16_t *red, const uint16_t *green, const uint16_t *blue);
-    int (*getWindowGammaRamp)(SDL_Window *window, uint16_t *red, uint16_t *green, uint16_t *blue);
-};
+#define VIDEO_SYSTEM_API_ENTRIES(X)                                                                                  \
+    X(int, numDisplays, (void), kServiceFilled)                                                                      \
+    X(int, numDisplayModes, (int display), kServiceFilled)                                                           \
+    X(int, displayMode, (int display, int index, SDL_DisplayMode *mode), kServiceFilled)                             \
+    X(int, desktopDisplayMode, (int display, SDL_DisplayMode *mode), kServiceFilled)                                 \
+    X(int, currentDisplayMode, (int display, SDL_DisplayMode *mode), kServiceFilled)                                 \
+    X(SDL_DisplayMode *, closestDisplayMode, (int display, const SDL_DisplayMode *want, SDL_DisplayMode *closest),   \
+      kServiceFilled)                                                                                                \
+    X(int, setWindowGammaRamp, (SDL_Window * window, const uint16_t *red, const uint16_t *green, const uint16_t *blue), \
+      kServiceFilled)                                                                                                \
+    X(int, getWindowGammaRamp, (SDL_Window * window, uint16_t *red, uint16_t *green, uint16_t *blue), kServiceFilled)
+DZ_SERVICE_TABLE(VideoSystemApi, VIDEO_SYSTEM_API_ENTRIES)
 // Installs api (none: SDL's own); returns the one in force before.
 VideoSystemApi videoSetSystemApi(const VideoSystemApi *api);
 
@@ -87,7 +91,9 @@ extern int32_t gammaInHardware;   // 1 while the display applies the gamma ramp
 void videoUpdateSurfacePalette(void);
 // Sends curPaletteFaded to the window surface (at 8 bits per pixel); returns 0. Reached
 // through pointers so that the palette code's tests can watch what it asks of the window.
-extern int32_t (*videoUpdatePalette)(void);
 // 0 when nothing changed, SDL's result on success, negative on failure (INT32_MIN: no window).
 int32_t videoSetGamma(void);
-extern int32_t (*videoTrySetGamma)(void);   // 0 when non-interactive, else videoSetGamma
+#define VIDEO_HOOK_ENTRIES(X)                                                              \
+    X(int32_t, videoUpdatePalette, (void), kServiceFilled)                                 \
+    X(int32_t, videoTrySetGamma, (void), kServiceFilled)   /* 0 when non-interactive, else videoSetGamma */
+DZ_SERVICE_GLOBALS(VideoHooks, VIDEO_HOOK_ENTRIES)

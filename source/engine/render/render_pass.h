@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "servicetable.h"
+
 #include "render_visit.h"
 
 // Camera of the pass.
@@ -34,7 +36,8 @@ extern int32_t maskedWallCount, spriteClipCount, spriteClipUsed;
 extern int32_t mirrorColumnFirst, mirrorColumnLast, mirrorRowFirst, mirrorRowEnd;
 
 // Draws one bunch: classicDrawBunch; tests put their own drawers here.
-extern void (*renderBunchDrawer)(int32_t bunch);
+#define RENDER_BUNCH_DRAWER_ENTRIES(X) X(void, renderBunchDrawer, (int32_t bunch), kServiceFilled)
+DZ_SERVICE_GLOBALS(RenderBunchDrawer, RENDER_BUNCH_DRAWER_ENTRIES)
 
 // Draws the opaque world seen from (x, y, z); the result is renderMirrorPass at the end.
 uint8_t renderDrawSectors(int32_t x, int32_t y, int32_t z, int32_t angleQ16, int32_t horizonQ16, int16_t sector);

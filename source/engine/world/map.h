@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "servicetable.h"
+
 #include "world.h"
 
 // Flag bits of mapLoad beside the vfsOpen search mode in bits 0..1.
@@ -18,8 +20,11 @@ extern int32_t clipMapLoading;
 
 typedef int32_t (*MapLoadHook)(const char *name, int32_t flags, Vec3 *pos, int16_t *ang, int16_t *sect);
 typedef int32_t (*MapSaveHook)(const char *name, const Vec3 *pos, int16_t ang, int16_t sect);
-extern MapLoadHook mapLoadHook;   // replace the built-in loader and writer when set
-extern MapSaveHook mapSaveHook;
+// Replace the built-in loader and writer when set; the game keeps the built-in ones.
+#define MAP_FILE_HOOK_ENTRIES(X)                                                                                   \
+    X(int32_t, mapLoadHook, (const char *name, int32_t flags, Vec3 *pos, int16_t *ang, int16_t *sect), kServiceLeftEmpty) \
+    X(int32_t, mapSaveHook, (const char *name, const Vec3 *pos, int16_t ang, int16_t sect), kServiceLeftEmpty)
+DZ_SERVICE_GLOBALS(MapFileHooks, MAP_FILE_HOOK_ENTRIES)
 
 // -1 not opened, -2 version not 7..9, -3 short file, a count over its limit or a broken
 // structure (the world is then empty); else the number of sprites the checks removed.

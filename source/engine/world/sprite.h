@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "servicetable.h"
+
 #include "world.h"
 
 constexpr int16_t kFreeStatus = kMaxStatus;    // status list 1024: the free list
@@ -16,12 +18,15 @@ extern int16_t statusSpritePrev[kMaxSprites];
 extern int16_t statusSpriteNext[kMaxSprites];
 extern int16_t freeSpriteTail;   // kept in the current compatibility mode only
 
-// Replacements of the list operations; null unless someone installs one.
-extern void (*spriteListsInitHook)(void);
-extern int16_t (*spriteInsertHook)(int16_t sectnum, int16_t statnum);
-extern int16_t (*spriteDeleteHook)(int16_t sprite);
-extern int16_t (*spriteChangeSectorHook)(int16_t sprite, int16_t sectnum);
-extern int16_t (*spriteChangeStatusHook)(int16_t sprite, int16_t statnum);
+// Replacements of the list operations; null unless someone installs one (the game keeps the
+// built-in lists).
+#define SPRITE_LIST_HOOK_ENTRIES(X)                                                         \
+    X(void, spriteListsInitHook, (void), kServiceLeftEmpty)                                 \
+    X(int16_t, spriteInsertHook, (int16_t sectnum, int16_t statnum), kServiceLeftEmpty)     \
+    X(int16_t, spriteDeleteHook, (int16_t sprite), kServiceLeftEmpty)                       \
+    X(int16_t, spriteChangeSectorHook, (int16_t sprite, int16_t sectnum), kServiceLeftEmpty) \
+    X(int16_t, spriteChangeStatusHook, (int16_t sprite, int16_t statnum), kServiceLeftEmpty)
+DZ_SERVICE_GLOBALS(SpriteListHooks, SPRITE_LIST_HOOK_ENTRIES)
 
 void    spriteListsInit(void);
 void    spriteListsInitDefault(void);

@@ -285,6 +285,7 @@ int32_t ReadDemoTic(void)
     nAimTarget                      = in.aimTarget;
     RaList[LocalPlayer()].target    = in.aimTarget;
     PlayerList[LocalPlayer()].horizon = in.horizon;
+    nPlayerHorizon[LocalPlayer()]     = in.horizon;
     return 1;
 }
 
@@ -300,6 +301,7 @@ void RecordDemoPass(void)
     // one from here on, as playback will have it.
     nLocalAngleChange += exact - in.angleChange;
     PlayerList[LocalPlayer()].horizon = in.horizon;
+    nPlayerHorizon[LocalPlayer()]     = in.horizon;
     writeRecord(&r, sizeof r);
 }
 

@@ -44,6 +44,7 @@
 int32_t nChaseDistance = -1;
 int32_t nChaseDistanceClock;
 int32_t nCameraX, nCameraY, nCameraZ;
+int16_t nCameraAngle;
 int16_t nSnakeFlashSprite = -1, nSnakeFlashPal = -1;
 
 namespace {
@@ -298,9 +299,10 @@ int32_t PlaceViewCamera(int32_t frac, ViewCamera *cam)
         cam->y = pos.y;
         cam->z = pos.z;
     }
-    nCameraX = cam->x;
-    nCameraY = cam->y;
-    nCameraZ = cam->z;
+    nCameraX     = cam->x;
+    nCameraY     = cam->y;
+    nCameraZ     = cam->z;
+    nCameraAngle = int16_t(roundQ16(cam->angle) & 2047);
 
     // Outside every sector (no-clip) there are no heights to keep the camera between.
     if (validSector(cam->sector)) {
@@ -469,6 +471,7 @@ void ResetLocalView(int32_t player)
     nCameraX = s.x;
     nCameraY = s.y;
     nCameraZ = s.z;
+    nCameraAngle = s.ang;
     SetMapPosition(s.x, s.y, s.ang);
 }
 
@@ -477,6 +480,8 @@ void CameraPosition(int32_t *x, int32_t *y)
     *x = nCameraX;
     *y = nCameraY;
 }
+
+int32_t CameraAngle(void) { return nCameraAngle; }
 
 namespace {
 

@@ -11,6 +11,7 @@ extern int32_t nChaseDistance;       // 16.16 share of the full chase offset, 0.
 extern int32_t nChaseDistanceClock;  // engine ticks of its last growth step
 extern int16_t nSnakeCam;            // the snake record carrying the camera, -1 none (the snake module's)
 extern int32_t nCameraX, nCameraY, nCameraZ;   // the camera of the last drawn frame
+extern int16_t nCameraAngle;                    // and its angle, 0..2047
 extern int16_t nSnakeFlashSprite, nSnakeFlashPal;
 
 // The sprites the snake camera reads from a snake record: its head, and the sprite it
@@ -61,6 +62,8 @@ void TickChaseDistance(void);
 void ResetLocalView(int32_t player);
 // The last frame's camera x and y (for the sequences' choice of facing).
 void CameraPosition(int32_t *x, int32_t *y);
+// The last frame's camera angle (bubbles turn to it).
+int32_t CameraAngle(void);
 
 // A list of int32 values interpolated between tics (kept for scripts; nothing in the game
 // registers one).

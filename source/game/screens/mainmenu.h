@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "servicetable.h"
+
 enum : int32_t {
     kMenuQuit = 0, kMenuNewGame = 1, kMenuLoadGame = 2, kMenuLevelZero = 3, kMenuTimedOut = 9,
     kMenuBackToGame = -1,
@@ -57,18 +59,19 @@ void StepMenuFire(const uint8_t *source, uint8_t *destination);
 // Start the background afresh at its next use (tests, and after the tile cache was reset).
 void ResetMenuBackground(void);
 // Where the generator's seed comes from (the high-resolution counter; tests fix it).
-extern uint64_t (*menuSeedCounter)(void);
+#define MENU_SEED_COUNTER_ENTRIES(X) X(uint64_t, menuSeedCounter, (void), kServiceFilled)
+DZ_SERVICE_GLOBALS(MenuSeedCounter, MENU_SEED_COUNTER_ENTRIES)
 
 // --- sounds the menu screens make (tests record them) -------------------------------------------
-struct MenuSoundOps {
-    void    (*playStatic)(int32_t staticSound);   // a static sound on the local channel, when enabled
-    void    (*playSound)(int32_t sound);          // a sound by number, likewise
-    void    (*stopAll)(void);
-    void    (*stopLocal)(void);
-    int32_t (*localSound)(void);                   // the local channel's sound, -1 none
-    void    (*resetLocalVolume)(void);
-    void    (*setMusicVolume)(int32_t volume);
-    void    (*setEffectsVolume)(int32_t volume);
-};
+#define MENU_SOUND_OP_ENTRIES(X)                                                                            \
+    X(void, playStatic, (int32_t staticSound), kServiceFilled)   /* a static sound on the local channel */     \
+    X(void, playSound, (int32_t sound), kServiceFilled)          /* a sound by number, likewise */             \
+    X(void, stopAll, (void), kServiceFilled)                                                                 \
+    X(void, stopLocal, (void), kServiceFilled)                                                               \
+    X(int32_t, localSound, (void), kServiceFilled)               /* the local channel's sound, -1 none */      \
+    X(void, resetLocalVolume, (void), kServiceFilled)                                                        \
+    X(void, setMusicVolume, (int32_t volume), kServiceFilled)                                                \
+    X(void, setEffectsVolume, (int32_t volume), kServiceFilled)
+DZ_SERVICE_TABLE(MenuSoundOps, MENU_SOUND_OP_ENTRIES)
 extern MenuSoundOps menuSounds;
 void SetDefaultMenuSounds(void);

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "servicetable.h"
+
 extern int16_t nMapMode;           // 0 off, 1 lines over the view, 2 textured map and lines
 extern int32_t bMapFollow;         // centre and angle follow the local player
 extern int32_t nMapZoom;           // 48..2048
@@ -14,7 +16,9 @@ extern int32_t nMapZoomClock;      // engine ticks of the last zoom step
 
 // The line call the map draws through (renderDrawLine unless a test records the lines).
 typedef void (*MapLineDrawer)(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour);
-extern MapLineDrawer mapLineDrawer;
+#define MAP_LINE_DRAWER_ENTRIES(X) \
+    X(void, mapLineDrawer, (int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour), kServiceFilled)
+DZ_SERVICE_GLOBALS(MapLineDrawer, MAP_LINE_DRAWER_ENTRIES)
 
 void DrawMapView(void);
 // Sets the seen bit of a sector and of its open neighbours.

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "servicetable.h"
+
 enum : int32_t {
     kMovieTile       = 764,
     kMovieWidth      = 320,
@@ -49,12 +51,12 @@ void    MovieAudioCallback(const uint8_t **data, uint32_t *frames, void *user);
 void    PlayMovieFile(const char *name);
 
 // What the player reaches outside itself; tests put in their own.
-struct MovieServices {
-    int32_t (*handleEvents)(void);          // -1 when the window is to close
-    int32_t (*clock)(void);                 // engine ticks
-    int32_t (*startVoice)(void);            // the streaming voice's handle, <= 0 when none
-    int32_t (*stepPaletteFade)(void);       // 1 while a fade still changes; may be null
-    void (*showFrame)(int32_t zoom, int16_t angle);
-};
+#define MOVIE_SERVICE_ENTRIES(X)                                                                 \
+    X(int32_t, handleEvents, (void), kServiceFilled)      /* -1 when the window is to close */       \
+    X(int32_t, clock, (void), kServiceFilled)             /* engine ticks */                          \
+    X(int32_t, startVoice, (void), kServiceFilled)        /* the streaming voice's handle, <= 0 none */ \
+    X(int32_t, stepPaletteFade, (void), kServiceFilled)   /* 1 while a fade still changes */          \
+    X(void, showFrame, (int32_t zoom, int16_t angle), kServiceFilled)
+DZ_SERVICE_TABLE(MovieServices, MOVIE_SERVICE_ENTRIES)
 extern MovieServices movieServices;
 void SetDefaultMovieServices(void);

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "servicetable.h"
+
 // Game flags of DrawHudTile.
 enum : uint8_t {
     kHudCentred  = 0x01,
@@ -19,7 +21,12 @@ constexpr int16_t kSmallFontTile = 159;
 typedef void (*HudScreenTileDrawer)(int32_t x, int32_t y, int32_t zoom, int16_t angle, int16_t tile, int8_t shade,
                                     uint8_t palette, int32_t flags, uint8_t alpha, uint8_t blend, int32_t x1,
                                     int32_t y1, int32_t x2, int32_t y2);
-extern HudScreenTileDrawer hudScreenTileDrawer;
+#define HUD_SCREEN_TILE_DRAWER_ENTRIES(X)                                                                    \
+    X(void, hudScreenTileDrawer,                                                                             \
+      (int32_t x, int32_t y, int32_t zoom, int16_t angle, int16_t tile, int8_t shade, uint8_t palette,        \
+       int32_t flags, uint8_t alpha, uint8_t blend, int32_t x1, int32_t y1, int32_t x2, int32_t y2),         \
+      kServiceFilled)
+DZ_SERVICE_GLOBALS(HudScreenTileDrawer, HUD_SCREEN_TILE_DRAWER_ENTRIES)
 
 void    DrawHudTile(int32_t x, int32_t y, int16_t tile, int8_t shade, uint8_t flags, uint8_t palette);
 // The tile of the game font's glyph for c; -1 for a character the font does not have.

@@ -1,13 +1,15 @@
 // storyservices.cpp: the story screens' outside calls, filled with the game's own modules
 // (event pump, clock, presentation, HUD and screen tiles, palette files and fades, local
-// sounds and music, the view window); the menu background and the level-end view come with
-// their modules.
+// sounds and music, the view window, and the game view at a level's end).
 #include "storyservices.h"
 
 #include <cstring>
 
 #include "events.h"
+#include "gamekeys.h"
+#include "gameview.h"
 #include "localinput.h"
+#include "mapview.h"
 #include "input.h"
 #include "mainmenu.h"
 #include "musictrack.h"
@@ -19,6 +21,7 @@
 #include "sequence.h"
 #include "sound.h"
 #include "startup.h"
+#include "status.h"
 #include "tiles.h"
 #include "timer.h"
 #include "video.h"
@@ -32,7 +35,18 @@ static void screenTile(int32_t x, int32_t y, int32_t zoom, int16_t angle, int16_
     renderDrawScreenTile(x, y, zoom, angle, tile, shade, palette, flags, 0, 0, x1, y1, x2, y2);
 }
 
-static void     noArg(void) {}
+// The end of a level shows the game once more as it was left, in first person, without the map.
+static void levelEndView(void)
+{
+    DrawBorderIfNeeded();
+    status_Refresh();
+    RenderGameView(65536);
+}
+static void leaveViews(void)
+{
+    bChaseCamera = 0;
+    nMapMode     = 0;
+}
 static int32_t  paletteFile(int32_t n) { return LoadPaletteFile(n) >= 0; }
 static void     playTrack(int32_t track, int32_t loop) { PlayMusicTrack(track, loop); }
 // PlayLocalSound goes back to channel 0 by itself after playing.
@@ -64,7 +78,7 @@ static const StoryServices kDefaults = {
     paletteFile, FadeOutToBlack, FadeInFromBlack, FadeInPalette, FadeUpToWhite, BlackPalette, ResetGamePalette,
     FindDarkestColor, StopAllSounds, playLocal, LocalSoundPlaying, PlayLaughSound, PlayLaughSoundHigh,
     MusicTrackPlaying, FadeOutMusic, playTrack,
-    fullScreen, restoreView, renderSetViewWindow, getView, noArg, noArg, LeaveGame,
+    fullScreen, restoreView, renderSetViewWindow, getView, levelEndView, leaveViews, LeaveGame,
 };
 
 StoryServices storyServices = kDefaults;

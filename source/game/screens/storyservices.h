@@ -5,44 +5,49 @@
 #pragma once
 #include <cstdint>
 
-struct StoryServices {
-    // Outside world.
-    int32_t (*handleEvents)(void);   // -1 when the window is to close
-    int32_t (*clock)(void);          // engine ticks, 120 a second
-    void (*present)(void);
-    void (*clearScreen)(int32_t colour);   // -1: the background colour
-    // The 320 x 200 layout.
-    void (*drawHudTile)(int32_t x, int32_t y, int16_t tile, int8_t shade, uint8_t flags, uint8_t palette);
-    void (*drawScreenTile)(int32_t x, int32_t y, int32_t zoom, int16_t angle, int16_t tile, int8_t shade,
-                           uint8_t palette, int32_t flags, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-    void (*drawMenuBackground)(void);
-    // Palette.
-    int32_t (*loadPaletteFile)(int32_t n);   // 1 when loaded as the fade target
-    void (*fadeOutToBlack)(int32_t withMusic);
-    void (*fadeInFromBlack)(void);
-    void (*fadeInPalette)(void);
-    void (*fadeUpToWhite)(void);
-    void (*blackPalette)(void);
-    void (*resetGamePalette)(void);
-    void (*findDarkestColor)(int32_t palette);
-    // Sound and music.
-    void (*stopAllSounds)(void);
-    void (*playLocalSound)(int32_t staticSound, int32_t channel);   // on that local channel
-    int32_t (*localSoundPlaying)(void);
-    void (*playLaughSound)(void);
-    void (*playLaughSoundHigh)(void);
-    int32_t (*musicTrackPlaying)(void);
-    int32_t (*fadeOutMusic)(void);
-    void (*playMusicTrack)(int32_t track, int32_t loop);
-    // View window and the game around the screens.
-    void (*setFullScreenView)(void);
-    void (*restoreViewWindow)(void);
-    void (*setViewWindow)(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-    void (*getViewWindow)(int32_t *x1, int32_t *y1, int32_t *x2, int32_t *y2);
-    void (*drawLevelEndView)(void);   // border, status bar and one view frame
-    void (*leaveViews)(void);         // third-person camera and overhead map off
-    void (*leaveGame)(void);
-};
+#include "servicetable.h"
+
+#define STORY_SERVICE_ENTRIES(X)                                                                                 \
+    /* Outside world. */                                                                                          \
+    X(int32_t, handleEvents, (void), kServiceFilled)   /* -1 when the window is to close */                        \
+    X(int32_t, clock, (void), kServiceFilled)          /* engine ticks, 120 a second */                            \
+    X(void, present, (void), kServiceFilled)                                                                      \
+    X(void, clearScreen, (int32_t colour), kServiceFilled)   /* -1: the background colour */                      \
+    /* The 320 x 200 layout. */                                                                                   \
+    X(void, drawHudTile, (int32_t x, int32_t y, int16_t tile, int8_t shade, uint8_t flags, uint8_t palette),       \
+      kServiceFilled)                                                                                              \
+    X(void, drawScreenTile,                                                                                       \
+      (int32_t x, int32_t y, int32_t zoom, int16_t angle, int16_t tile, int8_t shade, uint8_t palette,            \
+       int32_t flags, int32_t x1, int32_t y1, int32_t x2, int32_t y2),                                            \
+      kServiceFilled)                                                                                              \
+    X(void, drawMenuBackground, (void), kServiceFilled)                                                           \
+    /* Palette. */                                                                                                \
+    X(int32_t, loadPaletteFile, (int32_t n), kServiceFilled)   /* 1 when loaded as the fade target */             \
+    X(void, fadeOutToBlack, (int32_t withMusic), kServiceFilled)                                                  \
+    X(void, fadeInFromBlack, (void), kServiceFilled)                                                              \
+    X(void, fadeInPalette, (void), kServiceFilled)                                                                \
+    X(void, fadeUpToWhite, (void), kServiceFilled)                                                                \
+    X(void, blackPalette, (void), kServiceFilled)                                                                 \
+    X(void, resetGamePalette, (void), kServiceFilled)                                                             \
+    X(void, findDarkestColor, (int32_t palette), kServiceFilled)                                                  \
+    /* Sound and music. */                                                                                        \
+    X(void, stopAllSounds, (void), kServiceFilled)                                                                \
+    X(void, playLocalSound, (int32_t staticSound, int32_t channel), kServiceFilled)   /* on that local channel */ \
+    X(int32_t, localSoundPlaying, (void), kServiceFilled)                                                         \
+    X(void, playLaughSound, (void), kServiceFilled)                                                               \
+    X(void, playLaughSoundHigh, (void), kServiceFilled)                                                           \
+    X(int32_t, musicTrackPlaying, (void), kServiceFilled)                                                         \
+    X(int32_t, fadeOutMusic, (void), kServiceFilled)                                                              \
+    X(void, playMusicTrack, (int32_t track, int32_t loop), kServiceFilled)                                        \
+    /* View window and the game around the screens. */                                                            \
+    X(void, setFullScreenView, (void), kServiceFilled)                                                            \
+    X(void, restoreViewWindow, (void), kServiceFilled)                                                            \
+    X(void, setViewWindow, (int32_t x1, int32_t y1, int32_t x2, int32_t y2), kServiceFilled)                      \
+    X(void, getViewWindow, (int32_t *x1, int32_t *y1, int32_t *x2, int32_t *y2), kServiceFilled)                  \
+    X(void, drawLevelEndView, (void), kServiceFilled)   /* border, status bar and one view frame */               \
+    X(void, leaveViews, (void), kServiceFilled)         /* third-person camera and overhead map off */            \
+    X(void, leaveGame, (void), kServiceFilled)
+DZ_SERVICE_TABLE(StoryServices, STORY_SERVICE_ENTRIES)
 extern StoryServices storyServices;
 void SetDefaultStoryServices(void);
 

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "servicetable.h"
+
 struct CommandLine;
 
 enum {
@@ -59,7 +61,8 @@ int32_t ConfiguredCacheSize(void);
 
 // Where the defaults learn the desktop size (0 with width and height, -1 when unknown);
 // the video layer's by default, tests put in their own.
-extern int32_t (*configDesktopSize)(int32_t *width, int32_t *height);
+#define CONFIG_DESKTOP_SIZE_ENTRIES(X) X(int32_t, configDesktopSize, (int32_t *width, int32_t *height), kServiceFilled)
+DZ_SERVICE_GLOBALS(ConfigDesktopSize, CONFIG_DESKTOP_SIZE_ENTRIES)
 
 void    SetConfigDefaults(void);
 int32_t ReadConfigFile(void);          // 0, or -1 when no file was loaded (the defaults stay)

@@ -32,6 +32,7 @@
 #include "osd.h"
 #include "palfx.h"
 #include "player.h"
+#include "servicewiring.h"
 #include "render_screen.h"
 #include "render_text.h"
 #include "screentext.h"
@@ -244,12 +245,7 @@ static void startGameServices(void)
     LoadStaticSounds();
     SetMusicTrackVolume(mus_volume);
     LoadSequences();
-    seqServices.drawHudTile = DrawHudTile;
-    seqServices.cameraXY    = CameraPosition;
-    playerServices.resetView = ResetLocalView;
-    playerServices.revealMap = RevealWholeMap;
-    playerServices.beginTalkingHead = BeginTalkingHead;
-    playerServices.inMenuDemo       = InMenuDemo;
+    ConnectGameServices();
     status_Init();
     status_ConnectHooks();
     ConnectGameFlowHooks();

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "servicetable.h"
+
 struct OsdFuncParm;
 
 // Registers the audio cvars, the game's cvars and the game's commands; always 0.
@@ -22,9 +24,9 @@ int32_t console_Screenshot(const OsdFuncParm *parm);
 int32_t console_VidMode(const OsdFuncParm *parm);
 
 // What the commands reach of game modules that join later; null while they are absent.
-struct GameConsoleHooks {
-    void (*applyCheatSinglePlayer)(int32_t code);   // the typed codes' effects
-};
+#define GAME_CONSOLE_HOOK_ENTRIES(X) \
+    X(void, applyCheatSinglePlayer, (int32_t code), kServiceFilled)   /* the typed codes' effects */
+DZ_SERVICE_TABLE(GameConsoleHooks, GAME_CONSOLE_HOOK_ENTRIES)
 extern GameConsoleHooks gameConsoleHooks;
 
 // The typed codes god and noclip apply.

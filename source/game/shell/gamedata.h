@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "servicetable.h"
+
 #include "tokenizer.h"
 
 enum { GAMEFLAG_KELVADRINE = 1, GAMEFLAG_SARNOTH = 2, GAMEFLAG_DEMO = 0x20 };
@@ -56,7 +58,8 @@ int32_t     LoadMainDataFile(const char *name);
 int32_t     LoadGroupWithDependencies(int32_t found);
 int32_t     FindFoundGroupByCrc(uint32_t crc);
 // Mounts every group of the chosen data set; the mount routine is a seam for tests.
-extern int32_t (*gameDataMount)(const char *name);
+#define GAME_DATA_MOUNT_ENTRIES(X) X(int32_t, gameDataMount, (const char *name), kServiceFilled)
+DZ_SERVICE_GLOBALS(GameDataMount, GAME_DATA_MOUNT_ENTRIES)
 void        LoadGroupsInDirectory(const char *folder);
 void        LoadAutoloadFolder(const char *name);
 void        LoadGameGroups(int32_t autoload, const std::string &startFolder, const std::string &modFolder,

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "servicetable.h"
+
 enum GameFlowStep : int32_t {
     kFlowNone = -1,
     kFlowMenu,
@@ -19,24 +21,24 @@ extern int16_t nSaveSlot;   // the running game's save slot, -1 none
 
 // The flow's outside calls, as one table so tests can record them. The defaults are the
 // game's own operations.
-struct GameFlowServices {
-    void    (*playIntro)(void);
-    int32_t (*runMainMenu)(int32_t inGame);   // 0 quit, 1 new, 2 load, 3 level 0, 9 demo, -1 back
-    int32_t (*openMenuDemo)(void);            // 1 when the attract demo was opened
-    void    (*fadeOutToBlack)(int32_t withMusic);
-    int32_t (*readDemoLevelStart)(void);      // applies the demo's level-start record; its level
-    void    (*writeLevelStartRecord)(void);
-    int32_t (*loadFromSlot)(int32_t slot);    // the slot's level
-    int32_t (*saveToSlot)(int32_t slot);      // 0 saved, -1 not (the reason is SlotFileProblem)
-    int32_t (*travelToLevel)(int32_t current, int32_t next, int32_t highest);
-    void    (*fadeOutMusic)(void);
-    int32_t (*loadLevel)(int32_t level);      // 1 loaded
-    void    (*reportLoadFailure)(int32_t level);
-    void    (*startLevel)(void);              // players, view, status bar, clocks
-    void    (*runLevel)(void);                // the level loop
-    int32_t (*askQuitGame)(void);             // the answer's index: 0 Y, 1 Enter, 2 N, 3 Escape
-    void    (*showNotice)(const char *line);  // a line for the player outside a level, until a key
-};
+#define GAME_FLOW_SERVICE_ENTRIES(X)                                                                           \
+    X(void, playIntro, (void), kServiceFilled)                                                                  \
+    X(int32_t, runMainMenu, (int32_t inGame), kServiceFilled)   /* 0 quit, 1 new, 2 load, 3 level 0, 9 demo, -1 back */ \
+    X(int32_t, openMenuDemo, (void), kServiceFilled)            /* 1 when the attract demo was opened */        \
+    X(void, fadeOutToBlack, (int32_t withMusic), kServiceFilled)                                                \
+    X(int32_t, readDemoLevelStart, (void), kServiceFilled)      /* applies the demo's level-start record */    \
+    X(void, writeLevelStartRecord, (void), kServiceFilled)                                                      \
+    X(int32_t, loadFromSlot, (int32_t slot), kServiceFilled)    /* the slot's level */                          \
+    X(int32_t, saveToSlot, (int32_t slot), kServiceFilled)     /* 0 saved, -1 not (the reason is SlotFileProblem) */ \
+    X(int32_t, travelToLevel, (int32_t current, int32_t next, int32_t highest), kServiceFilled)                 \
+    X(void, fadeOutMusic, (void), kServiceFilled)                                                               \
+    X(int32_t, loadLevel, (int32_t level), kServiceFilled)      /* 1 loaded */                                  \
+    X(void, reportLoadFailure, (int32_t level), kServiceFilled)                                                 \
+    X(void, startLevel, (void), kServiceFilled)                 /* players, view, status bar, clocks */         \
+    X(void, runLevel, (void), kServiceFilled)                   /* the level loop */                            \
+    X(int32_t, askQuitGame, (void), kServiceFilled)             /* the answer: 0 Y, 1 Enter, 2 N, 3 Escape */ \
+    X(void, showNotice, (const char *line), kServiceFilled)     /* a line for the player outside a level, until a key */
+DZ_SERVICE_TABLE(GameFlowServices, GAME_FLOW_SERVICE_ENTRIES)
 extern GameFlowServices gameFlowServices;
 void SetDefaultGameFlowServices(void);
 

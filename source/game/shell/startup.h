@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "servicetable.h"
+
 #include "video.h"
 
 // Exit statuses of the whole program.
@@ -55,7 +57,9 @@ void G_Startup(void);
 // Re-applies the configured mode and the palette.
 void SetGameVideoMode(void);
 // The mode setter G_Startup hands to the fall-back walk; tests put in their own.
-extern SetModeFunction gameSetMode;
+#define GAME_SET_MODE_ENTRIES(X) \
+    X(int32_t, gameSetMode, (int32_t fullscreen, int32_t width, int32_t height, int32_t bpp), kServiceFilled)
+DZ_SERVICE_GLOBALS(GameSetMode, GAME_SET_MODE_ENTRIES)
 extern int16_t bStatusLayout;   // the status bar's layout flag
 extern int16_t bSerialLink, bModem;
 

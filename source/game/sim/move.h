@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "servicetable.h"
+
 // Move results: the low 16 bits are the horizontal hit code (0x8000 | wall, 0xC000 | sprite).
 enum : int32_t { kMoveHitCeiling = 0x10000, kMoveHitFloor = 0x20000 };
 
@@ -46,10 +48,10 @@ void SetQueenHeadVelocity(int32_t sprite);
 // Where the move reaches modules that come later: the splash of something entering water or
 // a sunk floor, fire catching a sprite on a hurting floor, and the splash sound a player
 // hears going under. Null: nothing happens.
-struct MoveHooks {
-    void (*buildSplash)(int32_t sprite, int32_t sector);
-    void (*setSpriteOnFire)(int32_t sprite);
-    void (*playStaticSoundAtSprite)(int32_t staticSound, int32_t sprite);
-};
+#define MOVE_HOOK_ENTRIES(X)                                                          \
+    X(void, buildSplash, (int32_t sprite, int32_t sector), kServiceFilled)            \
+    X(void, setSpriteOnFire, (int32_t sprite), kServiceFilled)                        \
+    X(void, playStaticSoundAtSprite, (int32_t staticSound, int32_t sprite), kServiceFilled)
+DZ_SERVICE_TABLE(MoveHooks, MOVE_HOOK_ENTRIES)
 extern MoveHooks moveHooks;
 constexpr int32_t kStaticSoundBubble = 2;   // "bubble_l"

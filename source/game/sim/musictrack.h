@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "servicetable.h"
+
 // Mixer handle; 0 or less when no track plays. The voice-finished callback clears it from the
 // audio thread when a one-shot track ends, so the handle never names a later sound's voice.
 extern std::atomic<int32_t> nMusicVoice;
@@ -22,14 +24,16 @@ int32_t StepMusicFade(void);
 int32_t FadeOutMusic(void);
 
 // Where the music module reaches the files and the mixer; tests put in their own.
-struct MusicTrackOps {
-    int32_t (*open)(const char *name, int32_t mode);   // the game folder, then the groups
-    const char *(*groupName)(int32_t handle);          // null when not from a group file
-    int32_t (*play)(const uint8_t *data, uint32_t length, int32_t loopstart, int32_t loopend, int32_t pitchoffset,
-                    int32_t vol, int32_t left, int32_t right, int32_t priority, int32_t volume, uint32_t callbackval);
-    int32_t (*kill)(int32_t voice);
-    int32_t (*playing)(int32_t voice);
-    int32_t (*setPan)(int32_t voice, int32_t vol, int32_t left, int32_t right);
-};
+#define MUSIC_TRACK_OP_ENTRIES(X)                                                                                  \
+    X(int32_t, open, (const char *name, int32_t mode), kServiceFilled)   /* the game folder, then the groups */       \
+    X(const char *, groupName, (int32_t handle), kServiceFilled)         /* null when not from a group file */        \
+    X(int32_t, play,                                                                                                \
+      (const uint8_t *data, uint32_t length, int32_t loopstart, int32_t loopend, int32_t pitchoffset, int32_t vol,  \
+       int32_t left, int32_t right, int32_t priority, int32_t volume, uint32_t callbackval),                        \
+      kServiceFilled)                                                                                               \
+    X(int32_t, kill, (int32_t voice), kServiceFilled)                                                               \
+    X(int32_t, playing, (int32_t voice), kServiceFilled)                                                            \
+    X(int32_t, setPan, (int32_t voice, int32_t vol, int32_t left, int32_t right), kServiceFilled)
+DZ_SERVICE_TABLE(MusicTrackOps, MUSIC_TRACK_OP_ENTRIES)
 extern MusicTrackOps musicOps;
 void SetDefaultMusicTrackOps(void);

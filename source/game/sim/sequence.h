@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "servicetable.h"
 #include "world.h"
 
 constexpr int32_t kMaxSequences    = 4096;
@@ -83,17 +84,19 @@ int16_t DrawSequenceOnScreen(int16_t sequence, int16_t frame, int32_t x, int32_t
 void PlaySeqFrameSound(int32_t spriteOrFlags, int16_t sequence, int16_t frame);
 
 // What the sequences take from modules that sit above them (sound, view, player, HUD). The
-// defaults are the game's sound functions (quiet while sound is off) and no player or view
-// yet.
-struct SequenceServices {
-    int32_t (*loadSound)(const char *name);                  // sound number, -1 none
-    int32_t (*playFX2)(int32_t sound, int32_t sprite);
-    void    (*playLocalSound)(int32_t sound, int32_t pitch);  // only while effects are on
-    void    (*drawHudTile)(int32_t x, int32_t y, int16_t tile, int8_t shade, uint8_t flags, uint8_t palette);
-    void    (*cameraXY)(int32_t *x, int32_t *y);               // the last frame's camera
-    int32_t (*localEyeZ)(void);                               // the local player's eye height
-    int32_t (*isNetPlayerSprite)(int16_t sprite);             // a player's sprite in a network game
-    int32_t (*localPlayerInvisible)(void);
-};
+// defaults are the game's sound functions (quiet while sound is off) and the player's; the
+// screen drawing and the camera join at start-up (until then nothing is drawn on the screen
+// and the camera stands at the origin).
+#define SEQUENCE_SERVICE_ENTRIES(X)                                                                             \
+    X(int32_t, loadSound, (const char *name), kServiceFilled)   /* sound number, -1 none */                     \
+    X(int32_t, playFX2, (int32_t sound, int32_t sprite), kServiceFilled)                                         \
+    X(void, playLocalSound, (int32_t sound, int32_t pitch), kServiceFilled)   /* only while effects are on */    \
+    X(void, drawHudTile, (int32_t x, int32_t y, int16_t tile, int8_t shade, uint8_t flags, uint8_t palette),     \
+      kServiceFilled)                                                                                            \
+    X(void, cameraXY, (int32_t *x, int32_t *y), kServiceFilled)   /* the last frame's camera */                 \
+    X(int32_t, localEyeZ, (void), kServiceFilled)                 /* the local player's eye height */           \
+    X(int32_t, isNetPlayerSprite, (int16_t sprite), kServiceFilled)   /* a player's sprite in a network game */ \
+    X(int32_t, localPlayerInvisible, (void), kServiceFilled)
+DZ_SERVICE_TABLE(SequenceServices, SEQUENCE_SERVICE_ENTRIES)
 extern SequenceServices seqServices;
 void SetDefaultSequenceServices(void);

@@ -13,23 +13,21 @@
 // Frame sounds are loaded only while sound is up; otherwise the frames carry none.
 static int32_t gameLoadSound(const char *name) { return bSoundUp ? LoadSound(name) : -1; }
 static int32_t gameFX2(int32_t sound, int32_t sprite) { return PlayFX2(int16_t(sound), sprite); }
-static void    noHudTile(int32_t, int32_t, int16_t, int8_t, uint8_t, uint8_t) {}
-static void    originCamera(int32_t *x, int32_t *y) { *x = *y = 0; }
 
-SequenceServices seqServices = {gameLoadSound,   gameFX2,           PlayLocalSoundIfEnabled, noHudTile, originCamera,
+SequenceServices seqServices = {gameLoadSound,   gameFX2,           PlayLocalSoundIfEnabled, nullptr, nullptr,
                                 PlayerLocalEyeZ, IsNetPlayerSprite, PlayerLocalInvisible};
 
 void SetDefaultSequenceServices(void)
 {
-    seqServices = {gameLoadSound,   gameFX2,           PlayLocalSoundIfEnabled, noHudTile, originCamera,
+    seqServices = {gameLoadSound,   gameFX2,           PlayLocalSoundIfEnabled, nullptr, nullptr,
                    PlayerLocalEyeZ, IsNetPlayerSprite, PlayerLocalInvisible};
 }
 
 // The angle from a view sprite to the camera.
 static int32_t angleToCamera(const SpriteRecord &v)
 {
-    int32_t cx, cy;
-    seqServices.cameraXY(&cx, &cy);
+    int32_t cx = 0, cy = 0;
+    if (seqServices.cameraXY) seqServices.cameraXY(&cx, &cy);
     return AngleOfVector(Diff32(cx, v.x), Diff32(cy, v.y));
 }
 
@@ -134,7 +132,8 @@ int16_t DrawSequenceOnScreen(int16_t sequence, int16_t frame, int32_t x, int32_t
         uint8_t hudFlags = uint8_t(3 | translucent);
         if (ChunkFlags[c] & kChunkMirrorX) hudFlags |= 8;
         if (ChunkFlags[c] & kChunkMirrorY) hudFlags |= 0x10;
-        seqServices.drawHudTile(x + ChunkX[c] + 160, y + ChunkY[c] + 100, ChunkTile[c], shade, hudFlags, palette);
+        if (seqServices.drawHudTile)
+            seqServices.drawHudTile(x + ChunkX[c] + 160, y + ChunkY[c] + 100, ChunkTile[c], shade, hudFlags, palette);
     }
     return FrameFlags[f];
 }

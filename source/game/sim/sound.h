@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "servicetable.h"
+
 enum : int32_t {
     kMaxSounds        = 200,
     kStaticSoundCount = 80,
@@ -43,21 +45,24 @@ void    StopAllSounds(void);
 void    StopLocalSound(void);
 
 // What the sounds reach through a seam: the mixer calls (tests record them instead), and
-// the listener, which the game view moves to its camera.
-struct SoundMixerOps {
-    int32_t (*play)(const uint8_t *data, uint32_t length, int32_t loopstart, int32_t loopend, int32_t pitchoffset,
-                    int32_t vol, int32_t left, int32_t right, int32_t priority, int32_t volume, uint32_t callbackval);
-    int32_t (*kill)(int32_t voice);
-    int32_t (*playing)(int32_t voice);
-    int32_t (*setPan)(int32_t voice, int32_t vol, int32_t left, int32_t right);
-    int32_t (*getFrequency)(int32_t voice, int32_t *rate);
-    int32_t (*setFrequency)(int32_t voice, int32_t rate);
-};
-struct SoundListenerHooks {
-    void    (*listener)(int32_t *x, int32_t *y, int32_t *angle);   // the view position and angle
-    int32_t (*viewSector)(void);                                   // the local player's view sector
-    int32_t (*finalePitch)(void);                                  // the finale's pitch level
-};
+// the listener, which the game view moves to its camera at start-up (until then the listener
+// stands at the local player's sprite).
+#define SOUND_MIXER_ENTRIES(X)                                                                                      \
+    X(int32_t, play,                                                                                                \
+      (const uint8_t *data, uint32_t length, int32_t loopstart, int32_t loopend, int32_t pitchoffset, int32_t vol,  \
+       int32_t left, int32_t right, int32_t priority, int32_t volume, uint32_t callbackval),                        \
+      kServiceFilled)                                                                                               \
+    X(int32_t, kill, (int32_t voice), kServiceFilled)                                                               \
+    X(int32_t, playing, (int32_t voice), kServiceFilled)                                                            \
+    X(int32_t, setPan, (int32_t voice, int32_t vol, int32_t left, int32_t right), kServiceFilled)                   \
+    X(int32_t, getFrequency, (int32_t voice, int32_t *rate), kServiceFilled)                                        \
+    X(int32_t, setFrequency, (int32_t voice, int32_t rate), kServiceFilled)
+DZ_SERVICE_TABLE(SoundMixerOps, SOUND_MIXER_ENTRIES)
+#define SOUND_LISTENER_ENTRIES(X)                                                                                   \
+    X(void, listener, (int32_t *x, int32_t *y, int32_t *angle), kServiceFilled)   /* the view position and angle */ \
+    X(int32_t, viewSector, (void), kServiceFilled)   /* the local player's view sector */                           \
+    X(int32_t, finalePitch, (void), kServiceFilled)  /* the finale's pitch level */
+DZ_SERVICE_TABLE(SoundListenerHooks, SOUND_LISTENER_ENTRIES)
 extern SoundMixerOps      soundMixer;
 extern SoundListenerHooks soundListener;
 void SetDefaultSoundSeams(void);

@@ -50,7 +50,7 @@ static bool validSprite(int32_t s) { return s >= 0 && s < kMaxSprites; }
 static bool validSector(int32_t s) { return s >= 0 && s < sectorCount && s < kMaxGameSectors; }
 
 // Until the game view takes over, the listener stands at the local player's sprite.
-static void playerListener(int32_t *x, int32_t *y, int32_t *angle)
+static void spriteListener(int32_t *x, int32_t *y, int32_t *angle)
 {
     const int32_t s = localPlayerSprite();
     if (!validSprite(s)) {
@@ -61,20 +61,22 @@ static void playerListener(int32_t *x, int32_t *y, int32_t *angle)
     *y     = sprites[s].y;
     *angle = sprites[s].ang;
 }
-static int32_t playerSector(void)
+// The sector of the local player's eye (above the water while the body is under it).
+static int32_t playerViewSector(void)
 {
-    const int32_t s = localPlayerSprite();
-    return validSprite(s) ? sprites[s].sectnum : -1;
+    return nLocalPlayerNum >= 0 && nLocalPlayerNum < kMaxPlayers && validSprite(localPlayerSprite())
+               ? nPlayerViewSector[nLocalPlayerNum]
+               : -1;
 }
 static int32_t finalePitch(void) { return nFinalePitch; }
 
 SoundMixerOps      soundMixer    = {mixerPlay, MV_Kill, MV_VoicePlaying, MV_SetPan, MV_GetFrequency, MV_SetFrequency};
-SoundListenerHooks soundListener = {playerListener, playerSector, finalePitch};
+SoundListenerHooks soundListener = {nullptr, playerViewSector, finalePitch};
 
 void SetDefaultSoundSeams(void)
 {
     soundMixer    = {mixerPlay, MV_Kill, MV_VoicePlaying, MV_SetPan, MV_GetFrequency, MV_SetFrequency};
-    soundListener = {playerListener, playerSector, finalePitch};
+    soundListener = {nullptr, playerViewSector, finalePitch};
 }
 
 static bool effectsOn(void) { return snd_enabled && bSoundUp; }
@@ -111,7 +113,8 @@ struct SoundPlace {
 static SoundPlace placeSound(int32_t x, int32_t y)
 {
     int32_t lx, ly, la;
-    soundListener.listener(&lx, &ly, &la);
+    if (soundListener.listener) soundListener.listener(&lx, &ly, &la);
+    else spriteListener(&lx, &ly, &la);
     // Far-apart coordinates overflow 32 bits in the difference and in the squares.
     const int64_t dx = (int64_t(lx) - x) >> 8;
     const int64_t dy = (int64_t(ly) - y) >> 8;

@@ -3,11 +3,13 @@
 #pragma once
 #include <cstdint>
 
-struct WorldHooks {
-    void (*playFXAtXYZ)(int32_t sound, int32_t x, int32_t y, int32_t z, int32_t sector);
-    void (*stopSpriteSound)(int32_t sprite);
-    void (*showMessage)(int32_t ticks, const char *text);
-};
+#include "servicetable.h"
+
+#define WORLD_HOOK_ENTRIES(X)                                                                        \
+    X(void, playFXAtXYZ, (int32_t sound, int32_t x, int32_t y, int32_t z, int32_t sector), kServiceFilled) \
+    X(void, stopSpriteSound, (int32_t sprite), kServiceFilled)                                       \
+    X(void, showMessage, (int32_t ticks, const char *text), kServiceFilled)
+DZ_SERVICE_TABLE(WorldHooks, WORLD_HOOK_ENTRIES)
 extern WorldHooks worldHooks;
 
 // Static sound i (an index into StaticSounds) at a sprite, or at a fixed point.

@@ -161,7 +161,7 @@ void setControls(int32_t i)
     nLocalXVel        = (i % 40 < 25 ? 14 : -9) << 14;
     nLocalYVel        = ((i / 7) % 3 - 1) << 14;
     nLocalAngleChange += 0x2A3C1 * ((i % 11) - 4);   // not a multiple of 2^18
-    PlayerList[0].horizon = (92 << 16) + 0x8000 + (i % 9) * 0x3C01;
+    nPlayerHorizon[0] = (92 << 16) + 0x8000 + (i % 9) * 0x3C01;   // the local horizon
     uint64_t b = 0;
     if (i % 17 == 3) b |= uint64_t(1) << gamefunc_Jump;
     if (i % 5 == 1) b |= uint64_t(1) << gamefunc_Fire;
@@ -302,11 +302,12 @@ TEST_F(DemoTest, RecordingRunsOnTheRoundedInputAndKeepsTheRest)
         const int32_t turn = 0x2A3C1 * ((i % 7) - 3);
         exact += turn;
         nLocalAngleChange += turn;
-        PlayerList[0].horizon = (92 << 16) + 0x8000 + i;
-        nPendingMoves         = 1;
+        nPlayerHorizon[0] = (92 << 16) + 0x8000 + i;   // the local horizon the input carries
+        nPendingMoves     = 1;
         RecordDemoPass();
         EXPECT_EQ(aPlayerInputs[0].angleChange % (1 << 18), 0);
         EXPECT_EQ(aPlayerInputs[0].horizon, 93 << 16);
+        EXPECT_EQ(nPlayerHorizon[0], 93 << 16);
         EXPECT_EQ(PlayerList[0].horizon, 93 << 16);
         applied += aPlayerInputs[0].angleChange;
         EXPECT_EQ(applied + nLocalAngleChange, exact) << "pass " << i;
@@ -522,6 +523,50 @@ TEST_F(DemoTest, EndingsOfPlayback)
         EXPECT_EQ(bMenuDemo, 0);
         EXPECT_EQ(nGameTicCount, c.ticsRun);
     }
+}
+
+// A loop pass handles the game keys before the demo's tics, as the level loop does: during the
+// menu demo the typed key is left to the demo, which ends on it, whatever the key; during
+// command-line playback a typed letter goes to the codes and the playback goes on.
+TEST_F(DemoTest, ATypedKeyEndsTheMenuDemoPastTheGameKeys)
+{
+    TempDir dir;
+    const std::string demo = dir.file("demo.vcr");
+    DemoTicRecord tic{};
+    tic.pending = 1;
+    std::vector<uint8_t> bytes;
+    for (int32_t i = 0; i < 8; i++)
+        bytes.insert(bytes.end(), reinterpret_cast<uint8_t *>(&tic), reinterpret_cast<uint8_t *>(&tic) + sizeof tic);
+    writeBytes(demo, bytes);
+
+    struct Case {
+        const char *what;
+        int32_t     menu, typed, toMenu, playing;
+    };
+    const Case kCases[] = {
+        {"K in the menu demo", 1, 'k', 1, 0},        {"Escape in the menu demo", 1, 27, 1, 0},
+        {"Return in the menu demo", 1, 13, 1, 0},    {"Space in the menu demo", 1, ' ', 1, 0},
+        {"K in command-line playback", 0, 'k', 0, 1},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.what);
+        resetDemoState();
+        hDemoFile     = vfsOpenDiskPath(demo.c_str());
+        bDemoPlayback = 1;
+        bMenuDemo     = c.menu;
+        advance(16);
+        HandleGameKeys();
+        RunDemoTics();   // a pass with no key: the demo plays
+        ASSERT_EQ(bDemoPlayback, 1);
+        keyCharQueuePut(c.typed);
+        advance(16);
+        HandleGameKeys();
+        RunDemoTics();
+        EXPECT_EQ(bDemoQuitToMenu, c.toMenu);
+        EXPECT_EQ(bDemoPlayback, c.playing);
+        EXPECT_EQ(bMenuDemo, 0);
+    }
+    resetDemoState();
 }
 
 // Cheats that act outside the tics are refused while recording, as in a network game; those

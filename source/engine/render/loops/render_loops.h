@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "servicetable.h"
+
 // --- loop state ---------------------------------------------------------------------
 // Bytes from one frame row to the next is loopBytesPerLine; the blend table and its
 // operand order are drawBlendTable and drawBlendReverse (all in render_state.h), which
@@ -29,8 +31,10 @@ extern const uint8_t *quadColumnTexture[4];
 extern int32_t        quadColumnStep[4];
 extern const uint8_t *quadColumnShade[4];
 
-// Replaces the default shade-from-depth rule when set; its row is used as returned.
-extern int32_t (*renderShadeHook)(int32_t depth, int32_t shade);
+// Replaces the default shade-from-depth rule when set; its row is used as returned. The game
+// keeps the default rule.
+#define RENDER_SHADE_HOOK_ENTRIES(X) X(int32_t, renderShadeHook, (int32_t depth, int32_t shade), kServiceLeftEmpty)
+DZ_SERVICE_GLOBALS(RenderShadeHook, RENDER_SHADE_HOOK_ENTRIES)
 
 // --- shade rule -----------------------------------------------------------------------
 // Shade row for a scaled depth and a surface shade: (depth >> 8) + shade, clamped to

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "servicetable.h"
+
 // Text values: below 0x8000 a glyph tile; from 0x8000 control codes (see the .cpp).
 struct ScreenTextRecord {
     const int16_t *text;    // null: no text
@@ -48,6 +50,9 @@ ScreenTextSize screenTextDraw(const ScreenTextRecord &record);
 ScreenTextSize screenTextDrawShadowed(const ScreenTextRecord &record, int32_t dx, int32_t dy, uint8_t shadowPalette);
 
 // Where the glyphs go: renderDrawScreenTile unless a test puts in its own.
-extern void (*screenTextTileDrawer)(int32_t x, int32_t y, int32_t zoom, int16_t angle, int16_t tile, int8_t shade,
-                                    uint8_t palette, int32_t flags, uint8_t alpha, uint8_t blend, int32_t x1,
-                                    int32_t y1, int32_t x2, int32_t y2);
+#define SCREEN_TEXT_TILE_DRAWER_ENTRIES(X)                                                                  \
+    X(void, screenTextTileDrawer,                                                                           \
+      (int32_t x, int32_t y, int32_t zoom, int16_t angle, int16_t tile, int8_t shade, uint8_t palette,       \
+       int32_t flags, uint8_t alpha, uint8_t blend, int32_t x1, int32_t y1, int32_t x2, int32_t y2),        \
+      kServiceFilled)
+DZ_SERVICE_GLOBALS(ScreenTextTileDrawer, SCREEN_TEXT_TILE_DRAWER_ENTRIES)

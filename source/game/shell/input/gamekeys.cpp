@@ -343,6 +343,8 @@ void HandleGameKeys(void)
         return;
     }
 
+    // The menu's demo leaves typed keys to its own end test, which stops it.
+    if (InMenuDemo()) return;
     const int32_t c = keyGetChar();
     if (!c) return;
     if (bCommandLineOpen) {

@@ -56,6 +56,9 @@ void handleToggles(void)
 int32_t moveHorizon(int32_t horizon, int32_t aim, int32_t looking)
 {
     const float kPi   = 3.14159265358979f;
+    // Without a turn the horizon stays as it is: the round trip through the angle is not
+    // exact in single precision and would creep.
+    if (aim - 12 * scaleAnalog(looking, 65536) == 0) return horizon;
     const float h     = float(horizon - kHorizonLevel);
     float       theta = std::atan2(h, 8388608.0f) * (1024.0f / (2.0f * kPi));
     theta += float(aim - 12 * scaleAnalog(looking, 65536)) / 65536.0f;
@@ -175,7 +178,10 @@ void GatherLocalInput(void)
     nLocalXVel -= (nLocalXVel >> 5) + (nLocalXVel >> 6);
     nLocalYVel -= (nLocalYVel >> 5) + (nLocalYVel >> 6);
 
-    player.horizon = moveHorizon(player.horizon, aim, looking);
+    // The local horizon is the one the look keys move in the player's tic and the packed
+    // input carries to the view.
+    int32_t &horizon = nPlayerHorizon[LocalPlayer()];
+    horizon          = moveHorizon(horizon, aim, looking);
 }
 
 void PackLocalButtons(void)
@@ -205,7 +211,7 @@ void PackLocalInput(void)
     in.buttons          = uint16_t(nCheatButtons | nLocalButtons);
     in.angleChange      = nLocalAngleChange;
     in.aimTarget        = nAimTarget;
-    in.horizon          = PlayerList[local].horizon;
+    in.horizon          = nPlayerHorizon[local];
     RaList[local].target = in.aimTarget;   // the ra strikes what the view aims at
     nCheatButtons       = 0;
     nLocalAngleChange   = 0;

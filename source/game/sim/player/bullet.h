@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "servicetable.h"
+
 constexpr int32_t kMaxBullets = 500, kMaxGrenades = 50, kBulletTypes = 17;
 constexpr int32_t kInstantSpeed = 30000;   // table speeds from here up are hitscans
 enum : int32_t { kRunKindBullet = 11, kRunKindGrenade = 15, kStatBullet = 200, kStatGrenade = 201 };
@@ -68,8 +70,11 @@ int32_t AdvanceBullet(int32_t bullet);   // 0 still flying, else it ended and wa
 void    BulletHitsSprite(const BulletRecord *bullet, int32_t shooter, int32_t hit, int32_t x, int32_t y, int32_t z,
                          int32_t sector);
 void    DestroyBullet(int32_t bullet);
-// Told of every shot asked for, before it is built (tests watch who fires what at whom).
-extern void (*bulletFiredObserver)(int32_t sprite, int32_t type, int32_t angle, int32_t target);
+// Told of every shot asked for, before it is built: tests watch who fires what at whom; the
+// program leaves it empty.
+#define BULLET_FIRED_OBSERVER_ENTRIES(X) \
+    X(void, bulletFiredObserver, (int32_t sprite, int32_t type, int32_t angle, int32_t target), kServiceLeftEmpty)
+DZ_SERVICE_GLOBALS(BulletFiredObserver, BULLET_FIRED_OBSERVER_ENTRIES)
 // The sprite a bullet strikes: an instant one strikes it directly, a flying one homes on it.
 void    SetBulletTarget(int32_t bullet, int32_t sprite);
 

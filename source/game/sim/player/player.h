@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "servicetable.h"
+
 constexpr int32_t kMaxPlayers = 8;
 
 #pragma pack(push, 1)
@@ -113,34 +115,40 @@ extern uint8_t bCentreViewRequest;
 extern int32_t nLocalPlayerX, nLocalPlayerY, nLocalPlayerZ;
 extern int16_t nLocalPlayerSector, nLocalPlayerAngle;
 
-// What the player reaches in modules above it (status bar, palette, view, sounds, level flow). Null: nothing happens (or 0 for the look keys).
-struct PlayerServices {
-    void (*playSound)(const char *name, int32_t sprite, int32_t flags);           // at a sprite
-    void (*playSoundAtXYZ)(const char *name, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t flags);
-    void (*playStaticSound)(int32_t staticSound, int32_t sprite);                  // -1 sprite: local
-    void (*stopSpriteSound)(int32_t sprite);
-    void (*stopAllSounds)(void);
-    void (*addPaletteTint)(int32_t r, int32_t g, int32_t b);
-    void (*showMessage)(int32_t ticks, const char *text);
-    void (*statusAnim)(int32_t anim);          // local status animation
-    void (*healthBar)(int32_t mode);
-    void (*airBar)(void);
-    void (*magicBar)(void);
-    void (*statusRefresh)(void);
-    void (*setItem)(int32_t player, int32_t item);
-    void (*setCounter)(int32_t value);
-    void (*addFlash)(int32_t sector, int32_t x, int32_t y, int32_t z, int32_t strength);
-    void (*finishLevel)(void);
-    void (*revealMap)(void);
-    void (*gameOver)(int32_t finale);           // 1 the finale of the last level
-    void (*beginTalkingHead)(void);
-    void (*updateAmbience)(int32_t sector);
-    int32_t (*buttonDown)(int32_t function);    // the local look and aim keys
-    int32_t (*cameraAngle)(void);
-    int32_t (*inMenuDemo)(void);                // the level-end pickup ends the menu's demo
-    void (*resetView)(int32_t player);          // the local view follows a new sprite
-    void (*viewFlash)(int32_t amount);          // the muzzle flash on the local view
-};
+// What the player reaches in modules above it (status bar, palette, view, sounds, level flow).
+// A null entry does nothing (0 for the look keys). Sounds are named by the static sound's name:
+// `sprite` is PlayFX2's sprite argument (its 0x2000 full volume and 0x4000 priority bits
+// included), -1 a local sound; `flags` are the sound's own bits (pitch variation and the like);
+// the fixed-point sound's `flags` are the sector argument's bits.
+#define PLAYER_SERVICE_ENTRIES(X)                                                                          \
+    X(void, playSound, (const char *name, int32_t sprite, int32_t flags), kServiceFilled)                   \
+    X(void, playSoundAtXYZ, (const char *name, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t flags), \
+      kServiceFilled)                                                                                       \
+    X(void, playStaticSound, (int32_t staticSound, int32_t sprite), kServiceFilled) /* -1 sprite: local */  \
+    X(void, stopSpriteSound, (int32_t sprite), kServiceFilled)                                              \
+    X(void, stopAllSounds, (void), kServiceFilled)           /* the local channel's sound too */            \
+    X(void, addPaletteTint, (int32_t r, int32_t g, int32_t b), kServiceFilled)                              \
+    X(void, showMessage, (int32_t ticks, const char *text), kServiceFilled)                                 \
+    X(void, statusAnim, (int32_t anim), kServiceFilled)      /* local status animation */                   \
+    X(void, healthBar, (int32_t mode), kServiceFilled)                                                      \
+    X(void, airBar, (void), kServiceFilled)                                                                 \
+    X(void, magicBar, (void), kServiceFilled)                                                               \
+    X(void, statusRefresh, (void), kServiceFilled)                                                          \
+    X(void, setItem, (int32_t player, int32_t item), kServiceFilled)                                        \
+    X(void, setCounter, (int32_t value), kServiceFilled)                                                    \
+    X(void, addFlash, (int32_t sector, int32_t x, int32_t y, int32_t z, int32_t strength), kServiceFilled)  \
+    X(void, finishLevel, (void), kServiceFilled)                                                            \
+    X(void, revealMap, (void), kServiceFilled)                                                              \
+    X(void, gameOver, (int32_t finale), kServiceFilled)      /* 1 the finale of the last level */           \
+    X(void, beginTalkingHead, (void), kServiceFilled)                                                       \
+    X(void, updateAmbience, (int32_t sector), kServiceFilled)                                               \
+    X(int32_t, buttonDown, (int32_t key), kServiceFilled)    /* the local look, aim and weapon keys */      \
+    X(int32_t, cameraAngle, (void), kServiceFilled)          /* the last drawn frame's, 0..2047 */          \
+    X(int32_t, inMenuDemo, (void), kServiceFilled)           /* the level-end pickup ends the menu's demo */ \
+    X(void, resetView, (int32_t player), kServiceFilled)     /* the local view follows a new sprite */      \
+    /* The view keeps no flash of its own: the muzzle lights its surroundings through addFlash. */          \
+    X(void, viewFlash, (int32_t amount), kServiceLeftEmpty)
+DZ_SERVICE_TABLE(PlayerServices, PLAYER_SERVICE_ENTRIES)
 extern PlayerServices playerServices;
 enum : int32_t { kKeyLookUp, kKeyLookDown, kKeyLookStraight, kKeyAimUp, kKeyAimDown, kKeyNextWeapon,
                  kKeyPrevWeapon, kKeyMouseAim };

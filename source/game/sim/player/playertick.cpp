@@ -52,6 +52,15 @@ static int32_t groupOf(const PlayerRecord &p)
 }
 static int32_t floorZ(int32_t sector) { return validSector(sector) ? sectors[sector].floorz : 0; }
 
+// The marker sprite of the push block in the sector, -1 none.
+static int32_t pushBlockSprite(int32_t sector)
+{
+    if (!validSector(sector)) return -1;
+    const int32_t b = sectors[sector].extra;
+    if (b < 0 || b >= nPushBlockCount) return -1;
+    return validSprite(PushBlocks[b].sprite) ? PushBlocks[b].sprite : -1;
+}
+
 static void ClearOpenButton(int32_t player) { aPlayerInputs[player].buttons &= uint16_t(~kButtonOpen); }
 
 static void cheatMessage(const char *text)
@@ -232,7 +241,7 @@ void PlayerTick(int32_t player)
                 if (playerServices.playSoundAtXYZ)
                     playerServices.playSoundAtXYZ("jon_fdie", s.x, s.y, s.z, s.sectnum, 0x4000);
             } else {
-                sound("jon_hlnd", sprite, 0x2000);
+                sound("jon_hlnd", sprite | 0x2000);   // at full volume
             }
         }
     }
@@ -251,7 +260,9 @@ void PlayerTick(int32_t player)
                 SpriteRecord &s = sprites[sprite];
                 if (nPlayerPushSoundOn[player] == -1) {
                     nPlayerPushSoundOn[player] = 1;
-                    sound("amb_ston", sprites[sprite].sectnum >= 0 ? sprite : -1, 0x4000);
+                    // The grinding comes from the block, with the high priority.
+                    const int32_t block = pushBlockSprite(next);
+                    if (block >= 0) sound("amb_ston", block | 0x4000);
                 } else {
                     s.x = oldX, s.y = oldY, s.z = oldZ;
                     if (validSector(oldSector)) ChangeSpriteSectorChecked(sprite, oldSector);
@@ -260,8 +271,8 @@ void PlayerTick(int32_t player)
             }
         }
         if (!pushing && nPlayerPushSoundOn[player] != -1) {
-            if (validSector(nPlayerPushSector[player]) && playerServices.stopSpriteSound)
-                playerServices.stopSpriteSound(sprite);
+            const int32_t block = pushBlockSprite(nPlayerPushSector[player]);
+            if (block >= 0 && playerServices.stopSpriteSound) playerServices.stopSpriteSound(block);
             nPlayerPushSoundOn[player] = -1;
         }
     }
@@ -325,7 +336,9 @@ void PlayerTick(int32_t player)
         GiveAllItems(player);
         cheatMessage("All items loaded for player");
     }
-    if (p.health < 1) {
+    // A player found dead here goes on at step 31, whatever a restart made of it.
+    const bool dead = p.health < 1;
+    if (dead) {
         // 22: the dead player.
         if (in.buttons & kButtonOpen) {
             deadOpen(player);
@@ -400,129 +413,131 @@ void PlayerTick(int32_t player)
             }
         }
     }
-    // 26: the floor sprite of a game of several players.
-    if (nPlayerCount >= 2 && validSprite(nPlayerNetFloorSprite[player])) {
-        SpriteRecord &f = sprites[nPlayerNetFloorSprite[player]];
-        f.x = s->x, f.y = s->y;
-        if (f.sectnum != s->sectnum) ChangeSpriteSectorChecked(nPlayerNetFloorSprite[player], s->sectnum);
-        f.z = floorZ(s->sectnum);
-    }
-    // 27: what lies in front, and pickups.
-    int16_t nearSector = -1, nearWall = -1, nearSprite = -1;
-    int32_t nearDist = 0;
-    if (validSector(s->sectnum)) {
-        mapNearTag(s->x, s->y, s->z, s->sectnum, s->ang, &nearSector, &nearWall, &nearSprite, &nearDist, 1024, 2,
-                   nullptr);
+    if (!dead) {
+        // 26: the floor sprite of a game of several players.
+        if (nPlayerCount >= 2 && validSprite(nPlayerNetFloorSprite[player])) {
+            SpriteRecord &f = sprites[nPlayerNetFloorSprite[player]];
+            f.x = s->x, f.y = s->y;
+            if (f.sectnum != s->sectnum) ChangeSpriteSectorChecked(nPlayerNetFloorSprite[player], s->sectnum);
+            f.z = floorZ(s->sectnum);
+        }
+        // 27: what lies in front, and pickups.
+        int16_t nearSector = -1, nearWall = -1, nearSprite = -1;
+        int32_t nearDist = 0;
+        if (validSector(s->sectnum)) {
+            mapNearTag(s->x, s->y, s->z, s->sectnum, s->ang, &nearSector, &nearWall, &nearSprite, &nearDist, 1024, 2,
+                       nullptr);
+            if (p.health > 0) {
+                int16_t found = -1;
+                feebtag(s->x, s->y, s->z, s->sectnum, &found, (p.health > 799 ? 2 : 0) | (p.magic > 999 ? 1 : 0), 768);
+                if (found >= 0) PickUpItem(player, found);
+                sprite = p.sprite;
+                if (!validSprite(sprite)) return;
+                s = &sprites[sprite];
+            }
+        }
+        // 28: sector messages.
+        {
+            const int32_t sec = s->sectnum;
+            if (bLandedOnFloor && validSector(sec) && sectors[sec].tag > 0)
+                runlist_SendMessage(sectors[sec].tag - 1, player | kMessageStand);
+            if (sec != oldSector) {
+                if (validSector(oldSector) && sectors[oldSector].tag > 0)
+                    runlist_SendMessage(sectors[oldSector].tag - 1, player | kMessageLeave);
+                if (validSector(sec) && sectors[sec].tag > 0)
+                    runlist_SendMessage(sectors[sec].tag - 1, player | kMessageEnter);
+            }
+        }
+        // 29: the body's action.
         if (p.health > 0) {
-            int16_t found = -1;
-            feebtag(s->x, s->y, s->z, s->sectnum, &found, (p.health > 799 ? 2 : 0) | (p.magic > 999 ? 1 : 0), 768);
-            if (found >= 0) PickUpItem(player, found);
-            sprite = p.sprite;
-            if (!validSprite(sprite)) return;
-            s = &sprites[sprite];
-        }
-    }
-    // 28: sector messages.
-    {
-        const int32_t sec = s->sectnum;
-        if (bLandedOnFloor && validSector(sec) && sectors[sec].tag > 0)
-            runlist_SendMessage(sectors[sec].tag - 1, player | kMessageStand);
-        if (sec != oldSector) {
-            if (validSector(oldSector) && sectors[oldSector].tag > 0)
-                runlist_SendMessage(sectors[oldSector].tag - 1, player | kMessageLeave);
-            if (validSector(sec) && sectors[sec].tag > 0)
-                runlist_SendMessage(sectors[sec].tag - 1, player | kMessageEnter);
-        }
-    }
-    // 29: the body's action.
-    if (p.health > 0) {
-        const bool water = underwater(s->sectnum);
-        if (p.mummyForm) {
-            if (in.buttons & kButtonFire) SetFireHeld(player);
-            if (p.action != 15) chooseAction(player, nPlayerSpeed[player] < 2 ? 13 : 14);
-        } else {
-            if (in.buttons & kButtonOpen) {
-                ClearOpenButton(player);
-                if (nearWall >= 0 && nearWall < wallCount && walls[nearWall].tag > 0)
-                    runlist_SendMessage(walls[nearWall].tag - 1, player | kMessageUse);
-                if (validSector(nearSector) && sectors[nearSector].tag > 0)
-                    runlist_SendMessage(sectors[nearSector].tag - 1, player | kMessageUse);
-            }
-            if (in.buttons & kButtonFire) SetFireHeld(player);
-            else p.fireHeld = 0;
-            int32_t action = p.action;
-            const bool crouched = p.action >= 6 && p.action <= 8;
-            if (in.buttons & kButtonJump) {
-                if (water) {
-                    s->zvel = -2048;
-                    action = 10;
-                } else if (bLandedOnFloor && !crouched) {
-                    s->zvel = -3584;
-                    action = 3;
-                }
-            } else if (in.buttons & kButtonCrouch) {
-                if (water) {
-                    s->zvel = 2048;
-                    action = 10;
-                } else {
-                    if (nPlayerEyeHeight[player] < kEyeCrouching) eyeTowards(player, kEyeCrouching);
-                    action = nPlayerSpeed[player] > 0 ? 7 : 6;
-                }
+            const bool water = underwater(s->sectnum);
+            if (p.mummyForm) {
+                if (in.buttons & kButtonFire) SetFireHeld(player);
+                if (p.action != 15) chooseAction(player, nPlayerSpeed[player] < 2 ? 13 : 14);
             } else {
-                eyeTowards(player, PlayerActions[actionOf(p)].eye);
-                if (water) {
-                    action = p.fireHeld ? 11 : nPlayerSpeed[player] < 2 ? 9 : 10;
-                } else if (validSector(s->sectnum) &&
-                           sectors[s->sectnum].floorz - sectors[s->sectnum].ceilingz < nPlayerHeight) {
-                    action = nPlayerSpeed[player] > 0 ? 7 : 6;
-                } else if (nPlayerSpeed[player] > 30) {
-                    action = 1;
-                } else if (nPlayerSpeed[player] >= 2) {
-                    action = 2;
-                } else if (p.fireHeld) {
-                    action = (p.action == 1 || p.action == 2) ? p.action : 5;
-                } else {
-                    action = 0;
+                if (in.buttons & kButtonOpen) {
+                    ClearOpenButton(player);
+                    if (nearWall >= 0 && nearWall < wallCount && walls[nearWall].tag > 0)
+                        runlist_SendMessage(walls[nearWall].tag - 1, player | kMessageUse);
+                    if (validSector(nearSector) && sectors[nearSector].tag > 0)
+                        runlist_SendMessage(sectors[nearSector].tag - 1, player | kMessageUse);
                 }
+                if (in.buttons & kButtonFire) SetFireHeld(player);
+                else p.fireHeld = 0;
+                int32_t action = p.action;
+                const bool crouched = p.action >= 6 && p.action <= 8;
+                if (in.buttons & kButtonJump) {
+                    if (water) {
+                        s->zvel = -2048;
+                        action = 10;
+                    } else if (bLandedOnFloor && !crouched) {
+                        s->zvel = -3584;
+                        action = 3;
+                    }
+                } else if (in.buttons & kButtonCrouch) {
+                    if (water) {
+                        s->zvel = 2048;
+                        action = 10;
+                    } else {
+                        if (nPlayerEyeHeight[player] < kEyeCrouching) eyeTowards(player, kEyeCrouching);
+                        action = nPlayerSpeed[player] > 0 ? 7 : 6;
+                    }
+                } else {
+                    eyeTowards(player, PlayerActions[actionOf(p)].eye);
+                    if (water) {
+                        action = p.fireHeld ? 11 : nPlayerSpeed[player] < 2 ? 9 : 10;
+                    } else if (validSector(s->sectnum) &&
+                               sectors[s->sectnum].floorz - sectors[s->sectnum].ceilingz < nPlayerHeight) {
+                        action = nPlayerSpeed[player] > 0 ? 7 : 6;
+                    } else if (nPlayerSpeed[player] > 30) {
+                        action = 1;
+                    } else if (nPlayerSpeed[player] >= 2) {
+                        action = 2;
+                    } else if (p.fireHeld) {
+                        action = (p.action == 1 || p.action == 2) ? p.action : 5;
+                    } else {
+                        action = 0;
+                    }
+                }
+                const int32_t w = (in.buttons >> 13) & 7;
+                if (w && ((nPlayerWeaponBits[player] >> (w - 1)) & 1)) ChangePlayerWeapon(player, w - 1);
+                chooseAction(player, action);
             }
-            const int32_t w = (in.buttons >> 13) & 7;
-            if (w && ((nPlayerWeaponBits[player] >> (w - 1)) & 1)) ChangePlayerWeapon(player, w - 1);
-            chooseAction(player, action);
-        }
-        // 30: the local look keys.
-        if (local) {
-            auto down = [](int32_t k) { return playerServices.buttonDown && playerServices.buttonDown(k); };
-            int32_t &h = nPlayerHorizon[player];
-            if (down(kKeyLookUp) || down(kKeyAimUp)) {
-                h = h + (4 << 16) > (180 << 16) ? 180 << 16 : h + (4 << 16);
-                bPlayerLooking = 1;
-                bPlayerAiming = down(kKeyAimUp) ? 1 : 0;
-                nPlayerHorizonGoal[player] = h;
-            }
-            if (down(kKeyLookDown) || down(kKeyAimDown)) {
-                h = h - (4 << 16) < (4 << 16) ? 4 << 16 : h - (4 << 16);
-                bPlayerLooking = 1;
-                bPlayerAiming = down(kKeyAimDown) ? 1 : 0;
-                nPlayerHorizonGoal[player] = h;
-            }
-            if (down(kKeyLookStraight) || bCentreViewRequest) {
-                bCentreViewRequest = 0;
-                h = nPlayerHorizonGoal[player] = kHorizonLevel;
-                bPlayerLooking = bPlayerAiming = 0;
-            }
-            if (down(kKeyNextWeapon)) NextPlayerWeapon();
-            if (down(kKeyPrevWeapon)) PreviousPlayerWeapon();
-            if (nPlayerSpeed[player] > 20) bPlayerLooking = 0;
-            if (down(kKeyMouseAim)) {
-                bPlayerAiming = 1;
-            } else if (!bPlayerLooking && !bPlayerAiming) {
-                const int32_t d = nPlayerHorizonGoal[player] - h;
-                if (std::abs(d) <= 3) h += d > 0 ? 1 : d < 0 ? -1 : 0;
-                else {
-                    int32_t step = d / 4;
-                    if (step > (4 << 16)) step = 4 << 16;
-                    if (step < -(4 << 16)) step = -(4 << 16);
-                    h += step;
+            // 30: the local look keys.
+            if (local) {
+                auto down = [](int32_t k) { return playerServices.buttonDown && playerServices.buttonDown(k); };
+                int32_t &h = nPlayerHorizon[player];
+                if (down(kKeyLookUp) || down(kKeyAimUp)) {
+                    h = h + (4 << 16) > (180 << 16) ? 180 << 16 : h + (4 << 16);
+                    bPlayerLooking = 1;
+                    bPlayerAiming = down(kKeyAimUp) ? 1 : 0;
+                    nPlayerHorizonGoal[player] = h;
+                }
+                if (down(kKeyLookDown) || down(kKeyAimDown)) {
+                    h = h - (4 << 16) < (4 << 16) ? 4 << 16 : h - (4 << 16);
+                    bPlayerLooking = 1;
+                    bPlayerAiming = down(kKeyAimDown) ? 1 : 0;
+                    nPlayerHorizonGoal[player] = h;
+                }
+                if (down(kKeyLookStraight) || bCentreViewRequest) {
+                    bCentreViewRequest = 0;
+                    h = nPlayerHorizonGoal[player] = kHorizonLevel;
+                    bPlayerLooking = bPlayerAiming = 0;
+                }
+                if (down(kKeyNextWeapon)) NextPlayerWeapon();
+                if (down(kKeyPrevWeapon)) PreviousPlayerWeapon();
+                if (nPlayerSpeed[player] > 20) bPlayerLooking = 0;
+                if (down(kKeyMouseAim)) {
+                    bPlayerAiming = 1;
+                } else if (!bPlayerLooking && !bPlayerAiming) {
+                    const int32_t d = nPlayerHorizonGoal[player] - h;
+                    if (std::abs(d) <= 3) h += d > 0 ? 1 : d < 0 ? -1 : 0;
+                    else {
+                        int32_t step = d / 4;
+                        if (step > (4 << 16)) step = 4 << 16;
+                        if (step < -(4 << 16)) step = -(4 << 16);
+                        h += step;
+                    }
                 }
             }
         }

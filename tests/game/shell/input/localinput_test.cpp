@@ -55,7 +55,7 @@ protected:
         controlButtonState = 0;
         PlayerList[0].health  = 800;
         PlayerList[0].angle   = 0;
-        PlayerList[0].horizon = kHorizonLevel;
+        nPlayerHorizon[0]     = kHorizonLevel;
     }
     void TearDown() override
     {
@@ -146,7 +146,7 @@ TEST_F(LocalInputTest, ADeadPlayerGathersNothing)
     EXPECT_EQ(nLocalXVel, 0);
     EXPECT_EQ(nLocalYVel, 0);
     EXPECT_EQ(nLocalAngleChange, 0);
-    EXPECT_EQ(PlayerList[0].horizon, kHorizonLevel);
+    EXPECT_EQ(nPlayerHorizon[0], kHorizonLevel);
     EXPECT_EQ(nTurnSpeed, 0);
 }
 
@@ -183,24 +183,24 @@ TEST_F(LocalInputTest, AimingKeepsTheHorizonInRange)
     // One count of 64 is one angle unit (1024 a turn) of looking up or down.
     sample({}, 0, 64);
     const double want = 92.0 * 65536 + std::round(8388608.0 * std::tan(2.0 * M_PI / 1024.0));
-    EXPECT_NEAR(PlayerList[0].horizon, want, 2.0);
+    EXPECT_NEAR(nPlayerHorizon[0], want, 2.0);
     for (int32_t i = 0; i < 60; i++) {
         sample({}, 0, 4000);
-        ASSERT_GE(PlayerList[0].horizon, 0);
-        ASSERT_LE(PlayerList[0].horizon, kHorizonMax);
+        ASSERT_GE(nPlayerHorizon[0], 0);
+        ASSERT_LE(nPlayerHorizon[0], kHorizonMax);
     }
-    EXPECT_EQ(PlayerList[0].horizon, kHorizonMax);
+    EXPECT_EQ(nPlayerHorizon[0], kHorizonMax);
     for (int32_t i = 0; i < 60; i++) {
         sample({}, 0, -4000);
-        ASSERT_GE(PlayerList[0].horizon, 0);
-        ASSERT_LE(PlayerList[0].horizon, kHorizonMax);
+        ASSERT_GE(nPlayerHorizon[0], 0);
+        ASSERT_LE(nPlayerHorizon[0], kHorizonMax);
     }
-    EXPECT_EQ(PlayerList[0].horizon, 0);
+    EXPECT_EQ(nPlayerHorizon[0], 0);
     // Flipped, the same motion looks the other way.
     in_mouseflip          = 1;
-    PlayerList[0].horizon = kHorizonLevel;
+    nPlayerHorizon[0] = kHorizonLevel;
     sample({}, 0, 64);
-    EXPECT_LT(PlayerList[0].horizon, kHorizonLevel);
+    EXPECT_LT(nPlayerHorizon[0], kHorizonLevel);
 }
 
 TEST_F(LocalInputTest, MouseAimingToggleAndHold)
@@ -251,7 +251,7 @@ TEST_F(LocalInputTest, PackedButtonsAndTheBatchInput)
     EXPECT_EQ(in.angleChange, 777);
     EXPECT_EQ(in.aimTarget, 12);
     EXPECT_EQ(RaList[0].target, 12);   // the ra takes the same target
-    EXPECT_EQ(in.horizon, PlayerList[0].horizon);
+    EXPECT_EQ(in.horizon, nPlayerHorizon[0]);
     // The turn and the cheat bits are used up; the velocity decays instead.
     EXPECT_EQ(nCheatButtons, 0);
     EXPECT_EQ(nLocalAngleChange, 0);

@@ -1,6 +1,7 @@
 // player_test.cpp: the player in a level: landing damage, air under water, jumping, the look
 // keys, death and lives, blast chunks, pickups and their return, animations, bubble machines,
 // the chunk ring, and a scripted run that must replay to the same state every tic.
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "chunks.h"
+#include "engine.h"
 #include "game_fixture.h"
 #include "gameanim.h"
 #include "gameglobals.h"
@@ -16,6 +18,7 @@
 #include "items.h"
 #include "levelload.h"
 #include "movement.h"
+#include "movesector.h"
 #include "player.h"
 #include "random.h"
 #include "sectortables.h"
@@ -24,6 +27,7 @@
 #include "sprite.h"
 #include "startup.h"
 #include "weapons.h"
+#include "worldmap.h"
 
 namespace {
 
@@ -608,6 +612,99 @@ TEST_F(PlayerTest, ScriptedRunIsDeterministic)
     for (size_t i = 0; i < first.size(); i++) ASSERT_EQ(first[i], second[i]) << "tic " << i;
     // The run did something: the player moved and the state changed along the way.
     EXPECT_NE(first.front(), first.back());
+}
+
+// A player found dead goes on at the end of its tic: the corpse tells the sector it lies in
+// nothing (a step-on switch under it stays as it is), and the tic that restarts it neither
+// takes the pickup lying at the start nor tells the sectors it left and entered; the next
+// tic does.
+TEST_F(PlayerTest, ADeadPlayersTicTellsTheSectorsNothingAndTakesNoPickup)
+{
+    const int32_t mode = engineCompatMode;
+    worldTestReset();
+    addSector({{{0, 0}, {4096, 0}, {4096, 4096}, {0, 4096}}}, -32768, 0);
+    addSector({{{4096, 0}, {8192, 0}, {8192, 4096}, {4096, 4096}}}, -32768, 0);
+    linkPortals();
+    MapWorld level = mapWorldFromArrays();
+    engineCompatMode = mode;
+    start(level, 1000, 1000, 0);
+    const int16_t item = pickup(906, 1000, 1000, 0, 0, 10);   // pistol rounds at the start
+    // Both rooms tell a logging record of theirs what the player does there.
+    RunHandlerTable[0] = loggingHandler;
+    for (int16_t s : {int16_t(0), int16_t(1)}) sectors[s].tag = int16_t(runlist_NewChain() + 1);
+    for (int16_t s : {int16_t(0), int16_t(1)}) runlist_Insert(sectors[s].tag - 1, 0x77 + s);
+    const auto messagesTo = [](int16_t sector) {
+        std::vector<int32_t> got;
+        for (const Delivery &d : log())
+            if (RunRecords[d.record].value == 0x77 + sector) got.push_back(d.message & kMessageMask);
+        return got;
+    };
+    // Taken to the other room, alive: it stands there every tic.
+    SpriteRecord &me = body();
+    me.x = 6000, me.y = 2000;
+    ChangeSpriteSectorChecked(player().sprite, 1);
+    runGameTics(1);   // the pickup is far now
+    log().clear();
+    runGameTics(3);
+    EXPECT_EQ(messagesTo(1), (std::vector<int32_t>{kMessageStand, kMessageStand, kMessageStand}));
+
+    StartPlayerDeath(0, 0);
+    log().clear();
+    runGameTics(4);
+    EXPECT_EQ(messagesTo(1), std::vector<int32_t>{}) << "the corpse stands on nothing";
+
+    // The restart: back at the start, over the rounds, which wait for the next tic.
+    aPlayerInputs[0].buttons = kButtonOpen;
+    log().clear();
+    runGameTics(1);
+    ASSERT_EQ(player().health, 800);
+    EXPECT_EQ(sprites[player().sprite].sectnum, 0);
+    EXPECT_EQ(messagesTo(0), std::vector<int32_t>{});
+    EXPECT_EQ(messagesTo(1), std::vector<int32_t>{});
+    EXPECT_EQ(sprites[item].statnum, 906) << "nothing is picked up on the restart's tic";
+    EXPECT_EQ(player().ammo[1], 0);
+    runGameTics(1);
+    EXPECT_NE(sprites[item].statnum, 906);
+    EXPECT_GT(player().ammo[1], 0);
+    EXPECT_EQ(messagesTo(0), std::vector<int32_t>{kMessageStand});
+}
+
+// Pushing a push block grinds at the block, not at the player: the sound starts at the
+// block's own sprite with the high priority and stops there when the push ends.
+TEST_F(PlayerTest, ThePushBlockGrindsAtTheBlock)
+{
+    static std::vector<std::pair<std::string, int32_t>> played;
+    static std::vector<int32_t>                        stopped;
+    played.clear(), stopped.clear();
+    const int32_t mode = engineCompatMode;
+    worldTestReset();
+    // A room with a block in it, too high to climb, one wall of it facing the start.
+    addSector({{{0, 0}, {8192, 0}, {8192, 8192}, {0, 8192}}, {{4096, 3072}, {4096, 5120}, {6144, 5120}, {6144, 3072}}},
+              -32768, 0);
+    const int16_t block = addSector({{{4096, 3072}, {6144, 3072}, {6144, 5120}, {4096, 5120}}}, -32768, -16384);
+    sectors[block].tag = 45;
+    linkPortals();
+    MapWorld level = mapWorldFromArrays();
+    engineCompatMode = mode;
+    level.ang = 0;   // facing the block, east
+    start(level, 3000, 4096, 0);
+    ASSERT_GE(sectors[block].extra, 0) << "the block was built";
+    const int32_t blockSprite = PushBlocks[sectors[block].extra].sprite;
+    ASSERT_GE(blockSprite, 0);
+    playerServices.playSound = [](const char *name, int32_t sprite, int32_t) { played.push_back({name, sprite}); };
+    playerServices.stopSpriteSound = [](int32_t sprite) { stopped.push_back(sprite); };
+    runGameTics(60, [](int32_t) {
+        aPlayerInputs[0].xVelocity = 20 << 14;
+        aPlayerInputs[0].yVelocity = 0;
+    });
+    const auto grind = std::find_if(played.begin(), played.end(), [](const auto &p) { return p.first == "amb_ston"; });
+    ASSERT_NE(grind, played.end()) << "no push";
+    EXPECT_EQ(grind->second, blockSprite | 0x4000);
+    EXPECT_EQ(std::count_if(played.begin(), played.end(), [](const auto &p) { return p.first == "amb_ston"; }), 1)
+        << "one grinding sound for one push";
+    EXPECT_TRUE(stopped.empty());
+    runGameTics(5, [](int32_t) { aPlayerInputs[0].xVelocity = 0; });
+    EXPECT_EQ(stopped, std::vector<int32_t>{blockSprite});
 }
 
 }  // namespace
