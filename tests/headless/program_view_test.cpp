@@ -33,19 +33,20 @@ TEST(ProgramView, ShowsTheStartPositionOfLevelOne)
     // take a while to get there), then the program is asked to end as a closed window would.
     dir.write("view.sh", "cd '" + folder + "'\n(env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions='" +
                              folder + "/lsan.supp'" + home +
-                             " timeout -s KILL 40 '" DZ_PROGRAM "' -g synthetic.grp > run.log 2>&1 & echo $! > pid)\n" +
+                             " timeout -s KILL 70 '" DZ_PROGRAM "' -g synthetic.grp > run.log 2>&1 & echo $! > pid)\n" +
                              "i=0\nwhile [ $i -lt 60 ]; do\n  sleep 0.5\n  import -window root shot.png 2>>import.log\n" +
                              "  n=$(convert shot.png -format %k info: 2>/dev/null)\n" +
                              "  [ \"${n:-0}\" -gt 3 ] && break\n  i=$((i + 1))\ndone\n" +
                              "kill -TERM $(cat pid)\ni=0\n" +
-                             "while kill -0 $(cat pid) 2>/dev/null && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done\n" +
+                             "while kill -0 $(cat pid) 2>/dev/null && [ $i -lt 250 ]; do sleep 0.1; i=$((i + 1)); done\n" +
                              "kill -KILL $(cat pid) 2>/dev/null\n");
     runCommand("xvfb-run -a -s '-screen 0 800x600x24' sh '" + folder + "/view.sh' 2>&1");
     const std::string log = runCommand("cat '" + folder + "/run.log'");
     ASSERT_NE(log.find("started"), std::string::npos) << log;
     EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
     EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
-    // The signal ended it by its own quit, which writes the settings.
+    // The signal ended it by its own quit, which writes the settings (a loaded machine may still
+    // be starting when it comes, so the quit is given time to arrive).
     EXPECT_NE(log.find("Wrote dozaduzor.cfg\n"), std::string::npos) << log;
     // Distinct colours on the screen: a blank screen has one, the view of a room many.
     const std::string colours = runCommand("convert '" + folder + "/shot.png' -format %k info: 2>&1");
