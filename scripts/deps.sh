@@ -15,8 +15,10 @@ PACKAGES=(
   nlohmann-json3-dev locales
   sox   # the sound tests compare VOC playback with its conversions
   libfluidsynth-dev timgm6mb-soundfont   # reference synthesizer and General MIDI bank for the SoundFont tests
+  # The runs of the real program under a virtual X display: xvfb-run (which needs xauth), screen
+  # grabs with ImageMagick's import and convert, key presses with xdotool.
+  xvfb xauth x11-apps xdotool
 )
-[ "${WITH_XVFB:-0}" = 1 ] && PACKAGES+=(xvfb xauth x11-apps xdotool)   # xdotool: key presses for the menu runs; xauth: xvfb-run needs it
 
 missing=()
 for p in "${PACKAGES[@]}"; do
