@@ -4,11 +4,15 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -77,6 +81,52 @@ inline int spawnIn(const std::string &folder, std::vector<std::string> argv, std
     waitpid(pid, &status, 0);
     return status;
 }
+
+// A probe: one test of this program run as the game's process in `folder` (its home, with
+// the small window), told what to do by DZ_GAMEPROBE = `spec`. It writes what it saw, one
+// observation a line ("name value"), to folder/probe.txt; its output goes to folder/run.log.
+struct ProbeRun {
+    int                                status = -1;
+    std::map<std::string, std::string> seen;
+    std::vector<std::string>           lines;
+    std::string                        log;
+};
+inline ProbeRun runProbe(const std::string &folder, const char *childTest, const std::string &spec, bool sound)
+{
+    std::vector<std::string> env = runEnvironment(folder, sound);
+    env.push_back("DZ_GAMEPROBE=" + spec);
+    writeScreenSettings(folder, 320, 200);
+    ProbeRun run;
+    run.status = spawnIn(folder, {"/proc/self/exe", std::string("--gtest_filter=") + childTest}, env, folder + "/run.log");
+    run.log    = readFileText(folder + "/run.log");
+    std::istringstream in(readFileText(folder + "/probe.txt"));
+    for (std::string line; std::getline(in, line);) {
+        run.lines.push_back(line);
+        const size_t space = line.find(' ');
+        if (space != std::string::npos) run.seen.emplace(line.substr(0, space), line.substr(space + 1));
+    }
+    return run;
+}
+
+// The probe's side: its spec (null when this is not a probe run) and its observations.
+inline const char *probeSpec(void) { return getenv("DZ_GAMEPROBE"); }
+class ProbeLog {
+public:
+    ProbeLog() : f_(fopen("probe.txt", "w")) {}   // in the run's folder, before the game moves on
+    void note(const std::string &name, const std::string &value)
+    {
+        noted_.insert(name);
+        if (!f_) return;
+        fprintf(f_, "%s %s\n", name.c_str(), value.c_str());
+        fflush(f_);   // the game ends the process itself
+    }
+    void note(const std::string &name, int64_t value) { note(name, std::to_string(value)); }
+    bool noted(const std::string &name) const { return noted_.count(name) != 0; }
+
+private:
+    FILE                 *f_;
+    std::set<std::string> noted_;
+};
 
 }  // namespace headless
 

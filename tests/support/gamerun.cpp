@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <vector>
 #include <unistd.h>
 
 #include "app.h"
@@ -24,9 +25,12 @@
 #include "world.h"
 #include "sdlayer.h"
 #include "sectortables.h"
+#include "sprite.h"
 #include "timer.h"
 
 namespace {
+
+constexpr int32_t kBubbleStatnum = 402;
 
 GameRunScript           runScript;
 std::vector<GameRunTic> tics;
@@ -67,13 +71,20 @@ HeldKeys held;
 
 // The state hash with each sector's ambient sound seen only as there or not: the number is
 // one of the loaded sound set, which a run without sound does not load, and nothing in the
-// simulation reads it.
+// simulation reads it. A bubble's facing is left out as well: it is the camera's of the last
+// drawn frame, which the frame rate decides, and nothing but the drawing reads it.
 uint64_t stateHash(void)
 {
     static int16_t kept[kMaxGameSectors];
     memcpy(kept, SectSound, sizeof kept);
     for (int16_t &s : SectSound) s = int16_t(s >= 0 ? 1 : -1);
+    std::vector<std::pair<int32_t, int16_t>> bubbles;
+    for (int32_t i = statusSpriteHead[kBubbleStatnum]; i >= 0 && i < kMaxSprites; i = statusSpriteNext[i]) {
+        bubbles.push_back({i, sprites[i].ang});
+        sprites[i].ang = 0;
+    }
     const uint64_t h = gameStateHash();
+    for (const auto &[i, ang] : bubbles) sprites[i].ang = ang;
     memcpy(SectSound, kept, sizeof kept);
     return h;
 }
@@ -103,6 +114,7 @@ void afterTic(void)
 {
     noteMessage();
     tics.push_back({stateHash(), nCurrentLevel});
+    if (runScript.onTic) runScript.onTic(int32_t(tics.size()) - 1);
     // For finding what differs: the parts of the state after a chosen tic ("all": every tic).
     if (const char *at = getenv("DZ_GAMERUN_DUMP"))
         if (atoi(at) == int32_t(tics.size()) - 1 || !strcmp(at, "all")) {
@@ -241,6 +253,7 @@ void startPump(void)
         queued.push_back(ev);
     }
     if (runScript.walkToExit && !bInGameTic && sprites) steer();
+    if (runScript.onPump) runScript.onPump();
     if (bDemoPlayback) demoSeen = true;
     if (runScript.quitAfterTics >= 0 && done >= runScript.quitAfterTics) sendQuit();
     if (runScript.quitWhenDemoEnds && demoSeen && !bDemoPlayback) sendQuit();
@@ -267,7 +280,40 @@ int pollEvent(SDL_Event *ev)
     return 1;
 }
 
+SDL_Event keyEvent(int32_t scancode, bool down)
+{
+    SDL_Event ev;
+    memset(&ev, 0, sizeof ev);
+    ev.type                = down ? SDL_KEYDOWN : SDL_KEYUP;
+    ev.key.state           = down ? SDL_PRESSED : SDL_RELEASED;
+    ev.key.keysym.scancode = SDL_Scancode(scancode);
+    ev.key.keysym.sym      = SDL_GetKeyFromScancode(SDL_Scancode(scancode));
+    return ev;
+}
+
 }  // namespace
+
+void gameRunKey(int32_t scancode, bool down) { queued.push_back(keyEvent(scancode, down)); }
+
+void gameRunType(const std::string &text)
+{
+    for (const char c : text) {
+        const SDL_Scancode code = SDL_GetScancodeFromKey(SDL_Keycode(tolower(static_cast<unsigned char>(c))));
+        const bool         printable = c >= 32 && c < 127;
+        if (printable && SDL_IsTextInputActive()) {
+            SDL_Event ev;
+            memset(&ev, 0, sizeof ev);
+            ev.type         = SDL_TEXTINPUT;
+            ev.text.text[0] = c;
+            queued.push_back(ev);
+            continue;
+        }
+        queued.push_back(keyEvent(code, true));
+        queued.push_back(keyEvent(code, false));
+    }
+}
+
+void gameRunQuit(void) { sendQuit(); }
 
 void runGameInThisProcess(const std::vector<std::string> &args, const GameRunScript &script)
 {

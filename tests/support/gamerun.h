@@ -4,6 +4,7 @@
 // kept. The run ends as a closed window would end it, so the program's own quit runs.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,17 @@ struct GameRunScript {
     std::string             messageFile;           // each status line shown during play, one per line
     bool                    keysAfterMenu = false;  // the key schedule waits for the main menu, and
                                                     // the first key's gap counts from its first pump
+    // A run that watches the game: called after every tic (its number in the run, from 0) and
+    // at the start of every pump, in the menus too. They may queue keys and text (below).
+    std::function<void(int32_t tic)> onTic;
+    std::function<void()>            onPump;
 };
+
+// From the callbacks: a key goes down or up, text is typed (as the keyboard types it: text
+// events while SDL takes text, else the keys' own presses), the window is closed.
+void gameRunKey(int32_t scancode, bool down);
+void gameRunType(const std::string &text);
+void gameRunQuit(void);
 
 struct GameRunTic {
     uint64_t hash;    // gameStateHash, each sector's ambient sound taken as there or not
