@@ -27,13 +27,14 @@ TEST(ProgramView, ShowsTheStartPositionOfLevelOne)
     const std::string &folder = dir.path();
     const std::string  home   = " HOME='" + folder + "/home' XDG_CONFIG_HOME='" + folder + "/config' XDG_STATE_HOME='" +
                              folder + "/state' XDG_DATA_HOME='" + folder + "/share' ";
-    // The program runs the level until it is stopped; the screen is taken while it runs, then
-    // the program is asked to end as a closed window would.
+    // The program runs the level until it is stopped. timeout runs in the foreground so that
+    // it hands the program the one signal it is sent (otherwise it also signals its whole
+    // group, and the second signal rightly ends the program at once, without its quit).
     // Screens are taken until one shows more than the cleared screen (a loaded machine may
     // take a while to get there), then the program is asked to end as a closed window would.
     dir.write("view.sh", "cd '" + folder + "'\n(env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions='" +
                              folder + "/lsan.supp'" + home +
-                             " timeout -s KILL 70 '" DZ_PROGRAM "' -g synthetic.grp > run.log 2>&1 & echo $! > pid)\n" +
+                             " timeout --foreground -s KILL 70 '" DZ_PROGRAM "' -g synthetic.grp > run.log 2>&1 & echo $! > pid)\n" +
                              "i=0\nwhile [ $i -lt 60 ]; do\n  sleep 0.5\n  import -window root shot.png 2>>import.log\n" +
                              "  n=$(convert shot.png -format %k info: 2>/dev/null)\n" +
                              "  [ \"${n:-0}\" -gt 3 ] && break\n  i=$((i + 1))\ndone\n" +
