@@ -97,7 +97,8 @@ inline ProbeRun runProbe(const std::string &folder, const char *childTest, const
     env.push_back("DZ_GAMEPROBE=" + spec);
     writeScreenSettings(folder, 320, 200);
     ProbeRun run;
-    run.status = spawnIn(folder, {"/proc/self/exe", std::string("--gtest_filter=") + childTest}, env, folder + "/run.log");
+    run.status =
+        spawnIn(folder, {"/proc/self/exe", std::string("--gtest_filter=") + childTest}, env, folder + "/run.log");
     run.log    = readFileText(folder + "/run.log");
     std::istringstream in(readFileText(folder + "/probe.txt"));
     for (std::string line; std::getline(in, line);) {

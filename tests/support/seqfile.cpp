@@ -65,11 +65,12 @@ std::vector<uint8_t> writeSequenceFile(const SeqKitRaw &raw)
 std::vector<uint8_t> writeSequenceFile(const SeqKitFile &file) { return writeSequenceFile(seqKitLayout(file)); }
 
 // Highest offset used plus the views of that sequence, per group; groups the game only shows
-// as one-view effects get a few spare sequences.
+// as one-view effects get a few spare sequences. The status group reaches 166: the animation
+// of five items of a kind (156 + 2 x 5), past the lives (145 + 2 x 5).
 static const int16_t kGroupSizes[kSequenceGroups] = {
     3,   11, 5,  22, 7,  5,  5,  8,  8,  8,    // rothands .. glove
     58,  8,  8,  8,  8,  5,  48, 50, 8,  48,   // mummy .. fish
-    8,   8,  30, 8,  54, 148, 134, 2, 2, 8,    // snakehed .. anupoof
+    8,   8,  30, 8,  54, 148, 167, 2, 2, 8,    // snakehed .. anupoof
     8,   8,  1,  8,  8,  8,  8,  8,  8,  8,    // skulpoof .. bloodhit
     55,  25, 60, 8,  8,  8,  8,  45, 79, 98,   // lion .. queen
     43,  8,  8,  8,  8,  8,  26, 8,  8,  8,    // roach .. screens

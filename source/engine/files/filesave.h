@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "servicetable.h"
+
 // One file being written. A symbolic link at the path is followed first, so the file it leads
 // to is replaced and the link stays a link. A file that is replaced keeps its permission bits;
 // a new file gets the mode asked for less the process's umask. A file that is read-only (no
@@ -41,4 +43,6 @@ uint32_t fileModeForNew(uint32_t mode);
 
 // Every write of the bytes goes through this (fwrite's shape); tests put in one that fails.
 typedef size_t (*FileSaveWriteFn)(const void *data, size_t size, size_t count, FILE *file);
-extern FileSaveWriteFn fileSaveWriteCall;
+#define FILE_SAVE_WRITE_ENTRIES(X) \
+    X(size_t, fileSaveWriteCall, (const void *data, size_t size, size_t count, FILE *file), kServiceFilled)
+DZ_SERVICE_GLOBALS(FileSaveWrite, FILE_SAVE_WRITE_ENTRIES)

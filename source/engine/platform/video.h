@@ -41,8 +41,8 @@ extern int32_t xdim, ydim, upscaleFactor, videoModeKind;
     X(int, currentDisplayMode, (int display, SDL_DisplayMode *mode), kServiceFilled)                                 \
     X(SDL_DisplayMode *, closestDisplayMode, (int display, const SDL_DisplayMode *want, SDL_DisplayMode *closest),   \
       kServiceFilled)                                                                                                \
-    X(int, setWindowGammaRamp, (SDL_Window * window, const uint16_t *red, const uint16_t *green, const uint16_t *blue), \
-      kServiceFilled)                                                                                                \
+    X(int, setWindowGammaRamp,                                                                                       \
+      (SDL_Window * window, const uint16_t *red, const uint16_t *green, const uint16_t *blue), kServiceFilled)        \
     X(int, getWindowGammaRamp, (SDL_Window * window, uint16_t *red, uint16_t *green, uint16_t *blue), kServiceFilled)
 DZ_SERVICE_TABLE(VideoSystemApi, VIDEO_SYSTEM_API_ENTRIES)
 // Installs api (none: SDL's own); returns the one in force before.

@@ -22,7 +22,8 @@ typedef int32_t (*MapLoadHook)(const char *name, int32_t flags, Vec3 *pos, int16
 typedef int32_t (*MapSaveHook)(const char *name, const Vec3 *pos, int16_t ang, int16_t sect);
 // Replace the built-in loader and writer when set; the game keeps the built-in ones.
 #define MAP_FILE_HOOK_ENTRIES(X)                                                                                   \
-    X(int32_t, mapLoadHook, (const char *name, int32_t flags, Vec3 *pos, int16_t *ang, int16_t *sect), kServiceLeftEmpty) \
+    X(int32_t, mapLoadHook, (const char *name, int32_t flags, Vec3 *pos, int16_t *ang, int16_t *sect),             \
+      kServiceLeftEmpty)                                                                                           \
     X(int32_t, mapSaveHook, (const char *name, const Vec3 *pos, int16_t ang, int16_t sect), kServiceLeftEmpty)
 DZ_SERVICE_GLOBALS(MapFileHooks, MAP_FILE_HOOK_ENTRIES)
 

@@ -23,7 +23,8 @@ extern int16_t nSaveSlot;   // the running game's save slot, -1 none
 // game's own operations.
 #define GAME_FLOW_SERVICE_ENTRIES(X)                                                                           \
     X(void, playIntro, (void), kServiceFilled)                                                                  \
-    X(int32_t, runMainMenu, (int32_t inGame), kServiceFilled)   /* 0 quit, 1 new, 2 load, 3 level 0, 9 demo, -1 back */ \
+    /* The menu's result: 0 quit, 1 new, 2 load, 3 level 0, 9 demo, -1 back. */                                \
+    X(int32_t, runMainMenu, (int32_t inGame), kServiceFilled)                                                   \
     X(int32_t, openMenuDemo, (void), kServiceFilled)            /* 1 when the attract demo was opened */        \
     X(void, fadeOutToBlack, (int32_t withMusic), kServiceFilled)                                                \
     X(int32_t, readDemoLevelStart, (void), kServiceFilled)      /* applies the demo's level-start record */    \

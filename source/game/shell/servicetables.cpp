@@ -9,6 +9,7 @@
 #include "config.h"
 #include "control.h"
 #include "events.h"
+#include "filesave.h"
 #include "gamecommands.h"
 #include "gamedata.h"
 #include "gameflow.h"
@@ -115,4 +116,5 @@ void VisitServiceTables(ServiceEntryVisitor visit, void *user)
     VisitRenderBunchDrawer(visit, user);
     VisitScreenTextTileDrawer(visit, user);
     VisitJpegOutput(visit, user);
+    VisitFileSaveWrite(visit, user);
 }

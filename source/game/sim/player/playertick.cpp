@@ -392,8 +392,8 @@ void PlayerTick(int32_t player)
         }
         if (!inWater) {
             const int32_t sec = s->sectnum;
-            if (nPlayerSpeed[player] > 25 && IsGameSector(sec) && SectDepth[sec] && !SectSpeed[sec] && !SectDamage[sec] &&
-                s->z > sectors[sec].floorz)
+            if (nPlayerSpeed[player] > 25 && IsGameSector(sec) && SectDepth[sec] && !SectSpeed[sec] &&
+                !SectDamage[sec] && s->z > sectors[sec].floorz)
                 sound("jon_wade", sprite);
             if (eyeWasUnderwater) {
                 if (p.air < 50) sound("jon_gasp", sprite);

@@ -1,0 +1,385 @@
+// played_game_test.cpp: the program played as a player plays it, on the synthetic episode with
+// its sound going to a file, watching what a player sees and hears rather than the state's
+// hash. One game of level 1: the water ambience, a pickup's sound and tint, the look keys,
+// the next and previous weapon keys, and a creature's blows with their tint and the pain
+// sound. One stay at the main menu: left idle it plays its demo, and each of K, Escape,
+// Return and Space ends the demo and brings the menu back.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gameglobals.h"
+#include "headless_episode.h"
+#include "headless_fixture.h"
+#include "demofile.h"
+#include "levelstate.h"
+#include "mainmenu.h"
+#include "palfx.h"
+#include "player.h"
+#include "sound.h"
+#include "timer.h"
+#include "world.h"
+
+namespace {
+
+constexpr const char *kGameChild = "PlayedGameChild.PlaysLevelOne";
+constexpr const char *kMenuChild = "PlayedGameChild.LeavesTheMenuIdle";
+
+// The static sound a loaded sound number is, "none" for none.
+std::string soundName(int32_t number)
+{
+    for (int32_t i = 0; i < kStaticSoundCount; i++)
+        if (number >= 0 && StaticSounds[i] == number) return kStaticSoundNames[i];
+    return "none";
+}
+
+// The sounds the channels were given mixer voices for, since the last look: a start shows as
+// a new voice handle, start time or sound on the channel, with a voice the mixer plays.
+struct ChannelWatch {
+    struct Seen {
+        int32_t voice = 0, started = 0, sound = -1;
+        bool    operator!=(const Seen &o) const { return voice != o.voice || started != o.started || sound != o.sound; }
+    };
+    Seen seen[kSoundChannels];
+    // The sounds that started anew on the channels from firstChannel on.
+    std::set<std::string> startedNow(int32_t firstChannel)
+    {
+        std::set<std::string> names;
+        for (int32_t c = firstChannel; c < kSoundChannels; c++) {
+            const SoundChannel &ch  = soundChannels[c];
+            const Seen          now = {ch.voice.load(), ch.started, ch.sound};
+            if (now.voice > 0 && now != seen[c]) names.insert(soundName(ch.sound));
+            seen[c] = now;
+        }
+        return names;
+    }
+    // The wanted sound when it is among those that started, else what started ("none").
+    std::string heard(int32_t firstChannel, const std::string &wanted)
+    {
+        const std::set<std::string> names = startedNow(firstChannel);
+        if (names.count(wanted)) return wanted;
+        std::string all;
+        for (const std::string &n : names) all += (all.empty() ? "" : ",") + n;
+        return all.empty() ? "none" : all;
+    }
+};
+
+// --- the game of level 1 ---------------------------------------------------------------------
+
+enum Phase { kWalk, kRest, kLookUp, kLookDown, kCheat, kNext, kPrevious, kTurnWest, kBack, kSummon, kHurt, kDone };
+
+struct LevelOneScript {
+    headless::ProbeLog log;
+    Phase              phase = kWalk;
+    int32_t            since = 0;   // the tic the phase began
+    int32_t            health = 0;
+    int32_t            startX = 0, startY = 0;
+    ChannelWatch       sounds;
+
+    void next(Phase p, int32_t tic)
+    {
+        phase = p;
+        since = tic;
+    }
+    // A key held for a few tics, as a finger presses it.
+    int32_t held = -1, heldUntil = 0;
+    void    press(int32_t scancode, int32_t tic)
+    {
+        gameRunKey(scancode, true);
+        held      = scancode;
+        heldUntil = tic + 3;
+    }
+    // What the weapon machine settled on: the weapon once no change is pending.
+    static int32_t settledWeapon(void)
+    {
+        const PlayerRecord &p = PlayerList[nLocalPlayerNum];
+        return p.pendingWeapon == -1 && p.weaponState == 1 ? p.weapon : -3;
+    }
+
+    void onTic(int32_t tic)
+    {
+        const PlayerRecord &p      = PlayerList[nLocalPlayerNum];
+        const int32_t       waited = tic - since;
+        if (held >= 0 && tic >= heldUntil) {
+            gameRunKey(held, false);
+            held = -1;
+        }
+        switch (phase) {
+        case kWalk:   // forward, east, over the pistol rounds one room along
+            if (tic == 1) {
+                const SpriteRecord &me = sprites[p.sprite];
+                startX = me.x, startY = me.y;
+                log.note("ambience", nAmbientChannel >= 0 ? soundName(soundChannels[nAmbientChannel].sound) : "none");
+                sounds.startedNow(0);
+                gameRunKey(SDL_SCANCODE_W, true);
+            }
+            if (p.ammo[1] > 0) {
+                log.note("pickup.sound", sounds.heard(0, "ammo"));
+                log.note("pickup.green", nTintGreen);
+                gameRunKey(SDL_SCANCODE_W, false);
+                next(kRest, tic);
+            } else if (waited > 300) {
+                log.note("pickup.sound", "no-pickup");
+                next(kRest, tic);
+            }
+            break;
+        case kRest:   // standing still, so the look keys are not undone by the walk
+            if (waited == 45) {
+                gameRunKey(SDL_SCANCODE_PAGEUP, true);
+                next(kLookUp, tic);
+            }
+            break;
+        case kLookUp:
+            if (waited == 30) {
+                gameRunKey(SDL_SCANCODE_PAGEUP, false);
+                log.note("look.up", p.horizon >> 16);
+                gameRunKey(SDL_SCANCODE_PAGEDOWN, true);
+                next(kLookDown, tic);
+            }
+            break;
+        case kLookDown:
+            if (waited == 50) {
+                gameRunKey(SDL_SCANCODE_PAGEDOWN, false);
+                log.note("look.down", p.horizon >> 16);
+                gameRunType("vormzul");   // all weapons
+                next(kCheat, tic);
+            }
+            break;
+        case kCheat:
+            if (nPlayerWeaponBits[nLocalPlayerNum] == -1 && settledWeapon() == 0) {
+                press(SDL_SCANCODE_APOSTROPHE, tic);   // next weapon
+                next(kNext, tic);
+            } else if (waited > 120) {
+                log.note("weapon.next", "no-cheat");
+                next(kSummon, tic);
+            }
+            break;
+        case kNext:
+            if (waited > 4 && settledWeapon() >= 0) {
+                log.note("weapon.next", settledWeapon());
+                press(SDL_SCANCODE_SEMICOLON, tic);   // previous weapon
+                next(kPrevious, tic);
+            } else if (waited > 120) {
+                log.note("weapon.next", "unchanged");
+                next(kSummon, tic);
+            }
+            break;
+        case kPrevious:
+            if (waited > 4 && settledWeapon() >= 0) log.note("weapon.previous", settledWeapon());
+            else if (waited > 120) log.note("weapon.previous", "unchanged");
+            else break;
+            gameRunKey(SDL_SCANCODE_LEFT, true);
+            next(kTurnWest, tic);
+            break;
+        case kTurnWest:   // back to the start room, the dead end of the hall, facing its wall
+            if (std::abs(sprites[p.sprite].ang - 1024) < 40 || waited > 200) {
+                gameRunKey(SDL_SCANCODE_LEFT, false);
+                gameRunKey(SDL_SCANCODE_W, true);
+                next(kBack, tic);
+            }
+            break;
+        case kBack: {
+            const SpriteRecord &me = sprites[p.sprite];
+            if (std::abs(me.x - startX) + std::abs(me.y - startY) < 400 || waited > 300) {
+                gameRunKey(SDL_SCANCODE_W, false);
+                next(kSummon, tic);
+            }
+            break;
+        }
+        case kSummon:   // a rex at the player's feet, through the typed command line
+            if (waited < 30) break;   // standing still first
+            gameRunType("prane");
+            gameRunType("creature 6\r");
+            health = p.health;
+            sounds.startedNow(1);
+            next(kHurt, tic);
+            break;
+        case kHurt: {
+            // A few steps on, in front of it (it faces the way the player faced), so it sees
+            // the player and comes, throwing the player against the wall, not into water.
+            if (waited == 40) gameRunKey(SDL_SCANCODE_W, true);
+            if (waited == 48) gameRunKey(SDL_SCANCODE_W, false);
+            const std::string pain = sounds.heard(1, "jon_hit3");
+            if (p.health < health && !log.noted("hurt.lost")) {
+                log.note("hurt.lost", health - p.health);
+                log.note("hurt.red", nTintRed);
+            }
+            health = p.health;
+            if (pain == "jon_hit3") {
+                log.note("pain.sound", pain);
+                next(kDone, tic);
+            } else if (p.health <= 0 || waited > 2000) {
+                log.note("pain.sound", p.health <= 0 ? "died-first" : "none");
+                next(kDone, tic);
+            }
+            break;
+        }
+        case kDone: gameRunQuit(); break;
+        }
+    }
+};
+
+TEST(PlayedGameChild, PlaysLevelOne)
+{
+    const char *spec = headless::probeSpec();
+    if (!spec) GTEST_SKIP() << "runs as the game process of the played-game test";
+    static LevelOneScript run;
+    GameRunScript         script;
+    script.onTic          = [](int32_t tic) { run.onTic(tic); };
+    script.quitAfterTics  = 4000;
+    runGameInThisProcess({"-j", spec, "-quick", "-1"}, script);
+}
+
+struct Expected {
+    const char *what;
+    const char *value;
+};
+
+TEST(PlayedGame, APlayerSeesAndHearsLevelOne)
+{
+    TempDir           root;
+    const std::string episode = headless::writeTestEpisode(root.path() + "/episode");
+    root.write("game/.keep", std::string());
+    const headless::ProbeRun run = headless::runProbe(root.path() + "/game", kGameChild, episode, true);
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.log;
+    // Level 1's rooms take their water sound from the pool's current; the pistol rounds play
+    // "ammo" on the local channel and tint green by 64; Look_Up stops at 180, Look_Down at 4;
+    // with every weapon held the next weapon after the sword is the pistol and the one before
+    // it the sword again; the rex's blows hurt, tint red by the health lost, and the fourth
+    // blow that makes the player flinch is heard.
+    const Expected kExpected[] = {
+        {"ambience", "amb_watr"}, {"pickup.sound", "ammo"}, {"pickup.green", "64"},   {"look.up", "180"},
+        {"look.down", "4"},       {"weapon.next", "1"},     {"weapon.previous", "0"}, {"pain.sound", "jon_hit3"},
+    };
+    std::string seen;   // what the run saw, for the messages
+    for (const std::string &l : run.lines) seen += l + "\n";
+    for (const Expected &e : kExpected) {
+        const auto it = run.seen.find(e.what);
+        ASSERT_NE(it, run.seen.end()) << e.what << " was not seen\n" << seen << run.log;
+        EXPECT_EQ(it->second, e.value) << e.what << "\n" << seen;
+    }
+    ASSERT_TRUE(run.seen.count("hurt.lost")) << seen;
+    EXPECT_GT(std::stoi(run.seen.at("hurt.lost")), 0);
+    EXPECT_EQ(run.seen.at("hurt.red"), run.seen.at("hurt.lost")) << "the red tint is the damage taken";
+}
+
+// --- the idle menu and its demo -------------------------------------------------------------
+
+struct DemoKey {
+    const char *name;
+    int32_t     scancode;
+    const char *text;   // what the key types as text ("" where its press is the character)
+};
+constexpr DemoKey kDemoKeys[] = {{"k", SDL_SCANCODE_K, "k"},
+                                 {"escape", SDL_SCANCODE_ESCAPE, ""},
+                                 {"return", SDL_SCANCODE_RETURN, ""},
+                                 {"space", SDL_SCANCODE_SPACE, " "}};
+constexpr int32_t kKeyAfterTics = 30;   // of the demo
+
+struct MenuScript {
+    headless::ProbeLog log;
+    size_t             key = 0;
+    enum { kIdle, kDemo, kPressed, kEnded } state = kIdle;
+    int32_t tics = 0, demoStart = 0, pressedAt = 0;
+
+    void onTic(int32_t tic)
+    {
+        tics = tic + 1;
+        if (state == kDemo && tic - demoStart == kKeyAfterTics) {
+            // As a keyboard types it: the press, the character, the release.
+            const DemoKey &k = kDemoKeys[key];
+            gameRunKey(k.scancode, true);
+            if (k.text[0] && SDL_IsTextInputActive()) gameRunType(k.text);
+            gameRunKey(k.scancode, false);
+            pressedAt = tics;
+            state     = kPressed;
+        }
+    }
+    void onPump(void)
+    {
+        if (key >= sizeof kDemoKeys / sizeof kDemoKeys[0]) {
+            gameRunQuit();
+            return;
+        }
+        const std::string name = std::string("demo.") + kDemoKeys[key].name;
+        switch (state) {
+        case kIdle:
+            if (bMenuDemo) {
+                demoStart = tics;
+                state     = kDemo;
+            }
+            break;
+        case kDemo: break;
+        case kPressed:
+            if (!bMenuDemo && !bDemoPlayback) {
+                log.note(name + ".tics", tics - pressedAt);
+                state = kEnded;
+            } else if (tics - pressedAt > 200) {
+                log.note(name + ".tics", "still-playing");
+                state = kEnded;
+            }
+            break;
+        case kEnded:
+            // The menu is back when its pictures grow in again.
+            if (nMenuZoom > 0 && nMenuZoom < 65536) {
+                log.note(name + ".menu", "back");
+                key++;
+                state = kIdle;
+            }
+            break;
+        }
+    }
+};
+
+TEST(PlayedGameChild, LeavesTheMenuIdle)
+{
+    const char *spec = headless::probeSpec();
+    if (!spec) GTEST_SKIP() << "runs as the game process of the attract-demo test";
+    static MenuScript run;
+    GameRunScript     script;
+    script.onTic          = [](int32_t tic) { run.onTic(tic); };
+    script.onPump         = [] { run.onPump(); };
+    script.quitAfterPumps = 20000;
+    runGameInThisProcess({"-j", spec, "-quick"}, script);
+}
+
+// A game of level 1 recorded with no key pressed: the player stands at the start for 20
+// seconds, far from the level's end, so only a key can end its playback soon.
+TEST(PlayedGameChild, RecordsAStillGame)
+{
+    const char *spec = headless::probeSpec();
+    if (!spec) GTEST_SKIP() << "runs as the game process of the attract-demo test";
+    GameRunScript script;
+    script.quitAfterTics = 600;
+    runGameInThisProcess({"-j", spec, "-quick", "-record", "-1"}, script);
+}
+
+TEST(PlayedGame, AKeyEndsTheMenuDemoAndTheMenuReturns)
+{
+    TempDir           root;
+    const std::string episode = headless::writeTestEpisode(root.path() + "/episode");
+    root.write("record/.keep", std::string());
+    const headless::ProbeRun recorded =
+        headless::runProbe(root.path() + "/record", "PlayedGameChild.RecordsAStillGame", episode, false);
+    ASSERT_TRUE(WIFEXITED(recorded.status) && WEXITSTATUS(recorded.status) == 0) << recorded.log;
+    const std::string demo = readFileText(root.path() + "/record/DATA.VCR");
+    ASSERT_GT(demo.size(), 75u + 36u * 300u) << "a demo of 20 seconds";
+    root.write("menu/DEMO.VCR", demo);
+    const headless::ProbeRun run = headless::runProbe(root.path() + "/menu", kMenuChild, episode, true);
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.log;
+    for (const DemoKey &k : kDemoKeys) {
+        const std::string name = std::string("demo.") + k.name;
+        ASSERT_TRUE(run.seen.count(name + ".tics")) << name << ": the demo never started\n" << run.log;
+        // The key is read in the pass after it was typed, before that pass reads a record: the
+        // demo runs no tic after the rest of the pass it was typed in (4 tics a pass at most).
+        const std::string after = run.seen.at(name + ".tics");
+        EXPECT_TRUE(after != "still-playing" && std::stoi(after) <= 3) << name << ": the demo went on " << after;
+        EXPECT_EQ(run.seen.count(name + ".menu") ? run.seen.at(name + ".menu") : "", "back") << name;
+    }
+}
+
+}  // namespace
