@@ -70,7 +70,9 @@ struct Component {
     int32_t blocksX, blocksY;   // the padded block grid (whole MCUs)
     int32_t scanBlocksX, scanBlocksY;   // the grid a one-component scan walks
     int32_t dcTable, acTable, predictor;
-    int16_t  *coefs;      // progressive: 64 per block, whole rows of the padded grid from the top
+    int16_t  *coefs;      // progressive: 64 per block the destination shows, rows from the top
+    uint64_t *hidden;     // and for each block right of those, which coefficients are non-zero
+                          // (all a later scan's parsing depends on)
     int32_t   coefRows;   // the block rows held, grown as the scans' data reaches them
     uint64_t *acMarks;    // a bit per block held that an AC or whole-spectrum scan has decoded
     int32_t   markWords;  // words of marks per row
@@ -182,9 +184,11 @@ struct Decoder {
         columnMap = nullptr;
         for (Component &c : comps) {
             free(c.coefs);
+            free(c.hidden);
             free(c.acMarks);
             free(c.plane);
             c.coefs = nullptr;
+            c.hidden = nullptr;
             c.acMarks = nullptr;
             c.plane = nullptr;
             c.coefRows = 0;
@@ -517,31 +521,36 @@ struct Decoder {
         progressive = true;
     }
 
-    // The block's coefficients, its row made first when needed; null when the row is past what
-    // the buffer may hold.
-    int16_t *coefBlock(Component &c, int32_t blockX, int32_t blockY)
+    // Makes the block row held when needed; false when it is past what the buffers may hold.
+    // Blocks count whole against the budget, though those the destination does not show take
+    // a mask of 8 bytes instead of 128.
+    bool holdRow(Component &c, int32_t blockY)
     {
-        if (blockY >= c.coefRows) {
-            if (blockY >= c.outBlocksY) return nullptr;
-            const int32_t wanted = std::min(c.outBlocksY, std::max(blockY + 1, c.coefRows + c.coefRows / 2 + 1));
-            const int64_t budget = kBlocksPerByte * int64_t(size);
-            int32_t       rows = wanted;
-            if (coefBlocks + int64_t(rows - c.coefRows) * c.blocksX > budget) rows = blockY + 1;
-            const int64_t more = int64_t(rows - c.coefRows) * c.blocksX;
-            if (coefBlocks + more > budget || (coefBlocks + more) * 128 > kMaxCoefBytes) return nullptr;
-            void *grown = realloc(c.coefs, size_t(rows) * size_t(c.blocksX) * 128);
-            if (!grown) return nullptr;
-            c.coefs = static_cast<int16_t *>(grown);
-            memset(c.coefs + int64_t(c.coefRows) * c.blocksX * 64, 0, size_t(more) * 128);
-            void *marks = realloc(c.acMarks, size_t(rows) * size_t(c.markWords) * 8);
-            if (!marks) return nullptr;
-            c.acMarks = static_cast<uint64_t *>(marks);
-            memset(c.acMarks + int64_t(c.coefRows) * c.markWords, 0, size_t(rows - c.coefRows) * size_t(c.markWords) * 8);
-            held(more * 128 + int64_t(rows - c.coefRows) * c.markWords * 8);
-            c.coefRows = rows;
-            coefBlocks += more;
-        }
-        return c.coefs + (int64_t(blockY) * c.blocksX + blockX) * 64;
+        if (blockY < c.coefRows) return true;
+        if (blockY >= c.outBlocksY) return false;
+        const int32_t wanted = std::min(c.outBlocksY, std::max(blockY + 1, c.coefRows + c.coefRows / 2 + 1));
+        const int64_t budget = kBlocksPerByte * int64_t(size);
+        int32_t       rows = wanted;
+        if (coefBlocks + int64_t(rows - c.coefRows) * c.blocksX > budget) rows = blockY + 1;
+        const int64_t more = int64_t(rows - c.coefRows) * c.blocksX;
+        if (coefBlocks + more > budget || (coefBlocks + more) * 128 > kMaxCoefBytes) return false;
+        const int64_t shownX = c.outBlocksX, hiddenX = c.blocksX - c.outBlocksX, added = rows - c.coefRows;
+        void *grown = realloc(c.coefs, size_t(rows * shownX * 128 + 1));
+        if (!grown) return false;
+        c.coefs = static_cast<int16_t *>(grown);
+        memset(c.coefs + c.coefRows * shownX * 64, 0, size_t(added * shownX * 128));
+        void *masks = realloc(c.hidden, size_t(rows * hiddenX * 8 + 1));
+        if (!masks) return false;
+        c.hidden = static_cast<uint64_t *>(masks);
+        memset(c.hidden + c.coefRows * hiddenX, 0, size_t(added * hiddenX * 8));
+        void *marks = realloc(c.acMarks, size_t(rows) * size_t(c.markWords) * 8);
+        if (!marks) return false;
+        c.acMarks = static_cast<uint64_t *>(marks);
+        memset(c.acMarks + int64_t(c.coefRows) * c.markWords, 0, size_t(added) * size_t(c.markWords) * 8);
+        held(added * (shownX * 128 + hiddenX * 8 + int64_t(c.markWords) * 8));
+        c.coefRows = rows;
+        coefBlocks += more;
+        return true;
     }
 
     // How many blocks from the i-th of a one-component scan on (at most n) no AC or whole-spectrum
@@ -587,14 +596,28 @@ struct Decoder {
         const bool sequential = ss == 0 && se == 63 && ah == 0 && al == 0;
         // 1 decoded, 0 the scan ends here, -1 refused.
         auto       block = [&](Component &c, int32_t bx, int32_t by) {
-            int16_t *const out = coefBlock(c, bx, by);
-            if (!out) return 0;
+            if (!holdRow(c, by)) return 0;
             if (ss > 0 || sequential) c.acMarks[int64_t(by) * c.markWords + (bx >> 6)] |= uint64_t(1) << (bx & 63);
-            if (!sequential) return decodeCoefBlock(c, out) ? 1 : -1;
-            int32_t coef[64] = {};
-            if (!decodeBlock(c, coef)) return -1;
-            const Tables &tb = tables();
-            for (int32_t z = 0; z < 64; z++) out[z] = int16_t(coef[tb.zigzag[z]]);
+            // A block the destination does not show is decoded into a stand-in made from its
+            // mask (non-zero where it was), and only the new mask is kept.
+            const bool shown = bx < c.outBlocksX;
+            int16_t    standIn[64];
+            uint64_t  *mask = shown ? nullptr : c.hidden + (int64_t(by) * (c.blocksX - c.outBlocksX) + bx - c.outBlocksX);
+            if (mask)
+                for (int32_t z = 0; z < 64; z++) standIn[z] = int16_t(*mask >> z & 1);
+            int16_t *const out = shown ? c.coefs + (int64_t(by) * c.outBlocksX + bx) * 64 : standIn;
+            if (!sequential) {
+                if (!decodeCoefBlock(c, out)) return -1;
+            } else {
+                int32_t coef[64] = {};
+                if (!decodeBlock(c, coef)) return -1;
+                const Tables &tb = tables();
+                for (int32_t z = 0; z < 64; z++) out[z] = int16_t(coef[tb.zigzag[z]]);
+            }
+            if (mask) {
+                *mask = 0;
+                for (int32_t z = 0; z < 64; z++) *mask |= uint64_t(standIn[z] != 0) << z;
+            }
             return 1;
         };
         if (scanCount == 1) {
@@ -650,7 +673,7 @@ struct Decoder {
                 for (int32_t by = 0; by < c.v; by++) {
                     const int32_t row = my * c.v + by;
                     for (int32_t bx = 0; bx < c.outBlocksX; bx++)
-                        outputBlock(c, row < c.coefRows ? c.coefs + (int64_t(row) * c.blocksX + bx) * 64 : none, bx, by);
+                        outputBlock(c, row < c.coefRows ? c.coefs + (int64_t(row) * c.outBlocksX + bx) * 64 : none, bx, by);
                 }
             }
             outputMcuRow(my);
