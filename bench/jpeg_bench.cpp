@@ -1,6 +1,7 @@
 // jpeg_bench.cpp: decoding a 1024x1024 4:2:0 picture (baseline and progressive) into 32-bit
 // pixels, beside the system's JPEG library decoding the same bytes with its fast transform
-// into RGB; the ratio of the two is the figure.
+// into RGB; the ratio of the two is the figure. And a small file claiming a huge picture,
+// whose time should be that of its data (well under a millisecond).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -57,7 +58,30 @@ void Library(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 1024 * 1024);
 }
 
+// A 40 x 24 progressive picture (about 1.5 KB) whose frame header claims 4000 x 4000, decoded
+// into a 121 x 121 destination: the time follows the data, not the claimed size.
+void ClaimedHuge(benchmark::State &state)
+{
+    static std::vector<uint8_t> file;
+    if (file.empty()) {
+        file = jpegKitEncode(jpegKitPicture(40, 24, 21), "-quality 75 -progressive -sample 2x2");
+        for (size_t i = 2; i + 9 < file.size(); i++)
+            if (file[i] == 0xFF && file[i + 1] == 0xC2) {
+                file[i + 5] = 4000 >> 8, file[i + 6] = 4000 & 255, file[i + 7] = 4000 >> 8, file[i + 8] = 4000 & 255;
+                break;
+            }
+    }
+    std::vector<uint32_t> pixels(121 * 121);
+    for (auto _ : state) {
+        imageDecodeJpeg(file.data(), int32_t(file.size()), pixels.data(), 121 * 4, 121, 121);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.counters["file_bytes"] = double(file.size());
+    state.counters["peak_bytes"] = double(jpegLastPeakBytes());
+}
+
 }  // namespace
 
+BENCHMARK(ClaimedHuge)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Ours)->Arg(0)->Arg(1)->ArgName("progressive")->Unit(benchmark::kMillisecond);
 BENCHMARK(Library)->Arg(0)->Arg(1)->ArgName("progressive")->Unit(benchmark::kMillisecond);

@@ -81,6 +81,17 @@ static void resetTables()
     paletteLoadedFlags = 3;
 }
 
+// A tile already as tileDelete leaves it: deleting it again would change nothing. (Deleting
+// all of them each input was a quarter of the target's time.)
+static bool tileIsBlank(int32_t t)
+{
+    const TileAnim &a = tileAnims[t];
+    return tileSizes[t].width == 0 && tileSizes[t].height == 0 && tilePicSizes[t] == 0 &&
+           tileLocks[t] == CACHE_LOCK_RELEASED && !tileData[t] && !(tileInMemoryBits[t >> 3] >> (t & 7) & 1) &&
+           a.frameCount == 0 && a.xOffset == 0 && a.yOffset == 0 && a.speedType == 0 && a.spare == 0 && a.extra == 0 &&
+           !tileCompressedData[t] && tileCompressedSizes[t] == 0 && tileVoxels[t] < 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::enterScratchFolder();
@@ -97,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     defShutdown();
     localeReset();
-    for (int32_t t = 0; t < MAXTILES; t++) tileDelete(t);
+    for (int32_t t = 0; t < MAXTILES; t++)
+        if (!tileIsBlank(t)) tileDelete(t);
     for (int32_t v = 0; v < MAXVOXELS; v++)
         for (int32_t m = 0; m < MAXVOXMIPS; m++)
             if (voxelData[v][m]) voxelData[v][m] = nullptr, voxelLocks[v][m] = CACHE_LOCK_RELEASED;

@@ -21,13 +21,14 @@ void clearMessage()
     memset(szStatusMessage, 0, sizeof szStatusMessage);
 }
 
-std::vector<uint8_t> ringBytes()
+// Into a buffer kept between inputs: a fresh one grew through every size up to the whole
+// state's (hundreds of KB) twice an input, and that was most of the target's time.
+void ringBytes(std::vector<uint8_t> *out)
 {
-    std::vector<uint8_t> out;
-    SaveBeginWrite(&out);
+    out->clear();
+    SaveBeginWrite(out);
     for (SaveParticipant *p = saveParticipants->next; p != saveParticipants; p = p->next) p->Save();
     SaveEndWrite();
-    return out;
 }
 
 std::vector<uint8_t> readSave()
@@ -53,13 +54,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ready = true;
     }
     clearMessage();
-    const std::vector<uint8_t> before = ringBytes();
+    // The state each input starts from: the one the last refused load was checked against,
+    // unless a load passed since.
+    static std::vector<uint8_t> before, after;
+    static bool                 beforeKnown = false;
+    if (!beforeKnown) ringBytes(&before);
+    beforeKnown = true;
     fuzz::writeFile("save3.gam", data, size);
     if (!ReadSaveFile()) {
         clearMessage();
-        if (ringBytes() != before) abort();
+        ringBytes(&after);
+        if (after != before) abort();
         return 0;
     }
+    beforeKnown = false;
     for (int32_t list = 0; list <= kMaxStatus; list++) {
         int32_t steps = 0;
         for (int16_t s = statusSpriteHead[list]; s >= 0; s = statusSpriteNext[s])

@@ -14,7 +14,10 @@
 
 namespace fuzz {
 
-inline void quietLog(const char *, int32_t) {}
+// The message log keeps every printed line for the whole run: here not past the input that
+// printed it. (Its growth made libFuzzer take each such input for a possible leak and run it
+// again with a full leak scan.)
+inline void quietLog(const char *, int32_t) { logMessagesFree(); }
 
 inline std::string &scratchFolder()
 {
@@ -33,9 +36,11 @@ inline void enterScratchFolder()
     static bool done = false;
     if (done) return;
     done = true;
-    char tmpl[] = "/tmp/dzfuzz.XXXXXX";
+    // In memory where the system offers it: on a disk folder every rewrite of a file is
+    // flushed when it is closed, and that alone held several targets to a few hundred runs a second.
     const char *base = getenv("DZ_FUZZ_TMP");
-    std::string pattern = base ? std::string(base) + "/dzfuzz.XXXXXX" : std::string(tmpl);
+    if (!base) base = access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string pattern = std::string(base) + "/dzfuzz.XXXXXX";
     char *dir = mkdtemp(pattern.data());
     if (!dir || chdir(dir) != 0) {
         perror("fuzz: scratch folder");

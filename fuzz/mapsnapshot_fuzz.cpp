@@ -30,10 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int32_t sect = 0; sect < sectorCount; sect++)
         for (int16_t s = sectorSpriteHead[sect]; s >= 0; s = sectorSpriteNext[s])
             if (sprites[s].sectnum != sect) abort();
-    std::vector<uint8_t> again;
+    // Kept between inputs: two fresh buffers of the snapshot's size each input were a good
+    // part of the target's time.
+    static std::vector<uint8_t> again, twice;
     if (!BuildMapSnapshot(&again)) abort();
     if (!ApplyMapSnapshot(again.data(), again.size())) abort();
-    std::vector<uint8_t> twice;
     if (!BuildMapSnapshot(&twice) || twice != again) abort();
     if (sectorCount > 0) {
         const int16_t s = spriteInsert(0, 3);

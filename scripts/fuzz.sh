@@ -26,6 +26,8 @@ fi
 mkdir -p build/fuzz/logs
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The same leak suppressions as the replay tests (libraries' own leaks are not ours to report).
+export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp
 
 # Absolute paths: the targets work in a scratch folder of their own.
 top=$PWD

@@ -1,7 +1,10 @@
 // image_jpeg.cpp: JPEG pictures (Huffman-coded, 8-bit samples): baseline and extended
 // sequential frames decoded straight to pixels MCU row by MCU row, progressive frames gathered
-// into a coefficient buffer over all scans and turned into pixels at the end.
+// into a coefficient buffer over all scans and turned into pixels at the end. Only the part of
+// the picture the destination shows is decoded, and buffers follow the data that arrives, not
+// the size the frame header claims.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +17,10 @@ constexpr int32_t kFastBits = 10;
 constexpr int32_t kFracBits = 2;   // fractional bits of the coefficients entering the transform
 constexpr int32_t kCoefLimit = 1 << 19;   // far beyond any real coefficient; keeps the transform in 32 bits
 constexpr int64_t kMaxCoefBytes = int64_t(1) << 29;   // a 2^26-pixel picture at full chroma needs 384 MiB
+// Every block of a first DC scan costs at least one bit, so a file of n bytes describes at most
+// 8n blocks; with the padding of the block grid (up to four times the blocks a narrow picture's
+// scan codes) the coefficient buffers need never hold more than 32 blocks per byte of the file.
+constexpr int64_t kBlocksPerByte = 32;
 
 // s(k) = sqrt(2) cos(k pi / 16), s(0) = 1, in 24-bit fixed point.
 constexpr int32_t kAanScale[8] = {16777216, 23270667, 21920489, 19727919, 16777216, 13181774, 9079764, 4628823};
@@ -63,8 +70,14 @@ struct Component {
     int32_t blocksX, blocksY;   // the padded block grid (whole MCUs)
     int32_t scanBlocksX, scanBlocksY;   // the grid a one-component scan walks
     int32_t dcTable, acTable, predictor;
-    int16_t *coefs;   // progressive: 64 per block of the padded grid
-    uint8_t *plane;   // one MCU row of samples
+    int16_t  *coefs;      // progressive: 64 per block the destination shows, rows from the top
+    uint64_t *hidden;     // and for each block right of those, which coefficients are non-zero
+                          // (all a later scan's parsing depends on)
+    int32_t   coefRows;   // the block rows held, grown as the scans' data reaches them
+    uint64_t *acMarks;    // a bit per block held that an AC or whole-spectrum scan has decoded
+    int32_t   markWords;  // words of marks per row
+    int32_t  outBlocksX, outBlocksY;   // the blocks the destination shows (of the padded grid)
+    uint8_t *plane;      // one MCU row of samples, of the blocks the destination shows
     int32_t  planeWidth;
 };
 
@@ -154,6 +167,9 @@ struct Decoder {
 
     // For each output column, the sample column of luminance and of the two chroma planes.
     int32_t *columnMap = nullptr;
+    int32_t  outMcusY = 0;         // the MCU rows the destination shows
+    int64_t  coefBlocks = 0;       // blocks held by the coefficient buffers
+    int64_t  heldBytes = 0, peakBytes = 0;
 
     // The scan.
     Component *scan[4]{};
@@ -168,10 +184,22 @@ struct Decoder {
         columnMap = nullptr;
         for (Component &c : comps) {
             free(c.coefs);
+            free(c.hidden);
+            free(c.acMarks);
             free(c.plane);
             c.coefs = nullptr;
+            c.hidden = nullptr;
+            c.acMarks = nullptr;
             c.plane = nullptr;
+            c.coefRows = 0;
         }
+        heldBytes = 0;
+    }
+
+    void held(int64_t bytes)
+    {
+        heldBytes += bytes;
+        peakBytes = std::max(peakBytes, heldBytes);
     }
 
     // --- tables ------------------------------------------------------------------------------
@@ -233,13 +261,19 @@ struct Decoder {
         if (componentCount == 1) comps[0].h = comps[0].v = hMax = vMax = 1;   // a lone component is never interleaved
         mcusX = (imageW + 8 * hMax - 1) / (8 * hMax);
         mcusY = (imageH + 8 * vMax - 1) / (8 * vMax);
+        // The destination shows columns below min(outW, imageW) and rows below min(outH, imageH):
+        // the blocks holding their samples (see the column map) are all that is turned into pixels.
+        const int32_t shownW = std::min(outW, imageW), shownH = std::min(outH, imageH);
+        outMcusY = shownH > 0 ? (shownH + 8 * vMax - 1) / (8 * vMax) : 0;
         for (int32_t i = 0; i < componentCount; i++) {
             Component &c = comps[i];
             c.blocksX = mcusX * c.h;
             c.blocksY = mcusY * c.v;
             c.scanBlocksX = ((imageW * c.h + hMax - 1) / hMax + 7) / 8;
             c.scanBlocksY = ((imageH * c.v + vMax - 1) / vMax + 7) / 8;
-            c.planeWidth = c.blocksX * 8;
+            c.outBlocksX = shownW > 0 ? std::min(c.blocksX, (shownW - 1) * c.h / hMax / 8 + 1) : 0;
+            c.outBlocksY = outMcusY * c.v;
+            c.planeWidth = std::max(c.outBlocksX, 1) * 8;
         }
         frameSeen = true;
         return true;
@@ -382,6 +416,7 @@ struct Decoder {
 
     void transformInto(Component &c, int32_t *block, uint32_t rowMask, int32_t blockX, int32_t blockRow)
     {
+        if (blockX >= c.outBlocksX) return;   // a column the destination does not show
         jpegIdct8x8(block, rowMask);
         uint8_t *out = c.plane + blockRow * 8 * c.planeWidth + blockX * 8;
         for (int32_t y = 0; y < 8; y++)
@@ -410,6 +445,7 @@ struct Decoder {
         free(columnMap);
         columnMap = static_cast<int32_t *>(malloc(size_t(width) * 3 * sizeof(int32_t)));
         if (!columnMap) return false;
+        held(int64_t(width) * 3 * int64_t(sizeof(int32_t)));
         for (int32_t x = 0; x < width; x++)
             for (int32_t k = 0; k < 3; k++) {
                 const Component &c = comps[k < componentCount ? k : 0];
@@ -420,6 +456,7 @@ struct Decoder {
             free(c.plane);
             c.plane = static_cast<uint8_t *>(calloc(size_t(c.planeWidth) * size_t(c.v) * 8, 1));
             if (!c.plane) return false;
+            held(int64_t(c.planeWidth) * c.v * 8);
         }
         return true;
     }
@@ -451,7 +488,7 @@ struct Decoder {
         if (!allocatePlanes()) return -1;
         int32_t untilRestart = restartInterval, nextMarker = 0;
         int32_t coef[64];
-        for (int32_t my = 0; my < mcusY; my++) {
+        for (int32_t my = 0; my < std::min(mcusY, outMcusY); my++) {
             for (int32_t mx = 0; mx < mcusX; mx++) {
                 if (bits.overrun) break;
                 for (int32_t i = 0; i < scanCount; i++) {
@@ -472,23 +509,75 @@ struct Decoder {
         return 0;
     }
 
-    bool allocateCoefficients()
+    // The coefficient buffers start empty and grow by whole rows of blocks as the scans reach
+    // them, no further than the rows the destination shows and than the data can describe.
+    void startCoefficients()
     {
-        int64_t total = 0;
-        for (int32_t i = 0; i < componentCount; i++) total += int64_t(comps[i].blocksX) * comps[i].blocksY * 128;
-        if (total > kMaxCoefBytes) return false;
         for (int32_t i = 0; i < componentCount; i++) {
-            Component &c = comps[i];
-            c.coefs = static_cast<int16_t *>(calloc(size_t(c.blocksX) * size_t(c.blocksY), 128));
-            if (!c.coefs) return false;
+            comps[i].coefRows = 0;
+            comps[i].markWords = (comps[i].blocksX + 63) / 64;
         }
+        coefBlocks = 0;
         progressive = true;
+    }
+
+    // Makes the block row held when needed; false when it is past what the buffers may hold.
+    // Blocks count whole against the budget, though those the destination does not show take
+    // a mask of 8 bytes instead of 128.
+    bool holdRow(Component &c, int32_t blockY)
+    {
+        if (blockY < c.coefRows) return true;
+        if (blockY >= c.outBlocksY) return false;
+        const int32_t wanted = std::min(c.outBlocksY, std::max(blockY + 1, c.coefRows + c.coefRows / 2 + 1));
+        const int64_t budget = kBlocksPerByte * int64_t(size);
+        int32_t       rows = wanted;
+        if (coefBlocks + int64_t(rows - c.coefRows) * c.blocksX > budget) rows = blockY + 1;
+        const int64_t more = int64_t(rows - c.coefRows) * c.blocksX;
+        if (coefBlocks + more > budget || (coefBlocks + more) * 128 > kMaxCoefBytes) return false;
+        const int64_t shownX = c.outBlocksX, hiddenX = c.blocksX - c.outBlocksX, added = rows - c.coefRows;
+        void *grown = realloc(c.coefs, size_t(rows * shownX * 128 + 1));
+        if (!grown) return false;
+        c.coefs = static_cast<int16_t *>(grown);
+        memset(c.coefs + c.coefRows * shownX * 64, 0, size_t(added * shownX * 128));
+        void *masks = realloc(c.hidden, size_t(rows * hiddenX * 8 + 1));
+        if (!masks) return false;
+        c.hidden = static_cast<uint64_t *>(masks);
+        memset(c.hidden + c.coefRows * hiddenX, 0, size_t(added * hiddenX * 8));
+        void *marks = realloc(c.acMarks, size_t(rows) * size_t(c.markWords) * 8);
+        if (!marks) return false;
+        c.acMarks = static_cast<uint64_t *>(marks);
+        memset(c.acMarks + int64_t(c.coefRows) * c.markWords, 0, size_t(added) * size_t(c.markWords) * 8);
+        held(added * (shownX * 128 + hiddenX * 8 + int64_t(c.markWords) * 8));
+        c.coefRows = rows;
+        coefBlocks += more;
         return true;
     }
 
-    bool decodeCoefBlock(Component &c, int32_t blockX, int32_t blockY)
+    // How many blocks from the i-th of a one-component scan on (at most n) no AC or whole-spectrum
+    // scan has decoded.
+    static int64_t blocksWithoutAc(const Component &c, int64_t i, int64_t n, int64_t columns)
     {
-        int16_t *coef = c.coefs + (int64_t(blockY) * c.blocksX + blockX) * 64;
+        for (int64_t run = 0; run < n;) {
+            const int64_t at = i + run;
+            const int32_t by = int32_t(at / columns), bx = int32_t(at % columns);
+            if (by >= c.coefRows) return n;   // no data reached these rows
+            const uint64_t *row = c.acMarks + int64_t(by) * c.markWords;
+            for (int64_t x = bx; x < columns;) {
+                const uint64_t w = row[x >> 6] >> (x & 63);
+                if (w) {
+                    x += std::countr_zero(w);
+                    if (x < columns) return std::min(n, run + (x - bx));
+                    break;
+                }
+                x = (x | 63) + 1;
+            }
+            run += columns - bx;
+        }
+        return n;
+    }
+
+    bool decodeCoefBlock(Component &c, int16_t *coef)
+    {
         if (ss == 0) {
             if (ah == 0) return decodeDcFirst(c, coef);
             decodeDcRefine(coef);
@@ -498,38 +587,76 @@ struct Decoder {
     }
 
     // Decodes one scan into the coefficient buffer (sequential scans store their whole
-    // spectrum there too, in zig-zag order like the progressive ones).
+    // spectrum there too, in zig-zag order like the progressive ones). The scan ends where the
+    // rows the destination shows end, or where the buffer may grow no further (as if the data
+    // ended there).
     int32_t decodeIntoCoefficients()
     {
         int32_t untilRestart = restartInterval, nextMarker = 0;
         const bool sequential = ss == 0 && se == 63 && ah == 0 && al == 0;
+        // 1 decoded, 0 the scan ends here, -1 refused.
         auto       block = [&](Component &c, int32_t bx, int32_t by) {
-            if (!sequential) return decodeCoefBlock(c, bx, by);
-            int32_t coef[64] = {};
-            if (!decodeBlock(c, coef)) return false;
-            int16_t      *out = c.coefs + (int64_t(by) * c.blocksX + bx) * 64;
-            const Tables &tb = tables();
-            for (int32_t z = 0; z < 64; z++) out[z] = int16_t(coef[tb.zigzag[z]]);
-            return true;
+            if (!holdRow(c, by)) return 0;
+            if (ss > 0 || sequential) c.acMarks[int64_t(by) * c.markWords + (bx >> 6)] |= uint64_t(1) << (bx & 63);
+            // A block the destination does not show is decoded into a stand-in made from its
+            // mask (non-zero where it was), and only the new mask is kept.
+            const bool shown = bx < c.outBlocksX;
+            int16_t    standIn[64];
+            uint64_t  *mask = shown ? nullptr : c.hidden + (int64_t(by) * (c.blocksX - c.outBlocksX) + bx - c.outBlocksX);
+            if (mask)
+                for (int32_t z = 0; z < 64; z++) standIn[z] = int16_t(*mask >> z & 1);
+            int16_t *const out = shown ? c.coefs + (int64_t(by) * c.outBlocksX + bx) * 64 : standIn;
+            if (!sequential) {
+                if (!decodeCoefBlock(c, out)) return -1;
+            } else {
+                int32_t coef[64] = {};
+                if (!decodeBlock(c, coef)) return -1;
+                const Tables &tb = tables();
+                for (int32_t z = 0; z < 64; z++) out[z] = int16_t(coef[tb.zigzag[z]]);
+            }
+            if (mask) {
+                *mask = 0;
+                for (int32_t z = 0; z < 64; z++) *mask |= uint64_t(standIn[z] != 0) << z;
+            }
+            return 1;
         };
         if (scanCount == 1) {
-            Component &c = *scan[0];
-            for (int32_t by = 0; by < c.scanBlocksY; by++)
-                for (int32_t bx = 0; bx < c.scanBlocksX; bx++) {
-                    if (bits.overrun) return 0;
-                    if (!block(c, bx, by)) return -1;
-                    restartCheck(untilRestart, nextMarker);
+            Component    &c = *scan[0];
+            const int64_t columns = c.scanBlocksX;
+            const int64_t total = int64_t(std::min(c.scanBlocksY, c.outBlocksY)) * columns;
+            for (int64_t i = 0; i < total;) {
+                if (bits.overrun) return 0;
+                const int32_t by = int32_t(i / columns), bx = int32_t(i % columns);
+                // A run of ends of band leaves its blocks as they are: all of them in a first AC
+                // scan, and in a refinement those no AC data has reached (their band is zero).
+                if (eobRun > 0 && ss > 0) {
+                    int64_t n = std::min<int64_t>(eobRun, total - i);
+                    if (restartInterval) n = std::min<int64_t>(n, untilRestart - 1);
+                    if (ah != 0) n = blocksWithoutAc(c, i, n, columns);
+                    if (n > 0) {
+                        eobRun -= int32_t(n);
+                        if (restartInterval) untilRestart -= int32_t(n);
+                        i += n;
+                        continue;
+                    }
                 }
+                const int32_t r = block(c, bx, by);
+                if (r <= 0) return r;
+                restartCheck(untilRestart, nextMarker);
+                i++;
+            }
             return 0;
         }
-        for (int32_t my = 0; my < mcusY; my++)
+        for (int32_t my = 0; my < std::min(mcusY, outMcusY); my++)
             for (int32_t mx = 0; mx < mcusX; mx++) {
                 if (bits.overrun) return 0;
                 for (int32_t i = 0; i < scanCount; i++) {
                     Component &c = *scan[i];
                     for (int32_t y = 0; y < c.v; y++)
-                        for (int32_t x = 0; x < c.h; x++)
-                            if (!block(c, mx * c.h + x, my * c.v + y)) return -1;
+                        for (int32_t x = 0; x < c.h; x++) {
+                            const int32_t r = block(c, mx * c.h + x, my * c.v + y);
+                            if (r <= 0) return r;
+                        }
                 }
                 restartCheck(untilRestart, nextMarker);
             }
@@ -539,13 +666,15 @@ struct Decoder {
     int32_t outputCoefficients()
     {
         if (!allocatePlanes()) return -1;
-        const int32_t rows = std::min(mcusY, (std::min(outH, imageH) + 8 * vMax - 1) / (8 * vMax));
-        for (int32_t my = 0; my < rows; my++) {
+        static const int16_t none[64] = {};   // a block of a row no data reached
+        for (int32_t my = 0; my < std::min(mcusY, outMcusY); my++) {
             for (int32_t i = 0; i < componentCount; i++) {
                 Component &c = comps[i];
-                for (int32_t by = 0; by < c.v; by++)
-                    for (int32_t bx = 0; bx < c.blocksX; bx++)
-                        outputBlock(c, c.coefs + (int64_t(my * c.v + by) * c.blocksX + bx) * 64, bx, by);
+                for (int32_t by = 0; by < c.v; by++) {
+                    const int32_t row = my * c.v + by;
+                    for (int32_t bx = 0; bx < c.outBlocksX; bx++)
+                        outputBlock(c, row < c.coefRows ? c.coefs + (int64_t(row) * c.outBlocksX + bx) * 64 : none, bx, by);
+                }
             }
             outputMcuRow(my);
         }
@@ -584,7 +713,7 @@ struct Decoder {
             if (!tablesReady(true)) return -1;
             return decodeDirect() < 0 ? -1 : 1;
         }
-        if (!progressive && !allocateCoefficients()) return -1;
+        if (!progressive) startCoefficients();
         if (ss > 0 && scanCount != 1) return -1;   // AC scans hold one component
         if (!tablesReady(ss == 0 && ah == 0, ss > 0 || whole)) return -1;
         return decodeIntoCoefficients();
@@ -651,6 +780,7 @@ struct Decoder {
 };
 
 Decoder *current;   // the decode the output step writes for
+int64_t  lastPeakBytes;
 
 void outputRow(int32_t firstColumn, int32_t firstRow, const uint8_t *const *planes)
 {
@@ -789,5 +919,8 @@ int32_t imageDecodeJpeg(const uint8_t *buffer, int32_t size, uint32_t *destinati
     current = &decoder;
     const int32_t result = decoder.run();
     current = previous;
+    lastPeakBytes = decoder.peakBytes;
     return result;
 }
+
+int64_t jpegLastPeakBytes(void) { return lastPeakBytes; }

@@ -26,6 +26,10 @@ bool jpegBuildHuffman(JpegHuffman *table, const uint8_t *counts, const uint8_t *
 int32_t imageDecodeJpeg(const uint8_t *buffer, int32_t size, uint32_t *destination, int32_t pitch,
                         int32_t width, int32_t height);
 
+// The most memory the last decode's buffers held at once: it follows the data that arrived and
+// the part of the picture the destination shows, never the size the header claims alone.
+int64_t jpegLastPeakBytes(void);
+
 // The scaled inverse DCT of one block of dequantised, pre-scaled coefficients (natural order,
 // 8 fractional bits), in place, to level-shifted samples 0..255; only the rows whose bit is set
 // in rowMask have non-zero coefficients.

@@ -75,12 +75,15 @@ struct Loader {
     int16_t       wallTag[kMaxWalls], wallTag2[kMaxWalls];   // read before the relative points overwrite them
     int16_t       rangeTile[kMaxTiles];                      // tiles a shape's walls select, given at the end
 
-    ~Loader()
+    // Back to empty for the next load (the tables are filled before they are read).
+    void release()
     {
         free(allSectors);
         free(allWalls);
         free(allSprites);
         free(files);
+        allSectors = nullptr, allWalls = nullptr, allSprites = nullptr, files = nullptr;
+        fileCount = sectorTotal = wallTotal = spriteTotal = 0;
     }
     const LoadedFile &fileOfSprite(int32_t sprite) const
     {
@@ -103,6 +106,10 @@ bool appendFile(Loader &ld, const char *name, int32_t spritesRead)
         logPrintf("clip map: warning: exceeded limits when loading %s, aborting.\n", name);
         return false;
     }
+    // The merged arrays grow with the files read, not to the limits at once.
+    ld.allSectors = static_cast<SectorRecord *>(xrealloc(ld.allSectors, sizeof(SectorRecord) * size_t(ld.sectorTotal + sectorCount + 1)));
+    ld.allWalls = static_cast<WallRecord *>(xrealloc(ld.allWalls, sizeof(WallRecord) * size_t(ld.wallTotal + wallCount + 1)));
+    ld.allSprites = static_cast<SpriteRecord *>(xrealloc(ld.allSprites, sizeof(SpriteRecord) * size_t(ld.spriteTotal + spritesRead + 1)));
     for (int32_t s = 0; s < sectorCount; s++) {
         SectorRecord &out = ld.allSectors[ld.sectorTotal + s];
         out = sectors[s];
@@ -360,14 +367,12 @@ void clipMapReset(void)
 int32_t clipMapLoad(void)
 {
     clipMapReset();
-    // The loader's own state is large; it lives on the heap for the one call.
-    auto *ld = new (std::nothrow) Loader;
+    // The loader's own tables are large: made once and kept (making them anew was most of
+    // the time of loading a small file).
+    static Loader *const ld = new (std::nothrow) Loader;
     if (!ld) utilOutOfMemory();
-    ld->allSectors = static_cast<SectorRecord *>(xmalloc(sizeof(SectorRecord) * kClipMapMaxSectors));
-    ld->allWalls = static_cast<WallRecord *>(xmalloc(sizeof(WallRecord) * kClipMapMaxWalls));
-    ld->allSprites = static_cast<SpriteRecord *>(xmalloc(sizeof(SpriteRecord) * kClipMapMaxSprites));
     if (clipMapFileCount == 0) {
-        delete ld;
+        ld->release();
         return -1;
     }
     ld->files = static_cast<LoadedFile *>(xmalloc(sizeof(LoadedFile) * size_t(clipMapFileCount)));
@@ -390,7 +395,7 @@ int32_t clipMapLoad(void)
     clipMapLoading = 0;
 
     if (ld->sectorTotal == 0 || ld->wallTotal == 0 || ld->spriteTotal == 0) {
-        delete ld;
+        ld->release();
         clipMapReset();
         spriteListsInit();
         return -1;
@@ -404,7 +409,7 @@ int32_t clipMapLoad(void)
 
     int32_t const r = buildShapes(*ld);
     int32_t const loaded = ld->fileCount;
-    delete ld;
+    ld->release();
     if (r) return fail(r);
 
     clipMapMirroredWalls = mirrorWalls();

@@ -2,6 +2,7 @@
 // progressive and restart variants, odd sizes, cropping, and the refusals of damaged headers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -287,6 +288,57 @@ TEST_F(JpegTest, DamagedHeadersAreRefused)
         std::vector<uint8_t> bad = good;
         bad[sof + 1] = 0xFE;   // the frame header becomes a comment
         EXPECT_EQ(decode(bad, 24, 16).result, -1);
+    }
+}
+
+// A frame header claiming a far larger picture than a small file holds (as a mutated file may):
+// the decode ends quietly where the data ends, writes nothing outside the destination, and
+// its buffers follow the data and the destination, not the claimed size: at most 4 KiB for
+// each byte of the file (a 4000 x 4000 picture's coefficients alone would take 48 MB).
+TEST_F(JpegTest, AClaimedSizeFarBeyondTheDataKeepsTheBuffersSmall)
+{
+    const RgbPicture pic = jpegKitPicture(40, 24, 21);
+    struct Claim {
+        int32_t width, height;
+    };
+    for (const char *options : {"-quality 75 -sample 2x2", "-quality 75 -progressive -sample 2x2",
+                                "-quality 75 -progressive -sample 1x1 -restart 1", "-quality 75 -progressive -sample 2x1"}) {
+        const std::vector<uint8_t> jpeg = jpegKitEncode(pic, options);
+        ASSERT_FALSE(jpeg.empty()) << options;
+        ASSERT_LT(jpeg.size(), 2048u) << options;
+        const size_t sof = std::max(findMarker(jpeg, 0xC0), findMarker(jpeg, 0xC2));
+        ASSERT_NE(sof, 0u) << options;
+        for (const Claim c : {Claim{4000, 4000}, Claim{65535, 65535}, Claim{65535, 24}, Claim{40, 65535}}) {
+            std::vector<uint8_t> big = jpeg;
+            big[sof + 5] = uint8_t(c.height >> 8), big[sof + 6] = uint8_t(c.height);
+            big[sof + 7] = uint8_t(c.width >> 8), big[sof + 8] = uint8_t(c.width);
+            const Decoded d = decode(big, 121, 121);   // decode() checks nothing lands outside
+            EXPECT_EQ(d.result, 0) << options << " claiming " << c.width << "x" << c.height;
+            EXPECT_LE(jpegLastPeakBytes(), int64_t(4096 * big.size()))
+                << options << " claiming " << c.width << "x" << c.height;
+        }
+    }
+}
+
+// The other side of that bound: a large picture whose data is tiny (one flat colour, optimised
+// codes: about a bit per block) is still decoded whole, every scan of it, as the reference does.
+TEST_F(JpegTest, ALargePictureOfLittleDataStillDecodesWhole)
+{
+    RgbPicture flat;
+    flat.width = 1024, flat.height = 768;
+    flat.rgb.resize(size_t(flat.width) * flat.height * 3);
+    for (size_t i = 0; i < flat.rgb.size(); i += 3) flat.rgb[i] = 200, flat.rgb[i + 1] = 90, flat.rgb[i + 2] = 30;
+    for (const char *options : {"-quality 90 -optimize -sample 2x2", "-quality 90 -optimize -progressive -sample 2x2",
+                                "-quality 90 -optimize -progressive -sample 1x1", "-quality 90 -optimize -progressive -sample 4x1"}) {
+        const std::vector<uint8_t> jpeg = jpegKitEncode(flat, options);
+        ASSERT_FALSE(jpeg.empty()) << options;
+        const RgbPicture ref = jpegKitReference(jpeg);
+        ASSERT_EQ(ref.width, flat.width) << options;
+        const Decoded mine = decode(jpeg, flat.width, flat.height);
+        ASSERT_EQ(mine.result, 0) << options;
+        const Diff d = compare(mine, ref);
+        EXPECT_LE(d.maximum, 3) << options << " (" << jpeg.size() << " bytes)";
+        EXPECT_LT(d.mean, 0.5) << options;
     }
 }
 
