@@ -1,22 +1,35 @@
-// replay_main.cpp: runs a fuzz target without libFuzzer: every file named on the command
-// line (folders: every file inside, in name order) is fed to the target once. Used by the
-// tests to replay the corpora and the regressions deterministically.
+// replay_main.cpp: runs fuzz targets without libFuzzer: `fuzz_replay <target> <paths>...`
+// feeds every file named (folders: every file inside, in name order) to the target once.
+// Used by the tests to replay the corpora and the regressions deterministically.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) __attribute__((weak));
+#include "replay_targets.h"
 
 int main(int argc, char **argv)
 {
     namespace fs = std::filesystem;
-    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+    const ReplayTarget *target = nullptr;
+    for (size_t i = 0; argc > 1 && i < kReplayTargetCount; i++)
+        if (strcmp(kReplayTargets[i].name, argv[1]) == 0) target = &kReplayTargets[i];
+    if (!target) {
+        fprintf(stderr, "usage: %s <target> <files or folders>...\ntargets:", argv[0]);
+        for (size_t i = 0; i < kReplayTargetCount; i++) fprintf(stderr, " %s", kReplayTargets[i].name);
+        fprintf(stderr, "\n");
+        return 2;
+    }
+    // The target sees the remaining arguments, as libFuzzer would give them.
+    argv[1] = argv[0];
+    argc--;
+    argv++;
+    if (target->initialize) target->initialize(&argc, &argv);
     std::vector<std::string> files;
     for (int i = 1; i < argc; i++) {
         // Taken absolute first: targets may change the current folder.
@@ -38,8 +51,8 @@ int main(int argc, char **argv)
         std::ifstream in(name, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         fprintf(stderr, "replay: %s (%zu bytes)\n", name.c_str(), bytes.size());
-        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+        target->run(bytes.data(), bytes.size());
     }
-    fprintf(stderr, "replay: %zu inputs ran\n", files.size());
+    fprintf(stderr, "replay: %s: %zu inputs ran\n", target->name, files.size());
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "audio_fixture.h"
 #include "pcmplay.h"
+#include "shellrun.h"
 #include "soundfiles.h"
 #include "tempdir.h"
 
@@ -342,7 +343,7 @@ Bytes readAll(const std::string &path)
 
 TEST_F(FormatTest, SoxVocFilesPlayAsSoxConvertsThem)
 {
-    if (!haveSox()) GTEST_SKIP() << "sox is not installed (scripts/deps.sh installs it)";
+    SKIP_WITHOUT(haveSox(), "sox is not installed (scripts/deps.sh installs it)");
     struct Case {
         const char *what;
         const char *format;   // sox output options

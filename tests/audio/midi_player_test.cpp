@@ -10,6 +10,7 @@
 #include "audio_cvars.h"
 #include "midi_recorder.h"
 #include "midifile.h"
+#include "shellrun.h"
 #include "tempdir.h"
 
 namespace {
@@ -109,7 +110,7 @@ TEST(MidiPlayer, AgreesWithMidoOnEveryEvent)
         std::string path = dir.write("song.mid", song);
         bool avail = false;
         auto want = readWithMido(path, &avail);
-        if (!avail) GTEST_SKIP() << "python3-mido is not installed";
+        SKIP_WITHOUT(avail, "python3-mido is not installed");
         rec.events.clear();
         rec.tick = -1;
         ASSERT_EQ(MIDI_PlaySong(song.data(), int32_t(song.size()), 0), MIDI_Ok);

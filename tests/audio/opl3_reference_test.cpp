@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "opl3.h"
+#include "shellrun.h"
 
 #if DZ_HAVE_ADPLUG
 #include <adplug/nemuopl.h>
@@ -95,7 +96,7 @@ TEST(Opl3Reference, PitchAndLoudnessAgreeWithAnotherEmulator)
     }
 }
 #else
-TEST(Opl3Reference, PitchAndLoudnessAgreeWithAnotherEmulator) { GTEST_SKIP() << "libadplug-dev is not installed"; }
+TEST(Opl3Reference, PitchAndLoudnessAgreeWithAnotherEmulator) { SKIP_WITHOUT(false, "built without libadplug-dev"); }
 #endif
 
 }   // namespace

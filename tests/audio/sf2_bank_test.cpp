@@ -11,6 +11,7 @@
 
 #include "sf2.h"
 #include "sf2file.h"
+#include "shellrun.h"
 
 namespace {
 
@@ -352,7 +353,7 @@ const char *kGeneralMidiBank = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 TEST(Sf2Bank, TheDebianGeneralMidiBankLoadsWithEveryRegionInsideItsPool)
 {
     std::ifstream in(kGeneralMidiBank, std::ios::binary);
-    if (!in) GTEST_SKIP() << kGeneralMidiBank << " is not installed (scripts/deps.sh installs it)";
+    SKIP_WITHOUT(in, kGeneralMidiBank << " is not installed (scripts/deps.sh installs it)");
     Bytes    file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     SynthPtr s = load(file);
     ASSERT_TRUE(s);

@@ -15,6 +15,7 @@
 #include "audio_cvars.h"
 #include "sf2.h"
 #include "sf2_reference.h"
+#include "shellrun.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ struct Reference {
 #ifdef DZ_HAVE_FLUIDSYNTH
 #define NEED_REFERENCE() (void)0
 #else
-#define NEED_REFERENCE() GTEST_SKIP() << "built without fluidsynth (scripts/deps.sh installs it)"
+#define NEED_REFERENCE() SKIP_WITHOUT(false, "built without fluidsynth (scripts/deps.sh installs it)")
 #endif
 
 TEST(Sf2Reference, PitchWithinThreeCents)
@@ -232,7 +233,7 @@ TEST(Sf2Reference, WholeSongLoudnessCurvesCorrelate)
 {
     NEED_REFERENCE();
     std::ifstream in(kGeneralMidiBank, std::ios::binary);
-    if (!in) GTEST_SKIP() << kGeneralMidiBank << " is not installed (scripts/deps.sh installs it)";
+    SKIP_WITHOUT(in, kGeneralMidiBank << " is not installed (scripts/deps.sh installs it)");
     Bytes     bank((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const int frames = kRate * 5;
     Stereo ours = renderOurs(bank, song(), frames);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "childtest.h"
 #include "headless_episode.h"
 #include "headless_fixture.h"
 
@@ -34,10 +35,11 @@ std::vector<GameRunKey> recordedKeys()
 }
 
 // The child side: runs the game as the parent asked and never returns.
-TEST(GameRunChild, RunsTheGameItIsGiven)
+class GameRunChild : public testing::Test {};
+
+CHILD_TEST_F(GameRunChild, RunsTheGameItIsGiven, "DZ_GAMERUN")
 {
     const char *spec = getenv("DZ_GAMERUN");
-    if (!spec) GTEST_SKIP() << "runs as the game process of the headless tests";
     // mode fps sound tics episode
     char mode[16] = {}, episode[1024] = {};
     int  fps = 30, sound = 1, gameTics = kGameTics;

@@ -2,7 +2,8 @@
 // synthetic key presses: it starts into the main menu, a new game named in the first slot
 // starts (the slot file gets its name and the level-1 record), and quitting from the menu
 // ends the program with status 0. The screens are kept in the build folder for a look.
-// Skipped where the virtual display, its screen grabber or the key sender is not installed.
+// Skipped where the virtual display, its screen grabber or the key sender is not installed;
+// failed instead where CI is set.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,7 +23,7 @@ namespace {
 TEST(ProgramMenu, StartsIntoTheMenuPlaysANewGameAndQuits)
 {
     for (const char *tool : {"xvfb-run", "import", "convert", "xdotool"})
-        if (!haveTool(tool)) GTEST_SKIP() << "no " << tool;
+        SKIP_WITHOUT(haveTool(tool), "no " << tool);
     TempDir dir;
     // The menu's pictures: the logo, the five entries, the arrow, the slot frame, the torches.
     auto files = startupGameFiles();

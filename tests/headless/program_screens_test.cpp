@@ -6,7 +6,8 @@
 // demo is program_run_test.cpp's.) The second start loads the slot, continues on its level, goes on to a
 // level that opens with a cinema, and quits. Every screen taken is checked to be a real
 // picture in the episode's colours and kept in the build folder for a look.
-// Skipped where the virtual display, its screen grabber or the key sender is not installed.
+// Skipped where the virtual display, its screen grabber or the key sender is not installed;
+// failed instead where CI is set.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -87,7 +88,7 @@ std::string startLine(const std::string &folder, const std::string &args, const 
 TEST(ProgramScreens, PlaysSavesLoadsAndShowsItsScreensUnderX)
 {
     for (const char *tool : {"xvfb-run", "import", "convert", "xdotool"})
-        if (!haveTool(tool)) GTEST_SKIP() << "no " << tool;
+        SKIP_WITHOUT(haveTool(tool), "no " << tool);
     TempDir           root;
     const std::string episode = headless::writeTestEpisode(root.path() + "/episode");
     const std::string folder = root.path() + "/run";

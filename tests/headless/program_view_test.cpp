@@ -1,6 +1,7 @@
 // program_view_test.cpp: the program on synthetic data under a virtual X display: it loads
 // level 1 and draws the view of the start position; a picture of the screen is not blank.
-// Skipped where the virtual display or its screen grabber is not installed.
+// Skipped where the virtual display or its screen grabber is not installed;
+// failed instead where CI is set.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,7 +18,7 @@ namespace {
 
 TEST(ProgramView, ShowsTheStartPositionOfLevelOne)
 {
-    if (!haveTool("xvfb-run") || !haveTool("import") || !haveTool("convert")) GTEST_SKIP() << "no virtual X display";
+    SKIP_WITHOUT(haveTool("xvfb-run") && haveTool("import") && haveTool("convert"), "no virtual X display");
     TempDir dir;
     dir.write("synthetic.grp", grpFile(startupGameFiles()));
     writeGameLevel(dir, 1, gameArenaLevel());

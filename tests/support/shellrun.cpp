@@ -20,3 +20,11 @@ bool haveTool(const char *name)
 {
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
+
+bool missingToolFails()
+{
+    const char *ci = std::getenv("CI");
+    if (!ci || !*ci) return false;
+    const std::string v = ci;
+    return v != "0" && v != "false";
+}

@@ -10,6 +10,7 @@
 #include "image.h"
 #include "jpeg.h"
 #include "jpegkit.h"
+#include "shellrun.h"
 #include "tempdir.h"
 
 namespace {
@@ -68,7 +69,7 @@ class JpegTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!jpegKitToolsPresent()) GTEST_SKIP() << "cjpeg/djpeg/jpegtran are installed by scripts/deps.sh";
+        SKIP_WITHOUT(jpegKitToolsPresent(), "cjpeg/djpeg/jpegtran are installed by scripts/deps.sh");
     }
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "json.h"
+#include "shellrun.h"
 #include "tempdir.h"
 
 namespace {
@@ -214,7 +215,7 @@ TEST(Json, NumbersIgnoreTheLocale)
                                                               "grouping -1\nEND LC_NUMERIC\n"));
     const std::string cmd = "localedef -c -f ANSI_X3.4-1968 -i " + source + " " + dir.file("xx_XX") + " >/dev/null 2>&1";
     system(cmd.c_str());   // warns (and so exits non-zero) about the categories it does not define
-    if (!fileExists(dir.file("xx_XX") + "/LC_NUMERIC")) GTEST_SKIP() << "no locale compiler or character maps";
+    SKIP_WITHOUT(fileExists(dir.file("xx_XX") + "/LC_NUMERIC"), "no locale compiler or character maps");
     setenv("LOCPATH", dir.path().c_str(), 1);
     ASSERT_NE(setlocale(LC_NUMERIC, "xx_XX"), nullptr);
     char probe[16];

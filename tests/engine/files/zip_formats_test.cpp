@@ -127,7 +127,7 @@ static int runShell(const std::string &command) { return std::system(command.c_s
 
 TEST_F(ZipFormats, InfoZipArchivesReadByteExact)
 {
-    if (!haveTool("zip")) GTEST_SKIP() << "Info-ZIP zip is not installed";
+    SKIP_WITHOUT(haveTool("zip"), "Info-ZIP zip is not installed");
     const Bytes text = textBytes(120000, 5), noise = noiseBytes(70000, 6), tiny = bytesOf("tiny\n");
     put("in/text.txt", text);
     put("in/noise.bin", noise);
@@ -188,7 +188,7 @@ for case in sys.argv[1:]:
 
 TEST_F(ZipFormats, PythonZipfileArchivesReadByteExact)
 {
-    if (!haveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+    SKIP_WITHOUT(haveTool("python3"), "python3 is not installed");
     const Bytes text = textBytes(120000, 7), noise = noiseBytes(70000, 8), tiny = bytesOf("tiny\n");
     put("in/text.txt", text);
     put("in/noise.bin", noise);

@@ -2,6 +2,7 @@
 // across tile borders, the faulty records the drawer must survive, and closed mazes with
 // every ceiling a sky.
 #include <cmath>
+#include <cstdlib>
 #include <random>
 
 #include "render_fixture.h"
@@ -20,6 +21,11 @@ struct SkyTest : RenderFixture {
     {
         RenderFixture::SetUp();
         renderShadeHook = noShade;
+        // Records the engine made in earlier tests of this process are freed, not lost.
+        free(parallaxSkies);
+        free(parallaxSkyTiles);
+        parallaxSkies = nullptr;
+        parallaxSkyTiles = nullptr;
         parallaxSkyCount = 0;
     }
     void TearDown() override

@@ -44,6 +44,7 @@ void engineInitWithPalette(const std::vector<uint8_t> &paletteDat)
 
 TEST(EngineStartup, InitPreInitialisesFirstAndResetsTheRendererState)
 {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);   // the mode list below is the dummy driver's
     EXPECT_EQ(engineCompatMode, kCompatCurrent);
     viewXYAspect = 5;
     pickKind = 3;
@@ -127,6 +128,7 @@ TEST(EngineStartup, ErrorsAreKeptAndLogged)
 
 TEST(EngineStartup, ShutdownFreesTheRenderersCachedTablesAndTheSkies)
 {
+    renderFreeLookupCache();   // what earlier tests in this process left
     for (int32_t i = 0; i < 3; i++) lookupCacheSlots[i] = {malloc(64), i + 1, 100 + i};
     skyGetParallax(5);
     skyGetParallax(-1);

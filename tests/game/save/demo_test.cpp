@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "childtest.h"
 #include "control.h"
 #include "creature.h"
 #include "demofile.h"
@@ -232,10 +233,9 @@ class DemoChild : public DemoTest {};
 
 // Both sides run in processes of their own, so nothing earlier tests left behind in this
 // one can make them differ.
-TEST_F(DemoChild, PlaysBackTheFileItIsGiven)
+CHILD_TEST_F(DemoChild, PlaysBackTheFileItIsGiven, kChildEnv)
 {
     const char *spec = getenv(kChildEnv);
-    if (!spec) GTEST_SKIP() << "runs as the recording or playback process of the demo tests";
     const std::string all = spec;
     const size_t      a = all.find(':'), b = all.find(':', a + 1);
     ASSERT_NE(b, std::string::npos);

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "childtest.h"
 #include "cinema.h"
 #include "demofile.h"
 #include "game_fixture.h"
@@ -407,10 +408,10 @@ TEST_F(FullSaveTest, AFreshProcessContinuesTheSameWay)
 
 class FullSaveChild : public FullSaveTest {};
 
-TEST_F(FullSaveChild, LoadsAndContinues)
+// The loading process of AFreshProcessContinuesTheSameWay.
+CHILD_TEST_F(FullSaveChild, LoadsAndContinues, kChildEnv)
 {
     const char *dir = getenv(kChildEnv);
-    if (!dir) GTEST_SKIP() << "runs as the loading process of AFreshProcessContinuesTheSameWay";
     const std::vector<uint8_t> save = readBytes(std::string(dir) + "/" + kSaveName);
     ASSERT_FALSE(save.empty());
     startGame();   // writes this process's own copy of the level into its folder

@@ -2,7 +2,8 @@
 // pictures of the screen taken while it runs show the view of the level, and, with the
 // overhead map switched on, the walls of the room the player stands in as a square outline
 // of the size the map's zoom gives. The pictures are written to the build folder.
-// Skipped where the virtual display or its screen grabber is not installed.
+// Skipped where the virtual display or its screen grabber is not installed;
+// failed instead where CI is set.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -121,8 +122,8 @@ Picture readPicture(const std::string &path)
 TEST(ViewScreens, TheViewAndTheMapOfASyntheticLevel)
 {
     if (getenv(kChildVariable)) runChild();
-    if (!haveTool("xvfb-run") || !haveTool("import") || !haveTool("convert") || !haveTool("identify"))
-        GTEST_SKIP() << "no virtual X display";
+    SKIP_WITHOUT(haveTool("xvfb-run") && haveTool("import") && haveTool("convert") && haveTool("identify"),
+                 "no virtual X display");
     remove(kViewShot.c_str());
     remove(kMapShot.c_str());
     // The X11 and D-Bus libraries under the window keep allocations the leak checker reports.

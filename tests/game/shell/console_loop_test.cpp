@@ -91,6 +91,9 @@ int32_t probe(const OsdFuncParm *parm)
     type("quit");
     idle(3);
 
+    // No window and no sound device: the run is the same by hand as under ctest.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     // A folder of its own for home, profile, log and the game's data.
     static TempDir dir;
     for (const char *v : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})

@@ -83,6 +83,9 @@ void writeModTiles(const TempDir &dir)
 {
     dup2(2, 1);   // the log's copy on standard output is checked with the rest, in order
     setvbuf(stdout, nullptr, _IONBF, 0);
+    // No window and no sound device: the run is the same by hand as under ctest.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     static TempDir dir;
     for (const char *v : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
         setenv(v, (dir.path() + "/" + v).c_str(), 1);
