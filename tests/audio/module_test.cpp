@@ -5,11 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio_cvars.h"
 #include "audio_fixture.h"
 #include "decodeplay.h"
 #include "modfile.h"
-
-extern int32_t snd_lazyalloc;
 
 namespace {
 

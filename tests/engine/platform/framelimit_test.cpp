@@ -10,8 +10,7 @@
 #include "input.h"
 #include "osd.h"
 #include "timer.h"
-
-extern double refreshRate;   // the display's, 59 Hz until measured
+#include "video.h"
 
 namespace {
 

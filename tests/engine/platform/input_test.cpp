@@ -11,11 +11,12 @@
 #include "input.h"
 #include "log.h"
 #include "osd.h"
+#include "render_state.h"
 #include "sdlayer.h"
 #include "tempdir.h"
+#include "video.h"
 
 // The window and screen-tile values mouseReadAbs maps with.
-extern int32_t xres, yres, xdim, ydim, screenTileYXAspect, screenTileYOffset;
 
 namespace {
 

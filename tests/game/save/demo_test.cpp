@@ -47,8 +47,6 @@
 #include "timer.h"
 #include "vfs.h"
 
-extern char **environ;
-
 namespace {
 
 constexpr const char *kChildTest = "DemoChild.PlaysBackTheFileItIsGiven";

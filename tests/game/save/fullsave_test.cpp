@@ -51,8 +51,6 @@
 #include "timer.h"
 #include "traps.h"
 
-extern char **environ;
-
 namespace {
 
 constexpr const char *kChildTest = "FullSaveChild.LoadsAndContinues";
