@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "childtest.h"
 #include "headless_episode.h"
 #include "headless_fixture.h"
 #include "msgbox.h"
@@ -331,10 +332,11 @@ int     recordBox(const SDL_MessageBoxData *data, int *button)
 }
 
 // The child side: runs the program's start-up in this process as the row asks; never returns.
-TEST(DamagedInputChild, RunsTheRowItIsGiven)
+class DamagedInputChild : public testing::Test {};
+
+CHILD_TEST_F(DamagedInputChild, RunsTheRowItIsGiven, "DZ_DAMAGED_ROW")
 {
     const char *name = getenv("DZ_DAMAGED_ROW");
-    if (!name) GTEST_SKIP() << "runs as the program of the damaged-input tests";
     const Row *row = findRow(name);
     ASSERT_NE(row, nullptr) << name;
     char *here = getcwd(nullptr, 0);

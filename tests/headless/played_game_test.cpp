@@ -15,6 +15,7 @@
 #include "gameglobals.h"
 #include "headless_episode.h"
 #include "headless_fixture.h"
+#include "childtest.h"
 #include "demofile.h"
 #include "levelstate.h"
 #include "mainmenu.h"
@@ -223,10 +224,12 @@ struct LevelOneScript {
     }
 };
 
-TEST(PlayedGameChild, PlaysLevelOne)
+// The children run only in the game processes the tests below start.
+class PlayedGameChild : public testing::Test {};
+
+CHILD_TEST_F(PlayedGameChild, PlaysLevelOne, "DZ_GAMEPROBE")
 {
     const char *spec = headless::probeSpec();
-    if (!spec) GTEST_SKIP() << "runs as the game process of the played-game test";
     static LevelOneScript run;
     GameRunScript         script;
     script.onTic          = [](int32_t tic) { run.onTic(tic); };
@@ -335,10 +338,9 @@ struct MenuScript {
     }
 };
 
-TEST(PlayedGameChild, LeavesTheMenuIdle)
+CHILD_TEST_F(PlayedGameChild, LeavesTheMenuIdle, "DZ_GAMEPROBE")
 {
     const char *spec = headless::probeSpec();
-    if (!spec) GTEST_SKIP() << "runs as the game process of the attract-demo test";
     static MenuScript run;
     GameRunScript     script;
     script.onTic          = [](int32_t tic) { run.onTic(tic); };
@@ -349,10 +351,9 @@ TEST(PlayedGameChild, LeavesTheMenuIdle)
 
 // A game of level 1 recorded with no key pressed: the player stands at the start for 20
 // seconds, far from the level's end, so only a key can end its playback soon.
-TEST(PlayedGameChild, RecordsAStillGame)
+CHILD_TEST_F(PlayedGameChild, RecordsAStillGame, "DZ_GAMEPROBE")
 {
     const char *spec = headless::probeSpec();
-    if (!spec) GTEST_SKIP() << "runs as the game process of the attract-demo test";
     GameRunScript script;
     script.quitAfterTics = 600;
     runGameInThisProcess({"-j", spec, "-quick", "-record", "-1"}, script);

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "childtest.h"
 #include "headless_episode.h"
 #include "headless_fixture.h"
 #include "servicetables.h"
@@ -16,10 +17,11 @@ namespace {
 constexpr const char *kChildTest = "ServiceTablesChild.WalksTheTablesOfTheRunningGame";
 
 // The child: once a level has played a few tics, every entry as "table.entry filled leftEmpty".
-TEST(ServiceTablesChild, WalksTheTablesOfTheRunningGame)
+class ServiceTablesChild : public testing::Test {};
+
+CHILD_TEST_F(ServiceTablesChild, WalksTheTablesOfTheRunningGame, "DZ_GAMEPROBE")
 {
     const char *spec = headless::probeSpec();
-    if (!spec) GTEST_SKIP() << "runs as the game process of the service-table test";
     static headless::ProbeLog log;
     GameRunScript script;
     script.quitAfterTics = 10;

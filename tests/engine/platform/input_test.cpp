@@ -16,7 +16,6 @@
 #include "tempdir.h"
 #include "video.h"
 
-// The window and screen-tile values mouseReadAbs maps with.
 
 namespace {
 
