@@ -16,7 +16,6 @@
 #include "tempdir.h"
 #include "video.h"
 
-
 namespace {
 
 std::string logged;
