@@ -6,11 +6,13 @@
 
 #include <cstdlib>
 
-template <class T>
+// The factory returns the fixture, not the test's own class: GoogleTest takes the type it
+// returns for the suite's fixture, which must be the same for every test of a suite.
+template <class Fixture, class T>
 bool registerChildTest(const char *variable, const char *suite, const char *name, const char *file, int line)
 {
     if (!std::getenv(variable)) return false;
-    testing::RegisterTest(suite, name, nullptr, nullptr, file, line, []() -> T * { return new T; });
+    testing::RegisterTest(suite, name, nullptr, nullptr, file, line, []() -> Fixture * { return new T; });
     return true;
 }
 
@@ -21,5 +23,5 @@ bool registerChildTest(const char *variable, const char *suite, const char *name
         void TestBody() override;                                                                        \
     };                                                                                                   \
     [[maybe_unused]] const bool fixture##_##name##_registered =                                          \
-        registerChildTest<fixture##_##name##_Child>(variable, #fixture, #name, __FILE__, __LINE__);      \
+        registerChildTest<fixture, fixture##_##name##_Child>(variable, #fixture, #name, __FILE__, __LINE__);      \
     void fixture##_##name##_Child::TestBody()
