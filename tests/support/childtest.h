@@ -17,11 +17,12 @@ bool registerChildTest(const char *variable, const char *suite, const char *name
 }
 
 // Like TEST_F(fixture, name), registered only where `variable` is set.
-#define CHILD_TEST_F(fixture, name, variable)                                                            \
-    class fixture##_##name##_Child : public fixture {                                                    \
-    public:                                                                                              \
-        void TestBody() override;                                                                        \
-    };                                                                                                   \
-    [[maybe_unused]] const bool fixture##_##name##_registered =                                          \
-        registerChildTest<fixture, fixture##_##name##_Child>(variable, #fixture, #name, __FILE__, __LINE__);      \
+#define CHILD_TEST_F(fixture, name, variable)                                           \
+    class fixture##_##name##_Child : public fixture {                                   \
+    public:                                                                             \
+        void TestBody() override;                                                       \
+    };                                                                                  \
+    [[maybe_unused]] const bool fixture##_##name##_registered =                         \
+        registerChildTest<fixture, fixture##_##name##_Child>(variable, #fixture, #name, \
+                                                             __FILE__, __LINE__);       \
     void fixture##_##name##_Child::TestBody()
