@@ -64,8 +64,11 @@ TEST_F(MusicFixture, InitChoosesADriverOrFallsBackToTheOpl3Emulation)
         std::string log = captureLogText([&] { r = MUSIC_Init(c.driver); });
         EXPECT_EQ(r, c.want) << c.what;
         EXPECT_EQ(log, c.log) << c.what;
-        if (c.want == 0) EXPECT_EQ(AudioDriver_GetMIDIIndex(), 2) << c.what;
-        if (c.want != 0) EXPECT_STREQ(MUSIC_ErrorString(-1), "Error playing MIDI file.") << c.what;
+        if (c.want == 0) {
+            EXPECT_EQ(AudioDriver_GetMIDIIndex(), 2) << c.what;
+        } else {
+            EXPECT_STREQ(MUSIC_ErrorString(-1), "Error playing MIDI file.") << c.what;
+        }
         AudioDriver_SetEntry(4, savedSF2);
         AudioDriver_SetEntry(2, savedAdLib);
         MUSIC_Shutdown();

@@ -31,7 +31,7 @@ static void seal(std::vector<uint8_t> &d)
 
 void netReseal(std::vector<uint8_t> &d)
 {
-    d.resize(d.size() - 2);
+    d.resize(d.size() < 2 ? 0 : d.size() - 2);   // the old checksum off
     seal(d);
 }
 

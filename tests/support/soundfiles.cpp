@@ -35,7 +35,10 @@ Bytes vocFile(const std::vector<VocBlock> &blocks, bool terminator, uint16_t fir
 
 VocBlock vocSound(uint8_t timeConstant, const Bytes &samples, uint8_t pack)
 {
-    VocBlock b{1, {timeConstant, pack}};
+    VocBlock b{1, {}};
+    b.data.reserve(2 + samples.size());
+    b.data.push_back(timeConstant);
+    b.data.push_back(pack);
     b.data.insert(b.data.end(), samples.begin(), samples.end());
     return b;
 }

@@ -100,8 +100,6 @@ void shadeTablesNotLoaded(const Tokenizer *t, const char *at)
 
 // A block of red/r, green/g and blue/b numbers (each clamped to 0..limit), for fog and remaps.
 enum { RED = 100, GREEN, BLUE };
-constexpr TokenizerKeyword kColours[] = {{"red", RED}, {"r", RED}, {"green", GREEN}, {"g", GREEN},
-                                         {"blue", BLUE}, {"b", BLUE}};
 
 bool readColour(Tokenizer *t, int32_t token, int32_t limit, int32_t rgb[3])
 {

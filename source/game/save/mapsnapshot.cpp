@@ -22,8 +22,9 @@ struct SnapshotLists {
 
 template <class T> void put(std::vector<uint8_t> *out, const T *p, size_t count)
 {
-    const uint8_t *b = reinterpret_cast<const uint8_t *>(p);
-    out->insert(out->end(), b, b + sizeof(T) * count);
+    const size_t at = out->size(), n = sizeof(T) * count;
+    out->resize(at + n);
+    if (n) memcpy(out->data() + at, p, n);
 }
 
 int16_t readInt16(const uint8_t *p) { return int16_t(p[0] | p[1] << 8); }

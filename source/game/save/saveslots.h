@@ -65,12 +65,12 @@ int32_t WriteNewGameSlot(int32_t slot, const char names[kSaveSlots][kSlotNameSiz
 int32_t ChooseLoadGameSlot(void);
 int32_t ChooseNewGameSlot(void);
 // The question a used slot's new name asks (ShowQuestionBox; tests answer it themselves).
-typedef int32_t (*SlotQuestionFn)(int16_t lines, int16_t keys, ...);
+typedef int32_t (*SlotQuestionFn)(int16_t lines, int32_t keys, ...);
 // Tells the player something went wrong with the slot file: two lines in a box until a key
 // or five seconds (tests record it instead).
 typedef void (*SlotNoticeFn)(const char *line1, const char *line2);
 #define SLOT_QUESTION_ENTRIES(X)                                                      \
-    X(int32_t, slotQuestionBox, (int16_t lines, int16_t keys, ...), kServiceFilled) \
+    X(int32_t, slotQuestionBox, (int16_t lines, int32_t keys, ...), kServiceFilled) \
     X(void, slotNotice, (const char *line1, const char *line2), kServiceFilled)
 DZ_SERVICE_GLOBALS(SlotQuestion, SLOT_QUESTION_ENTRIES)
 void ShowSlotNotice(const char *line1, const char *line2);

@@ -142,7 +142,7 @@ void DrawSmallFontText(int32_t x, int32_t y, const char *text, int16_t fontTile)
 
 void DrawSnakeCamCaption(void) { DrawSmallFontText(0, 0, "S E R P E N T   C A M", kSmallFontTile); }
 
-int32_t ShowQuestionBox(int16_t lines, int16_t keys, ...)
+int32_t ShowQuestionBox(int16_t lines, int32_t keys, ...)
 {
     constexpr int32_t kMaxLines = 20, kMaxLine = 79, kMaxKeys = 20;
     char    text[kMaxLines][kMaxLine + 1];

@@ -41,7 +41,8 @@ int32_t GetGameTextWidth(const char *text);
 void    DrawSmallFontText(int32_t x, int32_t y, const char *text, int16_t fontTile);
 void    DrawSnakeCamCaption(void);
 // Draws a box of lines and waits for one of the keys (0 accepts anything); the key's index.
-int32_t ShowQuestionBox(int16_t lines, int16_t keys, ...);
+// (keys is a full int: the last named argument before the variable ones must not be promoted.)
+int32_t ShowQuestionBox(int16_t lines, int32_t keys, ...);
 void    BlitTileIntoTile(int16_t source, int16_t destination, int32_t x, int32_t y);
 int32_t DrawCharIntoTile(char c, int16_t destination, int32_t x, int32_t y);   // the advance
 

@@ -228,7 +228,9 @@ TEST_F(ClockTest, TimeStampFrequencyIsMeasuredBetweenStartAndFirstReader)
         sysTimer = 3;
         uint64_t const start = fakeMicroseconds;
         EXPECT_EQ(timerGetFreq(), c.frequency) << c.laterUs;
-        if (c.laterUs < 100000) EXPECT_GE(fakeMicroseconds - start, 100000u);   // waited out the 100 ms
+        if (c.laterUs < 100000) {
+            EXPECT_GE(fakeMicroseconds - start, 100000u);   // waited out the 100 ms
+        }
         EXPECT_EQ(rdtscFrequency, c.frequency);
         fakeMicrosecondsPerRead = 0;
         fakeTimeStamp += 77;   // measured once: later readers get the same

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
-#include <regex>
+#include <regex.h>
 
 #include "capture.h"
 #include "osd.h"
@@ -260,7 +260,9 @@ TEST_F(FloorSpriteTest, ASpriteAcrossTheWindowFillsEveryColumnAndNoMore)
         }
         for (int32_t y = -kGuard; y < frameH + kGuard; ++y)
             for (int32_t x = -kGuard; x < frameW + kGuard; ++x)
-                if (!inWindow(x, y)) ASSERT_EQ(at(x, y), kSentinel) << x << "," << y;
+                if (!inWindow(x, y)) {
+                    ASSERT_EQ(at(x, y), kSentinel) << x << "," << y;
+                }
     }
 }
 
@@ -298,7 +300,9 @@ TEST_F(FloorSpriteTest, TheEyeInTheSpritesPlaneDrawsNothing)
         Camera const cam{3000, 4096, -6000, 0, 50};
         std::vector<uint8_t> const without = draw(cam, {});
         std::vector<uint8_t> const with = draw(cam, {s});
-        if (slope == 0) EXPECT_EQ(with, without);
+        if (slope == 0) {
+            EXPECT_EQ(with, without);
+        }
         // The sloped plane seen edge-on covers at most a line of pixels.
         int32_t differing = 0;
         for (size_t i = 0; i < with.size(); ++i) differing += with[i] != without[i];
@@ -347,8 +351,10 @@ TEST_F(FloorSpriteTest, SlopeLookupOverflowsAreReportedWithTheSpriteNumber)
     // columns run past the table's end whichever way the lines tilt.
     makeFrame(160, 16500);
     setWindow(0, 0, 159, 16499);
-    std::regex const start(R"(classicDrawSprite:6166: slopalookup\[-?\d+\] overflow drawing sprite 5!\n)");
-    std::regex const column(R"(classicDrawSprite:6187: slopalookup\[-?\d+\] overflow drawing spritenum 5!\n)");
+    // POSIX expressions: GCC 12 warns inside the standard library's regex at -O1.
+    regex_t start, column;
+    ASSERT_EQ(regcomp(&start, "classicDrawSprite:6166: slopalookup\\[-?[0-9]+\\] overflow drawing sprite 5!\n", REG_EXTENDED | REG_NOSUB), 0);
+    ASSERT_EQ(regcomp(&column, "classicDrawSprite:6187: slopalookup\\[-?[0-9]+\\] overflow drawing spritenum 5!\n", REG_EXTENDED | REG_NOSUB), 0);
     // Near the top the first column's start index falls below 0 when the lines tilt one
     // way; near the bottom the columns' indices pass 16383 when they tilt the other way.
     OSD_Init();   // the messages go to the console
@@ -359,8 +365,11 @@ TEST_F(FloorSpriteTest, SlopeLookupOverflowsAreReportedWithTheSpriteNumber)
             Camera const cam{3000, 4096, -8192, 0, horizon};
             out += captureStdout([&] { draw(cam, {s}); });
         }
-        EXPECT_TRUE(std::regex_search(out, start) || std::regex_search(out, column)) << ang << ": " << out;
+        EXPECT_TRUE(regexec(&start, out.c_str(), 0, nullptr, 0) == 0 || regexec(&column, out.c_str(), 0, nullptr, 0) == 0)
+            << ang << ": " << out;
     }
+    regfree(&start);
+    regfree(&column);
     OSD_Cleanup();
 }
 

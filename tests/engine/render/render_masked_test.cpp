@@ -448,7 +448,9 @@ TEST_F(MaskedTest, AlphaMakesFaceSpritesTranslucentOrInvisible)
         drawFrames(512, 2048, -4096, 0, 0, {s}, &without);
         EXPECT_EQ(renderBitTest(automapSpriteBits, 12), c.drawn ? 1 : 0) << c.alpha;
         EXPECT_EQ(frame != without, c.drawn) << c.alpha;
-        if (c.drawn) EXPECT_EQ(viewSprites[0].flags, c.flags) << c.alpha;
+        if (c.drawn) {
+            EXPECT_EQ(viewSprites[0].flags, c.flags) << c.alpha;
+        }
         if (c.drawn && c.flags) {   // blended: not the plain colour
             bool plain = false;
             for (int32_t y = 0; y < viewHeight; ++y)

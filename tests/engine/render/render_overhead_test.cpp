@@ -140,7 +140,9 @@ TEST_F(OverheadTest, EveryPixelShowsTheFloorTexelUnderIt)
         // Only the window is drawn.
         for (int32_t fy = -kGuard; fy < frameH + kGuard; ++fy)
             for (int32_t fx = -kGuard; fx < frameW + kGuard; ++fx)
-                if (!inWindow(fx, fy)) ASSERT_EQ(at(fx, fy), kSentinel) << fx << "," << fy;
+                if (!inWindow(fx, fy)) {
+                    ASSERT_EQ(at(fx, fy), kSentinel) << fx << "," << fy;
+                }
     }
 }
 

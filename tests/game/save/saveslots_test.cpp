@@ -182,7 +182,9 @@ TEST_F(SlotFileTest, SaveRewritesOneRecordAndKeepsTheRest)
     const auto after = fileBytes();
     ASSERT_EQ(after.size(), f.size());
     for (size_t i = 0; i < f.size(); i++) {
-        if (i < 125 + 206 || i >= 125 + 309) ASSERT_EQ(after[i], f[i]) << "byte " << i;
+        if (i < 125 + 206 || i >= 125 + 309) {
+            ASSERT_EQ(after[i], f[i]) << "byte " << i;
+        }
     }
     SaveSlotRecord r;
     memcpy(&r, after.data() + 125 + 206, sizeof r);

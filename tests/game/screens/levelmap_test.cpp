@@ -75,7 +75,9 @@ TEST(LevelMap, ScrollSpeedsUpAndDoesNotConfirm)
     int32_t lastChange = 0;
     for (size_t i = 1; i < map.size(); i++)
         if (map[i].y != map[i - 1].y && map[i].y != 400) {
-            if (lastChange) EXPECT_GE(map[i].tick - lastChange, 3) << i;
+            if (lastChange) {
+                EXPECT_GE(map[i].tick - lastChange, 3) << i;
+            }
             lastChange = map[i].tick;
         }
 }

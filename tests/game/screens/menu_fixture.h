@@ -34,7 +34,7 @@ struct MenuWorld {
     static inline int32_t                  questions;
     static inline std::vector<std::string> notices;   // each notice as "line1|line2"
 
-    static int32_t question(int16_t lines, int16_t keys, ...)
+    static int32_t question(int16_t lines, int32_t keys, ...)
     {
         questions++;
         va_list a;

@@ -405,7 +405,9 @@ TEST_F(StatusTest, OverlayDrawsTheBarUnlessFullScreenOrOutOfTime)
     status_UpdateHealthBar(0);
     status_DrawOverlay();
     for (const TileCall &c : drawn)
-        if (c.tile == statusTile(1, 0)) EXPECT_EQ(c.y, 100 + 20 - 40 / 2) << "chunk y 0, offset 20, centred on the 40-high bar";
+        if (c.tile == statusTile(1, 0)) {
+            EXPECT_EQ(c.y, 100 + 20 - 40 / 2) << "chunk y 0, offset 20, centred on the 40-high bar";
+        }
     nTimeLimit      = savedLimit;
     bFullScreenView = savedFull;
 }

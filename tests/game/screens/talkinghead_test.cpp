@@ -274,7 +274,9 @@ TEST_F(TalkingHeadTest, TheSceneReplaysAlike)
                 if (t % 20 == 0) canvases.push_back(canvasBytes());
             } else {
                 ASSERT_EQ(gameStateHash(), hashes[size_t(t)]) << "tic " << t;
-                if (t % 20 == 0) ASSERT_EQ(canvasBytes(), canvases[size_t(t / 20)]) << "tic " << t;
+                if (t % 20 == 0) {
+                    ASSERT_EQ(canvasBytes(), canvases[size_t(t / 20)]) << "tic " << t;
+                }
             }
         }
     }

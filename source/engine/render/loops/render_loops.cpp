@@ -172,18 +172,6 @@ static inline uint32_t columnRowExact(uint32_t pos, uint32_t height)
 {
     return uint32_t((uint64_t(pos) * height) >> 32);
 }
-static inline uint32_t columnRow(uint32_t pos, int32_t shift, uint32_t height)
-{
-    return shift ? columnRowShifted(pos, shift) : columnRowExact(pos, height);
-}
-
-// A masked column sticks at its last texel when the clamp mask is set and the step
-// carries the position past the end.
-static inline uint32_t clampedAdvance(uint32_t pos, int32_t step, uint32_t mask)
-{
-    uint32_t const next = pos + uint32_t(step);
-    return next < pos ? next | mask : next;
-}
 
 static inline uint32_t spanTexel(uint32_t u, uint32_t v, int32_t widthShift, int32_t heightShift)
 {
