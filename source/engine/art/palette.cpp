@@ -166,6 +166,7 @@ static void readPaletteFile(int32_t fil)
         free(blend);
         return;
     }
+    if (drawBlendTable && drawBlendTable == blendtable[0]) drawBlendTable = blend;
     free(blendtable[0]);
     blendtable[0] = blend;
     paletteLoadedFlags |= 0x4;
@@ -444,10 +445,15 @@ void paletteSetBlendTable(int32_t n, const uint8_t *table)
 {
     if (!blendtable[n]) blendtable[n] = static_cast<uint8_t *>(xmalloc(kBlendSize));
     memcpy(blendtable[n], table, kBlendSize);
+    // A table made for the selected number is the one to draw with from now on.
+    if (n == curBlendTable) drawBlendTable = blendtable[n];
 }
 
 void paletteFreeBlendTable(int32_t n)
 {
+    // The renderer must not go on drawing through a freed table: without one, translucent
+    // surfaces are skipped until a table is selected again.
+    if (blendtable[n] && drawBlendTable == blendtable[n]) drawBlendTable = nullptr;
     free(blendtable[n]);
     blendtable[n] = nullptr;
 }

@@ -11,6 +11,7 @@
 #include "palette.h"
 #include "render_loops.h"
 #include "render_pass.h"
+#include "render_state.h"
 #include "render_texture.h"
 #include "render_view.h"
 #include "render_visit.h"
@@ -211,6 +212,7 @@ void classicDrawFlatPlane(int32_t bunch, int32_t isFloor)
     if (kind) {
         if (kind == 0x100) paletteSelectBlendTable(0, 0);
         if (kind == 0x180) paletteSelectBlendTable(0, 1);
+        if ((kind & 0x100) && !drawBlendTable) return;   // no blend table loaded: nothing to mix with
         loopWidthShift = tilePicSizes[drawTile] & 15;
         loopHeightShift = tilePicSizes[drawTile] >> 4;
         drawRow = classicDrawPlaneRowMasked;

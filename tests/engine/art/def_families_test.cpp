@@ -11,7 +11,9 @@
 #include "cache1d.h"
 #include "def.h"
 #include "imagefiles.h"
+#include "palette.h"
 #include "palette_test_util.h"
+#include "render_state.h"
 #include "sky.h"
 #include "tile_fixture.h"
 #include "tokenizer.h"
@@ -459,6 +461,27 @@ TEST_F(DefFamilies, BasePalettesShadeAndBlendTables)
     EXPECT_EQ(paletteLoadedFlags & 4, 0);
     body("blendtable 0 { copy 2 }\n");
     EXPECT_EQ(paletteLoadedFlags & 4, 4);
+}
+
+// The renderer draws translucent surfaces through the selected table: freeing it (or the
+// range holding it) leaves the renderer with none, not with the freed memory, and a table
+// made again under that number is the one it draws with.
+TEST_F(DefFamilies, FreeingTheSelectedBlendTableTakesItFromTheRenderer)
+{
+    ASSERT_NE(blendtable[0], nullptr);
+    curBlendTable = -1;   // selected afresh
+    paletteSelectBlendTable(0, 0);
+    ASSERT_EQ(drawBlendTable, blendtable[0]);
+    EXPECT_EQ(body("blendtable 2 { copy 0 }\nundefblendtablerange 2 2\n"), "");
+    EXPECT_EQ(drawBlendTable, blendtable[0]) << "another table went";
+    EXPECT_EQ(body("blendtable 2 { copy 0 }\nundefblendtablerange 0 1\n"), "");
+    EXPECT_EQ(blendtable[0], nullptr);
+    EXPECT_EQ(drawBlendTable, nullptr);
+    EXPECT_EQ(body("blendtable 0 { copy 2 }\n"), "");
+    ASSERT_NE(blendtable[0], nullptr);
+    EXPECT_EQ(drawBlendTable, blendtable[0]);
+    EXPECT_EQ(body("blendtable 0 { undef }\n"), "");
+    EXPECT_EQ(drawBlendTable, nullptr);
 }
 
 TEST_F(DefFamilies, MakePalookupAndSimplePaletteStatements)

@@ -16,6 +16,8 @@
 #include "render_texture.h"
 #include "render_walls.h"
 #include "render_walltex.h"
+#include "palette.h"
+#include "render_masked.h"
 #include "renderkit.h"
 #include "tempdir.h"
 #include "tiles.h"
@@ -311,6 +313,60 @@ TEST_F(FaultTest, HorizonFarOutsideTheWindow)
             for (int32_t x = viewWindowX1; x <= viewWindowX2; ++x) holes += at(x, y) == kSentinel;
         EXPECT_EQ(holes, 0) << "horizon " << horizon;
     }
+}
+
+// Translucent floors, sloped floors and masked walls with no blend table to mix through:
+// each is left out, as a surface whose picture is missing is, and nothing reads through a
+// null table. With the table back the same surface shows, so each case is in view.
+TEST_F(FaultTest, TranslucentSurfacesWithoutABlendTableAreLeftOut)
+{
+    struct Case {
+        const char *what;
+        uint16_t    floorFlags;   // of room 0
+        uint16_t    wallFlags;    // of room 0's wall into room 1
+    };
+    static const Case kCases[] = {
+        {"translucent floor", 0x100, 0},
+        {"translucent floor, reversed", 0x180, 0},
+        {"translucent sloped floor", 0x100 | kPlaneSloped, 0},
+        {"translucent masked wall", 0, 0x10 | 0x80},
+        {"translucent masked wall, reversed", 0, 0x10 | 0x80 | 0x200},
+    };
+    renderKitAddTiles(tiles);
+    uint8_t *const blend = drawBlendTable;
+    ASSERT_NE(blend, nullptr);
+    ASSERT_EQ(blendtable[0], nullptr);
+    constexpr int16_t kMissing = 40;   // a tile with no picture
+    for (const Case &c : kCases) {
+        // Two rooms joined at x 4096, looked at from room 0 toward room 1 and down.
+        auto draw = [&](int16_t surfaceTile, uint8_t *table) {
+            worldTestReset();
+            addSector({{{0, 0}, {4096, 0}, {4096, 4096}, {0, 4096}}}, -16384, 0);
+            addSector({{{4096, 0}, {8192, 0}, {8192, 4096}, {4096, 4096}}}, -16384, 0);
+            linkPortals();
+            for (int32_t i = 0; i < wallCount; ++i) walls[i].picnum = 1, walls[i].xscale = walls[i].yscale = 8;
+            for (int32_t s = 0; s < 2; ++s) sectors[s].floorpicnum = 2, sectors[s].ceilingpicnum = 3;
+            sectors[0].floorflags = c.floorFlags;
+            sectors[0].floorslope = (c.floorFlags & kPlaneSloped) ? 512 : 0;
+            if (c.floorFlags) sectors[0].floorpicnum = surfaceTile;
+            if (c.wallFlags) {
+                WallRecord &w = walls[wallAt(0, 4096, 0)];
+                w.flags = c.wallFlags;
+                w.overpicnum = surfaceTile;
+            }
+            curBlendTable = 0;
+            drawBlendTable = table;
+            std::fill(frame.begin(), frame.end(), kSentinel);
+            renderDrawSectors(1000, 2048, -6000, 0, 160 << 16, 0);
+            renderDrawSpritesAndMaskedWalls();
+            return frame;
+        };
+        const std::vector<uint8_t> none = draw(4, nullptr);
+        EXPECT_EQ(drawBlendTable, nullptr) << c.what;
+        EXPECT_EQ(none, draw(kMissing, nullptr)) << c.what << ": drawn without a table";
+        EXPECT_NE(draw(4, blend), draw(kMissing, blend)) << c.what << ": not in view";
+    }
+    drawBlendTable = blend;
 }
 
 }  // namespace
