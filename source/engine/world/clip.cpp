@@ -210,8 +210,8 @@ void gather(Move &m)
         if (!m.spriteMask) continue;
         for (int32_t p = sectorSpriteHead[s]; p >= 0; p = sectorSpriteNext[p]) {
             if (!(sprites[p].flags & m.spriteMask)) continue;
-            if (clipMapClaimSprite(int16_t(p), b.xmin, b.ymin, b.xmax, b.ymax)) continue;
-            clipAddSpriteLines(int16_t(p), b);
+            if (clipMapClaims(int16_t(p), b.xmin, b.ymin, b.xmax, b.ymax)) continue;
+            if (clipSpriteMayBlock(sprites[p], b)) clipAddSpriteLines(int16_t(p), b);
         }
     }
 }
@@ -355,19 +355,6 @@ void clipSectorListAdd(int32_t sector)
     }
     bitSet(clipSectorMap, sector);
     clipSectorList[clipSectorCount++] = int16_t(sector);
-}
-
-void clipAddLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int16_t object, int32_t noPush)
-{
-    if (clipLineCount >= kClipMaxLines) {
-        clipOverflowFlags |= 2;
-        return;
-    }
-    int32_t const i = clipLineCount++;
-    clipLines[i] = {x1, y1, x2, y2};
-    clipLineObjects[i] = object;
-    uint8_t const bit = uint8_t(1 << (i & 7));
-    clipLineNoPush[i >> 3] = uint8_t(noPush ? clipLineNoPush[i >> 3] | bit : clipLineNoPush[i >> 3] & ~bit);
 }
 
 int32_t clipBoxTouchesSegment(int32_t cx, int32_t cy, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r)

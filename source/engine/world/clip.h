@@ -40,7 +40,20 @@ int32_t clipMoveInternal(Vec3 *pos, int16_t *sector, int32_t xvect, int32_t yvec
 int32_t clipMoveNoSlide(Vec3 *pos, int16_t *sector, int32_t xvect, int32_t yvect, int32_t walldist,
                         int32_t ceildist, int32_t flordist, uint32_t cliptype, uint8_t noslide);
 
-void    clipAddLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int16_t object, int32_t noPush);
+// Adds a line to the move's list; past the list's end it is refused (overflow flag 2).
+// Inline: every sprite in a crowd adds two lines to every move near it.
+inline void clipAddLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int16_t object, int32_t noPush)
+{
+    if (clipLineCount >= kClipMaxLines) {
+        clipOverflowFlags |= 2;
+        return;
+    }
+    int32_t const i = clipLineCount++;
+    clipLines[i] = {x1, y1, x2, y2};
+    clipLineObjects[i] = object;
+    uint8_t const bit = uint8_t(1 << (i & 7));
+    clipLineNoPush[i >> 3] = uint8_t(noPush ? clipLineNoPush[i >> 3] | bit : clipLineNoPush[i >> 3] & ~bit);
+}
 // 0 when the segment misses the square of half-size r around (cx, cy); 1 when it
 // crosses it with the centre on its front side, 2 on its back side.
 int32_t clipBoxTouchesSegment(int32_t cx, int32_t cy, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r);

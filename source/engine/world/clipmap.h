@@ -48,6 +48,12 @@ void    clipMapReset(void);
 // 1 when a clip map takes over the sprite (listed for the clip-map pass when near the
 // box), else 0: the sprite is then clipped by its own kind.
 int32_t clipMapClaimSprite(int16_t sprite, int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax);
+// The same, asked of every sprite near every move: with no clip map loaded no sprite is
+// claimed, which the queries learn here without a call.
+inline int32_t clipMapClaims(int16_t sprite, int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax)
+{
+    return clipMapShapeCount != 0 && clipMapClaimSprite(sprite, xmin, ymin, xmax, ymax);
+}
 // The next shape of the sprite's tile after previous (-1 starts) whose kind matches, else -1.
 int32_t clipMapNextShape(int16_t sprite, int32_t previous);
 // Places the shape at the sprite in the installed clip-map world and makes its sectors

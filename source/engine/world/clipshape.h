@@ -17,6 +17,13 @@ struct ClipMoveBox {
 
 // Adds the clip lines of one sprite (hit code 0xC000 | sprite) for the move.
 void clipAddSpriteLines(int16_t sprite, const ClipMoveBox &box);
+// False when the sprite cannot add lines: a face sprite standing outside the move's box
+// (the common case of every sprite in a crowded sector, asked for every move).
+inline bool clipSpriteMayBlock(const SpriteRecord &spr, const ClipMoveBox &b)
+{
+    return (spr.flags & kSpriteKindMask) != 0 ||
+           (spr.x >= b.xmin && spr.x <= b.xmax && spr.y >= b.ymin && spr.y <= b.ymax);
+}
 
 // The corners of a flat (slope 0) or sloped sprite, in order around its rectangle. x[0]
 // and y[0] hold the starting point on entry (the sprite's x and y); ox, oy are taken off.

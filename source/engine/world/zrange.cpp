@@ -110,7 +110,7 @@ void spritesAround(Query &q)
         for (int32_t p = sectorSpriteHead[s]; p >= 0; p = sectorSpriteNext[p]) {
             const SpriteRecord &spr = sprites[p];
             if (!(spr.flags & q.spriteMask)) continue;
-            if (clipMapClaimSprite(int16_t(p), pos.x - outer, pos.y - outer, pos.x + outer, pos.y + outer)) continue;
+            if (clipMapClaims(int16_t(p), pos.x - outer, pos.y - outer, pos.x + outer, pos.y + outer)) continue;
             int32_t bottom, top;
             int16_t heinum = 0;
             switch (spr.flags & kSpriteKindMask) {
