@@ -2,6 +2,8 @@
 #include "gamekit.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <cstring>
 #include <unistd.h>
 #include <xxhash.h>
@@ -568,4 +570,43 @@ MapWorld gameHuntedMachineryLevel()
         map.sprites.push_back(s);
     }
     return map;
+}
+
+MapWorld gameHordeLevel()
+{
+    MapWorld map;
+    {
+        BuildScope scope;
+        addSector({box(0, 0, 16384, 16384)}, -32768, 0);
+        map = finish(0, 8192, 8192);
+    }
+    constexpr int16_t kKinds[] = {100, 101, 102, 103, 104, 105, 107, 117};
+    constexpr int32_t kRings = 6, kPerRing = kHordeCreatures / kRings;
+    for (int32_t i = 0; i < kHordeCreatures; i++) {
+        const int32_t ring = i % kRings, slot = i / kRings;
+        const int32_t radius = 2500 + ring * 1000;
+        // Each ring turned a little from the last, so no two creatures stand on one ray.
+        const int32_t angle = (slot * 2048 / kPerRing + ring * 17) & 2047;
+        const double  a = angle * (2 * 3.14159265358979323846 / 2048);
+        SpriteRecord  s = mapTestSprite(8192 + int32_t(std::lround(radius * std::cos(a))),
+                                        8192 + int32_t(std::lround(radius * std::sin(a))), 0);
+        s.tag  = kKinds[size_t(i) % std::size(kKinds)];
+        s.tag2 = 0;
+        s.ang  = int16_t((angle + 1024) & 2047);   // toward the centre
+        s.z    = s.tag == 117 ? -12000 : 0;
+        map.sprites.push_back(s);
+    }
+    return map;
+}
+
+SeqSetOptions gameActionSequenceOptions()
+{
+    SeqSetOptions options;
+    for (int16_t g = 0; g < kSequenceGroups; g++)
+        for (int16_t s = 0; s < gameSequenceGroupSize(g); s++) {
+            SeqSetFrameOverride action;
+            action.group = g, action.sequence = s, action.frame = 2, action.flags = kFrameAction;
+            options.frames.push_back(action);
+        }
+    return options;
 }

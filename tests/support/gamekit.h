@@ -76,6 +76,13 @@ MapWorld gameHuntedMachineryLevel();
 // fragile object and a drip along y 7000.
 MapWorld gameWorldObjectsLevel();
 
+// A horde: one square room 0..16384 (sector 0, floor 0, ceiling -32768) with the player's
+// start at its centre and kHordeCreatures creatures on six rings around it (radius 2500 to
+// 7500), each facing the centre: anubis, mummies, lions, roaches of both kinds, spiders,
+// rexes and wasps (these at height -12000), in turn.
+constexpr int32_t kHordeCreatures = 120;
+MapWorld gameHordeLevel();
+
 // Writes the level as "lev<n>.map" (map version 7) into the folder.
 std::string writeGameLevel(const TempDir &dir, int32_t level, const MapWorld &world);
 
@@ -98,6 +105,9 @@ private:
 struct SeqSetOptions;
 struct SeqSetFile;
 std::vector<SeqSetFile> loadGameSequences(const TempDir &dir, const SeqSetOptions &options);
+// Options for loadGameSequences under which the third frame of every sequence is an action
+// frame, so creatures strike, cast and shoot when they attack.
+SeqSetOptions gameActionSequenceOptions();
 // Places player 0 at the loaded level's start with a fresh game record (lives 3, health 800).
 void gameStartPlayer();
 
