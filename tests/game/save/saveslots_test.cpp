@@ -316,8 +316,11 @@ TEST_F(SlotFileTest, AnOverLongFileIsReadByItsLayoutAndKeepsItsTail)
     ASSERT_EQ(after.size(), file.size());
     EXPECT_TRUE(std::equal(after.begin() + 641, after.end(), tail.begin())) << "the tail changed";
     EXPECT_EQ(after[125 + 3 * 103], 6);
-    for (size_t i = 0; i < 641; i++)
-        if (i < 125 + 3 * 103 || i >= 125 + 4 * 103) ASSERT_EQ(after[i], file[i]) << "byte " << i;
+    for (size_t i = 0; i < 641; i++) {
+        if (i < 125 + 3 * 103 || i >= 125 + 4 * 103) {
+            ASSERT_EQ(after[i], file[i]) << "byte " << i;
+        }
+    }
 
     const char newNames[kSaveSlots][kSlotNameSize] = {"LONG", "NEXT"};
     EXPECT_EQ(WriteNewGameSlot(1, newNames), 0);
@@ -366,8 +369,12 @@ TEST_F(SlotFileTest, AFailedSaveIsLoggedWithItsReason)
         EXPECT_NE(log.find(std::string("Game not saved: could not write ") + SlotFilePath() + ": " + c.reason + "\n"),
                   std::string::npos)
             << log;
-        if (c.file == 1) EXPECT_EQ(fileBytes(), f);
-        if (c.file == 0) EXPECT_FALSE(fileExists(SlotFilePath()));
+        if (c.file == 1) {
+            EXPECT_EQ(fileBytes(), f);
+        }
+        if (c.file == 0) {
+            EXPECT_FALSE(fileExists(SlotFilePath()));
+        }
     }
     rmdir(SlotFilePath());
 }
