@@ -135,13 +135,16 @@ int32_t writeSlotFile(const SlotFile &f)
 }
 
 // Places bytes at an offset, growing a short file with zeros as far as needed.
+// (Callers place whole records inside the layout; sizes are unsigned, so the gap to zero is
+// never taken as negative.)
 void putBytes(SlotFile *f, int32_t offset, const void *data, int32_t size)
 {
-    if (f->size < offset + size) {
-        if (f->size < offset) memset(f->bytes + f->size, 0, size_t(offset - f->size));
-        f->size = offset + size;
+    const size_t at = size_t(offset), end = at + size_t(size), have = size_t(f->size);
+    if (have < end) {
+        if (have < at) memset(f->bytes + have, 0, at - have);
+        f->size = int32_t(end);
     }
-    memcpy(f->bytes + offset, data, size_t(size));
+    memcpy(f->bytes + at, data, size_t(size));
 }
 
 void refuseLoad(const char *told) { snprintf(loadRefusal, sizeof loadRefusal, "%s", told); }
