@@ -438,8 +438,8 @@ static void texts()
         "dummytile 5 2 2 copytile 22 { tile 5 pal 0 xoffset 1 yoff 2 texhitscan }", "artfile { file multi.art tile 100 }",
         "texhitscanrange 0 5", "nofullbrightrange 0 5", "spritecol 5 1 2",
         "basepalette 1 { copy 0 raw { file p.pal offset 0 shiftleft 2 } undef }",
-        "palookup 2 { copy 0 raw { file shades.dat } raw { file remap.dat noshades } fogpal { r 10 } "
-        "makepalookup { remapself r 1 } nofloorpal floorpal undef }",
+        ("palookup 2 { copy 0 raw { file shades.dat } raw { file remap.dat noshades } fogpal { r 10 } "
+         "makepalookup { remapself r 1 } nofloorpal floorpal undef }"),
         "blendtable 1 { raw { file blend.dat } copy 0 glblend { forward { src ONE dst ZERO alpha 0.5 } } }",
         "makepalookup { pal 5 red 10 remappal 0 nofloorpal 1 }", "fogpal 6 10 20 30", "nofloorpalrange 1 10",
         "numalphatables 64", "undefbasepaletterange 1 2", "undefpalookuprange 3 4", "undefblendtablerange 2 3",

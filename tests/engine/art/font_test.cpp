@@ -65,10 +65,10 @@ TEST(Font, PrintableCharactersHaveShapesAndTheRestAreMarked)
             for (uint8_t row : font->glyph[c]) bits |= row;
             EXPECT_NE(bits, 0) << "code " << c;
         }
-        for (uint8_t row : font->glyph[' ']) EXPECT_EQ(row, 0);
+        for (uint8_t row : font->glyph[uint8_t(' ')]) EXPECT_EQ(row, 0);
         for (uint8_t row : font->glyph[0]) EXPECT_EQ(row, 0);
         EXPECT_EQ(memcmp(font->glyph[1], font->glyph[200], 8), 0);   // the unknown-code box
-        EXPECT_NE(memcmp(font->glyph['A'], font->glyph['B'], 8), 0);
+        EXPECT_NE(memcmp(font->glyph[uint8_t('A')], font->glyph[uint8_t('B')], 8), 0);
     }
     for (int32_t c = 0; c < 256; c++) {   // the 4x6 cell: bits 6..3 only, row 0 and row 7 empty
         EXPECT_EQ(textFont4x6.glyph[c][0], 0) << c;
@@ -129,7 +129,7 @@ TEST_F(Text, DrawingStopsAtTheRightEdge)
     makeFrame(640, 8);   // the 80th cell at x = 632 fits; one at x = 633 does not
     const std::string line(81, '#');
     renderPrintText(0, 0, 15, 1, line.c_str(), 0);
-    EXPECT_EQ(at(639, 3), textFont8x8.glyph['#'][3] & 0x01 ? 15 : 1);
+    EXPECT_EQ(at(639, 3), textFont8x8.glyph[uint8_t('#')][3] & 0x01 ? 15 : 1);
     renderPrintText(633, 0, 9, 9, "#", 0);
     EXPECT_NE(at(634, 0), 9);
     EXPECT_EQ(untouched(0, 639), 0);
@@ -142,13 +142,13 @@ TEST_F(Text, CellsCrossingTheFrameEdgesAreCut)
     renderPrintText(0, 8, 15, 2, "W", 1);   // the small cell's blank first column falls left of the frame
     for (int32_t row = 0; row < 8; row++)
         for (int32_t k = 1; k < 4; k++)
-            EXPECT_EQ(at(k - 1, 8 + row), textFont4x6.glyph['W'][row] & (0x40 >> k) ? 15 : 2) << row << "," << k;
+            EXPECT_EQ(at(k - 1, 8 + row), textFont4x6.glyph[uint8_t('W')][row] & (0x40 >> k) ? 15 : 2) << row << "," << k;
     for (int32_t row = 0; row < 4; row++)
         for (int32_t k = 3; k < 8; k++) {
-            const bool set = textFont8x8.glyph['W'][row + 4] & (1 << (7 - k));
+            const bool set = textFont8x8.glyph[uint8_t('W')][row + 4] & (1 << (7 - k));
             EXPECT_EQ(at(k - 3, row) == 15, set) << row << "," << k;
         }
-    EXPECT_EQ(at(10, 15), textFont8x8.glyph['W'][3] & 0x80 ? 15 : 2);
+    EXPECT_EQ(at(10, 15), textFont8x8.glyph[uint8_t('W')][3] & 0x80 ? 15 : 2);
 }
 
 TEST_F(Text, ColouredTextUsesTheTextColourTable)
@@ -188,8 +188,8 @@ TEST_F(Text, ColouredTextShadowAndTranslucentBackground)
     renderPrintColoredText(0, 0, 15, -1, "I", 0x2);
     for (int32_t row = 0; row < 8; row++)
         for (int32_t k = 0; k < 8; k++) {
-            const bool    own = textFont8x8.glyph['I'][row] & (0x80 >> k);
-            const bool    shadow = row > 0 && k > 0 && (textFont8x8.glyph['I'][row - 1] & (0x80 >> (k - 1)));
+            const bool    own = textFont8x8.glyph[uint8_t('I')][row] & (0x80 >> k);
+            const bool    shadow = row > 0 && k > 0 && (textFont8x8.glyph[uint8_t('I')][row - 1] & (0x80 >> (k - 1)));
             const uint8_t want = own ? 15 : shadow ? 0 : kPaper;
             ASSERT_EQ(at(k, row), want) << row << "," << k;
         }
