@@ -33,7 +33,7 @@ CrashReleaseInput crashSetReleaseInput(CrashReleaseInput next)
     return prev;
 }
 
-static void writeText(const char *text)
+void signalSafeWrite(const char *text)
 {
     size_t len = strlen(text);
     while (len) {
@@ -44,8 +44,7 @@ static void writeText(const char *text)
     }
 }
 
-// The default action of the signal, taken at once: the process ends by it.
-static void dieBy(int signum)
+void dieBySignal(int signum)
 {
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
@@ -63,7 +62,7 @@ static void dieBy(int signum)
 void crashSignalHandler(int signum)
 {
     // A second crash while reporting (or in another thread) must not report again.
-    if (crashing.exchange(1)) dieBy(signum);
+    if (crashing.exchange(1)) dieBySignal(signum);
 
     char num[12];
     char *p = num + sizeof num - 1;
@@ -73,15 +72,15 @@ void crashSignalHandler(int signum)
         *--p = char('0' + v % 10);
         v /= 10;
     } while (v);
-    writeText("Caught signal ");
-    writeText(p);
-    writeText(", backtrace:\n");
+    signalSafeWrite("Caught signal ");
+    signalSafeWrite(p);
+    signalSafeWrite(", backtrace:\n");
     sysBacktraceWrite(STDERR_FILENO, 32);
 
     // Not async-signal-safe, so it comes after the report: if it hangs, the
     // backtrace is already out.
     releaseInput();
-    dieBy(signum);
+    dieBySignal(signum);
 }
 
 void crashHandlerInstall(void)

@@ -13,3 +13,8 @@ void crashSignalHandler(int signum);
 // default. Tests put in their own.
 typedef void (*CrashReleaseInput)(void);
 CrashReleaseInput crashSetReleaseInput(CrashReleaseInput release);   // returns the previous one
+
+// Async-signal-safe helpers for signal handlers. signalSafeWrite writes the text to standard
+// error; dieBySignal takes the signal's default action at once, so the process ends by it.
+void signalSafeWrite(const char *text);
+[[noreturn]] void dieBySignal(int signum);

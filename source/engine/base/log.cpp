@@ -23,17 +23,24 @@ static int32_t    logMessageCount, logMessageCapacity;
 
 static MemErrorHandler memErrorHandler;
 
+// Formats one message into buf and keeps it among the messages; the formatted length.
+static int32_t formatMessage(char (&buf)[LOG_BUFFER_SIZE], const char *format, va_list ap)
+{
+    const int32_t len = vsnprintf(buf, sizeof buf, format, ap);
+    if (len < 0) buf[0] = '\0';
+    // A cut message still ends its line, so the next one does not run on from its middle.
+    if (len >= int32_t(sizeof buf)) buf[sizeof buf - 2] = '\n';
+    logMessagesAppend(buf);
+    return len;
+}
+
 int32_t logPrintf(const char *format, ...)
 {
     char buf[LOG_BUFFER_SIZE];
     va_list ap;
     va_start(ap, format);
-    int32_t len = vsnprintf(buf, sizeof buf, format, ap);
+    const int32_t len = formatMessage(buf, format, ap);
     va_end(ap);
-    if (len < 0) buf[0] = '\0';
-    // A cut message still ends its line, so the next one does not run on from its middle.
-    if (len >= int32_t(sizeof buf)) buf[sizeof buf - 2] = '\n';
-    logMessagesAppend(buf);
     logPuts(buf);
     return len;
 }
@@ -45,11 +52,8 @@ int32_t logPrintfStderr(const char *format, ...)
     char buf[LOG_BUFFER_SIZE];
     va_list ap;
     va_start(ap, format);
-    int32_t len = vsnprintf(buf, sizeof buf, format, ap);
+    const int32_t len = formatMessage(buf, format, ap);
     va_end(ap);
-    if (len < 0) buf[0] = '\0';
-    if (len >= int32_t(sizeof buf)) buf[sizeof buf - 2] = '\n';
-    logMessagesAppend(buf);
     OSD_PutsStderr(buf);
     return len;
 }

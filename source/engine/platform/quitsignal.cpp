@@ -5,46 +5,22 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <unistd.h>
 
+#include "crash.h"
 #include "input.h"
 
 static volatile sig_atomic_t quitSignals;
 
 static const int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-static void writeText(const char *text)
-{
-    size_t len = strlen(text);
-    while (len) {
-        const ssize_t n = write(STDERR_FILENO, text, len);
-        if (n <= 0) return;
-        text += n;
-        len -= size_t(n);
-    }
-}
-
 void quitSignalHandler(int signum)
 {
     const int saved = errno;
     const bool again = quitSignals != 0;
     quitSignals = 1;
-    if (again) {
-        // Asked again while quitting: the default action, now.
-        struct sigaction sa;
-        memset(&sa, 0, sizeof sa);
-        sa.sa_handler = SIG_DFL;
-        sigemptyset(&sa.sa_mask);
-        sigaction(signum, &sa, nullptr);
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, signum);
-        sigprocmask(SIG_UNBLOCK, &set, nullptr);
-        raise(signum);
-        _exit(128 + signum);   // only when the signal was ignored after all
-    }
+    if (again) dieBySignal(signum);   // asked again while quitting: the default action, now
     __atomic_store_n(&quitRequested, uint8_t(1), __ATOMIC_RELAXED);
-    writeText("Quitting on a signal; a second one ends at once.\n");
+    signalSafeWrite("Quitting on a signal; a second one ends at once.\n");
     errno = saved;
 }
 
