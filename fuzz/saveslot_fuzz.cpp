@@ -1,7 +1,8 @@
 // saveslot_fuzz.cpp: the save-slot file. The input is written as the slot file; its names are
 // read, every slot is loaded, one is saved over (the bytes past the layout kept) and loaded
-// again, and the same bytes are read as a demo's level-start record. Whatever the file holds, what reaches the player must be in
-// the ranges the game runs with, and the live player's objects must stay its own.
+// again, and the same bytes are read as a demo's level-start record. Whatever the file holds,
+// what reaches the player must be in the ranges the game runs with, and the live player's
+// objects must stay its own.
 #include <cstdio>
 #include <cstring>
 #include <vector>

@@ -406,7 +406,9 @@ static int32_t loadWithDependencies(int32_t found, std::vector<uint32_t> *visite
             logPrintf("Ignoring the circular dependency of \"%s\"\n", info.name.c_str());
             NoteGameDataProblem(info.source.empty() ? foundGroups[size_t(found)].name : info.source,
                                 "its data sets depend on each other in a circle");
-        } else loadWithDependencies(FindFoundGroupByCrc(info.dependency), visited);
+        } else {
+            loadWithDependencies(FindFoundGroupByCrc(info.dependency), visited);
+        }
     }
     return LoadMainDataFile(foundGroups[size_t(found)].name.c_str());
 }
