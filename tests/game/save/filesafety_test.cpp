@@ -82,11 +82,10 @@ std::vector<Writer> writers(void)
     return {
         {"slot", kSlotFileName, slotFileBytes('\x01'), "NEW",
          [] {
-             // The new-game screen: a missing file is made first, then the slot's name goes in.
-             char names[kSaveSlots][kSlotNameSize] = {"NEW"};
-             int32_t r = access(kSlotFileName, F_OK) == 0 ? 0 : CreateSlotFile();
-             if (r == 0) r = WriteNewGameSlot(0, names);
-             return r == 0 ? std::string("saved") : std::string("refused: ") + strerror(errno);
+             // The new-game screen naming slot 0 (a missing file is made).
+             const char names[kSaveSlots][kSlotNameSize] = {"NEW"};
+             WriteNewGameSlot(0, names);
+             return std::string();
          }},
         {"cache", "grpfiles.cache", "\"old.grp\" 1 2 3\n", "\"new.grp\" 10 20 30\n",
          [] {
@@ -124,23 +123,21 @@ std::vector<Writer> writers(void)
 struct Row {
     const char *writer;
     Trap        trap;
-    const char *told;   // a line the user is told; "" when nothing is said of a failure, none when
-                        // what is said comes from elsewhere
+    const char *told;   // a line the user is told ("@" the folder); "" when nothing is said of a failure
     After       after;
     mode_t      mode;   // the file's permission bits afterwards
 };
 
 // What the user is told comes from the messages each writer has: the console's "Wrote" and
-// "Error writing %s: %s", the cache's and the demo's own lines; the slot writer answers its
-// caller, the screens of saving and New Game show it.
+// "Error writing %s: %s", and the lines of the slots, the cache and the demo.
 const Row kRows[] = {
-    {"slot", Trap::Linked, "saved", After::New, 0640},
-    {"slot", Trap::PlantedLinks, "saved", After::New, 0640},
-    {"slot", Trap::ReadOnlyFile, "refused: Permission denied", After::Old, 0444},
-    {"slot", Trap::ReadOnlyFolder, "refused: Permission denied", After::Old, 0640},
-    {"slot", Trap::FullDisk, "refused: No space left on device", After::Old, 0640},
-    {"slot", Trap::Umask077, "saved", After::New, 0600},
-    {"slot", Trap::Umask027, "saved", After::New, 0600},   // saves stay private to the user
+    {"slot", Trap::Linked, "", After::New, 0640},
+    {"slot", Trap::PlantedLinks, "", After::New, 0640},
+    {"slot", Trap::ReadOnlyFile, "Game not saved: could not write savgamea.sav: Permission denied", After::Old, 0444},
+    {"slot", Trap::ReadOnlyFolder, "Game not saved: could not write savgamea.sav: Permission denied", After::Old, 0640},
+    {"slot", Trap::FullDisk, "Game not saved: could not write savgamea.sav: No space left on device", After::Old, 0640},
+    {"slot", Trap::Umask077, "", After::New, 0600},
+    {"slot", Trap::Umask027, "", After::New, 0600},   // saves stay private to the user
 
     {"cache", Trap::Linked, "", After::New, 0640},
     {"cache", Trap::PlantedLinks, "", After::New, 0640},
@@ -173,8 +170,8 @@ const Row kRows[] = {
     {"demo", Trap::ReadOnlyFolder, "Can't open demo file DATA.VCR for recording\nDATA.VCR: Permission denied",
      After::Old, 0640},
     // The recording stops where the disk filled; the whole records before it are the demo.
-    // (What is said then is the recording's own message, not the writer's.)
-    {"demo", Trap::FullDisk, nullptr, After::WholeRecords, 0640},
+    {"demo", Trap::FullDisk, "Recording stopped: could not write @/DATA.VCR: No space left on device",
+     After::WholeRecords, 0640},
     {"demo", Trap::Umask077, "", After::New, 0600},
     {"demo", Trap::Umask027, "", After::New, 0640},
 };
@@ -310,11 +307,13 @@ TEST_F(FileSafetyTest, EveryWriterKeepsTheUsersFileWhateverTheFolderDoes)
         const std::string told = answer + consoleText();
 
         // What the user is told.
-        if (row.told && row.told[0]) {
-            EXPECT_NE(told.find(row.told), std::string::npos) << told;
+        if (row.told[0]) {
+            std::string want = row.told;
+            if (const size_t at = want.find('@'); at != std::string::npos) want.replace(at, 1, folder);
+            EXPECT_NE(told.find(want), std::string::npos) << told;
         }
-        for (const char *failure : {"Error writing", "Could not", "Can't", "refused"}) {
-            if (row.told && !strstr(row.told, failure)) {
+        for (const char *failure : {"Error writing", "Could not", "Can't", "not saved", "stopped"}) {
+            if (!strstr(row.told, failure)) {
                 EXPECT_EQ(told.find(failure), std::string::npos) << told;
             }
         }
