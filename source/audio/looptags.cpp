@@ -47,7 +47,8 @@ VoiceLoop loopTagsApply(const LoopTags &tags, bool callerLoops, uint64_t totalFr
 {
     VoiceLoop loop{callerLoops, 0, 0};
     const bool startInside = totalFrames == 0 || uint64_t(tags.start) < totalFrames;
-    if (tags.haveStart && tags.start >= 0 && startInside) {
+    const bool tagStart = tags.haveStart && tags.start >= 0 && startInside;
+    if (tagStart) {
         loop.start = uint64_t(tags.start);
         loop.looping = true;
     }
@@ -60,5 +61,9 @@ VoiceLoop loopTagsApply(const LoopTags &tags, bool callerLoops, uint64_t totalFr
     if (loop.end != 0 && (loop.end <= loop.start || (totalFrames && loop.end > totalFrames) ||
                           loop.end - loop.start < uint64_t(MV_MIXFRAMES)))
         loop.end = 0;
+    // Without an end the loop runs from its start to the stream's end; a start less than a mix
+    // page before that end would seek as often, so it counts as one past the stream.
+    if (loop.end == 0 && tagStart && totalFrames && totalFrames - loop.start < uint64_t(MV_MIXFRAMES))
+        return VoiceLoop{callerLoops, 0, 0};
     return loop;
 }

@@ -20,5 +20,6 @@ struct VoiceLoop {
 
 // Applies the tags over the caller's loop flag. totalFrames 0: unknown. Tags that would make an
 // empty or unreachable loop are dropped, so a voice never spins without producing sound, and a
-// loop end less than a mix page after the start is dropped, so it never seeks on every page.
+// loop end less than a mix page after the start is dropped, so it never seeks on every page (a
+// start less than a page before the stream's end, with no end kept, is dropped the same way).
 VoiceLoop loopTagsApply(const LoopTags &tags, bool callerLoops, uint64_t totalFrames);

@@ -167,7 +167,9 @@ TEST_F(FlacTest, UnusableLoopTagsPlayOnceAndEnd)
     MV_SetVolume(255);
     const std::vector<int32_t> src = signal(3000, 1, 16);
     const std::vector<std::vector<std::string>> cases = {
-        {"LOOP_START=3000"}, {"LOOP_START=-5", "LOOP_END=100"}, {"LOOPX=5"}, {"LOOP_START"}, {"LOOP_END=0"}};
+        {"LOOP_START=3000"}, {"LOOP_START=-5", "LOOP_END=100"}, {"LOOPX=5"}, {"LOOP_START"}, {"LOOP_END=0"},
+        // Less than a mix page from the start to the end: no loop rather than a seek each page.
+        {"LOOP_START=2800"}, {"LOOP_START=2999", "LOOP_LENGTH=1"}, {"LOOP_START=2900", "LOOP_END=99999"}};
     for (const auto &comments : cases) {
         FlacLayout spec;
         spec.comments = comments;
@@ -277,6 +279,12 @@ TEST(LoopTags, KeysMatchInFullAndTheFirstOfAKindCounts)
         {{"LOOP_START=100", "LOOP_END=355"}, false, {true, 100, 0}},
         {{"LOOP_START=100", "LOOP_END=356"}, false, {true, 100, 356}},
         {{"LOOP_LENGTH=256"}, true, {true, 0, 256}},
+        // Nor may a loop that runs to the stream's end start less than a page before it.
+        {{"LOOP_START=99745"}, false, {false, 0, 0}},
+        {{"LOOP_START=99745"}, true, {true, 0, 0}},
+        {{"LOOP_START=99744"}, false, {true, 99744, 0}},
+        {{"LOOP_START=99900", "LOOP_LENGTH=50"}, false, {false, 0, 0}},
+        {{"LOOP_START=99000", "LOOP_END=99999"}, false, {true, 99000, 99999}},
     };
     for (const Case &c : cases) {
         LoopTags tags{};

@@ -86,8 +86,9 @@ TEST_F(VorbisTest, LoopCommentsSpliceTheLoopIn)
     for (int i = 0; i < 4; i++) append(startLength, range(1000, 1500));
     for (int i = 0; i < 2; i++) append(toEnd, range(2500, 4000));
     for (int i = 0; i < 6; i++) append(fromZero, range(0, 333));
-    std::vector<uint32_t> badEnd = range(0, 4000);
+    std::vector<uint32_t> badEnd = range(0, 4000), lastPage = range(0, 4000);
     append(badEnd, range(2000, 4000));
+    for (int i = 0; i < 4; i++) append(lastPage, range(3744, 4000));
     const Case cases[] = {
         {"loopstart + LoopLength", {"loopstart=1000", "LoopLength=500"}, -1, startLength},
         {"LOOP_START + LOOP_END", {"LOOP_START=1000", "LOOP_END=1500"}, -1, startLength},
@@ -98,6 +99,10 @@ TEST_F(VorbisTest, LoopCommentsSpliceTheLoopIn)
         // Shorter than a mix page: the loop runs to the stream's end rather than seek each page.
         {"a 1-frame loop", {"LOOP_START=2000", "LOOP_LENGTH=1"}, -1, badEnd},
         {"a 64-frame loop", {"LOOP_START=2000", "LOOP_END=2064"}, -1, badEnd},
+        // A start less than a page before the end would loop as briefly: it is not a loop.
+        {"a start 200 frames before the end", {"LOOP_START=3800"}, -1, {}},
+        {"a 1-frame loop at the end", {"LOOP_START=3999", "LOOP_LENGTH=1"}, -1, {}},
+        {"a start a page before the end", {"LOOP_START=3744"}, -1, lastPage},
     };
     for (const Case &c : cases) {
         VorbisLayout spec;

@@ -105,11 +105,13 @@ int32_t importArt(int32_t tile, const uint8_t *data, int32_t length)
 }
 
 // The messages the two picture statements share for the import's results. A missing file has
-// been reported by the existence check; every other failure is reported here.
+// been reported by the existence check; every other failure is reported here, and so is a tile
+// file cut short, which imports as a blank tile of its size.
 void reportImport(int32_t result, const char *statement, const char *file, const Tokenizer *t, const char *at)
 {
     const char *what;
     switch (result) {
+    case 3: what = "is too short for its pixels, the tile is left blank"; break;
     case -2: what = "has no pixels a tile can hold"; break;
     case -3:
         logPrintf("Error: No palette loaded, in %s definition near line %s:%d\n", statement, fileOf(t), defLine(t, at));

@@ -310,18 +310,22 @@ TEST_F(DefFamilies, SingleTileArtFilesImport)
 }
 
 // A picture that cannot be imported is reported with the statement and its line, whichever
-// way it fails; the tile is left as it was.
+// way it fails; the tile is left as it was, but for a tile file cut short in its pixels, which
+// leaves a blank tile of its size.
 TEST_F(DefFamilies, PicturesThatFailToImportAreReported)
 {
     const Bytes good = rgbaPng(5, 3, std::vector<uint32_t>(15, 0xFF336699u));
     dir.write("cut.png", Bytes(good.begin(), good.begin() + 28));   // inside the header chunk
     dir.write("tiny.png", Bytes(good.begin(), good.begin() + 12));
     dir.write("junk.png", Bytes(64, 0xA5));
-    struct Case { const char *file, *says; };
+    const std::vector<uint8_t> unit = writeArtFile({ArtMagic::None, 1, 0, 0, {artTile(2, 3, 5)}});
+    dir.write("cut.art", std::vector<uint8_t>(unit.begin(), unit.end() - 1));
+    struct Case { const char *file, *says; int16_t width, height; };
     const Case cases[] = {
-        {"cut.png", "is neither a picture nor a tile file"},
-        {"junk.png", "is neither a picture nor a tile file"},
-        {"tiny.png", "is too short for a picture or a tile file"},
+        {"cut.png", "is neither a picture nor a tile file", 4, 4},
+        {"junk.png", "is neither a picture nor a tile file", 4, 4},
+        {"tiny.png", "is too short for a picture or a tile file", 4, 4},
+        {"cut.art", "is too short for its pixels, the tile is left blank", 2, 3},
     };
     for (const Case &c : cases) {
         body("dummytile 90 4 4\n");
@@ -329,8 +333,8 @@ TEST_F(DefFamilies, PicturesThatFailToImportAreReported)
         EXPECT_EQ(body("dummytilefrompic 90 " + f + "\n\ntilefromtexture 90 { file " + f + " }\n"),
                   "Error: \"" + f + "\" " + c.says + ", in importtile definition near line t.def:1\n" +
                   "Error: \"" + f + "\" " + c.says + ", in tilefromtexture definition near line t.def:3\n");
-        EXPECT_EQ(tileSizes[90].width, 4) << f;
-        EXPECT_EQ(tileSizes[90].height, 4) << f;
+        EXPECT_EQ(tileSizes[90].width, c.width) << f;
+        EXPECT_EQ(tileSizes[90].height, c.height) << f;
     }
 }
 
