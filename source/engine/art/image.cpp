@@ -180,7 +180,12 @@ void imageDecodeToBuffer(int32_t size, uint32_t **pixels, int32_t *width, int32_
     const int64_t w = *width, h = *height;
     // The size comes straight from the file's header: bounded before anything is allocated.
     if (w <= 0 || h <= 0) return;
-    if (w > IMAGE_MAXSIDE || h > IMAGE_MAXSIDE || w * h > IMAGE_MAXPIXELS) {
+    if (w > IMAGE_MAXSIDE || h > IMAGE_MAXSIDE) {
+        logPrintf("Picture of %dx%d pixels is larger than the limit of %d pixels a side\n", *width, *height,
+                  int32_t(IMAGE_MAXSIDE));
+        return;
+    }
+    if (w * h > IMAGE_MAXPIXELS) {
         logPrintf("Picture of %dx%d pixels is larger than the limit of %d pixels\n", *width, *height,
                   int32_t(IMAGE_MAXPIXELS));
         return;

@@ -779,9 +779,13 @@ TEST_F(ImageLoad, AShortReadGivesTheBytesThatArrived)
 
 TEST_F(ImageLoad, HeaderSizesBeyondTheLimitsAllocateNothing)
 {
-    struct Case { uint32_t width, height; bool allowed; };
-    const Case cases[] = {{32767, 1, true},   {32768, 1, false}, {1, 40000, false},
-                          {8192, 8192, true}, {8193, 8192, false}, {0x7FFFFFFF, 0x7FFFFFFF, false}};
+    struct Case { uint32_t width, height; bool allowed; const char *limit; };
+    const Case cases[] = {{32767, 1, true, ""},
+                          {32768, 1, false, "limit of 32767 pixels a side"},
+                          {1, 40000, false, "limit of 32767 pixels a side"},
+                          {8192, 8192, true, ""},
+                          {8193, 8192, false, "limit of 67108864 pixels\n"},
+                          {0x7FFFFFFF, 0x7FFFFFFF, false, "limit of 32767 pixels a side"}};
     for (const Case &c : cases) {
         // A grey 1-bit image with a tiny stream: the header alone decides.
         Bytes f = pngSignature();
@@ -796,7 +800,7 @@ TEST_F(ImageLoad, HeaderSizesBeyondTheLimitsAllocateNothing)
         EXPECT_EQ(w, int32_t(c.width));
         EXPECT_EQ(h, int32_t(c.height));
         if (!c.allowed) {
-            EXPECT_NE(log.find("larger than the limit"), std::string::npos) << log;
+            EXPECT_NE(log.find(c.limit), std::string::npos) << log;
         }
         free(pixels);
     }
