@@ -16,6 +16,7 @@
 #include "ror.h"
 #include "sector.h"
 #include "sprite.h"
+#include "spriteorder.h"
 
 ClipLine clipLines[kClipMaxLines];
 int16_t  clipLineObjects[kClipMaxLines];
@@ -208,11 +209,17 @@ void gather(Move &m)
         if (clipOverflowFlags & 1) OSD_Printf("clipsectnum >= MAXCLIPSECTORS!\n");
         if (clipOverflowFlags & 2) OSD_Printf("clipnum >= MAXCLIPNUM!\n");
         if (!m.spriteMask) continue;
-        for (int32_t p = sectorSpriteHead[s]; p >= 0; p = sectorSpriteNext[p]) {
-            if (!(sprites[p].flags & m.spriteMask)) continue;
-            if (clipMapClaims(int16_t(p), b.xmin, b.ymin, b.xmax, b.ymax)) continue;
+        // Only a sprite with the move's bits that a clip map may claim or that may block
+        // can add anything.
+        bool const claimsAsked = clipMapShapeCount != 0;
+        auto mayMatter = [&](const SpriteRecord &spr) {
+            return (spr.flags & m.spriteMask) && (claimsAsked || clipSpriteMayBlock(spr, b));
+        };
+        sectorSpritesForEach(s, mayMatter, [&](int32_t p) {
+            if (!(sprites[p].flags & m.spriteMask)) return;
+            if (clipMapClaims(int16_t(p), b.xmin, b.ymin, b.xmax, b.ymax)) return;
             if (clipSpriteMayBlock(sprites[p], b)) clipAddSpriteLines(int16_t(p), b);
-        }
+        });
     }
 }
 

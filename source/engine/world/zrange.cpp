@@ -13,6 +13,7 @@
 #include "ror.h"
 #include "sector.h"
 #include "sprite.h"
+#include "spriteorder.h"
 
 int16_t clipBoundSectors[kClipMaxBoundSectors];
 int32_t clipBoundSectorCount;
@@ -101,16 +102,31 @@ bool rectangleHolds(const SpriteRecord &spr, const Vec3 &pos, int32_t walldist, 
     return clipQuadContainsOrigin(x[0] + p, y[0] + q, x[1] - q, y[1] + p, x[2] - p, y[2] - q, x[3] + q, y[3] - p);
 }
 
+// Whether the sprite may bound the range: it has one of the query's bits and, unless a
+// clip map may claim it, is not a face sprite beyond the reach the query gives it.
+bool mayBound(const SpriteRecord &spr, const Query &q, bool claimsAsked)
+{
+    uint32_t const flags = spr.flags;
+    if (!(flags & q.spriteMask)) return false;
+    if (claimsAsked || (flags & kSpriteKindMask)) return true;
+    // |x - pos.x| <= r as one unsigned compare: exact for 0 <= r < 2^31, and a reach that
+    // wraps below 0 finds nothing in the full test anyway.
+    uint32_t const r = uint32_t(q.walldist) + 4u * spr.clipdist + 1u;
+    return uint32_t(spr.x) - uint32_t(q.pos->x) + r <= 2 * r && uint32_t(spr.y) - uint32_t(q.pos->y) + r <= 2 * r;
+}
+
 void spritesAround(Query &q)
 {
     const Vec3 &pos = *q.pos;
     int32_t const outer = q.walldist + 1025;
+    bool const claimsAsked = clipMapShapeCount != 0;
     for (int32_t i = 0; i < clipSectorCount; i++) {
         int32_t const s = clipSectorList[i];
-        for (int32_t p = sectorSpriteHead[s]; p >= 0; p = sectorSpriteNext[p]) {
+        auto mayMatter = [&](const SpriteRecord &spr) { return mayBound(spr, q, claimsAsked); };
+        sectorSpritesForEach(s, mayMatter, [&](int32_t p) {
             const SpriteRecord &spr = sprites[p];
-            if (!(spr.flags & q.spriteMask)) continue;
-            if (clipMapClaims(int16_t(p), pos.x - outer, pos.y - outer, pos.x + outer, pos.y + outer)) continue;
+            if (!(spr.flags & q.spriteMask)) return;
+            if (clipMapClaims(int16_t(p), pos.x - outer, pos.y - outer, pos.x + outer, pos.y + outer)) return;
             int32_t bottom, top;
             int16_t heinum = 0;
             switch (spr.flags & kSpriteKindMask) {
@@ -118,11 +134,11 @@ void spritesAround(Query &q)
             case kSpriteWall: {
                 if ((spr.flags & kSpriteKindMask) == 0) {
                     int32_t const r = q.walldist + 4 * spr.clipdist + 1;
-                    if (std::abs(int64_t(spr.x) - pos.x) > r || std::abs(int64_t(spr.y) - pos.y) > r) continue;
+                    if (std::abs(int64_t(spr.x) - pos.x) > r || std::abs(int64_t(spr.y) - pos.y) > r) return;
                 } else {
                     int32_t x1, y1, x2, y2;
                     spriteGetWallSegment(&spr, &x1, &y1, &x2, &y2);
-                    if (!clipBoxTouchesSegment(pos.x, pos.y, x1, y1, x2, y2, q.walldist + 1)) continue;
+                    if (!clipBoxTouchesSegment(pos.x, pos.y, x1, y1, x2, y2, q.walldist + 1)) return;
                 }
                 int32_t height;
                 bottom = spr.z + spriteGetHeightOffset(&spr, &height, 1);
@@ -136,11 +152,11 @@ void spritesAround(Query &q)
                     int64_t const along = int64_t(pos.y - spr.y) * sineTable[(spr.ang + 1024) & 2047] +
                                           int64_t(pos.x - spr.x) * -sineTable[(spr.ang + 512) & 2047];
                     z = spr.z + int32_t((int64_t(int32_t(along >> 4)) * heinum) >> 18);
-                    if ((spr.flags & 0x40) && (z >= pos.z) != !(spr.flags & 0x8)) continue;
+                    if ((spr.flags & 0x40) && (z >= pos.z) != !(spr.flags & 0x8)) return;
                 } else if ((spr.flags & 0x40) && (pos.z <= spr.z) != !(spr.flags & 0x8)) {
-                    continue;
+                    return;
                 }
-                if (!rectangleHolds(spr, pos, q.walldist, heinum)) continue;
+                if (!rectangleHolds(spr, pos, q.walldist, heinum)) return;
                 bottom = top = z;
                 break;
             }
@@ -149,7 +165,7 @@ void spritesAround(Query &q)
                 *q.ceilz = bottom, *q.ceilhit = kHitSprite + p;
             if (top > pos.z && (*q.florz > top || (*q.florz == top && rorGetSectorGroup(int16_t(s), 1) >= 0)))
                 *q.florz = top, *q.florhit = kHitSprite + p;
-        }
+        });
     }
 }
 
