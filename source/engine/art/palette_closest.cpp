@@ -1,6 +1,7 @@
 // palette_closest.cpp: nearest palette colour under the 30/59/11 weighting. A coarse grid of
 // 8-unit cells settles most queries from the query's own and adjacent cells; a full scan
-// covers the rest, and a ring of recent answers makes repeated colours cheap.
+// covers the rest, and a ring of recent answers makes repeated colours cheap. The ring is
+// searched through a hash of its keys: scanning all of it cost more than a search.
 #include "palette_closest.h"
 
 #include <algorithm>
@@ -39,6 +40,45 @@ int32_t weightOf[3];   // red, green, blue
 
 uint32_t cacheEntries[kCacheSize];   // key r | g << 8 | b << 16, index in the top byte
 uint32_t cacheCount;                 // entries added since the last flush
+
+// The slots in use chained by the hash of their key. A chain's head is stored as its slot
+// + 1 (0: empty, as the tables start); -1 ends a chain. A lookup still takes the lowest
+// slot holding the key among the first count ones, as a scan of the ring from slot 0 would.
+constexpr int32_t kBucketBits = 13;
+int16_t bucketHead[1 << kBucketBits];
+int16_t slotNext[kCacheSize], slotPrev[kCacheSize];
+bool    slotLinked[kCacheSize];
+
+inline uint32_t bucketOf(uint32_t key) { return (key * 2654435761u) >> (32 - kBucketBits); }
+
+void unlinkSlot(int32_t s)
+{
+    if (slotPrev[s] >= 0) slotNext[slotPrev[s]] = slotNext[s];
+    else bucketHead[bucketOf(cacheEntries[s] & 0xFFFFFF)] = int16_t(slotNext[s] + 1);
+    if (slotNext[s] >= 0) slotPrev[slotNext[s]] = slotPrev[s];
+    slotLinked[s] = false;
+}
+
+void linkSlot(int32_t s)
+{
+    int16_t      &head = bucketHead[bucketOf(cacheEntries[s] & 0xFFFFFF)];
+    const int32_t next = head - 1;
+    slotPrev[s] = -1;
+    slotNext[s] = int16_t(next);
+    if (next >= 0) slotPrev[next] = int16_t(s);
+    head = int16_t(s + 1);
+    slotLinked[s] = true;
+}
+
+// The lowest of the first n slots whose key is the given one, or -1.
+int32_t firstSlotOf(uint32_t key, uint32_t n)
+{
+    if (key > 0xFFFFFF) return -1;   // no stored key has bits above the 24
+    int32_t first = -1;
+    for (int32_t s = bucketHead[bucketOf(key)] - 1; s >= 0; s = slotNext[s])
+        if ((cacheEntries[s] & 0xFFFFFF) == key && uint32_t(s) < n && (first < 0 || s < first)) first = s;
+    return first;
+}
 
 inline int32_t cellOf(int32_t r, int32_t g, int32_t b) { return (r >> 3) * 1024 + (g >> 3) * 32 + (b >> 3) + 1057; }
 inline bool    occupied(int32_t k) { return cellOccupied[k >> 3] & (1 << (k & 7)); }
@@ -174,13 +214,8 @@ int32_t paletteGetClosestColor(int32_t r, int32_t g, int32_t b, int32_t lastInde
         uint32_t newest = cacheEntries[(cacheCount - 1) % kCacheSize];
         if ((newest & 0xFFFFFF) == key) {
             found = int32_t(newest >> 24);
-        } else {
-            uint32_t n = std::min(cacheCount, uint32_t(kCacheSize));
-            for (uint32_t i = 0; i < n; i++)
-                if ((cacheEntries[i] & 0xFFFFFF) == key) {
-                    found = int32_t(cacheEntries[i] >> 24);
-                    break;
-                }
+        } else if (int32_t s = firstSlotOf(key, std::min(cacheCount, uint32_t(kCacheSize))); s >= 0) {
+            found = int32_t(cacheEntries[s] >> 24);
         }
         if (found >= 0 && uint32_t(found) <= uint32_t(lastIndex) && !excluded(exclude, found)) return found;
     }
@@ -188,7 +223,10 @@ int32_t paletteGetClosestColor(int32_t r, int32_t g, int32_t b, int32_t lastInde
     int32_t index = paletteFindClosestColor(r, g, b, lastIndex, exclude);
     // A failed search is not remembered: its -1 would read back as index 255.
     if (index >= 0) {
-        cacheEntries[cacheCount % kCacheSize] = key | uint32_t(index) << 24;
+        const int32_t s = int32_t(cacheCount % kCacheSize);
+        if (slotLinked[s]) unlinkSlot(s);   // the oldest answer goes
+        cacheEntries[s] = key | uint32_t(index) << 24;
+        linkSlot(s);
         cacheCount++;
     }
     return index;
@@ -198,4 +236,6 @@ void paletteFlushClosestColor(void)
 {
     cacheCount = 0;
     memset(cacheEntries, 0, sizeof cacheEntries);
+    memset(bucketHead, 0, sizeof bucketHead);
+    memset(slotLinked, 0, sizeof slotLinked);
 }
