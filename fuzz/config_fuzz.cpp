@@ -2,7 +2,7 @@
 // bit 0 clear, the configuration file, read with its mouse and controller keys and written
 // back whole (with the bindings script) and read again; bit 0 set, a bindings script run
 // through the console with the game's commands (the ones that change the video mode, take
-// pictures or quit are replaced by no-ops).
+// pictures or quit are replaced by no-ops). Either way the result is written and read back.
 #include <cstring>
 
 #include "config.h"
@@ -11,6 +11,8 @@
 #include "gamecommands.h"
 #include "gameconsole.h"
 #include "gamefuncs.h"
+#include "ini.h"
+#include "log.h"
 #include "osd.h"
 
 static int32_t ignored(const OsdFuncParm *) { return OSDCMD_OK; }
@@ -21,12 +23,12 @@ static int32_t fixedDesktop(int32_t *width, int32_t *height)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+// The console as the game starts it. A script may leave aliases, history and settings behind,
+// so the console is taken down after each script; a configuration file changes nothing in it
+// but the printed lines, so after one the lines are cleared and the console kept (starting it
+// again for every input was a quarter of the target's time).
+static void startConsole()
 {
-    fuzz::enterScratchFolder();
-    const uint8_t mode = fuzz::takeSelector(data, size);
-
-    OSD_Cleanup();
     OSD_Init();
     OSD_ResizeDisplay(488, 480);
     InitGameFunctionHash();
@@ -34,6 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     console_RegisterCommands();
     for (const char *name : {"quit", "exit", "vidmode", "restartvid", "screenshot", "addpath", "initgroupfile"})
         OSD_RegisterFunction(name, "", ignored);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::enterScratchFolder();
+    const uint8_t mode = fuzz::takeSelector(data, size);
+
+    if (!osd) startConsole();
     remove("dozaduzor.cfg");
     remove("dozaduzor_cvars.cfg");
 
@@ -50,12 +60,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             ReadControllerConfig();
         }
     }
+    // Written whole and read back: what the writer makes, the reader must take.
     WriteConfigFile(CONFIG_WRITE_KEEP_LOADED);
     if (ReadConfigFile() == 0) {
         ReadMouseConfig();
         ReadControllerConfig();
     }
+
     CONTROL_ClearAllBinds();
-    WriteConfigFile(0);   // frees the document
+    iniFree(configDoc);
+    configDoc = -1;
+    if (mode & 1) {
+        OSD_Cleanup();
+    } else {
+        OSD_ClearTextBuffer();
+        osd->pos = 0;
+    }
+    logMessagesFree();
     return 0;
 }

@@ -69,14 +69,13 @@ static void prepareOnce()
 
 static void resetTables()
 {
+    static const std::vector<uint8_t> palette = filled(768, 9), shades = filled(8192, 2);
     paletteResetState();
     paletteSetClosestColorWeights(30, 59, 11);
     paletteInitClosestColorCells();
-    std::vector<uint8_t> palette = filled(768, 9);
     paletteSetBasePal(0, palette.data());
     paletteFillClosestColorGrid(basePalettes[0]);
     numShades = 32;
-    std::vector<uint8_t> shades = filled(8192, 2);
     paletteSetLookup(0, shades.data());
     paletteLoadedFlags = 3;
 }
@@ -90,6 +89,35 @@ static bool tileIsBlank(int32_t t)
            tileLocks[t] == CACHE_LOCK_RELEASED && !tileData[t] && !(tileInMemoryBits[t >> 3] >> (t & 7) & 1) &&
            a.frameCount == 0 && a.xOffset == 0 && a.yOffset == 0 && a.speedType == 0 && a.spare == 0 && a.extra == 0 &&
            !tileCompressedData[t] && tileCompressedSizes[t] == 0 && tileVoxels[t] < 0;
+}
+
+// Deletes the tiles that are not blank. Runs of tiles are compared with blank runs a table
+// at a time first, and only a run that differs is looked at tile by tile: a statement
+// touches a few tiles, and looking at all of them one by one was most of the target's time.
+static void deleteTouchedTiles()
+{
+    constexpr int32_t kRun = 256;
+    static_assert(MAXTILES % kRun == 0);
+    static const std::vector<uint8_t> zeros(kRun * sizeof(void *), 0),
+        releasedLocks(kRun, uint8_t(CACHE_LOCK_RELEASED));
+    static const std::vector<int16_t> noVoxels(kRun, -1);
+    auto same = [](const void *tables, int32_t first, size_t size, const void *blank) {
+        return memcmp(static_cast<const uint8_t *>(tables) + size_t(first) * size, blank, kRun * size) == 0;
+    };
+    for (int32_t first = 0; first < MAXTILES; first += kRun) {
+        const bool blank = same(tileSizes, first, sizeof tileSizes[0], zeros.data()) &&
+                           same(tilePicSizes, first, 1, zeros.data()) &&
+                           same(tileLocks, first, 1, releasedLocks.data()) &&
+                           same(tileData, first, sizeof tileData[0], zeros.data()) &&
+                           memcmp(&tileInMemoryBits[first >> 3], zeros.data(), kRun / 8) == 0 &&
+                           same(tileAnims, first, sizeof tileAnims[0], zeros.data()) &&
+                           same(tileCompressedData, first, sizeof tileCompressedData[0], zeros.data()) &&
+                           same(tileCompressedSizes, first, sizeof tileCompressedSizes[0], zeros.data()) &&
+                           same(tileVoxels.data(), first, sizeof tileVoxels[0], noVoxels.data());
+        if (blank) continue;
+        for (int32_t t = first; t < first + kRun; t++)
+            if (!tileIsBlank(t)) tileDelete(t);
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -108,8 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     defShutdown();
     localeReset();
-    for (int32_t t = 0; t < MAXTILES; t++)
-        if (!tileIsBlank(t)) tileDelete(t);
+    deleteTouchedTiles();
     for (int32_t v = 0; v < MAXVOXELS; v++)
         for (int32_t m = 0; m < MAXVOXMIPS; m++)
             if (voxelData[v][m]) voxelData[v][m] = nullptr, voxelLocks[v][m] = CACHE_LOCK_RELEASED;

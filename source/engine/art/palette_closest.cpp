@@ -1,6 +1,7 @@
 // palette_closest.cpp: nearest palette colour under the 30/59/11 weighting. A coarse grid of
 // 8-unit cells settles most queries from the query's own and adjacent cells; a full scan
-// covers the rest, and a ring of recent answers makes repeated colours cheap.
+// covers the rest, and a ring of recent answers makes repeated colours cheap. The ring is
+// searched through a hash of its keys: scanning all of it cost more than a search.
 #include "palette_closest.h"
 
 #include <algorithm>
@@ -39,6 +40,45 @@ int32_t weightOf[3];   // red, green, blue
 
 uint32_t cacheEntries[kCacheSize];   // key r | g << 8 | b << 16, index in the top byte
 uint32_t cacheCount;                 // entries added since the last flush
+
+// The slots in use chained by the hash of their key. A chain's head is stored as its slot
+// + 1 (0: empty, as the tables start); -1 ends a chain. A lookup still takes the lowest
+// slot holding the key among the first count ones, as a scan of the ring from slot 0 would.
+constexpr int32_t kBucketBits = 13;
+int16_t bucketHead[1 << kBucketBits];
+int16_t slotNext[kCacheSize], slotPrev[kCacheSize];
+bool    slotLinked[kCacheSize];
+
+inline uint32_t bucketOf(uint32_t key) { return (key * 2654435761u) >> (32 - kBucketBits); }
+
+void unlinkSlot(int32_t s)
+{
+    if (slotPrev[s] >= 0) slotNext[slotPrev[s]] = slotNext[s];
+    else bucketHead[bucketOf(cacheEntries[s] & 0xFFFFFF)] = int16_t(slotNext[s] + 1);
+    if (slotNext[s] >= 0) slotPrev[slotNext[s]] = slotPrev[s];
+    slotLinked[s] = false;
+}
+
+void linkSlot(int32_t s)
+{
+    int16_t      &head = bucketHead[bucketOf(cacheEntries[s] & 0xFFFFFF)];
+    const int32_t next = head - 1;
+    slotPrev[s] = -1;
+    slotNext[s] = int16_t(next);
+    if (next >= 0) slotPrev[next] = int16_t(s);
+    head = int16_t(s + 1);
+    slotLinked[s] = true;
+}
+
+// The lowest of the first n slots whose key is the given one, or -1.
+int32_t firstSlotOf(uint32_t key, uint32_t n)
+{
+    if (key > 0xFFFFFF) return -1;   // no stored key has bits above the 24
+    int32_t first = -1;
+    for (int32_t s = bucketHead[bucketOf(key)] - 1; s >= 0; s = slotNext[s])
+        if ((cacheEntries[s] & 0xFFFFFF) == key && uint32_t(s) < n && (first < 0 || s < first)) first = s;
+    return first;
+}
 
 inline int32_t cellOf(int32_t r, int32_t g, int32_t b) { return (r >> 3) * 1024 + (g >> 3) * 32 + (b >> 3) + 1057; }
 inline bool    occupied(int32_t k) { return cellOccupied[k >> 3] & (1 << (k & 7)); }
@@ -117,6 +157,62 @@ static void allDistances(int32_t r, int32_t g, int32_t b, int32_t *out)
     }
 }
 
+// The lowest index from 'from' on whose distance is the given one, or 256.
+static int32_t nextAtDistance(const int32_t *dist, int32_t distance, int32_t from)
+{
+#if defined(__SSE2__)
+    __m128i const wanted = _mm_set1_epi32(distance);
+    for (int32_t m = from & ~3; m < 256; m += 4) {
+        int32_t hits = _mm_movemask_ps(
+            _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i *>(&dist[m])), wanted)));
+        if (m < from) hits &= ~((1 << (from - m)) - 1);
+        if (hits) return m + __builtin_ctz(uint32_t(hits));
+    }
+    return 256;
+#else
+    while (from < 256 && dist[from] != distance) from++;
+    return from;
+#endif
+}
+
+// Sets the distance of every index past last or in the exclusion set to INT32_MAX; returns
+// the smallest distance and in *first the lowest index at that distance (INT32_MAX and 0 when
+// every index is ruled out).
+static int32_t smallestEligible(int32_t *dist, int32_t last, const uint8_t *exclude, int32_t *first)
+{
+#if defined(__SSE2__)
+    // Four colours a step, without a branch per colour.
+    __m128i const ruledOut = _mm_set1_epi32(INT32_MAX);
+    __m128i const lastIndex = _mm_set1_epi32(last);
+    __m128i       index = _mm_setr_epi32(0, 1, 2, 3);
+    __m128i       smallest = ruledOut;
+    for (int32_t m = 0; m < 256; m += 4) {
+        __m128i d = _mm_load_si128(reinterpret_cast<const __m128i *>(&dist[m]));
+        __m128i out = _mm_cmpgt_epi32(index, lastIndex);
+        if (exclude) {
+            const int32_t bits = (exclude[m >> 3] >> (m & 7)) & 15;
+            __m128i const lanes = _mm_and_si128(_mm_set1_epi32(bits), _mm_setr_epi32(1, 2, 4, 8));
+            out = _mm_or_si128(out, _mm_cmpgt_epi32(lanes, _mm_setzero_si128()));
+        }
+        d = _mm_or_si128(_mm_and_si128(out, ruledOut), _mm_andnot_si128(out, d));
+        _mm_store_si128(reinterpret_cast<__m128i *>(&dist[m]), d);
+        __m128i const less = _mm_cmplt_epi32(d, smallest);
+        smallest = _mm_or_si128(_mm_and_si128(less, d), _mm_andnot_si128(less, smallest));
+        index = _mm_add_epi32(index, _mm_set1_epi32(4));
+    }
+    alignas(16) int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(lanes), smallest);
+    const int32_t best = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+#else
+    for (int32_t m = 0; m < 256; m++)
+        if (m > last || excluded(exclude, m)) dist[m] = INT32_MAX;
+    int32_t best = INT32_MAX;
+    for (int32_t m = 0; m < 256; m++) best = std::min(best, dist[m]);
+#endif
+    *first = std::min(nextAtDistance(dist, best, 0), 255);
+    return best;
+}
+
 // The grid walk visits the query's neighbourhood cell by cell in the order of the offset
 // list (last entry first), each cell's colours by rising index. Where several colours
 // are equally near, the walk keeps the first it met; this is its rank in that order.
@@ -140,14 +236,8 @@ int32_t paletteFindClosestColor(int32_t r, int32_t g, int32_t b, int32_t lastInd
     alignas(16) int32_t dist[256];
     allDistances(r, g, b, dist);
     const int32_t last = std::min(lastIndex, 255);
-    if (exclude)
-        for (int32_t m = 0; m <= last; m++)
-            if (excluded(exclude, m)) dist[m] = INT32_MAX;
-
-    int32_t best = INT32_MAX;
-    for (int32_t m = 0; m <= last; m++) best = std::min(best, dist[m]);
-    int32_t result = 0;
-    while (result < last && dist[result] != best) result++;
+    int32_t       result = 0;
+    const int32_t best = smallestEligible(dist, last, exclude, &result);
     if (best == INT32_MAX) return -1;   // everything excluded
 
     int32_t const limit = 1 + std::min({wGreen(boundaryDistance[g & 7]), wBlue(boundaryDistance[b & 7]),
@@ -156,8 +246,8 @@ int32_t paletteFindClosestColor(int32_t r, int32_t g, int32_t b, int32_t lastInd
     // Equally near colours after the first: the walk may meet one of them earlier.
     int32_t const c = cellOf(r, g, b);
     int32_t rank = -1;
-    for (int32_t m = result + 1; m <= last; m++) {
-        if (dist[m] != best) continue;
+    // Past last every distance is INT32_MAX, never the best.
+    for (int32_t m = nextAtDistance(dist, best, result + 1); m < 256; m = nextAtDistance(dist, best, m + 1)) {
         if (rank < 0) rank = walkRank(result, c);
         int32_t const other = walkRank(m, c);
         if (other < rank) rank = other, result = m;
@@ -174,13 +264,8 @@ int32_t paletteGetClosestColor(int32_t r, int32_t g, int32_t b, int32_t lastInde
         uint32_t newest = cacheEntries[(cacheCount - 1) % kCacheSize];
         if ((newest & 0xFFFFFF) == key) {
             found = int32_t(newest >> 24);
-        } else {
-            uint32_t n = std::min(cacheCount, uint32_t(kCacheSize));
-            for (uint32_t i = 0; i < n; i++)
-                if ((cacheEntries[i] & 0xFFFFFF) == key) {
-                    found = int32_t(cacheEntries[i] >> 24);
-                    break;
-                }
+        } else if (int32_t s = firstSlotOf(key, std::min(cacheCount, uint32_t(kCacheSize))); s >= 0) {
+            found = int32_t(cacheEntries[s] >> 24);
         }
         if (found >= 0 && uint32_t(found) <= uint32_t(lastIndex) && !excluded(exclude, found)) return found;
     }
@@ -188,7 +273,10 @@ int32_t paletteGetClosestColor(int32_t r, int32_t g, int32_t b, int32_t lastInde
     int32_t index = paletteFindClosestColor(r, g, b, lastIndex, exclude);
     // A failed search is not remembered: its -1 would read back as index 255.
     if (index >= 0) {
-        cacheEntries[cacheCount % kCacheSize] = key | uint32_t(index) << 24;
+        const int32_t s = int32_t(cacheCount % kCacheSize);
+        if (slotLinked[s]) unlinkSlot(s);   // the oldest answer goes
+        cacheEntries[s] = key | uint32_t(index) << 24;
+        linkSlot(s);
         cacheCount++;
     }
     return index;
@@ -198,4 +286,6 @@ void paletteFlushClosestColor(void)
 {
     cacheCount = 0;
     memset(cacheEntries, 0, sizeof cacheEntries);
+    memset(bucketHead, 0, sizeof bucketHead);
+    memset(slotLinked, 0, sizeof slotLinked);
 }

@@ -2,6 +2,7 @@
 // escaped string putters and a writer that replaces the file only once it is complete.
 #include "ini.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "filesave.h"
 #include "log.h"
@@ -27,33 +29,88 @@ static bool isBlank(char c) { return c == ' ' || c == '\t'; }
 static bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
 
 // --- lists -------------------------------------------------------------------
-// Both lists end where an element's next pointer points to the element itself.
+// Both lists end where an element's next pointer points to the element itself. Names are
+// also found through a hash index: a configuration holds hundreds of keys, and a search
+// along the list for each of them made reading and writing one quadratic. The index folds
+// case as strcasecmp does, so it finds what a search of the list would.
 
-static IniSection *findSection(const IniDocument *doc, const char *name)
+// The elements chain through their own hashNext, so indexing one allocates nothing.
+template <class T> struct ChainIndex {
+    std::vector<T *> buckets;   // a power of two of them
+    size_t           count = 0;
+};
+struct IniEntryIndex : ChainIndex<IniEntry> {};
+struct IniSectionIndex : ChainIndex<IniSection> {};
+
+static const char *nameOf(const IniEntry *e) { return e->key; }
+static const char *nameOf(const IniSection *s) { return s->name; }
+
+static size_t foldedHash(const char *name)
 {
-    for (IniSection *s = doc->sections; s; s = s->next == s ? nullptr : s->next)
-        if (!strcasecmp(s->name, name)) return s;
+    size_t h = 5381;
+    for (const char *p = name; *p; p++) h = (h * 33) ^ size_t(tolower(uint8_t(*p)));
+    return h;
+}
+
+template <class Index> static typename decltype(Index::buckets)::value_type indexFind(const Index *index, const char *name)
+{
+    if (!index) return nullptr;
+    for (auto *t = index->buckets[foldedHash(name) & (index->buckets.size() - 1)]; t; t = t->hashNext)
+        if (!strcasecmp(nameOf(t), name)) return t;
     return nullptr;
 }
 
-static IniEntry *findEntry(const IniSection *sec, const char *key)
+template <class Index, class T> static void indexAdd(Index *&index, T *t)
 {
-    for (IniEntry *e = sec->entries; e; e = e->next == e ? nullptr : e->next)
-        if (!strcasecmp(e->key, key)) return e;
-    return nullptr;
+    if (!index) {
+        index = new Index;
+        index->buckets.assign(16, nullptr);
+    }
+    if (index->count >= index->buckets.size()) {
+        std::vector<T *> old(index->buckets.size() * 2, nullptr);
+        old.swap(index->buckets);
+        const size_t mask = index->buckets.size() - 1;
+        for (T *head : old)
+            for (T *u = head, *next; u; u = next) {
+                next = u->hashNext;
+                T *&into = index->buckets[foldedHash(nameOf(u)) & mask];
+                u->hashNext = into;
+                into = u;
+            }
+    }
+    T *&head = index->buckets[foldedHash(nameOf(t)) & (index->buckets.size() - 1)];
+    t->hashNext = head;
+    head = t;
+    index->count++;
 }
+
+template <class Index, class T> static void indexRemove(Index *index, T *t)
+{
+    for (T **link = &index->buckets[foldedHash(nameOf(t)) & (index->buckets.size() - 1)]; *link;
+         link = &(*link)->hashNext)
+        if (*link == t) {
+            *link = t->hashNext;
+            index->count--;
+            return;
+        }
+}
+
+static IniSection *findSection(const IniDocument *doc, const char *name) { return indexFind(doc->index, name); }
+static IniEntry *findEntry(const IniSection *sec, const char *key) { return indexFind(sec->index, key); }
 
 static void freeEntries(IniSection *sec)
 {
     IniEntry *e = sec->entries;
     while (e) {
         IniEntry *next = e->next == e ? nullptr : e->next;
-        free(e->key);
         free(e->value);
         free(e);
         e = next;
     }
     sec->entries = nullptr;
+    sec->lastEntry = nullptr;
+    delete sec->index;
+    sec->index = nullptr;
 }
 
 // The raw value of a key, or null when the document, section or key is missing.
@@ -131,6 +188,7 @@ void iniFree(int32_t handle)
         free(s);
         s = next;
     }
+    delete doc->index;
     free(doc);
     iniSlots[handle] = nullptr;
 }
@@ -425,11 +483,12 @@ IniSection *iniAddSection(int32_t handle, const char *name)
         s->prev = s;
         doc->sections = s;
     } else {
-        IniSection *last = doc->sections;
-        while (last->next != last) last = last->next;
+        IniSection *last = doc->lastSection;
         last->next = s;
         s->prev = last;
     }
+    doc->lastSection = s;
+    indexAdd(doc->index, s);
     return s;
 }
 
@@ -440,6 +499,8 @@ void iniFreeSection(int32_t handle, const char *name)
     IniSection *s = findSection(doc, name);
     if (!s) return;
     bool first = s->prev == s, last = s->next == s;
+    indexRemove(doc->index, s);
+    if (last) doc->lastSection = first ? nullptr : s->prev;
     if (first && last) doc->sections = nullptr;
     else if (first) {
         doc->sections = s->next;
@@ -461,22 +522,34 @@ void iniPutRaw(int32_t handle, const char *section, const char *key, const char 
     IniSection *sec = iniAddSection(handle, section);
     IniEntry   *e = findEntry(sec, key);
     if (!e) {
-        e = static_cast<IniEntry *>(xcalloc(1, sizeof(IniEntry)));
-        e->key = xstrdup(key);
+        const size_t keySize = strlen(key) + 1;
+        e = static_cast<IniEntry *>(xcalloc(1, sizeof(IniEntry) + keySize));
+        e->key = reinterpret_cast<char *>(e + 1);
+        memcpy(e->key, key, keySize);
         e->next = e;
         if (!sec->entries) {
             e->prev = e;
             sec->entries = e;
         } else {
-            IniEntry *last = sec->entries;
-            while (last->next != last) last = last->next;
+            IniEntry *last = sec->lastEntry;
             last->next = e;
             e->prev = last;
         }
+        sec->lastEntry = e;
+        indexAdd(sec->index, e);
     }
-    char *copy = xstrdup(text);
+    // A value rewritten no longer than before stays in its buffer (the text may be the
+    // value itself, hence the move).
+    const size_t size = strlen(text) + 1;
+    if (e->value && size <= e->valueRoom) {
+        memmove(e->value, text, size);
+        return;
+    }
+    char *copy = static_cast<char *>(xmalloc(size));
+    memcpy(copy, text, size);
     free(e->value);
     e->value = copy;
+    e->valueRoom = size;
 }
 
 static void appendQuoted(std::string &out, const char *text)

@@ -7,22 +7,32 @@
 enum { INI_MAX_DOCUMENTS = 20, INI_MAX_NAME = 127 };
 
 struct IniEntry {
-    char     *key;
-    char     *value;   // raw, as it stands in the file
-    IniEntry *next;    // the last entry points to itself
-    IniEntry *prev;    // the first entry points to itself
+    char     *key;        // stored with the entry
+    char     *value;      // raw, as it stands in the file
+    IniEntry *next;       // the last entry points to itself
+    IniEntry *prev;       // the first entry points to itself
+    IniEntry *hashNext;   // in the section's index
+    size_t    valueRoom;  // bytes the value's buffer holds
 };
 
+struct IniEntryIndex;     // keys to entries, ignoring case (the lists keep the order)
+struct IniSectionIndex;   // names to sections, ignoring case
+
 struct IniSection {
-    char       *name;
-    IniEntry   *entries;
-    IniSection *next;  // the last section points to itself
-    IniSection *prev;  // the first section points to itself
+    char          *name;
+    IniEntry      *entries;
+    IniSection    *next;  // the last section points to itself
+    IniSection    *prev;  // the first section points to itself
+    IniEntry      *lastEntry;
+    IniEntryIndex *index;
+    IniSection    *hashNext;   // in the document's index
 };
 
 struct IniDocument {
-    IniSection *sections;
-    char        name[INI_MAX_NAME + 1];
+    IniSection      *sections;
+    char             name[INI_MAX_NAME + 1];
+    IniSection      *lastSection;
+    IniSectionIndex *index;
 };
 
 // Documents

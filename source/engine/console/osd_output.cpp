@@ -67,9 +67,13 @@ static void fillLine0(void)
     memset(osd->fmt, uint8_t(osd->textPal), size_t(osd->cols));
 }
 
+// Only the lines in use move: the ones past them are all still blank as the clear left
+// them, so moving those would change nothing (and moving the whole buffer for every
+// printed line made long listings slow).
 static void scrollOneLine(void)
 {
-    size_t keep = size_t(osd->maxlines - 1) * size_t(osd->cols);
+    const int32_t moved = osd->lines < osd->maxlines ? osd->lines : osd->maxlines - 1;
+    size_t keep = size_t(moved) * size_t(osd->cols);
     memmove(osd->text + osd->cols, osd->text, keep);
     memmove(osd->fmt + osd->cols, osd->fmt, keep);
     fillLine0();

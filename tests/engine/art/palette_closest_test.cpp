@@ -209,4 +209,71 @@ TEST_F(PaletteClosest, CacheRespectsLimitsAndFlushes)
     EXPECT_EQ(paletteGetClosestColor(0, 200, 0, 255, nullptr), 200);
 }
 
+// The cache as the rules state it: a ring of 4096 answers, the newest entry looked at first,
+// then the ring scanned from slot 0; the first entry found decides, and when it does not fit
+// the limits (the index compared unsigned with the last index) a new search runs and is
+// appended.
+struct RingReference {
+    std::vector<uint32_t> entries = std::vector<uint32_t>(4096, 0);
+    uint32_t              count = 0;
+
+    void flush()
+    {
+        count = 0;
+        std::fill(entries.begin(), entries.end(), 0u);
+    }
+    int32_t get(int32_t r, int32_t g, int32_t b, int32_t last, const uint8_t *ex)
+    {
+        const uint32_t key = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16;
+        if (count > 0) {
+            int32_t        found = -1;
+            const uint32_t newest = entries[(count - 1) % 4096];
+            if ((newest & 0xFFFFFF) == key) found = int32_t(newest >> 24);
+            for (uint32_t i = 0; found < 0 && i < std::min(count, 4096u); i++)
+                if ((entries[i] & 0xFFFFFF) == key) found = int32_t(entries[i] >> 24);
+            if (found >= 0 && uint32_t(found) <= uint32_t(last) && !(ex && (ex[found >> 3] & (1 << (found & 7))))) return found;
+        }
+        const int32_t index = paletteFindClosestColor(r, g, b, last, ex);
+        if (index >= 0) entries[count++ % 4096] = key | uint32_t(index) << 24;
+        return index;
+    }
+};
+
+// Few distinct colours asked under changing limits and exclusions, so that the ring holds
+// several answers for one colour, wraps many times and is flushed now and then; palettes with
+// repeated colours, so that answers tie.
+TEST_F(PaletteClosest, CacheAnswersAsTheRingScanDoes)
+{
+    std::mt19937 rng(4242);
+    for (int round = 0; round < 6; round++) {
+        std::vector<uint8_t> pal = randomPalette(rng, round % 2 ? 20 : 128);
+        for (int m = 1; m < 256; m++)
+            if (rng() % 3 == 0) memcpy(&pal[size_t(m * 3)], &pal[size_t((rng() % m) * 3)], 3);
+        use(pal);
+        RingReference ring;
+        uint8_t       sets[2][32];
+        for (auto &set : sets)
+            for (auto &e : set) e = uint8_t(rng() & rng());
+        std::vector<std::array<int32_t, 3>> colours(200 + 400 * (round % 3));
+        for (auto &c : colours) {
+            const int m = int(rng() % 256);   // mostly palette colours or near them
+            for (int k = 0; k < 3; k++)
+                c[size_t(k)] = std::clamp(int(pal[size_t(m * 3 + k)]) + int(rng() % 9) - 4, 0, 255);
+        }
+        for (int q = 0; q < 30000; q++) {
+            if (rng() % 8000 == 0) {
+                ring.flush();
+                paletteFlushClosestColor();
+            }
+            const auto    &c = colours[rng() % colours.size()];
+            const int32_t  lasts[] = {255, 255, 254, -1, int32_t(rng() % 256)};
+            const int32_t  last = lasts[rng() % 5];
+            const uint32_t pick = rng() % 4;
+            const uint8_t *ex = pick < 2 ? nullptr : sets[pick - 2];
+            ASSERT_EQ(paletteGetClosestColor(c[0], c[1], c[2], last, ex), ring.get(c[0], c[1], c[2], last, ex))
+                << "round " << round << " query " << q;
+        }
+    }
+}
+
 } // namespace

@@ -1,7 +1,11 @@
 // Tests of the configuration-script store: parsing, typed getters, escapes and saving.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <strings.h>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -292,6 +296,70 @@ TEST(Ini, SlotsAndBadHandles)
     EXPECT_STREQ(iniSectionName(d.h, 1), "C");
     iniFreeSection(d.h, "A");
     EXPECT_STREQ(iniSectionName(d.h, 0), "C");
+}
+
+// Many sections and keys spelt in changing case, values rewritten longer and shorter, and
+// sections dropped and made again, against a plain list searched ignoring case: the same
+// entries, in the order first written, under their first spelling, with the last value.
+TEST(Ini, ManyKeysActAsAListSearchedIgnoringCase)
+{
+    struct Entry {
+        std::string key, value;
+    };
+    struct Section {
+        std::string        name;
+        std::vector<Entry> entries;
+    };
+    std::vector<Section> model;
+    auto same = [](const std::string &a, const std::string &b) { return strcasecmp(a.c_str(), b.c_str()) == 0; };
+    auto spell = [](std::string name, uint32_t bits) {
+        for (size_t i = 0; i < name.size(); i++)
+            if (bits >> (i % 32) & 1) name[i] = char(toupper(uint8_t(name[i])));
+        return name;
+    };
+
+    Doc          d;
+    std::mt19937 rng(1234);
+    for (int step = 0; step < 20000; step++) {
+        const std::string section = spell("sec" + std::to_string(rng() % 12), rng());
+        if (rng() % 500 == 0) {
+            iniFreeSection(d.h, section.c_str());
+            model.erase(std::remove_if(model.begin(), model.end(), [&](const Section &s) { return same(s.name, section); }),
+                        model.end());
+            continue;
+        }
+        const std::string key = spell("key" + std::to_string(rng() % 300), rng());
+        const std::string value = std::string(rng() % 20, char('a' + rng() % 26));
+        iniPutRaw(d.h, section.c_str(), key.c_str(), value.c_str());
+        auto s = std::find_if(model.begin(), model.end(), [&](const Section &m) { return same(m.name, section); });
+        if (s == model.end()) s = model.insert(model.end(), Section{section, {}});
+        auto e = std::find_if(s->entries.begin(), s->entries.end(), [&](const Entry &m) { return same(m.key, key); });
+        if (e == s->entries.end()) s->entries.push_back({key, value});
+        else e->value = value;
+    }
+
+    ASSERT_EQ(iniSectionCount(d.h), int32_t(model.size()));
+    for (size_t i = 0; i < model.size(); i++) {
+        const Section &s = model[i];
+        ASSERT_STREQ(iniSectionName(d.h, int32_t(i)), s.name.c_str());
+        const std::string asked = spell(s.name, 0x55555555);
+        ASSERT_EQ(iniEntryCount(d.h, asked.c_str()), int32_t(s.entries.size()));
+        for (size_t k = 0; k < s.entries.size(); k++) {
+            EXPECT_STREQ(iniEntryName(d.h, asked.c_str(), int32_t(k)), s.entries[k].key.c_str());
+            const std::string key = spell(s.entries[k].key, 0xAAAAAAAA);
+            EXPECT_STREQ(iniGetRaw(d.h, s.name.c_str(), key.c_str()), s.entries[k].value.c_str());
+        }
+    }
+    EXPECT_STREQ(iniGetRaw(d.h, model[0].name.c_str(), "key300"), "");
+}
+
+// A value put from the text of the value itself stays whole.
+TEST(Ini, PutFromItsOwnValue)
+{
+    Doc d;
+    iniPutRaw(d.h, "S", "K", "a longer value");
+    iniPutRaw(d.h, "S", "K", iniGetRaw(d.h, "S", "K") + 2);
+    EXPECT_STREQ(iniGetRaw(d.h, "S", "K"), "longer value");
 }
 
 }  // namespace
