@@ -1,7 +1,8 @@
 // creature_numbers_test.cpp: the numbers of every creature kind where a wrong one shows: death
 // after exactly its health in quarter units and not one before, the melee reach and one unit
 // past it with the strike's damage, the search range, and the sequence each action draws (its
-// offset in the kind's group, and whether it turns with the view).
+// offset in the kind's group, and whether it turns with the view), and the bullet each shooter
+// fires.
 #include <cstring>
 #include <functional>
 #include <string>
@@ -155,12 +156,13 @@ protected:
         ADD_FAILURE() << "no group " << name;
         return 0;
     }
-    // Every frame of the melee sequences strikes.
+    // Every frame of the melee and shooting sequences strikes or fires.
     static SeqSetOptions strikeFrames()
     {
         SeqSetOptions o;
-        const std::pair<const char *, int16_t> kMelee[] = {{"anubis", 16}, {"mummy", 16}, {"lion", 10},  {"set", 9},
-                                                           {"scorp", 29},  {"rex", 9},     {"spider", 32}};
+        const std::pair<const char *, int16_t> kMelee[] = {
+            {"anubis", 16}, {"mummy", 16}, {"lion", 10}, {"set", 9},   {"scorp", 29}, {"rex", 9},     {"spider", 32},
+            {"anubis", 24}, {"mummy", 24}, {"set", 45},  {"scorp", 19}, {"roach", 16}, {"queen", 18}, {"lavag", 10}};
         for (const auto &[group, seq] : kMelee)
             for (int16_t f = 0; f < o.framesPerSequence; f++) o.frames.push_back({groupOf(group), seq, f, kFrameAction, "", 0});
         return o;
@@ -266,6 +268,35 @@ TEST_F(CreatureNumbersTest, MeleeReachEndsOneUnitPastItsRange)
             EXPECT_EQ(damageLogged(t), inReach || c.bitesBeyond ? c.damage * 4 : 0);
             EXPECT_EQ(sprites[b.sprite].x, kX) << "a striking creature stands";
         }
+    }
+}
+
+// In its shooting action a creature fires on its first event frame the bullet type its kind
+// throws, at its target.
+TEST_F(CreatureNumbersTest, EachShooterFiresItsBulletType)
+{
+    struct Case {
+        const char *name;
+        Builder     build;
+        int16_t     action, type;
+    };
+    const Case kCases[] = {
+        {"anubis", anubis, 3, 8}, {"mummy", mummy, 3, 9},  {"set", setBeast, 6, 11},      {"scorp", scorp, 3, 16},
+        {"roach", roach, 3, 13},  {"queen", queen, 4, 12}, {"lava creature", lava, 3, 10},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        const Beast   b = c.build(kX, kY);
+        const int16_t t = dummyTarget(kX + 3000, kY);
+        *b.target = t;
+        pose(b, c.action);
+        bullets().clear();
+        tick(b);
+        ASSERT_EQ(bullets().size(), 1u);
+        EXPECT_EQ(bullets()[0].type, c.type);
+        EXPECT_EQ(bullets()[0].sprite, b.sprite);
+        EXPECT_EQ(bullets()[0].target, t + 10000);
     }
 }
 
