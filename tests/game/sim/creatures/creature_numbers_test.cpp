@@ -300,6 +300,48 @@ TEST_F(CreatureNumbersTest, EachShooterFiresItsBulletType)
     }
 }
 
+// What a creature deals by running or flying into the player, in the player's health
+// (quarter units): the queen walking in her third body, her hatchling, her head, the charging
+// rex. Each starts 700 west of the player, heading for it.
+TEST_F(CreatureNumbersTest, EachContactStrikeDealsItsDamage)
+{
+    struct Case {
+        const char           *name;
+        Builder               build;
+        int16_t               action;
+        int32_t               damage;
+        std::function<void()> prepare;
+    };
+    // The head and the egg come out of the queen; she stands aside.
+    const auto queenAside = [] { sprites[QueenList[0].sprite].flags = 0; };
+    const Case kCases[] = {
+        {"queen, third body", queen, 3, 5,
+         [] {
+             QueenList[0].stage = 2, QueenList[0].countdown = 100;
+             sprites[QueenList[0].sprite].xvel = 16384;
+         }},
+        {"queen egg hatchling", queenEgg, 2, 5,
+         [&] {
+             queenAside();
+             sprites[QueenEggs[QueenEggFree[nQueenEggFree]].sprite].zvel = 0;
+         }},
+        {"queen head", queenHead, 4, 10, queenAside},
+        {"rex charging", rex, 2, 15, [] { RexList[kMaxRexes - 1].countdown = 100; }},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        const Beast b = c.build(kX, kY);
+        body().x = kX + 700, body().y = kY;
+        *b.target = playerSprite();
+        pose(b, c.action);
+        if (c.prepare) c.prepare();
+        const int16_t before = PlayerList[0].health;
+        for (int32_t i = 0; i < 40 && PlayerList[0].health == before; i++) tick(b);
+        EXPECT_EQ(before - PlayerList[0].health, c.damage * 4);
+    }
+}
+
 // An idle creature sees a player less than its range (in units of 256) away in x and y, on
 // the first tic of its search, and not one at the range. (The set's 1000, the scorp's 500 and
 // the lava creature's 76800 reach past any room of the test maps.)
