@@ -50,6 +50,7 @@ Beast setBeast(int32_t x, int32_t y) { return beastOf(SetList[BuildSet(-1, x, y,
 Beast scorp(int32_t x, int32_t y) { return beastOf(ScorpList[BuildScorp(-1, x, y, 0, 0, 0, 6) & 0xFFFF]); }
 Beast fish(int32_t x, int32_t y) { return beastOf(FishList[BuildFish(-1, x, y, 0, 0, 0) & 0xFFFF]); }
 Beast roach(int32_t x, int32_t y) { return beastOf(RoachList[BuildRoach(0, -1, x, y, 0, 0, 0) & 0xFFFF]); }
+Beast restingRoach(int32_t x, int32_t y) { return beastOf(RoachList[BuildRoach(1, -1, x, y, 0, 0, 0) & 0xFFFF]); }
 Beast rex(int32_t x, int32_t y) { return beastOf(RexList[BuildRex(-1, x, y, 0, 0, 0, 7) & 0xFFFF]); }
 Beast lava(int32_t x, int32_t y) { return beastOf(LavaList[BuildLavaCreature(-1, x, y, 0, 0, 0, 8) & 0xFFFF]); }
 Beast queen(int32_t x, int32_t y) { return beastOf(QueenList[BuildQueen(-1, x, y, 0, 0, 0, 9) & 0xFFFF]); }
@@ -356,6 +357,7 @@ TEST_F(CreatureNumbersTest, SearchRangeEndsAtItsEdge)
     const Case kCases[] = {
         {"anubis", anubis, 100}, {"mummy", mummy, 100}, {"lion", lion, 40}, {"spider", spider, 100},
         {"wasp", wasp, 60},      {"rex", rex, 60},      {"queen", queen, 60},
+        {"roach, waiting", roach, 100}, {"roach, resting", restingRoach, 50},
         {"fish", fish, 60, [] { FishList[fishPool.next - 1].countdown = 1; }},
     };
     constexpr int32_t kSX = 3000, kSY = 16000;
