@@ -374,6 +374,40 @@ TEST_F(CreatureNumbersTest, SearchRangeEndsAtItsEdge)
     }
 }
 
+// An idle creature looks for players once in its kind's period of tics, always at the same
+// phase: after one sighting, put back to idle without a target, it sees the player again a
+// whole period later (the queen looks on every tic).
+TEST_F(CreatureNumbersTest, SearchComesOncePerPeriod)
+{
+    struct Case {
+        const char *name;
+        Builder     build;
+        int16_t     idle;
+        int32_t     period;
+    };
+    const Case kCases[] = {
+        {"anubis", anubis, 0, 32}, {"mummy", mummy, 0, 32},   {"lion", lion, 0, 32},
+        {"spider", spider, 0, 32}, {"set", setBeast, 0, 32},  {"scorp", scorp, 0, 32},
+        {"wasp", wasp, 0, 32},     {"roach", roach, 1, 16},   {"queen", queen, 0, 1},
+    };
+    constexpr int32_t kSX = 3000, kSY = 16000;
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        const Beast b = c.build(kSX, kSY);
+        body().x = kSX + 2560, body().y = kSY;
+        pose(b, c.idle);
+        for (int32_t i = 0; i < 64 && *b.target < 0; i++) tick(b);
+        ASSERT_EQ(*b.target, playerSprite());
+        pose(b, c.idle);
+        *b.target = -1;
+        sprites[b.sprite].xvel = sprites[b.sprite].yvel = 0;
+        int32_t tics = 0;
+        while (*b.target < 0 && tics < 64) tick(b), tics++;
+        EXPECT_EQ(tics, c.period);
+    }
+}
+
 // Each action draws its sequence of the kind's group at its frame 0: seen from the front
 // the action's offset itself, from behind the fifth view when the action has eight.
 TEST_F(CreatureNumbersTest, EachActionDrawsItsSequence)
