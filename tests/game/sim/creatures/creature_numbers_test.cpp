@@ -301,6 +301,24 @@ TEST_F(CreatureNumbersTest, EachShooterFiresItsBulletType)
     }
 }
 
+// A walking anubis that meets nothing looks for a line of fire when its wait has run out and
+// waits 60 tics again: after a throw it throws again on the 61st tic of walking.
+TEST_F(CreatureNumbersTest, AWalkingAnubisThrowsEvery61Tics)
+{
+    fresh();
+    const Beast   b = anubis(kX, kY);
+    const int16_t t = dummyTarget(kX + 20000, kY);
+    *b.target = t;
+    pose(b, 1);
+    tick(b);
+    ASSERT_EQ(*b.action, 3) << "the first look throws";
+    pose(b, 1);
+    int32_t tics = 0;
+    while (*b.action == 1 && tics < 100) tick(b), tics++;
+    EXPECT_EQ(*b.action, 3);
+    EXPECT_EQ(tics, 61);
+}
+
 // What a creature deals by running or flying into the player, in the player's health
 // (quarter units): the queen walking in her third body, her hatchling, her head, the charging
 // rex. Each starts 700 west of the player, heading for it.
