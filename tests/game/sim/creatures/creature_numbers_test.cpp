@@ -301,22 +301,34 @@ TEST_F(CreatureNumbersTest, EachShooterFiresItsBulletType)
     }
 }
 
-// A walking anubis that meets nothing looks for a line of fire when its wait has run out and
-// waits 60 tics again: after a throw it throws again on the 61st tic of walking.
-TEST_F(CreatureNumbersTest, AWalkingAnubisThrowsEvery61Tics)
+// A walking creature that meets nothing looks for a line of fire when its wait has run out
+// and then waits again, 60 tics for the anubis and 45 for the scorp: after a shot it shoots
+// again on the 61st (46th) tic of walking. (The scorp's shot count is drawn, 0 in one case of
+// 32; the level's fixed random state draws shots both times.)
+TEST_F(CreatureNumbersTest, AWalkingShooterLooksForALineOfFireOncePerWait)
 {
-    fresh();
-    const Beast   b = anubis(kX, kY);
-    const int16_t t = dummyTarget(kX + 20000, kY);
-    *b.target = t;
-    pose(b, 1);
-    tick(b);
-    ASSERT_EQ(*b.action, 3) << "the first look throws";
-    pose(b, 1);
-    int32_t tics = 0;
-    while (*b.action == 1 && tics < 100) tick(b), tics++;
-    EXPECT_EQ(*b.action, 3);
-    EXPECT_EQ(tics, 61);
+    struct Case {
+        const char *name;
+        Builder     build;
+        int16_t     walk, shoot;
+        int32_t     period;
+    };
+    const Case kCases[] = {{"anubis", anubis, 1, 3, 61}, {"scorp", scorp, 1, 3, 46}};
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        const Beast   b = c.build(kX, kY);
+        const int16_t t = dummyTarget(kX + 20000, kY);
+        *b.target = t;
+        pose(b, c.walk);
+        tick(b);
+        ASSERT_EQ(*b.action, c.shoot) << "the first look shoots";
+        pose(b, c.walk);
+        int32_t tics = 0;
+        while (*b.action == c.walk && tics < 100) tick(b), tics++;
+        EXPECT_EQ(*b.action, c.shoot);
+        EXPECT_EQ(tics, c.period);
+    }
 }
 
 // What a creature deals by running or flying into the player, in the player's health
