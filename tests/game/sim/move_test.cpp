@@ -405,6 +405,29 @@ TEST_F(Movement, FindPlayerInSight)
     EXPECT_EQ(FindPlayerInSight(seeker, 16), seen);
 }
 
+// The sight line runs from 7680 above the player's feet to the top of the seeker: here both
+// ends at 7680 up, over a raised floor in the room between; a floor just below the line lets
+// it through, one just above blocks it.
+TEST_F(Movement, FindPlayerInSightLooksFromThePlayersEye)
+{
+    struct Case {
+        int32_t middleFloor;
+        bool    seen;
+    };
+    for (const Case c : {Case{-7600, true}, Case{-7760, false}}) {
+        SCOPED_TRACE(c.middleFloor);
+        worldTestReset();
+        // The seeker is 64 * 64 * 4 = 16384 tall: standing at 8704 its top is at -7680.
+        const int16_t a = room(0, 4096, 0), b = room(4096, 8192, c.middleFloor), d = room(8192, 12288, 8704);
+        (void)b;
+        linkPortals();
+        const int16_t player = addPlayer(a, 2048, 2048, 0);
+        sprites[player].flags = 0x0001;
+        const int16_t seeker = addSprite(d, 101, 10240, 2048, 8704);
+        EXPECT_EQ(FindPlayerInSight(-seeker, -1), c.seen ? player : -1);
+    }
+}
+
 TEST_F(Movement, CoursesAnglesAndOverflow)
 {
     const int16_t a = room(0, 16384, 0);

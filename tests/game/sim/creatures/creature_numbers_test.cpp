@@ -1,7 +1,8 @@
 // creature_numbers_test.cpp: the numbers of every creature kind where a wrong one shows: death
 // after exactly its health in quarter units and not one before, the melee reach and one unit
 // past it with the strike's damage, the search range, and the sequence each action draws (its
-// offset in the kind's group, and whether it turns with the view).
+// offset in the kind's group, and whether it turns with the view), and the bullet each shooter
+// fires.
 #include <cstring>
 #include <functional>
 #include <string>
@@ -49,6 +50,7 @@ Beast setBeast(int32_t x, int32_t y) { return beastOf(SetList[BuildSet(-1, x, y,
 Beast scorp(int32_t x, int32_t y) { return beastOf(ScorpList[BuildScorp(-1, x, y, 0, 0, 0, 6) & 0xFFFF]); }
 Beast fish(int32_t x, int32_t y) { return beastOf(FishList[BuildFish(-1, x, y, 0, 0, 0) & 0xFFFF]); }
 Beast roach(int32_t x, int32_t y) { return beastOf(RoachList[BuildRoach(0, -1, x, y, 0, 0, 0) & 0xFFFF]); }
+Beast restingRoach(int32_t x, int32_t y) { return beastOf(RoachList[BuildRoach(1, -1, x, y, 0, 0, 0) & 0xFFFF]); }
 Beast rex(int32_t x, int32_t y) { return beastOf(RexList[BuildRex(-1, x, y, 0, 0, 0, 7) & 0xFFFF]); }
 Beast lava(int32_t x, int32_t y) { return beastOf(LavaList[BuildLavaCreature(-1, x, y, 0, 0, 0, 8) & 0xFFFF]); }
 Beast queen(int32_t x, int32_t y) { return beastOf(QueenList[BuildQueen(-1, x, y, 0, 0, 0, 9) & 0xFFFF]); }
@@ -155,12 +157,13 @@ protected:
         ADD_FAILURE() << "no group " << name;
         return 0;
     }
-    // Every frame of the melee sequences strikes.
+    // Every frame of the melee and shooting sequences strikes or fires.
     static SeqSetOptions strikeFrames()
     {
         SeqSetOptions o;
-        const std::pair<const char *, int16_t> kMelee[] = {{"anubis", 16}, {"mummy", 16}, {"lion", 10},  {"set", 9},
-                                                           {"scorp", 29},  {"rex", 9},     {"spider", 32}};
+        const std::pair<const char *, int16_t> kMelee[] = {
+            {"anubis", 16}, {"mummy", 16}, {"lion", 10}, {"set", 9},   {"scorp", 29}, {"rex", 9},     {"spider", 32},
+            {"anubis", 24}, {"mummy", 24}, {"set", 45},  {"scorp", 19}, {"roach", 16}, {"queen", 18}, {"lavag", 10}};
         for (const auto &[group, seq] : kMelee)
             for (int16_t f = 0; f < o.framesPerSequence; f++) o.frames.push_back({groupOf(group), seq, f, kFrameAction, "", 0});
         return o;
@@ -269,6 +272,107 @@ TEST_F(CreatureNumbersTest, MeleeReachEndsOneUnitPastItsRange)
     }
 }
 
+// In its shooting action a creature fires on its first event frame the bullet type its kind
+// throws, at its target.
+TEST_F(CreatureNumbersTest, EachShooterFiresItsBulletType)
+{
+    struct Case {
+        const char *name;
+        Builder     build;
+        int16_t     action, type;
+    };
+    const Case kCases[] = {
+        {"anubis", anubis, 3, 8}, {"mummy", mummy, 3, 9},  {"set", setBeast, 6, 11},      {"scorp", scorp, 3, 16},
+        {"roach", roach, 3, 13},  {"queen", queen, 4, 12}, {"lava creature", lava, 3, 10},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        const Beast   b = c.build(kX, kY);
+        const int16_t t = dummyTarget(kX + 3000, kY);
+        *b.target = t;
+        pose(b, c.action);
+        bullets().clear();
+        tick(b);
+        ASSERT_EQ(bullets().size(), 1u);
+        EXPECT_EQ(bullets()[0].type, c.type);
+        EXPECT_EQ(bullets()[0].sprite, b.sprite);
+        EXPECT_EQ(bullets()[0].target, t + 10000);
+    }
+}
+
+// A walking creature that meets nothing looks for a line of fire when its wait has run out
+// and then waits again, 60 tics for the anubis and 45 for the scorp: after a shot it shoots
+// again on the 61st (46th) tic of walking. (The scorp's shot count is drawn, 0 in one case of
+// 32; the level's fixed random state draws shots both times.)
+TEST_F(CreatureNumbersTest, AWalkingShooterLooksForALineOfFireOncePerWait)
+{
+    struct Case {
+        const char *name;
+        Builder     build;
+        int16_t     walk, shoot;
+        int32_t     period;
+    };
+    const Case kCases[] = {{"anubis", anubis, 1, 3, 61}, {"scorp", scorp, 1, 3, 46}};
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        const Beast   b = c.build(kX, kY);
+        const int16_t t = dummyTarget(kX + 20000, kY);
+        *b.target = t;
+        pose(b, c.walk);
+        tick(b);
+        ASSERT_EQ(*b.action, c.shoot) << "the first look shoots";
+        pose(b, c.walk);
+        int32_t tics = 0;
+        while (*b.action == c.walk && tics < 100) tick(b), tics++;
+        EXPECT_EQ(*b.action, c.shoot);
+        EXPECT_EQ(tics, c.period);
+    }
+}
+
+// What a creature deals by running or flying into the player, in the player's health
+// (quarter units): the queen walking in her third body, her hatchling, her head, the charging
+// rex. Each starts 700 west of the player, heading for it.
+TEST_F(CreatureNumbersTest, EachContactStrikeDealsItsDamage)
+{
+    struct Case {
+        const char           *name;
+        Builder               build;
+        int16_t               action;
+        int32_t               damage;
+        std::function<void()> prepare;
+    };
+    // The head and the egg come out of the queen; she stands aside.
+    const auto queenAside = [] { sprites[QueenList[0].sprite].flags = 0; };
+    const Case kCases[] = {
+        {"queen, third body", queen, 3, 5,
+         [] {
+             QueenList[0].stage = 2, QueenList[0].countdown = 100;
+             sprites[QueenList[0].sprite].xvel = 16384;
+         }},
+        {"queen egg hatchling", queenEgg, 2, 5,
+         [&] {
+             queenAside();
+             sprites[QueenEggs[QueenEggFree[nQueenEggFree]].sprite].zvel = 0;
+         }},
+        {"queen head", queenHead, 4, 10, queenAside},
+        {"rex charging", rex, 2, 15, [] { RexList[kMaxRexes - 1].countdown = 100; }},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        const Beast b = c.build(kX, kY);
+        body().x = kX + 700, body().y = kY;
+        *b.target = playerSprite();
+        pose(b, c.action);
+        if (c.prepare) c.prepare();
+        const int16_t before = PlayerList[0].health;
+        for (int32_t i = 0; i < 40 && PlayerList[0].health == before; i++) tick(b);
+        EXPECT_EQ(before - PlayerList[0].health, c.damage * 4);
+    }
+}
+
 // An idle creature sees a player less than its range (in units of 256) away in x and y, on
 // the first tic of its search, and not one at the range. (The set's 1000, the scorp's 500 and
 // the lava creature's 76800 reach past any room of the test maps.)
@@ -283,6 +387,7 @@ TEST_F(CreatureNumbersTest, SearchRangeEndsAtItsEdge)
     const Case kCases[] = {
         {"anubis", anubis, 100}, {"mummy", mummy, 100}, {"lion", lion, 40}, {"spider", spider, 100},
         {"wasp", wasp, 60},      {"rex", rex, 60},      {"queen", queen, 60},
+        {"roach, waiting", roach, 100}, {"roach, resting", restingRoach, 50},
         {"fish", fish, 60, [] { FishList[fishPool.next - 1].countdown = 1; }},
     };
     constexpr int32_t kSX = 3000, kSY = 16000;
@@ -296,6 +401,40 @@ TEST_F(CreatureNumbersTest, SearchRangeEndsAtItsEdge)
             for (int32_t i = 0; i < 32 && *b.target < 0; i++) tick(b);
             EXPECT_EQ(*b.target, dx < c.range * 256 ? playerSprite() : -1);
         }
+    }
+}
+
+// An idle creature looks for players once in its kind's period of tics, always at the same
+// phase: after one sighting, put back to idle without a target, it sees the player again a
+// whole period later (the queen looks on every tic).
+TEST_F(CreatureNumbersTest, SearchComesOncePerPeriod)
+{
+    struct Case {
+        const char *name;
+        Builder     build;
+        int16_t     idle;
+        int32_t     period;
+    };
+    const Case kCases[] = {
+        {"anubis", anubis, 0, 32}, {"mummy", mummy, 0, 32},   {"lion", lion, 0, 32},
+        {"spider", spider, 0, 32}, {"set", setBeast, 0, 32},  {"scorp", scorp, 0, 32},
+        {"wasp", wasp, 0, 32},     {"roach", roach, 1, 16},   {"queen", queen, 0, 1},
+    };
+    constexpr int32_t kSX = 3000, kSY = 16000;
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        const Beast b = c.build(kSX, kSY);
+        body().x = kSX + 2560, body().y = kSY;
+        pose(b, c.idle);
+        for (int32_t i = 0; i < 64 && *b.target < 0; i++) tick(b);
+        ASSERT_EQ(*b.target, playerSprite());
+        pose(b, c.idle);
+        *b.target = -1;
+        sprites[b.sprite].xvel = sprites[b.sprite].yvel = 0;
+        int32_t tics = 0;
+        while (*b.target < 0 && tics < 64) tick(b), tics++;
+        EXPECT_EQ(tics, c.period);
     }
 }
 

@@ -1,6 +1,6 @@
-// guardians_test.cpp: the spider on ceilings (clinging to a solid one, dropping from the sky),
-// the set asleep and awake, and the channels the set and the scorp fire when they die, with
-// the set's spirits and the scorp's burst of spiders.
+// guardians_test.cpp: the spider's jump and the spider on ceilings (clinging to a solid one,
+// dropping from the sky), the set asleep and awake, and the channels the set and the scorp
+// fire when they die, with the set's spirits and the scorp's burst of spiders.
 #include "channels.h"
 #include "chunks.h"
 #include "creature_fixture.h"
@@ -24,6 +24,21 @@ protected:
         return w;
     }
 };
+
+// A crawling spider now and then jumps; from the floor it leaves at 5120 upward.
+TEST_F(GuardianTest, ASpiderJumpsFromTheFloorAt5120)
+{
+    start(room(-200000, false), 7000, 7000, 0);
+    const int32_t v = BuildSpider(-1, 2000, 2000, 0, 0, 0);
+    SpriteRecord &s = sprites[spider(v).sprite];
+    spider(v).action = 1;
+    spider(v).target = player();
+    int32_t tics = 0;
+    while (spider(v).action == 1 && tics < 32 * 40) tick(v), tics++;
+    ASSERT_EQ(spider(v).action, 3) << "no jump in " << tics << " tics";
+    EXPECT_EQ(s.zvel, -5120);
+    EXPECT_LT(s.z, 0);
+}
 
 TEST_F(GuardianTest, ASpiderJumpingIntoASolidCeilingClingsThere)
 {

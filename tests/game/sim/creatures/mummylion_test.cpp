@@ -1,6 +1,6 @@
 // mummylion_test.cpp: a mummy's cast raises the dead mummies near it; the lion vanishes and
-// runs unseen at four times its speed until it bumps its target, clings to walls it leaps
-// at, and its corpse goes while a mummy's stays.
+// runs unseen at four times its speed until it bumps its target, leaps with its lift, clings
+// to walls it leaps at, and its corpse goes while a mummy's stays.
 #include <cstdlib>
 
 #include "creature_fixture.h"
@@ -150,6 +150,24 @@ TEST_F(MummyLionTest, ALeapingLionClingsToAWallThenLeapsAgain)
     tick(v);
     EXPECT_EQ(l.action, 6);
     EXPECT_EQ(s.zvel, -1000);
+}
+
+// A leap lifts the lion by 4000 from its crouch and by 1000 off a wall it clung to.
+TEST_F(MummyLionTest, ALeapStartsWithItsLift)
+{
+    start(gameArenaLevel(), 1000, 1000, 0);
+    struct Case {
+        int16_t action;
+        int32_t lift;
+    };
+    for (const Case c : {Case{5, 4000}, Case{7, 1000}}) {
+        SCOPED_TRACE(testing::Message() << "from action " << c.action);
+        const int32_t v = BuildLion(-1, 4000, 4000, 0, 0, 0);
+        lion(v).action = c.action, lion(v).frame = 0, lion(v).countdown = 1;
+        tick(v);
+        EXPECT_EQ(lion(v).action, 6);
+        EXPECT_EQ(body(lion(v).sprite).zvel, -c.lift);
+    }
 }
 
 TEST_F(MummyLionTest, LionCorpsesGoAtTheEndOfTheirDyingSequence)

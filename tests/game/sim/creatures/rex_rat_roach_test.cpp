@@ -160,6 +160,27 @@ TEST_F(RexRatRoachTest, RatRunningOutOfTimeDropsTheFood)
     EXPECT_EQ(r.target, -1);
 }
 
+// A rat that goes for food has 900 tics to reach it: held away from it, it gives up on the
+// 900th tic after it set off.
+TEST_F(RexRatRoachTest, RatGivesUpOnFoodAfter900Tics)
+{
+    start();
+    BuildRat(-1, 2000, 6000, 0, 0, 0);
+    RatRecord &r = RatList[0];
+    const int16_t meat = InsertGameSprite(0, 0);
+    sprites[meat].x = 7000, sprites[meat].y = 6000, sprites[meat].z = 0;
+    ChunkSprites[0] = meat;
+    nChunkCount     = 1;
+    const auto hold = [&](int32_t) { sprites[r.sprite].x = 2000, sprites[r.sprite].y = 6000; };
+    for (int32_t i = 0; i < 100 && r.action != 1; i++) runGameTics(1, hold);
+    ASSERT_EQ(r.action, 1) << "the rat never went for the chunk";
+    int32_t tics = 0;
+    while (r.action == 1 && tics < 1000) runGameTics(1, hold), tics++;
+    EXPECT_EQ(tics, 900);
+    EXPECT_EQ(r.action, 2);
+    EXPECT_EQ(r.target, -1);
+}
+
 // A resting roach hurt by the player runs at once; a waiting one sees twice as far.
 TEST_F(RexRatRoachTest, RoachWakesAndSees)
 {

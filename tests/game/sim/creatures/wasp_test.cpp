@@ -1,6 +1,6 @@
-// wasp_test.cpp: wasps: the egg-born wasp's weaker sting, giving up a target that dives into
-// water, the fall of a dead wasp (a splash and gone over linked water, lying on dry ground),
-// and the pool of 100.
+// wasp_test.cpp: wasps: the speed of the attack flight, the egg-born wasp's weaker sting,
+// giving up a target that dives into water, the fall of a dead wasp (a splash and gone over
+// linked water, lying on dry ground), and the pool of 100.
 #include "beast_fixture.h"
 #include "gameglobals.h"
 #include "gamemath.h"
@@ -45,6 +45,26 @@ TEST_F(WaspTest, EggBornWaspStingsForFive)
         EXPECT_EQ(before - PlayerList[0].health, c.sting * 4);
         EXPECT_EQ(w.stingDamage, c.sting);
     }
+}
+
+// A hovering wasp whose wait is over dives at speed 1500: level with its target's middle it
+// flies a quarter of that, 375, in its first tic of the attack.
+TEST_F(WaspTest, TheAttackFlightStartsAt1500)
+{
+    start(gameArenaLevel(), 6000, 4000, 0);
+    const SpriteRecord &p = body();
+    const int32_t       h = tileSizes[p.picnum].height * p.yscale * 2;
+    const int32_t       s = BuildWasp(-1, 2000, 4000, p.z - h, 0, 0);
+    ASSERT_GE(s, 0);
+    WaspRecord &w = wasp(s);
+    w.target    = playerSprite();
+    w.countdown = 1;
+    runGameTics(1);
+    ASSERT_EQ(w.action, 1);
+    const int32_t x = sprites[s].x;
+    runGameTics(1);
+    EXPECT_EQ(sprites[s].x - x, 1500 / 4);
+    EXPECT_EQ(sprites[s].y, 4000);
 }
 
 TEST_F(WaspTest, GivesUpTargetThatDivesIntoWater)

@@ -176,6 +176,19 @@ TEST_F(WeaponTableTest, EveryWeapon)
              ASSERT_GT(T::runUntil([] { return T::me().weaponState == kWeaponReady; }), 0);
              EXPECT_EQ(nPlayerM60Clip[0], 99);
          }},
+        {"one round a shot: the last round of each weapon fires",
+         [](WeaponTest *w) {
+             auto *t = static_cast<T *>(w);
+             for (const int32_t weapon : {1, 2, 3, 5}) {
+                 SCOPED_TRACE(testing::Message() << "weapon " << weapon);
+                 t->start(gameArenaLevel(), 1000, 6000, 0);
+                 T::arm(weapon, 1);
+                 nPlayerPistolClip[0] = 1;
+                 nPlayerM60Clip[0]    = 1;
+                 T::fire(true);
+                 EXPECT_GT(T::runUntil([weapon] { return T::me().ammo[WeaponTable[weapon][kWeaponColAmmo]] == 0; }, 200), 0);
+             }
+         }},
         {"flamer: the 51st flame frame in a row is the last",
          [](WeaponTest *w) {
              auto *t = static_cast<T *>(w);
