@@ -1,5 +1,6 @@
 // damaged_inputs_test.cpp: the program started on damaged and odd inputs, each in a fresh
 // process with a time limit: a DEF file that includes itself, a pipe named like a group file,
+// pipes where a DEF include, the group-file cache and the cvar script are read,
 // save slots that are damaged or longer than their layout (loaded from the menu and from a
 // running game), and data that is there but unusable, with and without a display. Each row
 // states what the player must be told, and checks that nothing of theirs was lost.
@@ -164,6 +165,38 @@ std::vector<Row> rows(void)
                      EXPECT_TRUE(contains(run.log, "pipe.grp\": not a regular file\n")) << run.log;
                      EXPECT_FALSE(contains(run.log, "Checksumming pipe.grp")) << run.log;
                      EXPECT_TRUE(contains(run.log, "Wrote dozaduzor.cfg")) << run.log;
+                 }});
+
+    // Pipes where the program reads a named file, not a folder's listing: a DEF include, the
+    // group-file cache and the cvar script. Opening one would wait for a writer for ever.
+    r.push_back({"PipesWhereFilesAreRead",
+                 "start-up reaches the menu; each pipe is skipped with a log line and is still there after the quit",
+                 false, false, true, {"-quick"},
+                 [](const std::string &folder) {
+                     headless::writeFileAt(folder + "/sarnoth.def", bytesOf("include \"piped.def\"\n"));
+                     ASSERT_EQ(mkfifo((folder + "/piped.def").c_str(), 0644), 0);
+                     const std::string profile = headless::profileFolder(folder);
+                     ASSERT_EQ(mkfifo((profile + "/grpfiles.cache").c_str(), 0644), 0);
+                     ASSERT_EQ(mkfifo((profile + "/dozaduzor_cvars.cfg").c_str(), 0644), 0);
+                 },
+                 [] {
+                     GameRunScript s;
+                     s.quitAfterPumps = 100;
+                     return s;
+                 },
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output;
+                     EXPECT_TRUE(contains(run.log, "/piped.def\": not a regular file\n")) << run.log;
+                     EXPECT_TRUE(contains(run.log, "Skipping \"grpfiles.cache\": not a regular file\n")) << run.log;
+                     EXPECT_TRUE(contains(run.log, "/dozaduzor_cvars.cfg\": not a regular file\n")) << run.log;
+                     // The cvar script is not written over the pipe, and that is said.
+                     EXPECT_TRUE(contains(run.log, "Error writing dozaduzor_cvars.cfg: ")) << run.log;
+                     EXPECT_TRUE(contains(run.log, "Wrote dozaduzor.cfg")) << run.log;
+                     for (const std::string &pipe : {run.folder + "/piped.def", run.profile("grpfiles.cache"),
+                                                     run.profile("dozaduzor_cvars.cfg")}) {
+                         struct stat st {};
+                         EXPECT_TRUE(lstat(pipe.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << pipe;
+                     }
                  }});
 
     r.push_back({"DamagedSlotFromTheMenu",
@@ -456,7 +489,8 @@ TEST_P(DamagedInputs, ThePlayerIsToldAndNothingIsLost)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DamagedInputs,
-                         testing::Values("DefIncludesItselfTwice", "PipeNamedLikeAGroup", "DamagedSlotFromTheMenu",
+                         testing::Values("DefIncludesItselfTwice", "PipeNamedLikeAGroup", "PipesWhereFilesAreRead",
+                                         "DamagedSlotFromTheMenu",
                                          "DamagedSlotFromAGame", "OverLongSlotFile", "UnusableDataWithADisplay",
                                          "UnusableDataWithoutADisplay", "NoDisplayAtAll"),
                          [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });

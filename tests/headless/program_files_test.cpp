@@ -8,8 +8,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -163,6 +165,41 @@ TEST(ProgramFiles, ALogFolderThatCannotBeMadeIsNamedWithTheLogUsed)
                              "the log is " + dir.path() + "/dozaduzor.log instead.\n";
     EXPECT_EQ(countOf(run.err, said), 1u) << run.err;
     EXPECT_EQ(countOf(readFileText(dir.file("dozaduzor.log")), said), 1u);
+}
+
+// Settings files the user made read-only are left as they are at the quit, also when the
+// program runs as the superuser, who could write them: each refusal is said once on standard
+// error (not twice on a terminal) and in the log.
+TEST(ProgramFiles, ReadOnlySettingsFilesAreLeftAloneAndThatIsSaid)
+{
+    TempDir dir;
+    writeGameData(dir);
+    dir.write("dozaduzor_autoexec.cfg", "crosshair 1\nquit\n");
+    const std::string profile = dir.file("config/dozaduzor");
+    std::filesystem::create_directories(profile);
+    const std::string cfg = "; mine, kept as it is\n[Setup]\nForceSetup = 0\n", cvars = "// mine, kept as it is\n";
+    for (const auto &[name, text] : {std::pair{"dozaduzor.cfg", cfg}, std::pair{"dozaduzor_cvars.cfg", cvars}}) {
+        const std::string path = profile + "/" + name;
+        std::ofstream(path) << text;
+        ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    }
+    const ProgramRun run = runProgram(dir, {});
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.out << run.err;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out << run.err;
+    const std::string log = readFileText(dir.file("state/dozaduzor/dozaduzor.log"));
+    for (const char *name : {"dozaduzor.cfg", "dozaduzor_cvars.cfg"}) {
+        SCOPED_TRACE(name);
+        const std::string said = std::string("Error writing ") + name + ": Permission denied\n";
+        EXPECT_GE(countOf(run.err, said), 1u) << run.err;
+        EXPECT_EQ(countOf(run.out, said), 0u) << "said twice on a terminal";
+        EXPECT_GE(countOf(log, said), 1u) << log;
+        EXPECT_EQ(countOf(run.out + run.err + log, std::string("Wrote ") + name + "\n"), 0u);
+        struct stat st {};
+        ASSERT_EQ(stat((profile + "/" + name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0444u);
+    }
+    EXPECT_EQ(readFileText(profile + "/dozaduzor.cfg"), cfg);
+    EXPECT_EQ(readFileText(profile + "/dozaduzor_cvars.cfg"), cvars);
 }
 
 // With -usecwd the program makes nothing outside the folder it starts in, also when it finds

@@ -222,8 +222,8 @@ int32_t iniSave(int32_t handle, const char *path)
     int         error = 0;
     bool        opened = false;
     if (fileWriteReplacing(path, text.data(), text.size(), 0666, &error, &opened) != 0) {
-        logPrintf("Error writing %s: %s\n", path, strerror(error ? error : EIO));
-        fprintf(stderr, "Error writing %s: %s\n", path, strerror(error ? error : EIO));   // seen without a console
+        // Seen without a console: on standard error in place of standard output, so once.
+        logPrintfStderr("Error writing %s: %s\n", path, strerror(error ? error : EIO));
         return -1;
     }
     return 0;

@@ -135,6 +135,24 @@ int32_t vfsOpenInGroups(const char *name, int32_t searchMode, int32_t allowZip, 
     return -1;
 }
 
+// Opens a file on disk for reading without ever waiting: a pipe, a device or a socket would
+// block the open or its reads for ever, so only a regular file is opened (and a folder, which
+// callers tell apart themselves); anything else is refused with a log line.
+static int openRegularFile(const char *path)
+{
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+        close(fd);
+        logPrintf("Skipping \"%s\": not a regular file\n", path);
+        errno = EINVAL;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 int32_t vfsOpen(const char *name, int32_t searchMode)
 {
     if (!name) return -1;
@@ -148,7 +166,7 @@ int32_t vfsOpen(const char *name, int32_t searchMode)
     if (uint8_t(searchMode) == 0) {
         char *path = nullptr;
         if (vfsFindFromPath(name, &path) == 0) {
-            int fd = open(path, O_RDONLY);
+            const int fd = openRegularFile(path);
             free(path);
             if (fd >= 0) {
                 openFiles.kinds[slot] = VFS_KIND_DISK;
@@ -170,7 +188,7 @@ int32_t vfsOpenDiskPath(const char *path)
         logPrintf("TOO MANY FILES OPEN IN FILE GROUPING SYSTEM!\n");
         return -1;
     }
-    int fd = open(path, O_RDONLY);
+    const int fd = openRegularFile(path);
     if (fd < 0) return -1;
     openFiles.kinds[slot] = VFS_KIND_DISK;
     openFiles.values[slot] = fd;

@@ -66,8 +66,8 @@ int32_t WriteBindingsScript(void)
     int  error = 0;
     bool opened = false;
     if (fileWriteReplacing(bindingsScriptName, text.data(), text.size(), 0666, &error, &opened) != 0) {
-        OSD_Printf("Error writing %s: %s\n", bindingsScriptName, strerror(error ? error : EIO));
-        fprintf(stderr, "Error writing %s: %s\n", bindingsScriptName, strerror(error ? error : EIO));
+        // Seen without a console: on standard error in place of standard output, so once.
+        logPrintfStderr("Error writing %s: %s\n", bindingsScriptName, strerror(error ? error : EIO));
         return -1;
     }
     OSD_Printf("Wrote %s\n", bindingsScriptName);

@@ -282,12 +282,20 @@ void ScanGameData(void)
     vfsListFree(infos);
 
     std::vector<GrpCacheEntry> oldCache, newCache;
-    if (FILE *f = fopen(kCacheName, "rb")) {
+    // Only a regular file is read as the cache: anything else under its name (a pipe would
+    // block the start for ever) counts as no cache, and the write replaces it if it can.
+    const int cacheFd = open(kCacheName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat cacheSt;
+    if (cacheFd >= 0 && (fstat(cacheFd, &cacheSt) != 0 || !S_ISREG(cacheSt.st_mode))) {
+        logPrintf("Skipping \"%s\": not a regular file\n", kCacheName);
+        close(cacheFd);
+    } else if (cacheFd >= 0) {
         std::string text;
-        char chunk[4096];
-        size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-        fclose(f);
+        char        chunk[4096];
+        ssize_t     n;
+        while ((n = read(cacheFd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0) text.append(chunk, size_t(n));
+        close(cacheFd);
         ParseGrpCache(text.data(), text.size(), &oldCache);
     }
 

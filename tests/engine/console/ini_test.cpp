@@ -225,7 +225,11 @@ TEST(Ini, FailedSaveLeavesTheOldFileIntact)
 
     // A target in a folder that does not exist: nothing can be written.
     std::string bad = tmp.file("nofolder/keep.cfg");
-    EXPECT_EQ(captureStdout([&] { EXPECT_EQ(iniSave(d.h, bad.c_str()), -1); }).find("Error writing"), 0u);
+    // Said on standard error, where a user without a console looks, and not twice.
+    std::string out;
+    const std::string err = captureStderr([&] { out = captureStdout([&] { EXPECT_EQ(iniSave(d.h, bad.c_str()), -1); }); });
+    EXPECT_EQ(err.find("Error writing"), 0u) << err;
+    EXPECT_EQ(out.find("Error writing"), std::string::npos) << out;
 
     // The target is a folder: the temporary file is written, the rename fails, and
     // neither the folder nor the old file is touched.

@@ -307,8 +307,15 @@ TEST(GameData, PipesAreSkippedWithALogLine)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!finished && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const bool done = finished;
-    if (!done)
-        for (const char *p : {"pipe.grp", "pipe.grpinfo", "autoload/piped.zip"}) close(open(p, O_WRONLY | O_NONBLOCK));
+    // A scan that opens a pipe may open it again after one writer has come and gone: writers
+    // are opened until it is through, so the fault fails the test instead of hanging it.
+    while (!finished) {
+        for (const char *p : {"pipe.grp", "pipe.grpinfo", "autoload/piped.zip"}) {
+            const int fd = open(p, O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) close(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     scan.join();
     ASSERT_TRUE(done) << "the scan waited on a pipe";
     EXPECT_EQ(foundNames(), std::vector<std::string>{"real.grp"});
