@@ -1,6 +1,7 @@
 // ini.cpp: the configuration-script store: a parser of INI-style text, typed getters,
 // escaped string putters and a writer that replaces the file only once it is complete.
 #include "ini.h"
+#include "openread.h"
 
 #include <cctype>
 #include <cerrno>
@@ -149,7 +150,8 @@ int32_t iniLoadChecked(const char *path, int32_t *parsed)
     int32_t handle = iniCreate(path);
     if (handle < 0 || !path) return handle;
 
-    int fd = open(path, O_RDONLY);
+    // Never waits: a pipe under the name counts as no file.
+    const int fd = openForReading(path);
     if (fd < 0) return handle;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT32_MAX - 1) {

@@ -2,6 +2,7 @@
 // inside a group mounted earlier; members are read through the chain of holding groups with
 // one cached descriptor position per group file on disk.
 #include "grp.h"
+#include "openread.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -178,15 +179,15 @@ int32_t vfsAddGroupFile(const char *name)
     if (vfsFindFromPath(name, &path) == 0) {
         // Opened without waiting, so a pipe or a device under the name is refused instead of
         // blocking the start; only a regular file is read.
-        const int fd = open(path, O_RDONLY | O_NONBLOCK);
+        const int fd = openForReading(path);
         struct stat st;
         if (fd < 0) {
-            snprintf(diskRefusal, sizeof diskRefusal, "%s", strerror(errno));
+            snprintf(diskRefusal, sizeof diskRefusal, "%s",
+                     errno == EINVAL ? "not a regular file" : strerror(errno));
         } else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             snprintf(diskRefusal, sizeof diskRefusal, "not a regular file");
             close(fd);
         } else {
-            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
             groupFiles.kinds[g] = VFS_KIND_DISK;
             groupFiles.values[g] = fd;
             groupFiles.positions[g] = 0;

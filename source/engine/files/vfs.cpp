@@ -2,6 +2,7 @@
 // disk, then in the zip containers, then in the group files; whatever holds it, the handle is
 // read, positioned, measured and closed through the same operations.
 #include "vfs.h"
+#include "openread.h"
 
 #include <array>
 #include <cerrno>
@@ -140,16 +141,8 @@ int32_t vfsOpenInGroups(const char *name, int32_t searchMode, int32_t allowZip, 
 // callers tell apart themselves); anything else is refused with a log line.
 static int openRegularFile(const char *path)
 {
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
-        close(fd);
-        logPrintf("Skipping \"%s\": not a regular file\n", path);
-        errno = EINVAL;
-        return -1;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const int fd = openForReading(path);
+    if (fd < 0 && errno == EINVAL) logPrintf("Skipping \"%s\": not a regular file\n", path);
     return fd;
 }
 

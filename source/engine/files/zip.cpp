@@ -2,7 +2,9 @@
 // the disk again; one member is open at a time. Deflated members are inflated as a stream
 // through a 32 KiB window, so sequential and slightly backward reads never restart.
 #include "zip.h"
+#include "openread.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -398,8 +400,9 @@ int32_t zipAddContainer(const char *path)
 {
     if (!path) return -1;
     dirCreate();
-    FILE *f = fopen(path, "rb");
+    FILE *f = fopenForReading(path);
     if (!f) {
+        if (errno == EINVAL) return -1;   // a pipe or a device: neither a container nor a folder
         rememberFolder(path);
         return -1;
     }
@@ -499,7 +502,7 @@ static FILE *openDirEntry(int32_t at, const char *name)
 {
     const ZipDirEntry e = readEntry(at);
     const char *container = reinterpret_cast<const char *>(dirBuf + e.containerName);
-    FILE *f = fopen(container, "rb");
+    FILE *f = fopenForReading(container);
     if (!f) return nullptr;
     const int64_t size = streamSize(f);
     if (e.kind == 0) {
@@ -622,7 +625,7 @@ FILE *zipOpenMember(const char *name)
     for (int32_t at = lastFolder; at != -1; at = getI32(at)) {
         char path[ZIP_MAXJOINED];
         if (!joinFolder(path, sizeof path, reinterpret_cast<const char *>(dirBuf + at + 4), name)) continue;
-        FILE *f = fopen(path, "rb");
+        FILE *f = fopenForReading(path);
         if (!f) continue;
         int64_t size = streamSize(f);
         if (size < 0 || size > INT32_MAX) {
@@ -638,7 +641,7 @@ FILE *zipOpen(const char *name)
 {
     if (!name) return nullptr;
     if (name[0] == '|') return zipOpenMember(name + 1);
-    FILE *f = fopen(name, "rb");
+    FILE *f = fopenForReading(name);
     if (f) {
         int64_t size = streamSize(f);
         return startStored(f, 0, size < 0 || size > INT32_MAX ? 0 : int32_t(size));

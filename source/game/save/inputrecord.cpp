@@ -1,6 +1,7 @@
 // inputrecord.cpp: the input-record file. Bytes go through one 16384-byte buffer each way;
 // the state tells the main loop when a playback has run out of data.
 #include "inputrecord.h"
+#include "openread.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -32,7 +33,7 @@ int32_t OpenInputRecording(const char *path, int16_t *value)
     closeStream();   // a second opening does not leak the first stream
     flushFailed = 0;
     if (!path) return 0;
-    inputRecordFile = fopen(path, "rb");
+    inputRecordFile = fopenForReading(path);
     if (inputRecordFile) {
         // A foreign file stays open, unread, until the close.
         if (fread(InputRecordHeader, sizeof InputRecordHeader, 1, inputRecordFile) != 1) return 0;

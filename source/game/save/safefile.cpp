@@ -1,5 +1,6 @@
 // safefile.cpp: whole-file reads, and the game's files written through the safe writer.
 #include "safefile.h"
+#include "openread.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -7,8 +8,8 @@
 int32_t SafeReadFile(const char *path, void *buffer, int32_t maxSize)
 {
     if (!path || !buffer || maxSize < 0) return kSafeBroken;
-    FILE *f = fopen(path, "rb");
-    if (!f) return kSafeMissing;
+    FILE *f = fopenForReading(path);
+    if (!f) return errno == EINVAL ? kSafeBroken : kSafeMissing;
     const size_t n = fread(buffer, 1, size_t(maxSize), f);
     // One byte more than the buffer holds means the file is too long to take whole.
     uint8_t extra;

@@ -3,6 +3,7 @@
 // behind; bytes past the layout are not the game's and are carried over as they are. Every
 // refused load and failed save is logged with its reason.
 #include "saveslots.h"
+#include "openread.h"
 
 #include <cerrno>
 #include <cstring>
@@ -46,15 +47,15 @@ int32_t readSlotFile(SlotFile *f)
 {
     f->size     = 0;
     f->fileSize = 0;
-    const int fd = open(SlotFilePath(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0) {
+    const int fd = openForReading(SlotFilePath());
+    if (fd < 0 && errno != EINVAL) {
         const int error = errno;
         noteProblem(error);
         return error == ENOENT ? kSafeMissing : kSafeBroken;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) close(fd);
         snprintf(fileProblem, sizeof fileProblem, "not a regular file");
         return kSafeBroken;
     }
@@ -77,7 +78,7 @@ int32_t readSlotFile(SlotFile *f)
 // Appends what the old file holds past the layout; 0, or -1 with the reason noted.
 int32_t copyTail(SafeWriter *w)
 {
-    const int fd = open(SlotFilePath(), O_RDONLY | O_NONBLOCK);
+    const int fd = openForReading(SlotFilePath());
     if (fd < 0 || lseek(fd, kSlotFileSize, SEEK_SET) != kSlotFileSize) {
         noteProblem(errno);
         if (fd >= 0) close(fd);

@@ -2,6 +2,7 @@
 // it, writes the setup and screen keys back at once and reads it again; the quit writes it
 // whole, with the bindings script beside it.
 #include "config.h"
+#include "openread.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -176,7 +177,7 @@ static bool sameFile(const FileIdentity &a, const struct stat &st)
 // The file's bytes: 0, or the system's error number.
 static int readWholeFile(const char *path, std::string *text)
 {
-    FILE *f = fopen(path, "rb");
+    FILE *f = fopenForReading(path);
     if (!f) return errno;
     char   chunk[4096];
     size_t n;

@@ -2,6 +2,7 @@
 // mounting the chosen data set. Names that come from data files are kept inside the data
 // folders, and dependency chains are followed at most once per data set.
 #include "gamedata.h"
+#include "openread.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -284,11 +285,12 @@ void ScanGameData(void)
     std::vector<GrpCacheEntry> oldCache, newCache;
     // Only a regular file is read as the cache: anything else under its name (a pipe would
     // block the start for ever) counts as no cache, and the write replaces it if it can.
-    const int cacheFd = open(kCacheName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int cacheFd = openForReading(kCacheName);
     struct stat cacheSt;
-    if (cacheFd >= 0 && (fstat(cacheFd, &cacheSt) != 0 || !S_ISREG(cacheSt.st_mode))) {
+    if ((cacheFd < 0 && errno == EINVAL) ||
+        (cacheFd >= 0 && (fstat(cacheFd, &cacheSt) != 0 || !S_ISREG(cacheSt.st_mode)))) {
         logPrintf("Skipping \"%s\": not a regular file\n", kCacheName);
-        close(cacheFd);
+        if (cacheFd >= 0) close(cacheFd);
     } else if (cacheFd >= 0) {
         std::string text;
         char        chunk[4096];

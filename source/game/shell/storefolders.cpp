@@ -2,6 +2,7 @@
 // the text's end, so unterminated quotes, trailing backslashes and unbalanced braces end the
 // work instead of running past the buffer.
 #include "storefolders.h"
+#include "openread.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,7 +19,7 @@ static int32_t isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c 
 // The whole file plus a terminating zero; the size is what was really read.
 static int32_t readWhole(const char *path, std::vector<char> *text)
 {
-    FILE *f = fopen(path, "rb");
+    FILE *f = fopenForReading(path);
     if (!f) return -1;
     text->clear();
     char buffer[4096];

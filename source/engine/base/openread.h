@@ -1,0 +1,9 @@
+// openread.h: opening a file by name for reading without ever waiting on it. A pipe with no
+// writer (or a device) would block the open, or its reads, for ever, so these open without
+// waiting and keep only a regular file or a folder (callers tell the two apart, as they would
+// after a plain open); anything else is refused with errno EINVAL. Reads then block as usual.
+#pragma once
+#include <cstdio>
+
+int   openForReading(const char *path);    // a descriptor, or -1 with errno set
+FILE *fopenForReading(const char *path);   // a binary stream, or null with errno set
