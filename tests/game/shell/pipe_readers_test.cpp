@@ -66,24 +66,24 @@ TEST_F(PipeReaders, EveryReaderGivesUpOnAPipeAtOnce)
     for (const Reader &r : readers()) {
         SCOPED_TRACE(r.name);
         ASSERT_EQ(mkfifo(r.file, 0644), 0);
-        std::atomic<bool> finished{false};
-        bool              refused = false;
-        std::thread       read([&] {
-            refused = r.refused(r.file);
-            finished = true;
+        // The reader runs here (the game's readers belong to the main thread); a watchdog lets
+        // a reader stuck on the pipe go with writers that come and close, so the fault fails
+        // the test instead of hanging it.
+        std::atomic<bool> finished{false}, inTime{true};
+        std::thread       watchdog([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!finished && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!finished) inTime = false;
+            while (!finished) {
+                const int fd = open(r.file, O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!finished && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const bool inTime = finished;
-        // A reader stuck on the pipe is let go by writers that come and close, so the fault
-        // fails the test instead of hanging it.
-        while (!finished) {
-            const int fd = open(r.file, O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) close(fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        read.join();
+        const bool refused = r.refused(r.file);
+        finished = true;
+        watchdog.join();
         EXPECT_TRUE(inTime) << "waited on the pipe";
         EXPECT_TRUE(refused);
         unlink(r.file);
