@@ -24,6 +24,20 @@ int openForReading(const char *path)
     return fd;
 }
 
+int readWholeFile(const char *path, std::string *text)
+{
+    text->clear();
+    const int fd = openForReading(path);
+    if (fd < 0) return errno;
+    char    chunk[4096];
+    ssize_t n;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0) text->append(chunk, size_t(n));
+    const int error = n < 0 ? errno : 0;
+    close(fd);
+    return error;
+}
+
 FILE *fopenForReading(const char *path)
 {
     const int fd = openForReading(path);

@@ -4,6 +4,9 @@
 // after a plain open); anything else is refused with errno EINVAL. Reads then block as usual.
 #pragma once
 #include <cstdio>
+#include <string>
 
 int   openForReading(const char *path);    // a descriptor, or -1 with errno set
 FILE *fopenForReading(const char *path);   // a binary stream, or null with errno set
+// The whole of a file into *text: 0, or the system's error number (EISDIR for a folder).
+int   readWholeFile(const char *path, std::string *text);

@@ -174,19 +174,6 @@ static bool sameFile(const FileIdentity &a, const struct stat &st)
            a.mtime.tv_nsec == st.st_mtim.tv_nsec;
 }
 
-// The file's bytes: 0, or the system's error number.
-static int readWholeFile(const char *path, std::string *text)
-{
-    FILE *f = fopenForReading(path);
-    if (!f) return errno;
-    char   chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) text->append(chunk, n);
-    const bool failed = ferror(f) != 0;
-    fclose(f);
-    return failed ? EIO : 0;
-}
-
 static void keepDamagedConfig(void)
 {
     struct stat st;

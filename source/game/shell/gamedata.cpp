@@ -285,20 +285,12 @@ void ScanGameData(void)
     std::vector<GrpCacheEntry> oldCache, newCache;
     // Only a regular file is read as the cache: anything else under its name (a pipe would
     // block the start for ever) counts as no cache, and the write replaces it if it can.
-    const int cacheFd = openForReading(kCacheName);
-    struct stat cacheSt;
-    if ((cacheFd < 0 && errno == EINVAL) ||
-        (cacheFd >= 0 && (fstat(cacheFd, &cacheSt) != 0 || !S_ISREG(cacheSt.st_mode)))) {
+    std::string cacheText;
+    const int   cacheError = readWholeFile(kCacheName, &cacheText);
+    if (cacheError == EINVAL || cacheError == EISDIR) {
         logPrintf("Skipping \"%s\": not a regular file\n", kCacheName);
-        if (cacheFd >= 0) close(cacheFd);
-    } else if (cacheFd >= 0) {
-        std::string text;
-        char        chunk[4096];
-        ssize_t     n;
-        while ((n = read(cacheFd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
-            if (n > 0) text.append(chunk, size_t(n));
-        close(cacheFd);
-        ParseGrpCache(text.data(), text.size(), &oldCache);
+    } else if (cacheError == 0) {
+        ParseGrpCache(cacheText.data(), cacheText.size(), &oldCache);
     }
 
     static const char *const kPatterns[] = {"*.grp", "*.ssi", "*.dat"};

@@ -19,14 +19,9 @@ static int32_t isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c 
 // The whole file plus a terminating zero; the size is what was really read.
 static int32_t readWhole(const char *path, std::vector<char> *text)
 {
-    FILE *f = fopenForReading(path);
-    if (!f) return -1;
-    text->clear();
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text->insert(text->end(), buffer, buffer + n);
-    fclose(f);
-    if (text->empty()) return -1;
+    std::string bytes;
+    if (readWholeFile(path, &bytes) != 0 || bytes.empty()) return -1;
+    text->assign(bytes.begin(), bytes.end());
     text->push_back(0);
     return 0;
 }
