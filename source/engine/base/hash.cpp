@@ -8,13 +8,15 @@
 
 static inline uint8_t asciiLower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? uint8_t(c + 32) : c; }
 
-// Lower-cased, so that a lookup ignoring case only has to search one chain.
-static uint32_t hashName(const HashTable *t, const char *name)
+uint32_t hash_nameNoCase(const char *name)
 {
     uint32_t h = 5381;
     for (const uint8_t *p = reinterpret_cast<const uint8_t *>(name); *p; p++) h = (h * 33) ^ asciiLower(*p);
-    return h % uint32_t(t->size);
+    return h;
 }
+
+// Lower-cased, so that a lookup ignoring case only has to search one chain.
+static uint32_t hashName(const HashTable *t, const char *name) { return hash_nameNoCase(name) % uint32_t(t->size); }
 
 static bool namesEqualNoCase(const char *a, const char *b)
 {

@@ -15,6 +15,9 @@ struct HashTable {
     HashEntry **buckets;   // null before hash_init and after hash_free
 };
 
+// The hash a name is filed under, lower-cased: names that differ only in case hash alike.
+uint32_t hash_nameNoCase(const char *name);
+
 void    hash_init(HashTable *t);
 void    hash_add(HashTable *t, const char *name, int32_t value, int32_t replace);
 int32_t hash_find(const HashTable *t, const char *name);       // ignoring case; -1 when absent

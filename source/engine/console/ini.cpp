@@ -3,7 +3,6 @@
 #include "ini.h"
 #include "openread.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "filesave.h"
+#include "hash.h"
 #include "log.h"
 
 static IniDocument *iniSlots[INI_MAX_DOCUMENTS];
@@ -46,12 +46,7 @@ struct IniSectionIndex : ChainIndex<IniSection> {};
 static const char *nameOf(const IniEntry *e) { return e->key; }
 static const char *nameOf(const IniSection *s) { return s->name; }
 
-static size_t foldedHash(const char *name)
-{
-    size_t h = 5381;
-    for (const char *p = name; *p; p++) h = (h * 33) ^ size_t(tolower(uint8_t(*p)));
-    return h;
-}
+static size_t foldedHash(const char *name) { return hash_nameNoCase(name); }
 
 template <class Index> static typename decltype(Index::buckets)::value_type indexFind(const Index *index, const char *name)
 {
