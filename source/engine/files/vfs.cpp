@@ -136,9 +136,7 @@ int32_t vfsOpenInGroups(const char *name, int32_t searchMode, int32_t allowZip, 
     return -1;
 }
 
-// Opens a file on disk for reading without ever waiting: a pipe, a device or a socket would
-// block the open or its reads for ever, so only a regular file is opened (and a folder, which
-// callers tell apart themselves); anything else is refused with a log line.
+// The opener that never waits, with a log line naming what it refused (a pipe, a device).
 static int openRegularFile(const char *path)
 {
     const int fd = openForReading(path);
