@@ -83,7 +83,7 @@ inline int spawnIn(const std::string &folder, std::vector<std::string> argv, std
 }
 
 // A probe: one test of this program run as the game's process in `folder` (its home, with
-// the small window), told what to do by DZ_GAMEPROBE = `spec`. It writes what it saw, one
+// the small window unless a size is given), told what to do by DZ_GAMEPROBE = `spec`. It writes what it saw, one
 // observation a line ("name value"), to folder/probe.txt; its output goes to folder/run.log.
 struct ProbeRun {
     int                                status = -1;
@@ -91,11 +91,12 @@ struct ProbeRun {
     std::vector<std::string>           lines;
     std::string                        log;
 };
-inline ProbeRun runProbe(const std::string &folder, const char *childTest, const std::string &spec, bool sound)
+inline ProbeRun runProbe(const std::string &folder, const char *childTest, const std::string &spec, bool sound,
+                         int32_t width = 320, int32_t height = 200)
 {
     std::vector<std::string> env = runEnvironment(folder, sound);
     env.push_back("DZ_GAMEPROBE=" + spec);
-    writeScreenSettings(folder, 320, 200);
+    writeScreenSettings(folder, width, height);
     ProbeRun run;
     run.status =
         spawnIn(folder, {"/proc/self/exe", std::string("--gtest_filter=") + childTest}, env, folder + "/run.log");

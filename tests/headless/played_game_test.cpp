@@ -2,12 +2,14 @@
 // its sound going to a file, watching what a player sees and hears rather than the state's
 // hash. One game of level 1: the water ambience, a pickup's sound and tint, the look keys,
 // the next and previous weapon keys, and a creature's blows with their tint and the pain
-// sound. One stay at the main menu: left idle it plays its demo, and each of K, Escape,
-// Return and Space ends the demo and brings the menu back.
+// sound. A status message on a 5:4 screen, read back from the frame against the font. One
+// stay at the main menu: left idle it plays its demo, and each of K, Escape, Return and Space
+// ends the demo and brings the menu back.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,8 +23,13 @@
 #include "mainmenu.h"
 #include "palfx.h"
 #include "player.h"
+#include "render_loops.h"
+#include "screentext.h"
 #include "sound.h"
+#include "status.h"
+#include "tiles.h"
 #include "timer.h"
+#include "video.h"
 #include "world.h"
 
 namespace {
@@ -268,6 +275,106 @@ TEST(PlayedGame, APlayerSeesAndHearsLevelOne)
     ASSERT_TRUE(run.seen.count("hurt.lost")) << seen;
     EXPECT_GT(std::stoi(run.seen.at("hurt.lost")), 0);
     EXPECT_EQ(run.seen.at("hurt.red"), run.seen.at("hurt.lost")) << "the red tint is the damage taken";
+}
+
+// --- a status message on a screen narrower than 4:3 ------------------------------------------
+
+// On a 5:4 screen the 320x200 layout of the small font spans the whole screen: xdim / 320
+// pixels a unit across and ydim / 200 rows a unit down, the layout's origin half a pixel into
+// the screen's corner. The status message starts at the corner, one 8 x 8 cell a character.
+// Each texel of each character's cell is read back at the middle of the pixels it covers.
+struct MessageScript {
+    headless::ProbeLog log;
+    int32_t            shownPumps = 0;
+    bool               pressed = false, read = false;
+
+    void onTic(int32_t tic)
+    {
+        if (tic == 20) gameRunKey(SDL_SCANCODE_U, true);   // the mouse-aiming toggle
+        if (tic == 23) gameRunKey(SDL_SCANCODE_U, false);
+        if (tic > 400) gameRunQuit();   // the message never came
+    }
+    void onPump(void)
+    {
+        if (read) return;
+        if (nStatusMessageTime <= 0 || strncmp(szStatusMessage, "Mouse aiming", 12) != 0) return;
+        if (++shownPumps < 4) return;   // frames with the message have been drawn
+        read = true;
+        readMessage();
+        gameRunQuit();
+    }
+    void readMessage(void)
+    {
+        log.note("screen", std::to_string(xdim) + "x" + std::to_string(ydim));
+        log.note("message", szStatusMessage);
+        const uint8_t *font = tileData[kSmallFontTile];
+        if (!font || tileSizes[kSmallFontTile].width != 128 || tileSizes[kSmallFontTile].height != 128) {
+            log.note("font", "missing");
+            return;
+        }
+        const uint8_t *shades = classicShadeTable(0, 0, 0);
+        // The font is drawn in one colour: where a cell is clear, that colour is not expected.
+        uint8_t fontInk = 255;
+        for (int32_t t = 0; t < 128 * 128 && fontInk == 255; t++) fontInk = font[t];
+        const double   unitX = xdim / 320.0, unitY = ydim / 200.0;
+        int32_t        ink = 0, inkRight = 0, clear = 0, clearInked = 0;
+        videoBeginDrawing();
+        for (int32_t i = 0; szStatusMessage[i]; i++) {
+            const uint8_t c = uint8_t(szStatusMessage[i]);
+            for (int32_t u = 0; u < 8; u++)
+                for (int32_t v = 0; v < 8; v++) {
+                    const int32_t x = int32_t(0.5 + unitX * (8 * i + u + 0.5));
+                    const int32_t y = int32_t(0.5 + unitY * (v + 0.5));
+                    if (x >= xdim || y >= ydim) continue;
+                    const uint8_t texel = font[((c % 16) * 8 + u) * 128 + (c / 16) * 8 + v];
+                    const uint8_t shown = frameBuffer[size_t(y) * size_t(bytesPerLine) + size_t(x)];
+                    if (texel != 255) {
+                        ink++;
+                        inkRight += shown == shades[texel];
+                    } else {
+                        clear++;
+                        clearInked += shown == shades[fontInk];
+                    }
+                }
+        }
+        videoEndDrawing();
+        log.note("ink", ink);
+        log.note("ink.right", inkRight);
+        log.note("clear", clear);
+        log.note("clear.inked", clearInked);
+    }
+};
+
+CHILD_TEST_F(PlayedGameChild, ShowsAStatusMessage, "DZ_GAMEPROBE")
+{
+    const char *spec = headless::probeSpec();
+    static MessageScript run;
+    GameRunScript        script;
+    script.onTic          = [](int32_t tic) { run.onTic(tic); };
+    script.onPump         = [] { run.onPump(); };
+    script.quitAfterTics  = 600;
+    runGameInThisProcess({"-j", spec, "-quick", "-1"}, script);
+}
+
+TEST(PlayedGame, AStatusMessageReadsRightOnA5To4Screen)
+{
+    TempDir           root;
+    const std::string episode = headless::writeTestEpisode(root.path() + "/episode");
+    root.write("game/.keep", std::string());
+    const headless::ProbeRun run =
+        headless::runProbe(root.path() + "/game", "PlayedGameChild.ShowsAStatusMessage", episode, false, 1280, 1024);
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.log;
+    std::string seen;
+    for (const std::string &l : run.lines) seen += l + "\n";
+    ASSERT_TRUE(run.seen.count("ink")) << "the message was not read\n" << seen << run.log;
+    EXPECT_EQ(run.seen.at("screen"), "1280x1024") << seen;
+    EXPECT_TRUE(run.seen.at("message") == "Mouse aiming ON" || run.seen.at("message") == "Mouse aiming OFF") << seen;
+    // Every inked texel of every character shows in the font's colour, and the clear ones
+    // (where the 3D view shows through) hardly ever do.
+    const int32_t ink = std::stoi(run.seen.at("ink")), clear = std::stoi(run.seen.at("clear"));
+    EXPECT_GT(ink, 40) << seen;
+    EXPECT_EQ(std::stoi(run.seen.at("ink.right")), ink) << seen;
+    EXPECT_LT(std::stoi(run.seen.at("clear.inked")) * 20, clear) << seen;
 }
 
 // --- the idle menu and its demo -------------------------------------------------------------

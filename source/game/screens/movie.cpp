@@ -227,8 +227,6 @@ static void showMovieFrame(int32_t zoom, int16_t angle)
 {
     renderClearViewWindow(colorBlack);
     renderDrawScreenTile(160 << 16, 100 << 16, zoom, angle, kMovieTile, 0, 1, 2, 0, 0, 0, 0, xdim - 1, ydim - 1);
-    if (movieServices.stepPaletteFade)
-        for (int32_t i = 0; i < 256 && movieServices.stepPaletteFade(); i++) {}
     renderPresentFrame();
 }
 
@@ -311,6 +309,10 @@ void PlayMovieFile(const char *name)
     int32_t nextFrame = movieServices.clock() + 12;
     int32_t zoom = 0;
     int16_t angle = 1536;
+    // A fade under way goes on at one step a frame, so the picture fades in with the movie
+    // instead of jumping to full colour on the first frame; once a step changes nothing,
+    // no more steps are taken.
+    bool fadeSettled = !movieServices.stepPaletteFade;
     for (;;) {
         if (keyGetChar()) {
             stopVoice(voice);
@@ -325,6 +327,7 @@ void PlayMovieFile(const char *name)
             angle = int16_t(angle + 16);
             if (angle >= 2048) angle = 0;
         }
+        if (!fadeSettled) fadeSettled = movieServices.stepPaletteFade() == 0;
         movieServices.showFrame(zoom, angle);
         if (!DecodeMovieChunk(&stream)) {
             stopVoice(voice);

@@ -55,8 +55,8 @@ void    PlayMovieFile(const char *name);
     X(int32_t, handleEvents, (void), kServiceFilled)      /* -1 when the window is to close */       \
     X(int32_t, clock, (void), kServiceFilled)             /* engine ticks */                          \
     X(int32_t, startVoice, (void), kServiceFilled)        /* the streaming voice's handle, <= 0 none */ \
-    X(int32_t, stepPaletteFade, (void), kServiceFilled)   /* 1 while a fade still changes */          \
-    X(void, showFrame, (int32_t zoom, int16_t angle), kServiceFilled)
+    X(int32_t, stepPaletteFade, (void), kServiceFilled)   /* nonzero while a fade still changes */    \
+    X(void, showFrame, (int32_t zoom, int16_t angle), kServiceFilled)   /* draws and presents */
 DZ_SERVICE_TABLE(MovieServices, MOVIE_SERVICE_ENTRIES)
 extern MovieServices movieServices;
 void SetDefaultMovieServices(void);

@@ -12,6 +12,7 @@
 #include "palfx.h"
 #include "render_lines.h"
 #include "render_screen.h"
+#include "render_screentile.h"
 #include "render_state.h"
 #include "render_view.h"
 #include "sequence.h"
@@ -27,36 +28,58 @@ namespace {
 
 constexpr int32_t kUnit = 65536;
 
-// The width of a 4:3 area of the screen's height, in layout units.
-int32_t layoutAreaWidth(void) { return int32_t((int64_t(15) * xdim << 20) / (ydim ? ydim : 1)); }
+// The small font's tiles are placed over the whole screen from the 320x200 layout.
+constexpr int32_t kSmallFontFlags = 0x9A;
+
+// Where the renderer puts a layout point of the small font (16.16 screen pixels), and its
+// vertical scale (16.16 pixels per layout unit). The character cells are clipped with this
+// very transform, so on no screen shape (wider than 4:3, narrower, portrait) can a cell's
+// clip and the font tile under it disagree and let a neighbouring glyph show through.
+bool smallFontPoint(int32_t x, int32_t y, int32_t *screenX, int32_t *screenY, int32_t *scaleY = nullptr)
+{
+    int32_t zoom = kUnit, yxAspect = 0, xyAspect = 0;
+    if (classicScaleScreenTile(&x, &y, &zoom, kSmallFontFlags, 0, 0, &yxAspect, &xyAspect) != 0) return false;
+    *screenX = x, *screenY = y;
+    if (scaleY) *scaleY = zoom;
+    return true;
+}
 
 int32_t fontFrameCount(void) { return GetSeqFrameCount(SeqBaseOfGroup[kSeqFont2]); }
 
 }  // namespace
 
+// A pixel holds the layout points whose renderer position falls inside it: the renderer
+// samples pixel c at the right end of the pixel, so a cell from P to P' covers the pixels
+// P >> 16 up to P' >> 16, that last one excluded.
 int32_t LayoutToScreenX(int32_t x)
 {
-    const int64_t a = layoutAreaWidth();
-    return a ? int32_t(((int64_t(x) + a / 2 - 160 * kUnit) * xdim) / a) : 0;
+    int32_t sx = 0, sy = 0;
+    return smallFontPoint(x, 100 * kUnit, &sx, &sy) ? sx >> 16 : 0;
 }
 
 int32_t LayoutToScreenY(int32_t y)
 {
-    const int64_t scaled = ((int64_t(y) + screenTileYOffset - 100 * kUnit) * screenTileYXAspect) >> 16;
-    return int32_t(((scaled + 100 * kUnit) * ydim) / (200 * kUnit));
+    int32_t sx = 0, sy = 0;
+    return smallFontPoint(160 * kUnit, y, &sx, &sy) ? sy >> 16 : 0;
 }
 
+// The inverses aim at the middle of the pixel, so rounding cannot move a text off its pixel.
 int32_t ScreenToLayoutX(int32_t x)
 {
-    const int64_t a = layoutAreaWidth();
-    return int32_t(160 * kUnit - a / 2 + (x * a) / (xdim ? xdim : 1));
+    int32_t centreX = 0, edgeX = 0, sy = 0;
+    if (!smallFontPoint(160 * kUnit, 100 * kUnit, &centreX, &sy)) return 0;
+    if (!smallFontPoint(480 * kUnit, 100 * kUnit, &edgeX, &sy)) return 0;
+    const int64_t span = int64_t(edgeX) - centreX;   // 320 layout units in screen pixels (16.16)
+    if (span <= 0) return 0;
+    return int32_t(160 * kUnit + ((int64_t(x) * kUnit + kUnit / 2 - centreX) * (320 * kUnit)) / span);
 }
 
 int32_t ScreenToLayoutY(int32_t y)
 {
-    const int64_t scale = screenTileYXAspect ? screenTileYXAspect : kUnit;
-    const int64_t rows  = (int64_t(y) * 200 * kUnit) / (ydim ? ydim : 1) - 100 * kUnit;
-    return int32_t(rows * kUnit / scale + 100 * kUnit - screenTileYOffset);
+    const int32_t middle = 100 * kUnit - screenTileYOffset;   // the layout row on the screen's middle
+    int32_t sx = 0, centreY = 0, scale = 0;
+    if (!smallFontPoint(160 * kUnit, middle, &sx, &centreY, &scale) || scale <= 0) return 0;
+    return int32_t(middle + ((int64_t(y) * kUnit + kUnit / 2 - centreY) * kUnit) / scale);
 }
 
 void DrawHudTile(int32_t x, int32_t y, int16_t tile, int8_t shade, uint8_t flags, uint8_t palette)
@@ -134,8 +157,8 @@ void DrawSmallFontText(int32_t x, int32_t y, const char *text, int16_t fontTile)
         const int32_t right  = LayoutToScreenX(X + 8 * kUnit), bottom = LayoutToScreenY(Y + 8 * kUnit);
         // The whole font tile is placed so that the wanted cell sits on the character's
         // place, and clipped to that cell.
-        hudScreenTileDrawer(X - (c % 16) * 8 * kUnit, Y - (c / 16) * 8 * kUnit, kUnit, 0, fontTile, 0, 0, 0x9A, 0, 0,
-                            left, top, right - 1, bottom - 1);
+        hudScreenTileDrawer(X - (c % 16) * 8 * kUnit, Y - (c / 16) * 8 * kUnit, kUnit, 0, fontTile, 0, 0,
+                            kSmallFontFlags, 0, 0, left, top, right - 1, bottom - 1);
         X += 8 * kUnit;
     }
 }

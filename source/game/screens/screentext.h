@@ -46,7 +46,9 @@ int32_t ShowQuestionBox(int16_t lines, int32_t keys, ...);
 void    BlitTileIntoTile(int16_t source, int16_t destination, int32_t x, int32_t y);
 int32_t DrawCharIntoTile(char c, int16_t destination, int32_t x, int32_t y);   // the advance
 
-// The layout mapping of the renderer: a 16.16 layout position to screen pixels and back.
+// The renderer's placement of the 320x200 layout over the whole screen, as the small font
+// is drawn: a 16.16 layout position to the screen pixel it falls in, and a screen pixel to
+// the layout position at its middle.
 int32_t LayoutToScreenX(int32_t x);
 int32_t LayoutToScreenY(int32_t y);
 int32_t ScreenToLayoutX(int32_t x);

@@ -248,6 +248,26 @@ TEST(Movie, PlaysOnTheEngineClockWithoutSound)
     EXPECT_EQ(FakeWorld::frames.size(), 5u);
 }
 
+TEST(Movie, PaletteFadeStepsOncePerFrameUntilSettled)
+{
+    MovieScratch m;
+    m.dir.write("book.mov", movieFile(12));
+    keyFlushChars();
+    // A fade that still changes for its first five steps: steps taken by the time of each
+    // shown frame, and how many were asked for in all.
+    static std::vector<int32_t> stepsAtFrame;
+    static int32_t              steps;
+    stepsAtFrame.clear();
+    steps = 0;
+    FakeWorld::reset(-1);
+    movieServices.stepPaletteFade = [] { return ++steps <= 5 ? 3 : 0; };
+    movieServices.showFrame = [](int32_t, int16_t) { stepsAtFrame.push_back(steps); };
+    PlayMovieFile("book.mov");
+    // One step before each frame is shown; the sixth reports no change and is the last.
+    EXPECT_EQ(stepsAtFrame, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 6, 6, 6, 6, 6, 6}));
+    EXPECT_EQ(steps, 6);
+}
+
 TEST(Movie, MissingOrEmptyMovieShowsNothing)
 {
     MovieScratch m;

@@ -3,14 +3,19 @@
 // the view window with the bands of its border.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "drawframe.h"
+#include "engine.h"
 #include "gamecvars.h"
 #include "mainloop.h"
 #include "timer.h"
 #include "render_screen.h"
+#include "render_screentile.h"
+#include "render_support.h"
+#include "renderkit.h"
 #include "render_state.h"
 #include "render_view.h"
 #include "screentext.h"
@@ -220,17 +225,116 @@ TEST_F(ScreenDrawTest, SmallFontCellsAreClippedToTheirPlace)
     screenTileYOffset  = savedOffset;
     ASSERT_EQ(calls.size(), 2u);
     // The font tile is moved so that the character's cell lands on its place, and clipped to
-    // that cell (8 layout rows are 9.6 screen rows).
+    // that cell. The layout's origin lands half a pixel into pixel (0, 0), and 8 layout rows
+    // are 9.6 screen rows: the cell covers rows 0 to 9 (a pixel shows what lies at its far
+    // edge).
     EXPECT_EQ(calls[0].x, -('S' % 16) * 8 << 16);
-    EXPECT_EQ(calls[0].y, -('S' / 16) * 8 << 16);
+    EXPECT_NEAR(calls[0].y, -('S' / 16) * 8 << 16, 64);
     EXPECT_EQ(calls[0].flags, 0x9A);
     EXPECT_EQ(calls[0].x1, 0);
     EXPECT_EQ(calls[0].y1, 0);
     EXPECT_EQ(calls[0].x2, 7);
-    EXPECT_EQ(calls[0].y2, 8);
+    EXPECT_EQ(calls[0].y2, 9);
     EXPECT_EQ(calls[1].x, (8 - ('!' % 16) * 8) << 16);
     EXPECT_EQ(calls[1].x1, 8);
     EXPECT_EQ(calls[1].x2, 15);
+}
+
+// Each small-font call, drawn by the real renderer without its clip: the character's cell
+// (the one colour of the font tile that is that character's) must fill exactly the clip
+// rectangle the call carries, on every screen shape. Otherwise part of a neighbouring cell
+// shows inside the clip, or part of the character is cut off.
+TEST_F(ScreenDrawTest, SmallFontCellsLandOnTheirClipOnEveryScreenShape)
+{
+    struct Screen {
+        int32_t w, h;
+        const char *what;
+    };
+    const Screen kScreens[] = {{1280, 720, "16:9"}, {1024, 768, "4:3"}, {1280, 1024, "5:4"},
+                               {800, 800, "1:1"},   {600, 800, "portrait"}, {320, 200, "320x200"}};
+    const int32_t savedX = xdim, savedY = ydim, savedXres = xres, savedYres = yres;
+    const int32_t savedAspect = screenTileYXAspect, savedOffset = screenTileYOffset;
+    const int32_t savedRange = viewingRange, savedYX = viewYXAspect;
+    const int32_t window[4] = {viewWindowX1, viewWindowY1, viewWindowX2, viewWindowY2};
+    screenTileYXAspect = 65536;
+    screenTileYOffset  = 0;
+    engineBuildTables();   // the sine table the renderer turns tiles with
+
+    // The font: 16 x 16 cells of 8 x 8, cell c all colour c (character 255 would be clear).
+    RenderTestPalette palette;
+    RenderTestTiles   tiles;
+    uint8_t          *font = tiles.add(kSmallFontTile, 128, 128);
+    for (int32_t col = 0; col < 128; col++)
+        for (int32_t row = 0; row < 128; row++) font[col * 128 + row] = uint8_t((row / 8) * 16 + col / 8);
+
+    const char kText[] = "MOUSE AIMING OFF X -12345 Y 678 ~#@[]{}|qjgy";
+    for (const Screen &screen : kScreens) {
+        RenderKitFrame frame;
+        frame.make(screen.w, screen.h);
+        // The aspect the game leaves set while it draws the overlay over the 3D view, and
+        // square pixels as on the screens without a 3D view.
+        for (const int32_t yxAspect : {int32_t((int64_t(screen.h) << 19) / (int64_t(screen.w) * 5)), 65536}) {
+            renderSetViewAspect(65536, yxAspect);
+            // The status message's place (and the typed command line's), the coordinates line's
+            // in the middle, and the snake camera's caption.
+            struct Line {
+                int32_t     x, y;
+                const char *text;
+                bool        caption;
+            };
+            const Line kLines[] = {{0, 0, kText, false}, {screen.w / 2, 11, kText, false},
+                                   {0, 0, "S E R P E N T   C A M", true}};
+            for (const Line &line : kLines) {
+                SCOPED_TRACE(testing::Message() << screen.what << " " << screen.w << "x" << screen.h << ", aspect "
+                                                << yxAspect << ", from (" << line.x << ", " << line.y << ")");
+                calls.clear();
+                if (line.caption) DrawSnakeCamCaption();
+                else DrawSmallFontText(line.x, line.y, line.text, kSmallFontTile);
+                ASSERT_EQ(calls.size(), strlen(line.text));
+                EXPECT_EQ(calls[0].x1, line.x) << "the text starts on the pixel asked for";
+                EXPECT_EQ(calls[0].y1, line.y);
+                for (size_t i = 0; i < calls.size(); i++) {
+                    const TileCall &call = calls[i];
+                    const uint8_t   c    = uint8_t(line.text[i]);
+                    SCOPED_TRACE(testing::Message() << "character " << i << " '" << line.text[i] << "'");
+                    if (i > 0) {   // the cells follow each other without a gap or an overlap
+                        EXPECT_EQ(call.x1, calls[i - 1].x2 + 1);
+                        EXPECT_EQ(call.y1, calls[i - 1].y1);
+                        EXPECT_EQ(call.y2, calls[i - 1].y2);
+                    }
+                    // Drawn and looked at around the clip, a margin wider than a cell.
+                    const int32_t mx1 = std::max(call.x1 - 24, 0), mx2 = std::min(call.x2 + 24, xdim - 1);
+                    const int32_t my1 = std::max(call.y1 - 24, 0), my2 = std::min(call.y2 + 24, ydim - 1);
+                    if (mx1 > mx2 || my1 > my2) continue;
+                    std::fill(frame.pixels.begin(), frame.pixels.end(), uint8_t(255));
+                    videoBeginDrawing();
+                    classicDrawScreenTile(call.x, call.y, call.zoom, call.angle, call.tile, call.shade, 0,
+                                          call.flags, 0, 0, mx1, my1, mx2, my2);
+                    videoEndDrawing();
+                    int32_t inside = 0, outside = 0, wrongInside = 0;
+                    for (int32_t y = my1; y <= my2; y++)
+                        for (int32_t x = mx1; x <= mx2; x++) {
+                            const bool inClip = x >= call.x1 && x <= call.x2 && y >= call.y1 && y <= call.y2;
+                            const bool cell   = frame.pixels[size_t(y) * size_t(xdim) + size_t(x)] == c;
+                            if (inClip && cell) inside++;
+                            if (inClip && !cell) wrongInside++;
+                            if (!inClip && cell) outside++;
+                        }
+                    if (call.x1 < xdim) EXPECT_GT(inside, 0);   // not run off the screen's right
+                    EXPECT_EQ(wrongInside, 0) << "another cell shows inside the clip";
+                    EXPECT_EQ(outside, 0) << "the character's cell reaches past its clip";
+                }
+            }
+        }
+        frame.release();
+    }
+    tiles.clear();
+    xdim = savedX, ydim = savedY, xres = savedXres, yres = savedYres;
+    screenTileYXAspect = savedAspect;
+    screenTileYOffset  = savedOffset;
+    renderAllocateBuffers();
+    renderSetViewWindow(window[0], window[1], window[2], window[3]);
+    renderSetViewAspect(savedRange, savedYX);
 }
 
 TEST_F(ScreenDrawTest, TilesComposedInsideTiles)
