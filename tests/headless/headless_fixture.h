@@ -50,13 +50,16 @@ inline std::vector<std::string> runEnvironment(const std::string &folder, bool s
 // The profile folder the program makes current (settings, slots, recordings go there).
 inline std::string profileFolder(const std::string &folder) { return folder + "/config/dozaduzor"; }
 
-// A small window keeps thousands of frames quick: the settings file the program reads first.
-inline void writeScreenSettings(const std::string &folder, int32_t width, int32_t height)
+// A small window keeps thousands of frames quick: the settings file the program reads first,
+// with any more lines of its screen section.
+inline void writeScreenSettings(const std::string &folder, int32_t width, int32_t height,
+                                const std::string &moreScreenSettings = "")
 {
     const std::string dir = profileFolder(folder);
     std::filesystem::create_directories(dir);
     std::ofstream(dir + "/dozaduzor.cfg") << "[Screen Setup]\nScreenBPP = 8\nScreenHeight = " << height
-                                          << "\nScreenMode = 0\nScreenWidth = " << width << "\n";
+                                          << "\nScreenMode = 0\nScreenWidth = " << width << "\n"
+                                          << moreScreenSettings;
 }
 
 // Runs `argv` with the environment in `folder` (its working folder); returns the wait status.
@@ -83,8 +86,9 @@ inline int spawnIn(const std::string &folder, std::vector<std::string> argv, std
 }
 
 // A probe: one test of this program run as the game's process in `folder` (its home, with
-// the small window unless a size is given), told what to do by DZ_GAMEPROBE = `spec`. It writes what it saw, one
-// observation a line ("name value"), to folder/probe.txt; its output goes to folder/run.log.
+// the small window unless a size is given, plus any more screen settings), told what to do by
+// DZ_GAMEPROBE = `spec`. It writes what it saw, one observation a line ("name value"), to
+// folder/probe.txt; its output goes to folder/run.log.
 struct ProbeRun {
     int                                status = -1;
     std::map<std::string, std::string> seen;
@@ -92,11 +96,12 @@ struct ProbeRun {
     std::string                        log;
 };
 inline ProbeRun runProbe(const std::string &folder, const char *childTest, const std::string &spec, bool sound,
-                         int32_t width = 320, int32_t height = 200)
+                         int32_t width = 320, int32_t height = 200,
+                         const std::string &moreScreenSettings = "")
 {
     std::vector<std::string> env = runEnvironment(folder, sound);
     env.push_back("DZ_GAMEPROBE=" + spec);
-    writeScreenSettings(folder, width, height);
+    writeScreenSettings(folder, width, height, moreScreenSettings);
     ProbeRun run;
     run.status =
         spawnIn(folder, {"/proc/self/exe", std::string("--gtest_filter=") + childTest}, env, folder + "/run.log");

@@ -17,6 +17,7 @@
 #include "render_text.h"
 #include "render_view.h"
 #include "screentext.h"
+#include "status.h"
 #include "timer.h"
 #include "video.h"
 
@@ -74,7 +75,12 @@ void UpdateFrameRate(double now)
 
 void DrawGameFrame(void)
 {
-    if (nCurrentLevel == 20) AnimateEnergyTile();
+    // The last level's energy walls and countdown clock move with every frame drawn, not
+    // only with the tics.
+    if (nCurrentLevel == 20) {
+        AnimateEnergyTile();
+        DrawLastLevelClock();
+    }
     RenderGameView(FrameFraction());
     if (bPaused) DrawGameText((320 - GetGameTextWidth("PAUSED")) / 2, 100, "PAUSED", 0);
     UpdateFrameRate(timerGetMillisecondsF());

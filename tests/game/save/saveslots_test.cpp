@@ -205,6 +205,30 @@ TEST_F(SlotFileTest, SaveRewritesOneRecordAndKeepsTheRest)
     EXPECT_EQ(nPlayerPistolClip[0], 6);
 }
 
+// Every level a game can write to its slot loads back as that level: the game writes the slot
+// before each newly reached level up to the last (20), so a slot saved on the way to the last
+// level is a good one. Beyond it, the loader counts the slot as missing.
+TEST_F(SlotFileTest, EveryLevelTheGameSavesLoadsBack)
+{
+    const struct {
+        int16_t saved;
+        int32_t loaded;
+    } kCases[] = {{1, 1}, {2, 2}, {19, 19}, {20, 20}, {21, 0}};
+    for (const auto &c : kCases) {
+        dir_.write(kSlotFileName, slotFile());
+        PlayerList[0].health = 555;
+        nPlayerLives[0]      = 4;
+        nNextLevel           = c.saved;
+        SaveToSlot(3);
+        PlayerList[0].health = 1;
+        nPlayerLives[0]      = 1;
+        EXPECT_EQ(LoadFromSlot(3), c.loaded) << c.saved;
+        const bool applied = c.loaded != 0;
+        EXPECT_EQ(PlayerList[0].health, applied ? 555 : 1) << c.saved;
+        EXPECT_EQ(nPlayerLives[0], applied ? 4 : 1) << c.saved;
+    }
+}
+
 size_t failAll(const void *, size_t, size_t, FILE *) { return 0; }
 
 TEST_F(SlotFileTest, SaveWritesNothingWithoutAFileOrWhenAWriteFails)

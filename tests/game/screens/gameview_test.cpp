@@ -1,13 +1,22 @@
 // gameview_test.cpp: the game view's camera (interpolation between tics, the short way round
 // for angles, the shake, the ceiling and floor clamp, the chase view stopping at a wall of the
 // kit's box room and its ramp), the auto-aim rules, and whole frames drawn into a memory frame:
-// the draw message reaching the objects, the player's sprites hidden only for the frame.
+// the draw message reaching the objects, the player's sprites hidden only for the frame, the
+// crosshair over the view, and the frame drawing around the view (the pause text, the
+// frame-time line, the last level's energy walls and clock).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "control.h"
+#include "drawframe.h"
+#include "energy.h"
+#include "energytiles.h"
 #include "engine.h"
 #include "framelimit.h"
 #include "game_fixture.h"
@@ -17,6 +26,13 @@
 #include "gameglobals.h"
 #include "gameview.h"
 #include "input.h"
+#include "mainloop.h"
+#include "palette.h"
+#include "render_screen.h"
+#include "render_text.h"
+#include "screentext.h"
+#include "sequence.h"
+#include "status.h"
 #include "talkinghead.h"
 #include "viewwindow.h"
 #include "mapview.h"
@@ -437,6 +453,195 @@ TEST_F(ViewFrameTest, TalkingHeadSceneFrames)
     nHeadSceneState = 0;
     nHeadPhase      = 0;
     nNextLevel      = -1;
+}
+
+// What went through the screen-tile call while a frame was drawn.
+struct ScreenTileCall {
+    int32_t x, y, zoom;
+    int16_t angle, tile;
+    int8_t  shade;
+    uint8_t palette;
+    int32_t flags, x1, y1, x2, y2;
+};
+std::vector<ScreenTileCall> screenTiles;
+void recordScreenTile(int32_t x, int32_t y, int32_t zoom, int16_t angle, int16_t tile, int8_t shade, uint8_t palette,
+                      int32_t flags, uint8_t, uint8_t, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    screenTiles.push_back({x, y, zoom, angle, tile, shade, palette, flags, x1, y1, x2, y2});
+}
+std::vector<ScreenTileCall> screenTilesOf(int32_t tile)
+{
+    std::vector<ScreenTileCall> out;
+    for (const ScreenTileCall &c : screenTiles)
+        if (c.tile == tile) out.push_back(c);
+    return out;
+}
+
+// The crosshair sits at (160, 92) of the 320 x 200 layout, a little above the centre, whatever
+// the window: placed by its centre in the layout (flags 3), full size, plain, and clipped to
+// the game window; without the cvar there is none.
+TEST_F(ViewFrameTest, CrosshairOverTheView)
+{
+    constexpr int16_t kCrosshair = 1579;
+    placePlayer(1024, 2048, 0);
+    tiles.add(kCrosshair, 8, 8, 1);
+    hudScreenTileDrawer = recordScreenTile;
+    struct Case {
+        int32_t width, height, screenSize, crosshairOn;
+    };
+    const Case kCases[] = {{320, 240, 0, 1}, {640, 480, 4, 1}, {640, 480, 4, 0}, {800, 600, 9, 1}};
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " size " << c.screenSize);
+        frame.make(c.width, c.height);
+        nScreenSize = int16_t(c.screenSize);
+        ResizeViewWindow();
+        crosshair = c.crosshairOn;
+        screenTiles.clear();
+        RenderGameView(65536);
+        const std::vector<ScreenTileCall> drawn = screenTilesOf(kCrosshair);
+        if (!c.crosshairOn) {
+            EXPECT_TRUE(drawn.empty());
+            continue;
+        }
+        ASSERT_EQ(drawn.size(), 1u);
+        const ScreenTileCall &t = drawn[0];
+        EXPECT_EQ(t.x, 160 << 16);
+        EXPECT_EQ(t.y, 92 << 16);
+        EXPECT_EQ(t.zoom, 65536);
+        EXPECT_EQ(t.angle, 0);
+        EXPECT_EQ(t.shade, 0);
+        EXPECT_EQ(t.palette, 0);
+        EXPECT_EQ(t.flags, 3);
+        EXPECT_EQ(t.x1, nViewX1);
+        EXPECT_EQ(t.y1, nViewY1);
+        EXPECT_EQ(t.x2, nViewX2);
+        EXPECT_EQ(t.y2, nViewY2);
+    }
+    hudScreenTileDrawer = renderDrawScreenTile;
+    crosshair   = 0;
+    nScreenSize = 0;
+}
+
+// Whole frames as the main loop draws them: the view, "PAUSED" in the game font centred on
+// the layout at row 100 while paused, the frame-time line at the game window's top right
+// (black, then one pixel up and left in white, red below 35 frames a second; the 4 x 6 font up
+// to 640 pixels wide, the 8 x 8 one above), and on level 20 the energy walls painted and the
+// countdown clock drawn into its tile every frame.
+class FrameDrawTest : public ViewFrameTest {
+protected:
+    static constexpr int16_t kGlyphBase = 1000;   // glyph tiles: 1000 + (c - 32), width 3 + c % 4
+    static constexpr int32_t kGlyphs    = 64;     // characters 32..95
+    void SetUp() override
+    {
+        ViewFrameTest::SetUp();
+        ResetSequences();
+        nSeqTotal                 = 1;
+        SeqBaseOfGroup[kSeqFont2] = 0;
+        SeqFirstFrame[0]          = 0;
+        SeqFrameCount[0]          = kGlyphs;
+        for (int32_t i = 0; i < kGlyphs; i++) {
+            FrameFirstChunk[i] = int16_t(i);
+            FrameChunkCount[i] = 1;
+            ChunkTile[i]       = int16_t(kGlyphBase + i);
+            tileSizes[kGlyphBase + i] = {int16_t(3 + (i + 32) % 4), 8};
+        }
+        nFrameTotal = nChunkTotal = kGlyphs;
+        savedStatusSeq_ = nStatusSeq;
+        nStatusSeq      = 1;   // past the font: no status bar over these frames
+        saved_ = {colorBlack, colorWhite, colorRed};
+        colorBlack = 11, colorWhite = 22, colorRed = 33;   // apart from everything the room shows
+        hudScreenTileDrawer = recordScreenTile;
+        nSparkCount = 0;
+    }
+    void TearDown() override
+    {
+        hudScreenTileDrawer = renderDrawScreenTile;
+        for (int32_t i = 0; i < kGlyphs; i++) tileSizes[kGlyphBase + i] = {0, 0};
+        ResetSequences();
+        nStatusSeq = savedStatusSeq_;
+        colorBlack = saved_[0], colorWhite = saved_[1], colorRed = saved_[2];
+        r_showfps = 0, bPaused = 0, nCurrentLevel = 0, nScreenSize = 0, fFrameRate = 0;
+        ViewFrameTest::TearDown();
+    }
+    std::array<uint8_t, 3> saved_{};
+    int16_t                savedStatusSeq_ = 0;
+};
+
+TEST_F(FrameDrawTest, PauseTextFrameTimeLineAndTheLastLevelsTiles)
+{
+    placePlayer(1024, 2048, 0);   // standing still: every fraction draws the same view
+    uint8_t *clock   = tiles.add(3603, 64, 64, 0);
+    uint8_t *stripes = tiles.add(3604, 64, 64, 0);
+    for (int32_t d = 0; d < 16; d++) tiles.add(3606 + d, 4, 6, uint8_t(100 + d));
+    struct Case {
+        int32_t width, height, screenSize, level, paused;
+        float   rate;        // the last computed frame rate
+        bool    smallFont;   // the 4 x 6 font
+        uint8_t colour;      // of the upper copy
+    };
+    const Case kCases[] = {
+        {640, 480, 3, 1, 0, 60.0f, true, 22},   {640, 480, 3, 1, 1, 34.9f, true, 33},
+        {800, 600, 0, 20, 0, 35.0f, false, 22}, {800, 600, 5, 20, 1, 0.0f, false, 33},
+        {320, 240, 2, 19, 0, 35.1f, true, 22},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " level " << c.level << " rate " << c.rate);
+        frame.make(c.width, c.height);
+        nScreenSize = int16_t(c.screenSize);
+        ResizeViewWindow();
+        nCurrentLevel       = int16_t(c.level);
+        bPaused             = int16_t(c.paused);
+        nLastLevelCountdown = 7 * 30 + 4;   // 7 seconds left
+        nClockSeconds       = 7;
+        memset(clock, 0, 64 * 64);
+        memset(stripes, 0, 64 * 64);
+
+        // The frame without the line, then with it.
+        r_showfps  = 0;
+        fFrameRate = c.rate;
+        DrawGameFrame();
+        const std::vector<uint8_t> plain = frame.pixels;
+        r_showfps  = 1;
+        fFrameRate = c.rate;
+        screenTiles.clear();
+        DrawGameFrame();
+        const std::vector<uint8_t> shown = frame.pixels;
+
+        // The line, drawn where it belongs on the plain frame, is what the frame shows.
+        const int32_t width = int32_t(strlen(frameRateText)) * (c.smallFont ? 4 : 8);
+        const int32_t x = nViewX2 - width + 1, y = nViewY1 + 2;
+        frame.pixels = plain;
+        renderPrintText(x, y, 11, -1, frameRateText, c.smallFont);
+        renderPrintText(x - 1, y - 1, c.colour, -1, frameRateText, c.smallFont);
+        EXPECT_TRUE(shown == frame.pixels) << "the line \"" << frameRateText << "\" misplaced or miscoloured";
+        EXPECT_FALSE(shown == plain);
+        EXPECT_GT(std::count(shown.begin(), shown.end(), c.colour), 0);
+
+        // "PAUSED", centred on the layout at row 100.
+        std::string paused;
+        int32_t     firstX = -1;
+        for (const ScreenTileCall &t : screenTiles)
+            if (t.tile >= kGlyphBase && t.tile < kGlyphBase + kGlyphs) {
+                if (firstX < 0) firstX = t.x >> 16;
+                paused += char(t.tile - kGlyphBase + 32);
+                EXPECT_EQ(t.y, 100 << 16);
+                EXPECT_EQ(t.flags, 0x12) << "placed in the layout by its corner";
+                EXPECT_EQ(t.palette, 0);
+            }
+        if (c.paused) {
+            EXPECT_EQ(paused, "PAUSED");
+            EXPECT_EQ(firstX, (320 - GetGameTextWidth("PAUSED")) / 2);
+        } else {
+            EXPECT_EQ(paused, "");
+        }
+
+        // Level 20: the stripes painted and the clock's tile cleared to 255 with the 7 on
+        // column 49; elsewhere both tiles stay as they were.
+        const bool last = c.level == 20;
+        EXPECT_EQ(stripes[0], last ? 160 + (1 + nEnergyTilePhase + 31) % 8 : 0);
+        EXPECT_EQ(clock[0], last ? 255 : 0);
+        EXPECT_EQ(clock[49 * 64 + 32], last ? 107 : 0);
+    }
 }
 
 TEST(ViewInterpolationList, AddsOnceKeepsStartsAndRestores)

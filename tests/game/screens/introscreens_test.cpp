@@ -1,12 +1,16 @@
 // introscreens_test.cpp: the credits' pages and their timing, F12 and the wait for the
 // music; the noise box and how the message screen's box opens; the message's timing and
-// sounds; the intro's order and the logo's mouth following its time table, on the fake clock.
+// sounds; the intro's order and the logo's mouth following its time table, and where the
+// notice's two lines are written under the logo, on the fake clock.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "gametexts.h"
 #include "introscreens.h"
+#include "sequence.h"
 #include "story_fixture.h"
 
 namespace {
@@ -189,6 +193,71 @@ TEST(IntroScreens, TypedKeyEndsTheNotice)
     PlayIntro();
     EXPECT_GE(StoryWorld::ticks, 2000 + 120);
     EXPECT_LE(StoryWorld::ticks, 2000 + 125);
+}
+
+// The notice under the speaking logo: the first two lines of the "COPYRIGHT" block in the game
+// font, each centred on the layout's middle column, at rows 176 and 184.
+TEST(IntroScreens, NoticeLinesUnderTheLogo)
+{
+    StoryScratch s;
+    constexpr int16_t kGlyphBase = 1000;   // glyph tiles: 1000 + (c - 32), width 3 + c % 4
+    constexpr int32_t kGlyphs    = 64;     // characters 32..95
+    ResetSequences();
+    nSeqTotal                 = 1;
+    SeqBaseOfGroup[kSeqFont2] = 0;
+    SeqBaseOfGroup[59]        = 1;   // the second title screen: none here, not the font
+    SeqFirstFrame[0]          = 0;
+    SeqFrameCount[0]          = kGlyphs;
+    for (int32_t i = 0; i < kGlyphs; i++) {
+        FrameFirstChunk[i] = int16_t(i);
+        FrameChunkCount[i] = 1;
+        ChunkTile[i]       = int16_t(kGlyphBase + i);
+        tileSizes[kGlyphBase + i] = {int16_t(3 + (i + 32) % 4), 8};
+    }
+    nFrameTotal = nChunkTotal = kGlyphs;
+    StoryWorld::localSoundUntil = 900;
+    PlayIntro();
+
+    const int32_t block = FindTextBlock("COPYRIGHT");
+    ASSERT_GE(block, 0);
+    const std::string lines[2] = {GameTexts[block], GameTexts[block + 1]};   // the block's first lines
+    ASSERT_FALSE(lines[0].empty() || lines[1].empty());
+    // The text of each row of each frame, and where each row's first glyph went.
+    std::map<std::pair<int32_t, int32_t>, std::string> text;
+    std::map<std::pair<int32_t, int32_t>, int32_t>     firstX;
+    for (const StoryWorld::Tile &t : StoryWorld::tiles)
+        if (t.tile >= kGlyphBase && t.tile < kGlyphBase + kGlyphs) {
+            const auto key = std::make_pair(t.tick, t.y);
+            if (!firstX.count(key)) firstX[key] = t.x;
+            text[key] += char(t.tile - kGlyphBase + 32);
+            EXPECT_EQ(t.flags, 2) << "placed in the layout";
+            EXPECT_EQ(t.shade, 0);
+        }
+    ResetSequences();
+    for (int32_t i = 0; i < kGlyphs; i++) tileSizes[kGlyphBase + i] = {0, 0};
+
+    int32_t frames = 0;
+    for (const auto &[key, line] : text) {
+        const int32_t row = key.second == 176 ? 0 : key.second == 184 ? 1 : -1;
+        ASSERT_GE(row, 0) << "a notice line at row " << key.second;
+        EXPECT_EQ(line, lines[row]);
+        int32_t width = 0;
+        for (char c : lines[row]) width += 3 + uint8_t(c) % 4 + 1;
+        EXPECT_EQ(firstX[key], 160 - width / 2) << "row " << key.second;
+        frames += row == 0;
+        EXPECT_TRUE(text.count({key.first, row == 0 ? 184 : 176})) << "both lines in every frame";
+        // Over the logo's upper part, centred at (160, 100).
+        int32_t logos = 0;
+        for (const StoryWorld::Tile &t : StoryWorld::tiles)
+            if (t.tick == key.first && t.tile == 3582) {
+                logos++;
+                EXPECT_EQ(t.x, 160);
+                EXPECT_EQ(t.y, 100);
+                EXPECT_EQ(t.flags, 3);
+            }
+        EXPECT_EQ(logos, 1);
+    }
+    EXPECT_GT(frames, 100) << "a frame of the notice each tick while the sound plays";
 }
 
 }  // namespace

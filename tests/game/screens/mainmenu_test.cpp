@@ -1,5 +1,5 @@
 // mainmenu_test.cpp: the main menu's states under a fake clock and scripted keys, the sound
-// options, the menu's random bits against a model of the generator, and the fire background:
+// options, where their pictures and arrows are drawn, the menu's random bits against a model of the generator, and the fire background:
 // its invariants beside a golden page from a fixed seed.
 #include <algorithm>
 #include <cstring>
@@ -222,6 +222,112 @@ TEST_F(MainMenuTest, TheSampleStopsWhenTheKeysAreLetGo)
     EXPECT_NE(std::find(MenuWorld::events.begin(), MenuWorld::events.end(), "resetLocal"), MenuWorld::events.end());
     EXPECT_NE(std::find(MenuWorld::events.begin(), MenuWorld::events.end(), "stopLocal"), MenuWorld::events.end());
     snd_fxvolume = 255;
+}
+
+// Every picture the menu screens place, with all that goes with it.
+struct Placed {
+    int32_t x, y, zoom, tile, shade, palette, flags, tick, x1, y1, x2, y2;
+    bool    screenTile;   // the renderer's own call; else a HUD tile
+};
+std::vector<Placed> placed;
+std::vector<Placed> placedAt(int32_t tile, int32_t tick)
+{
+    std::vector<Placed> out;
+    for (const Placed &p : placed)
+        if (p.tile == tile && p.tick == tick) out.push_back(p);
+    return out;
+}
+void recordPlaced(void)
+{
+    placed.clear();
+    storyServices.drawHudTile = [](int32_t x, int32_t y, int16_t tile, int8_t shade, uint8_t flags, uint8_t palette) {
+        placed.push_back({x, y, 0, tile, shade, palette, flags, StoryWorld::ticks, 0, 0, 0, 0, false});
+    };
+    storyServices.drawScreenTile = [](int32_t x, int32_t y, int32_t zoom, int16_t, int16_t tile, int8_t shade,
+                                      uint8_t palette, int32_t flags, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+        placed.push_back({x >> 16, y >> 16, zoom, tile, shade, palette, flags, StoryWorld::ticks, x1, y1, x2, y2, true});
+    };
+}
+
+// The main menu with each entry selected in turn: the five pictures on the centre line 22
+// rows apart, each standing on its own height, over the whole screen; the arrow pointing at
+// the selection from the left (62) and, mirrored, from the right (208), both 53 + 22 rows per
+// entry down.
+TEST_F(MainMenuTest, PicturesAndArrowsWhereTheyBelong)
+{
+    recordPlaced();
+    for (int32_t t : {10, 20, 30, 40}) press(t, kDown);
+    press(50, kEsc);
+    EXPECT_EQ(RunMainMenu(1), kMenuBackToGame);
+    struct Case {
+        int32_t tick, selected;
+    };
+    const Case kCases[] = {{5, 0}, {15, 1}, {25, 2}, {35, 3}, {45, 4}};
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(testing::Message() << "selection " << c.selected);
+        const std::vector<Placed> arrows = placedAt(3468, c.tick);
+        ASSERT_EQ(arrows.size(), 2u);
+        const int32_t y = 53 + 22 * c.selected;
+        EXPECT_EQ(arrows[0].x, 62);
+        EXPECT_EQ(arrows[0].y, y);
+        EXPECT_EQ(arrows[0].flags, 2);
+        EXPECT_EQ(arrows[1].x, 208);
+        EXPECT_EQ(arrows[1].y, y);
+        EXPECT_EQ(arrows[1].flags, 10) << "mirrored left-right";
+        for (const Placed &a : arrows) {
+            EXPECT_FALSE(a.screenTile);
+            EXPECT_EQ(a.shade, 0);
+            EXPECT_EQ(a.palette, 0);
+        }
+        for (int32_t i = 0; i < 5; i++) {
+            const std::vector<Placed> entry = placedAt(3460 + i, c.tick);
+            ASSERT_EQ(entry.size(), 1u) << i;
+            const Placed &e = entry[0];
+            EXPECT_TRUE(e.screenTile);
+            EXPECT_EQ(e.x, 160);
+            EXPECT_EQ(e.y, 65 - 16 / 2 + 22 * i + (16 + 2 * i)) << i;   // heights 16 + 2i
+            EXPECT_EQ(e.flags, 2);
+            EXPECT_EQ(e.palette, 0);
+            EXPECT_EQ(e.shade, i == c.selected ? int8_t(sineTable[(c.tick * 16) & 2047] >> 9) : 0) << i;
+            EXPECT_EQ(e.x1, 0);
+            EXPECT_EQ(e.y1, 0);
+            EXPECT_EQ(e.x2, xdim - 1);
+            EXPECT_EQ(e.y2, ydim - 1);
+        }
+    }
+}
+
+// The sound options: the two titles and their frames, the selected row's title pulsing, and
+// the arrow pair 60 rows apart per row (60 from the left, 206 mirrored from the right).
+TEST_F(MainMenuTest, SoundOptionsPicturesAndArrows)
+{
+    recordPlaced();
+    press(10, kUp);
+    press(20, kEsc);
+    EditSoundOptions();
+    struct Case {
+        int32_t tick, row;
+    };
+    for (const Case &c : {Case{5, 1}, Case{15, 0}}) {
+        SCOPED_TRACE(testing::Message() << "row " << c.row);
+        const int8_t pulse = int8_t(sineTable[(c.tick * 16) & 2047] >> 9);
+        const struct {
+            int32_t tile, x, y, flags, shade;
+        } kWant[] = {
+            {3465, 80, 50, 2, c.row == 0 ? pulse : int8_t(0)},  {3469, 55, 75, 2, 0},
+            {3466, 80, 110, 2, c.row == 1 ? pulse : int8_t(0)}, {3469, 55, 135, 2, 0},
+            {3468, 60, 38 + 60 * c.row, 2, 0},                  {3468, 206, 38 + 60 * c.row, 10, 0},
+        };
+        for (const auto &w : kWant) {
+            const std::vector<Placed> at = placedAt(w.tile, c.tick);
+            const auto it = std::find_if(at.begin(), at.end(), [&](const Placed &p) { return p.x == w.x && p.y == w.y; });
+            ASSERT_NE(it, at.end()) << w.tile << " at " << w.x << "," << w.y;
+            EXPECT_EQ(it->flags, w.flags) << w.tile;
+            EXPECT_EQ(it->shade, w.shade) << w.tile;
+            EXPECT_EQ(it->palette, 0);
+        }
+        EXPECT_EQ(placedAt(3468, c.tick).size(), 2u);
+    }
 }
 
 // --- the fire --------------------------------------------------------------------------------

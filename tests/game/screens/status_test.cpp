@@ -1,10 +1,12 @@
 // status_test.cpp: the status bar: the rolling counter (jumps, wheel rolls and carries), the
 // bars and the air gauge with their clamps and the zero-size mends, the animation list,
 // choosing items, the refresh with its lives check, the message and the drawn overlay
-// (through a recording stub of the screen-tile call).
+// (through a recording stub of the screen-tile call): the bar, and the text lines over the
+// view (the coordinates, the message, the command line).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +28,9 @@
 #include "switches.h"
 #include "tiles.h"
 #include "render_screen.h"
+#include "render_state.h"
+#include "gameview.h"
+#include "video.h"
 #include "viewwindow.h"
 #include "worldhooks.h"
 
@@ -410,6 +415,88 @@ TEST_F(StatusTest, OverlayDrawsTheBarUnlessFullScreenOrOutOfTime)
         }
     nTimeLimit      = savedLimit;
     bFullScreenView = savedFull;
+}
+
+// The small-font lines over the view, on an 800 x 600 screen, where whole layout units fall on
+// whole pixels: each character is the font tile's cell clipped to the character's place, so
+// the clip's corner is where the line's character stands on the screen. The coordinates go
+// under the top of the game window, centred on its middle column, "X" one row down and "Y"
+// ten; the message and the open command line at the screen's corner.
+struct TextCall {
+    int32_t x, y, x1, y1;
+    int16_t tile;
+    int32_t flags;
+    uint8_t palette;
+};
+std::vector<TextCall> textCalls;
+void recordText(int32_t x, int32_t y, int32_t, int16_t, int16_t tile, int8_t, uint8_t palette, int32_t flags, uint8_t,
+                uint8_t, int32_t x1, int32_t y1, int32_t, int32_t)
+{
+    textCalls.push_back({x, y, x1, y1, tile, flags, palette});
+}
+// The lines drawn, by the screen pixel of their first character: the text read back from the
+// cells shown (on 800 x 600 a pixel column is 2/5 of a layout unit, a row 1/3).
+std::map<std::pair<int32_t, int32_t>, std::string> textLines()
+{
+    std::map<std::pair<int32_t, int32_t>, std::string> lines;
+    std::map<int32_t, std::pair<int32_t, int32_t>>     lineOfRow;   // top row -> first character
+    for (const TextCall &t : textCalls) {
+        EXPECT_EQ(t.tile, kSmallFontTile);
+        EXPECT_EQ(t.flags, 0x9A);
+        EXPECT_EQ(t.palette, 0);
+        if (!lineOfRow.count(t.y1)) lineOfRow[t.y1] = {t.x1, t.y1};
+        const int64_t placeX = int64_t(t.x1) * 2 * 65536 / 5, placeY = int64_t(t.y1) * 65536 / 3;
+        const int64_t column = (placeX - t.x) / (8 * 65536), row = (placeY - t.y) / (8 * 65536);
+        lines[lineOfRow[t.y1]] += char(row * 16 + column);
+    }
+    return lines;
+}
+
+TEST_F(StatusTest, TextLinesOverTheView)
+{
+    const int32_t savedX = xdim, savedY = ydim, savedAspect = screenTileYXAspect, savedOffset = screenTileYOffset;
+    const int32_t savedLimit = nTimeLimit;
+    const int16_t savedSnake = nSnakeCam;
+    xdim = 800, ydim = 600;
+    screenTileYXAspect = 65536, screenTileYOffset = 0;
+    nTimeLimit = 0;   // no bar: only the text
+    hudScreenTileDrawer = recordText;
+    const int16_t me = spriteInsert(0, 100);
+    sprites[me].x = 1234, sprites[me].y = -567;
+    PlayerList[0].sprite = me;
+    using Lines = std::map<std::pair<int32_t, int32_t>, std::string>;
+    struct Case {
+        const char *what;
+        int16_t     x1, y1, x2, y2;   // the game window
+        int16_t     coordinates, commandOpen, snake, messageTime;
+        Lines       want;
+    };
+    const Case kCases[] = {
+        {"coordinates", 100, 47, 700, 497, 1, 0, -1, 0, {{{400, 48}, "X 1234"}, {{400, 57}, "Y -567"}}},
+        {"coordinates, another window", 50, 5, 770, 545, 1, 0, -1, 0, {{{410, 6}, "X 1234"}, {{410, 15}, "Y -567"}}},
+        {"message", 100, 47, 700, 497, 0, 0, -1, 90, {{{0, 0}, "HELLO"}}},
+        {"message and coordinates", 0, 2, 800, 598, 1, 0, -1, 90,
+         {{{400, 3}, "X 1234"}, {{400, 12}, "Y -567"}, {{0, 0}, "HELLO"}}},
+        {"message under the snake camera", 100, 47, 700, 497, 0, 0, 0, 90, {}},
+        {"command line", 100, 47, 700, 497, 0, 1, -1, 90, {{{0, 0}, "PRANE: GOTO 5"}}},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.what);
+        nViewX1 = c.x1, nViewY1 = c.y1, nViewX2 = c.x2, nViewY2 = c.y2;
+        bShowCoordinates = c.coordinates;
+        bCommandLineOpen = c.commandOpen;
+        snprintf(commandLine, sizeof commandLine, "GOTO 5");
+        nSnakeCam = c.snake;
+        status_ShowMessage(c.messageTime, "HELLO");
+        textCalls.clear();
+        status_DrawOverlay();
+        EXPECT_EQ(textLines(), c.want);
+    }
+    bShowCoordinates = 0, bCommandLineOpen = 0, commandLine[0] = 0;
+    status_ClearMessage();
+    nSnakeCam = savedSnake;
+    nTimeLimit = savedLimit;
+    xdim = savedX, ydim = savedY, screenTileYXAspect = savedAspect, screenTileYOffset = savedOffset;
 }
 
 // The last level's clock: the seconds left in base 16, least significant digit at column
