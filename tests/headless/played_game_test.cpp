@@ -4,7 +4,9 @@
 // the next and previous weapon keys, and a creature's blows with their tint and the pain
 // sound. A status message on a 5:4 screen, read back from the frame against the font. One
 // stay at the main menu: left idle it plays its demo, and each of K, Escape, Return and Space
-// ends the demo and brings the menu back.
+// ends the demo and brings the menu back. One trip through the travel map with the video mode
+// and the view size changed on either side of it, and the in-game menu opened and left: the
+// view is drawn in the game's window of the new frame.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "gamecvars.h"
 #include "gameglobals.h"
 #include "headless_episode.h"
 #include "headless_fixture.h"
@@ -21,21 +24,25 @@
 #include "demofile.h"
 #include "levelstate.h"
 #include "mainmenu.h"
+#include "osd.h"
 #include "palfx.h"
 #include "player.h"
 #include "render_loops.h"
 #include "screentext.h"
 #include "sound.h"
+#include "render_view.h"
 #include "status.h"
 #include "tiles.h"
 #include "timer.h"
 #include "video.h"
+#include "viewwindow.h"
 #include "world.h"
 
 namespace {
 
 constexpr const char *kGameChild = "PlayedGameChild.PlaysLevelOne";
 constexpr const char *kMenuChild = "PlayedGameChild.LeavesTheMenuIdle";
+constexpr const char *kViewChild = "PlayedGameChild.ChangesTheViewAroundTheMap";
 
 // The static sound a loaded sound number is, "none" for none.
 std::string soundName(int32_t number)
@@ -487,6 +494,169 @@ TEST(PlayedGame, AKeyEndsTheMenuDemoAndTheMenuReturns)
         const std::string after = run.seen.at(name + ".tics");
         EXPECT_TRUE(after != "still-playing" && std::stoi(after) <= 3) << name << ": the demo went on " << after;
         EXPECT_EQ(run.seen.count(name + ".menu") ? run.seen.at(name + ".menu") : "", "back") << name;
+    }
+}
+
+// --- the view window around the travel map ---------------------------------------------------
+
+// Level 1 in a 1000x750 frame with the view made smaller twice (keypad minus), walked to its
+// exit and the travel map confirmed with Enter; in level 2 a 640x480 frame (typed commands go
+// through the console's run queue, as its Enter sends them), the view enlarged with keypad plus
+// until the status bar hides, then Escape opens the menu and Escape goes back to the game,
+// which then draws 30 tics.
+struct ViewScript {
+    headless::ProbeLog log;
+    enum State { kStart, kBigMode, kShrink, kWalk, kSmallMode, kEnlarge, kOpenMenu, kInMenu, kBack, kDone };
+    State   state = kStart;
+    int32_t pumps = 0, since = 0;   // pumps in all, and the pump the state began
+    int32_t tics = 0, ticsBack = 0;
+    int32_t heldKey = -1, releaseAt = 0;
+
+    void go(State s)
+    {
+        state = s;
+        since = pumps;
+    }
+    // A key held for three pumps, as a finger presses it; one key at a time.
+    void tap(int32_t scancode)
+    {
+        gameRunKey(scancode, true);
+        heldKey   = scancode;
+        releaseAt = pumps + 3;
+        since     = pumps;
+    }
+    static std::string window(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+    {
+        return std::to_string(x1) + " " + std::to_string(y1) + " " + std::to_string(x2) + " " + std::to_string(y2);
+    }
+    static std::string rendererWindow(void) { return window(viewWindowX1, viewWindowY1, viewWindowX2, viewWindowY2); }
+    static std::string gameWindow(void) { return window(nViewX1, nViewY1, nViewX2, nViewY2); }
+    void fail(const char *what)
+    {
+        log.note("stuck", what);
+        gameRunQuit();
+        go(kDone);
+    }
+
+    void onTic(int32_t) { tics++; }
+    void onPump(void)
+    {
+        pumps++;
+        if (heldKey >= 0) {
+            if (pumps >= releaseAt) {
+                gameRunKey(heldKey, false);
+                heldKey = -1;
+            }
+            return;
+        }
+        const int32_t waited = pumps - since;
+        switch (state) {
+        case kStart:
+            if (nCurrentLevel == 1 && tics > 5) {
+                OSD_SubmitLine("vidmode 1000 750 8 0");
+                go(kBigMode);
+            }
+            break;
+        case kBigMode:
+            if (xdim == 1000 && ydim == 750) go(kShrink);
+            else if (waited > 100) fail("vidmode 1000 750");
+            break;
+        case kShrink:
+            if (nScreenSize >= 2) {
+                log.note("level1.window", rendererWindow());
+                go(kWalk);
+            } else if (waited > 5) {
+                tap(SDL_SCANCODE_KP_MINUS);
+            } else if (pumps > 400) {
+                fail("keypad minus");
+            }
+            break;
+        case kWalk:   // the walker steers to the exit; Enter until the map lets level 2 start
+            if (nCurrentLevel == 2) {
+                log.note("map.window", rendererWindow());
+                go(kSmallMode);
+            } else if (nNextLevel == 2 && waited > 20) {
+                tap(SDL_SCANCODE_RETURN);
+            }
+            break;
+        case kSmallMode:
+            if (waited == 10) OSD_SubmitLine("vidmode 640 480 8 0");
+            if (xdim == 640 && ydim == 480) {
+                log.note("level2.window", rendererWindow());
+                go(kEnlarge);
+            } else if (waited > 110) {
+                fail("vidmode 640 480");
+            }
+            break;
+        case kEnlarge:
+            if (nScreenSize == 0 && bFullScreenView) go(kOpenMenu);
+            else if (waited > 5) tap(SDL_SCANCODE_KP_PLUS);
+            if (pumps - since > 200) fail("keypad plus");
+            break;
+        case kOpenMenu:
+            if (waited > 5) {
+                tap(SDL_SCANCODE_ESCAPE);
+                go(kInMenu);
+            }
+            break;
+        case kInMenu:   // the menu is up once its pictures have grown in
+            if (nMenuZoom == 65536 && waited > 20) {
+                tap(SDL_SCANCODE_ESCAPE);
+                ticsBack = tics;
+                go(kBack);
+            } else if (waited > 300) {
+                fail("the menu");
+            }
+            break;
+        case kBack:
+            if (tics - ticsBack >= 30) {
+                log.note("frame", std::to_string(xdim) + "x" + std::to_string(ydim));
+                log.note("window", rendererWindow());
+                log.note("game.window", gameWindow());
+                gameRunQuit();
+                go(kDone);
+            } else if (waited > 600) {
+                fail("back in the game");
+            }
+            break;
+        case kDone: break;
+        }
+    }
+};
+
+CHILD_TEST_F(PlayedGameChild, ChangesTheViewAroundTheMap, "DZ_GAMEPROBE")
+{
+    const char *spec = headless::probeSpec();
+    static ViewScript run;
+    GameRunScript     script;
+    script.onTic          = [](int32_t tic) { run.onTic(tic); };
+    script.onPump         = [] { run.onPump(); };
+    script.walkToExit     = true;
+    script.quitAfterPumps = 20000;
+    runGameInThisProcess({"-j", spec, "-quick", "-1"}, script);
+}
+
+TEST(PlayedGame, TheViewKeepsItsWindowAcrossTheMapModesAndTheMenu)
+{
+    TempDir           root;
+    const std::string episode = headless::writeTestEpisode(root.path() + "/episode");
+    root.write("game/.keep", std::string());
+    const headless::ProbeRun run = headless::runProbe(root.path() + "/game", kViewChild, episode, false);
+    std::string seen;   // what the run saw, for the messages
+    for (const std::string &l : run.lines) seen += l + "\n";
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << seen << run.log;
+    ASSERT_FALSE(run.seen.count("stuck")) << seen << run.log;
+    // Two steps smaller in 1000x750: a border of 100 columns, 900x675 in the middle; the map
+    // puts it back. Two steps smaller in 640x480: 576x432. Enlarged to the end: the whole frame,
+    // and the menu gives back the window it found, the game's.
+    const Expected kExpected[] = {
+        {"level1.window", "50 38 949 712"}, {"map.window", "50 38 949 712"}, {"level2.window", "32 24 607 455"},
+        {"frame", "640x480"},               {"window", "0 0 639 479"},       {"game.window", "0 0 639 479"},
+    };
+    for (const Expected &e : kExpected) {
+        const auto it = run.seen.find(e.what);
+        ASSERT_NE(it, run.seen.end()) << e.what << " was not seen\n" << seen << run.log;
+        EXPECT_EQ(it->second, e.value) << e.what << "\n" << seen;
     }
 }
 

@@ -108,6 +108,10 @@ void renderAllocateBuffers(void)
     renderBufferRows = int32_t(y);
     screenXYRatio = ydim > 0 ? int32_t(x * 128) / ydim : 0;
 
+    // The window kept from the frame before is brought inside the new one (and its columns
+    // opened in the new limits) until its owner sets the window it wants.
+    if (viewWidth > 0) renderSetViewWindow(viewWindowX1, viewWindowY1, viewWindowX2, viewWindowY2);
+
     softsurfaceInit(xdim, ydim, xres, yres);
 }
 
@@ -126,8 +130,21 @@ void renderMakeRowOffsets(int32_t bytesPerLine, int32_t height)
 // 2^32 / d in 64 bits, low 32 bits kept; 0 for a divisor the callers never pass.
 static int32_t reciprocal32(int64_t d) { return d ? int32_t(uint32_t((int64_t(1) << 32) / d)) : 0; }
 
+static int32_t clampInto(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Every pass writes only where the window lets it, so whatever a caller passes (a window kept
+// from a larger frame, corners the wrong way round) the window is kept inside the frame and at
+// least one pixel wide and high.
 void renderSetViewWindow(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
+    if (xdim > 0) {
+        x1 = clampInto(x1, 0, xdim - 1);
+        x2 = clampInto(x2, x1, xdim - 1);
+    }
+    if (ydim > 0) {
+        y1 = clampInto(y1, 0, ydim - 1);
+        y2 = clampInto(y2, y1, ydim - 1);
+    }
     viewWindowX1 = x1;
     viewWindowY1 = y1;
     viewWindowX2 = x2;

@@ -55,13 +55,14 @@ extern int32_t  spriteClipCapacity;                   // entries of spriteClipBu
 extern int32_t  screenXYRatio;                        // xdim * 128 / ydim
 extern int32_t  renderBufferColumns, renderBufferRows;   // the xdim and ydim the buffers were made for
 
-// Re-allocates every per-resolution buffer for xdim and ydim, then re-creates the software
-// surface for the frame and the window. Out of memory ends the program.
+// Re-allocates every per-resolution buffer for xdim and ydim, brings the view window inside
+// the new frame, then re-creates the software surface for the frame and the window. Out of
+// memory ends the program.
 void renderAllocateBuffers(void);
 // Fills frameRowOffsets for rows 0..height, growing it when needed.
 void renderMakeRowOffsets(int32_t bytesPerLine, int32_t height);
-// Sets the view window (0 <= x1 <= x2 < xdim, 0 <= y1 <= y2 < ydim), its aspect, and opens
-// exactly its columns.
+// Sets the view window (0 <= x1 <= x2 < xdim, 0 <= y1 <= y2 < ydim; corners outside the frame
+// are brought inside it), its aspect, and opens exactly its columns.
 void renderSetViewWindow(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 void renderSetViewAspect(int32_t range, int32_t yxAspect);
 // Range and aspect from the frame's shape and the aspect settings.

@@ -51,8 +51,7 @@ void RedrawNoticeScreen(void)
 
 void PlayIntro(void)
 {
-    int32_t vx1, vy1, vx2, vy2;
-    storyServices.getViewWindow(&vx1, &vy1, &vx2, &vy2);
+    const StoryKeptView kept = storyKeepView();
     storyServices.setFullScreenView();
 
     storyServices.drawHudTile(0, 0, (nGameFlags & 2) ? 3368 : 3349, 0, 2, 0);
@@ -123,7 +122,7 @@ void PlayIntro(void)
         storyServices.present();
     }
     WaitKeyWithRedraw(1, RedrawNoticeScreen);
-    storyServices.setViewWindow(vx1, vy1, vx2, vy2);
+    storyPutBackView(kept);
 }
 
 // --- the credits ----------------------------------------------------------------------------------
@@ -247,8 +246,7 @@ static int32_t typeMessage(int32_t i)
 
 void ShowLastLevelScreen(void)
 {
-    int32_t vx1, vy1, vx2, vy2;
-    storyServices.getViewWindow(&vx1, &vy1, &vx2, &vy2);
+    const StoryKeptView kept = storyKeepView();
     storyServices.fadeOutToBlack(0);
     storyServices.setFullScreenView();
     storyServices.clearScreen(-1);
@@ -282,5 +280,5 @@ void ShowLastLevelScreen(void)
     }
     storyServices.clearScreen(-1);
     tileLocks[kMessageTile] = savedLock;
-    storyServices.setViewWindow(vx1, vy1, vx2, vy2);
+    storyPutBackView(kept);
 }

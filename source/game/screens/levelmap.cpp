@@ -86,15 +86,14 @@ static void drawMap(int32_t scroll, int32_t s, int32_t h, int32_t ticks, const i
 int32_t ShowLevelMap(int32_t current, int32_t next, int32_t highest)
 {
     const int32_t started = storyServices.clock();
-    int32_t vx1, vy1, vx2, vy2;
-    storyServices.getViewWindow(&vx1, &vy1, &vx2, &vy2);
+    const StoryKeptView kept = storyKeepView();
     storyClearKeys();
     storyServices.setFullScreenView();
 
     int32_t c = current - 1, n = next - 1;
     const int32_t h = highest - 1;
     if (c > kMapLevels - 1 || n > kMapLevels - 1) {
-        storyServices.setViewWindow(vx1, vy1, vx2, vy2);
+        storyPutBackView(kept);
         return -1;
     }
     if (c < 0) c = 0;
@@ -162,6 +161,6 @@ int32_t ShowLevelMap(int32_t current, int32_t next, int32_t highest)
         }
         if (idle >= 12) break;
     }
-    storyServices.setViewWindow(vx1, vy1, vx2, vy2);
+    storyPutBackView(kept);
     return s + 1;
 }

@@ -103,16 +103,17 @@ void pickEntry(int32_t entry, int32_t *selected)
     *selected = entry;
 }
 
-int32_t leave(int32_t result, int32_t stops)
+// Every way out puts back the window the menu found when it opened.
+int32_t leave(int32_t result, int32_t stops, const StoryKeptView &kept)
 {
     for (int32_t i = 0; i < stops; i++) menuSounds.stopAll();
     menuSounds.playStatic(kSoundSelect);
-    storyServices.restoreViewWindow();
+    storyPutBackView(kept);
     return result;
 }
 
 // The entry's result, or -2 when the menu goes on.
-int32_t activate(int32_t entry)
+int32_t activate(int32_t entry, const StoryKeptView &kept)
 {
     menuSounds.playStatic(kSoundSelect);
     const bool alone = nPlayerCount <= 1;
@@ -122,17 +123,17 @@ int32_t activate(int32_t entry)
             nSaveSlot = int16_t(ChooseNewGameSlot());
             if (nSaveSlot < 0) break;
             storyServices.fadeOutToBlack(1);
-            return leave(kMenuNewGame, 2);
+            return leave(kMenuNewGame, 2, kept);
         case 1:
             if (!alone) break;
             nSaveSlot = int16_t(ChooseLoadGameSlot());
             if (nSaveSlot < 0) break;
-            return leave(kMenuLoadGame, 2);
+            return leave(kMenuLoadGame, 2, kept);
         case 2:
             if (!alone) break;
-            return leave(kMenuLevelZero, 1);
+            return leave(kMenuLevelZero, 1, kept);
         case 3: EditSoundOptions(); break;
-        default: return leave(kMenuQuit, 2);
+        default: return leave(kMenuQuit, 2, kept);
     }
     return -2;
 }
@@ -142,6 +143,7 @@ int32_t activate(int32_t entry)
 int32_t RunMainMenu(int32_t inGame)
 {
     storyServices.resetGamePalette();
+    const StoryKeptView kept = storyKeepView();
     storyServices.setFullScreenView();
     keyStatus[kKeyEscape] = 0;
     menuSounds.stopAll();
@@ -156,12 +158,15 @@ int32_t RunMainMenu(int32_t inGame)
     bool    latch    = false;
 
     for (;;) {
-        if (closing()) return leave(kMenuQuit, 1);
+        if (closing()) return leave(kMenuQuit, 1, kept);
         OSD_DispatchQueued();
         // Entry 0 is the only one ever disabled, so this always finds one.
         while (!MenuEntryEnabled[selected]) selected = (selected + 1) % kMenuEntries;
         if (nMenuZoom <= 65535) nMenuZoom = nMenuZoom + 4096 > 65536 ? 65536 : nMenuZoom + 4096;
-        if (!inGame && nMenuTimeout - now() < 0) return kMenuTimedOut;
+        if (!inGame && nMenuTimeout - now() < 0) {
+            storyPutBackView(kept);
+            return kMenuTimedOut;
+        }
 
         storyServices.drawMenuBackground();
         drawEntries(selected);
@@ -177,7 +182,7 @@ int32_t RunMainMenu(int32_t inGame)
             keyStatus[kKeyEscape] = 0;
             if (inGame) {
                 menuSounds.stopAll();
-                return leave(kMenuBackToGame, 0);
+                return leave(kMenuBackToGame, 0, kept);
             }
             pickEntry(kMenuEntries - 1, &selected);
         }
@@ -185,7 +190,7 @@ int32_t RunMainMenu(int32_t inGame)
         if (keyStatus[kKeySpace] || keyStatus[kKeyEnter]) {
             latch = true;
         } else if (latch) {
-            const int32_t result = activate(selected);
+            const int32_t result = activate(selected, kept);
             if (result != -2) return result;
             nMenuZoom = 0;
             menuSounds.playStatic(kSoundOpen);

@@ -57,17 +57,6 @@ static void playLocal(int32_t staticSound, int32_t channel)
     PlayLocalSound(StaticSounds[staticSound], 0);
 }
 
-static int32_t savedX1, savedY1, savedX2, savedY2 = -1;
-static void fullScreen(void)
-{
-    if (savedY2 < 0) savedX1 = viewWindowX1, savedY1 = viewWindowY1, savedX2 = viewWindowX2, savedY2 = viewWindowY2;
-    renderSetViewWindow(0, 0, xdim - 1, ydim - 1);
-}
-static void restoreView(void)
-{
-    if (savedY2 >= 0) renderSetViewWindow(savedX1, savedY1, savedX2, savedY2);
-    savedY2 = -1;
-}
 static void getView(int32_t *x1, int32_t *y1, int32_t *x2, int32_t *y2)
 {
     *x1 = viewWindowX1, *y1 = viewWindowY1, *x2 = viewWindowX2, *y2 = viewWindowY2;
@@ -78,11 +67,28 @@ static const StoryServices kDefaults = {
     paletteFile, FadeOutToBlack, FadeInFromBlack, FadeInPalette, FadeUpToWhite, BlackPalette, ResetGamePalette,
     FindDarkestColor, StopAllSounds, playLocal, LocalSoundPlaying, PlayLaughSound, PlayLaughSoundHigh,
     MusicTrackPlaying, FadeOutMusic, playTrack,
-    fullScreen, restoreView, renderSetViewWindow, getView, levelEndView, leaveViews, LeaveGame,
+    SetFullScreenView, RestoreViewWindow, renderSetViewWindow, getView, levelEndView, leaveViews, LeaveGame,
 };
 
 StoryServices storyServices = kDefaults;
 void SetDefaultStoryServices(void) { storyServices = kDefaults; }
+
+StoryKeptView storyKeepView(void)
+{
+    StoryKeptView kept;
+    storyServices.getViewWindow(&kept.x1, &kept.y1, &kept.x2, &kept.y2);
+    kept.frameWidth  = xdim;
+    kept.frameHeight = ydim;
+    return kept;
+}
+
+void storyPutBackView(const StoryKeptView &kept)
+{
+    if (kept.frameWidth == xdim && kept.frameHeight == ydim)
+        storyServices.setViewWindow(kept.x1, kept.y1, kept.x2, kept.y2);
+    else
+        storyServices.restoreViewWindow();
+}
 
 void storyClearKeys(void)
 {

@@ -40,8 +40,8 @@
     X(int32_t, fadeOutMusic, (void), kServiceFilled)                                                              \
     X(void, playMusicTrack, (int32_t track, int32_t loop), kServiceFilled)                                        \
     /* View window and the game around the screens. */                                                            \
-    X(void, setFullScreenView, (void), kServiceFilled)                                                            \
-    X(void, restoreViewWindow, (void), kServiceFilled)                                                            \
+    X(void, setFullScreenView, (void), kServiceFilled)   /* the whole screen; the game keeps its window */        \
+    X(void, restoreViewWindow, (void), kServiceFilled)   /* the game's own window back */                         \
     X(void, setViewWindow, (int32_t x1, int32_t y1, int32_t x2, int32_t y2), kServiceFilled)                      \
     X(void, getViewWindow, (int32_t *x1, int32_t *y1, int32_t *x2, int32_t *y2), kServiceFilled)                  \
     X(void, drawLevelEndView, (void), kServiceFilled)   /* border, status bar and one view frame */               \
@@ -50,6 +50,18 @@
 DZ_SERVICE_TABLE(StoryServices, STORY_SERVICE_ENTRIES)
 extern StoryServices storyServices;
 void SetDefaultStoryServices(void);
+
+// A screen that takes the whole screen keeps the renderer's window it found, with the frame it
+// was in, and puts it back when it ends. Nothing is kept beyond the screen: the next one finds
+// whatever window the game has then. The console runs while the screens pump events, so a
+// video mode may change meanwhile; the kept window then belongs to another frame, and the
+// game's own window, which the mode change fitted to the new frame, comes back instead.
+struct StoryKeptView {
+    int32_t x1, y1, x2, y2;
+    int32_t frameWidth, frameHeight;
+};
+StoryKeptView storyKeepView(void);
+void          storyPutBackView(const StoryKeptView &kept);
 
 // The key state cleared, queued scan codes too; game-font text drawn through the table's
 // HUD-tile call (a line only when -15 <= y <= 199).

@@ -3,7 +3,7 @@
 // floor tiles one texel wide or high, the sprite-clip record limits, palettes holding fewer
 // shade rows than the shade count, and a horizon far outside the window. Test tiles live in blocks sized as the tile cache sizes
 // them, so a texel read past a tile's spare bytes is caught by the address sanitizer as well
-// as by the texel checks.
+// as by the texel checks. Windows reaching past the frame are brought inside it.
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -312,6 +312,79 @@ TEST_F(FaultTest, HorizonFarOutsideTheWindow)
         for (int32_t y = viewWindowY1; y <= viewWindowY2; ++y)
             for (int32_t x = viewWindowX1; x <= viewWindowX2; ++x) holes += at(x, y) == kSentinel;
         EXPECT_EQ(holes, 0) << "horizon " << horizon;
+    }
+}
+
+// A window reaching past the frame (one kept from a larger mode, corners outside it, corners
+// the wrong way round) is brought inside the frame, on every screen shape: the 3D pass fills
+// the window it got and writes nothing past the frame. A mode change brings the window the
+// renderer keeps inside the new frame the same way.
+TEST_F(FaultTest, WindowsReachingPastTheFrameAreBroughtInsideIt)
+{
+    renderKitBoxRoom();
+    renderKitAddTiles(tiles);
+    struct Shape {
+        const char *name;
+        int32_t     w, h;
+    };
+    const Shape kShapes[] = {{"4:3", 160, 120}, {"16:9", 192, 108}, {"5:4", 160, 128}, {"1:1", 128, 128},
+                             {"portrait", 108, 192}};
+    struct Window {
+        int32_t x1, y1, x2, y2;
+    };
+    struct Case {
+        const char *what;
+        Window      given;
+        Window      want;   // in a frame of w x h: the corners -1, -2 mean w - 1, h - 1
+    };
+    const Case kCases[] = {
+        {"a 1000x750 window", {0, 0, 999, 749}, {0, 0, -1, -2}},
+        {"outside on every side", {-50, -20, 5000, 3000}, {0, 0, -1, -2}},
+        {"inside at the top left", {10, 5, 999, 749}, {10, 5, -1, -2}},
+        {"wholly past the bottom right", {900, 700, 999, 749}, {-1, -2, -1, -2}},
+        {"the wrong way round", {30, 20, 10, 5}, {30, 20, 30, 20}},
+    };
+    auto corner = [](int32_t v, const Shape &s) { return v == -1 ? s.w - 1 : v == -2 ? s.h - 1 : v; };
+    auto drawIsContained = [&](const std::string &label) {
+        std::fill(frame.begin(), frame.end(), kSentinel);
+        renderDrawSectors(2048, 2048, -8000, 0, (frameH / 2) << 16, 0);
+        renderDrawSpritesAndMaskedWalls();
+        int32_t past = 0, holes = 0;
+        for (int32_t y = -kGuard; y < frameH + kGuard; ++y)
+            for (int32_t x = -kGuard; x < frameW + kGuard; ++x) {
+                const bool inFrame = x >= 0 && x < frameW && y >= 0 && y < frameH;
+                if (!inFrame) past += at(x, y) != kSentinel;
+                else if (inWindow(x, y)) holes += at(x, y) == kSentinel;
+            }
+        EXPECT_EQ(past, 0) << label << ": pixels written past the frame";
+        EXPECT_EQ(holes, 0) << label << ": the window is not drawn";
+    };
+    for (const Shape &s : kShapes) {
+        makeFrame(s.w, s.h);
+        for (const Case &c : kCases) {
+            const std::string label = std::string(s.name) + ", " + c.what;
+            setWindow(c.given.x1, c.given.y1, c.given.x2, c.given.y2);
+            EXPECT_EQ(viewWindowX1, corner(c.want.x1, s)) << label;
+            EXPECT_EQ(viewWindowY1, corner(c.want.y1, s)) << label;
+            EXPECT_EQ(viewWindowX2, corner(c.want.x2, s)) << label;
+            EXPECT_EQ(viewWindowY2, corner(c.want.y2, s)) << label;
+            EXPECT_EQ(viewWidth, viewWindowX2 - viewWindowX1 + 1) << label;
+            EXPECT_EQ(viewHeight, viewWindowY2 - viewWindowY1 + 1) << label;
+            for (int32_t x = 0; x < s.w; x++) {
+                const bool open = x >= viewWindowX1 && x <= viewWindowX2;
+                ASSERT_EQ(viewColumnTop[x], open ? viewWindowY1 : 1) << label << " column " << x;
+                ASSERT_EQ(viewColumnBottom[x], open ? viewWindowY2 + 1 : 0) << label << " column " << x;
+            }
+            drawIsContained(label);
+        }
+        // The whole of a larger frame, then the mode changes to this one.
+        makeFrame(400, 300);
+        setWindow(0, 0, 399, 299);
+        makeFrame(s.w, s.h);
+        renderSetViewAspect(65536, 65536);
+        EXPECT_EQ(viewWindowX2, s.w - 1) << s.name << " after the mode change";
+        EXPECT_EQ(viewWindowY2, s.h - 1) << s.name << " after the mode change";
+        drawIsContained(std::string(s.name) + " after the mode change");
     }
 }
 

@@ -55,7 +55,7 @@ TEST_F(MainMenuTest, IdleOutsideAGameTimesOutAndKeysRestartTheCount)
     press(5000, kEsc);
     EXPECT_EQ(RunMainMenu(1), kMenuBackToGame);
     EXPECT_EQ(StoryWorld::ticks, 5001) << "Escape pumps the events once more";
-    EXPECT_EQ(MenuWorld::events.back(), "restore");
+    EXPECT_EQ(MenuWorld::events.back(), "window 0 0 639 479") << "the window the menu found comes back";
 }
 
 TEST_F(MainMenuTest, EntriesGrowInAndTheSelectedOnePulses)

@@ -80,6 +80,10 @@ struct MenuWorld {
         };
         s.setFullScreenView = [] { events.push_back("fullscreen"); };
         s.restoreViewWindow = [] { events.push_back("restore"); };
+        s.setViewWindow = [](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+            events.push_back("window " + std::to_string(x1) + " " + std::to_string(y1) + " " + std::to_string(x2) + " " +
+                             std::to_string(y2));
+        };
         s.fadeOutToBlack = [](int32_t m) { events.push_back(m ? "fadeOut+music" : "fadeOut"); };
         menuSounds.playStatic = [](int32_t n) { statics.push_back(n); };
         menuSounds.playSound = [](int32_t n) { numbered.push_back(n); };

@@ -320,7 +320,7 @@ TEST_F(ScreenDrawTest, SmallFontCellsLandOnTheirClipOnEveryScreenShape)
                             if (inClip && !cell) wrongInside++;
                             if (!inClip && cell) outside++;
                         }
-                    if (call.x1 < xdim) EXPECT_GT(inside, 0);   // not run off the screen's right
+                    if (call.x1 < xdim) { EXPECT_GT(inside, 0); }   // not run off the screen's right
                     EXPECT_EQ(wrongInside, 0) << "another cell shows inside the clip";
                     EXPECT_EQ(outside, 0) << "the character's cell reaches past its clip";
                 }
