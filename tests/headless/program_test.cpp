@@ -214,6 +214,32 @@ TEST(Program, SettingsAndBindsSurviveARestart)
     EXPECT_NE(readFileText(config).find("[Controls]\nMouseButton0 = \"Fire\"\n"), std::string::npos);
 }
 
+// The configured depth survives a run at the renderer's 8 bits: a file's 4 (read as 32) and
+// its 32 are written back as 32, after the start-up's mode and the console's mode changes.
+TEST(Program, TheConfiguredDepthIsKeptThroughARun)
+{
+    struct Case {
+        const char *value;
+        const char *written;
+    };
+    for (const Case &c : {Case{"4", "32"}, Case{"32", "32"}, Case{"8", "8"}}) {
+        SCOPED_TRACE(std::string("ScreenBPP = ") + c.value);
+        TempDir dir;
+        writeGameData(dir, "synthetic.grp");
+        dir.write("config/dozaduzor/dozaduzor.cfg", std::string("[Screen Setup]\nScreenBPP = ") + c.value +
+                                                        "\nScreenHeight = 480\nScreenMode = 0\nScreenWidth = 640\n");
+        ProgramRun run = runProgram(dir, "", "restartvid\nvidmode 800 600\nquit\n");
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+        EXPECT_NE(run.output.find("Setting video mode 640x480 (8-bpp windowed)\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("Setting video mode 800x600 (8-bpp windowed)\n"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Failure setting video mode"), std::string::npos) << run.output;
+        const std::string config = readFileText(dir.file("config/dozaduzor/dozaduzor.cfg"));
+        EXPECT_NE(config.find(std::string("ScreenBPP = ") + c.written + "\nScreenHeight = 600\n"), std::string::npos)
+            << config;
+    }
+}
+
 // Start-up failures after the scripts ran: each ends with its own status and names the cause
 // on the output and in the log in the state folder.
 TEST(Program, StartupFailuresEndWithTheirStatus)

@@ -159,9 +159,10 @@ void NetTransport::takeHello(uint32_t address, uint16_t port)
 void NetTransport::takeWelcome(int32_t from, int32_t number, int32_t count)
 {
     // Only the head this machine was told about gives out numbers, and only numbers of
-    // players other than the head that fit the count.
+    // players other than the head that fit the count. A welcome counts at most 15 players,
+    // one fewer than the tables hold: one that counts 16 is ignored like any count past it.
     if (isHead() || from != ringHead) return;
-    if (count < 2 || count > kNetMaxPlayers || number < 1 || number >= count) return;
+    if (count < 2 || count > kNetMaxWelcomeCount || number < 1 || number >= count) return;
     myPlayer    = number;
     playerCount = count;
     linkRing();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 constexpr int32_t  kNetMaxPlayers      = 16;
+constexpr int32_t  kNetMaxWelcomeCount = 15;     // the largest player count a welcome is taken with
 constexpr int32_t  kNetRingSize        = 512;    // outgoing and incoming slots per player
 constexpr int32_t  kNetMaxDatagram     = 576;
 constexpr int32_t  kNetRecordsStart    = 38;     // after length, acknowledgement base and bitmap

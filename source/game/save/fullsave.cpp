@@ -153,7 +153,6 @@ void rebuildAfterLoad(int32_t levelBefore)
     rorUpdate(1);
     rorGroupCount = groups;
     Precache();
-    ResizeViewWindow();
     // Another level's track gives way to this level's, which the level loop starts.
     if (LevelMusicTrack(levelBefore) != LevelMusicTrack(nCurrentLevel)) StopMusicTrack();
     bMusicPending = 1;
@@ -227,6 +226,10 @@ int32_t ReadSaveFile(void)
     // is applied again so that what it holds (the ambient channel, its own message) stands.
     StopAllSounds();
     status_ClearMessage();
+    // The view window as a level's set-up places it. Placing it also refreshes the status bar
+    // from the player, which restarts and reorders the bar's animations; the file's own record
+    // of the bar, applied just below, puts them back as they were saved.
+    ResizeViewWindow();
     loadRing(records, size);
     rebuildAfterLoad(levelBefore);
     return 1;

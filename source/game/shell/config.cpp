@@ -150,9 +150,10 @@ static void readScreenSetup(int32_t doc)
     nGammaLevel = std::clamp(nGammaLevel, 0, int32_t(CONFIG_MAX_GAMMA));
     if (maxRefreshFreq < 0) maxRefreshFreq = 0;
     if (gameConfig.ScreenBPP < 8) gameConfig.ScreenBPP = 32;
-    // A depth the video layer cannot draw at would only fail; the mode walk ends at 8 bits.
-    if (!videoDepthUsable(gameConfig.ScreenBPP)) gameConfig.ScreenBPP = 8;
 }
+
+// The renderer draws at 8 bits only: a configured 32 is kept for the file and drawn at 8.
+int32_t ConfigDrawDepth(void) { return videoDepthUsable(gameConfig.ScreenBPP) ? gameConfig.ScreenBPP : 8; }
 
 // A file with lines the store could not read is kept as it was, beside the new one; when no
 // copy can be kept the file itself is not written over while it is loaded. Start-up reads the

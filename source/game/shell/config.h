@@ -30,7 +30,7 @@ struct GameConfig {
     int32_t ScreenMode;         // 1 fullscreen, 0 windowed
     int32_t ScreenWidth;
     int32_t ScreenHeight;
-    int32_t ScreenBPP;
+    int32_t ScreenBPP;          // as configured; modes are set at ConfigDrawDepth()
     int32_t ForceSetup;
     int32_t NoAutoLoad;
 
@@ -68,6 +68,9 @@ void    SetConfigDefaults(void);
 int32_t ReadConfigFile(void);          // 0, or -1 when no file was loaded (the defaults stay)
 enum { CONFIG_WRITE_SETUP_ONLY = 1, CONFIG_WRITE_KEEP_LOADED = 2 };
 void    WriteConfigFile(int32_t flags);
+// The depth the game's video modes are set at: the configured one when the video layer can
+// draw at it, else 8 bits. The configured one stays in the file either way.
+int32_t ConfigDrawDepth(void);
 
 // The "Controls" keys of the loaded document, applied to the input layer.
 void ReadMouseConfig(void);

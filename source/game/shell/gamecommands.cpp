@@ -211,7 +211,7 @@ int32_t console_RestartVid(const OsdFuncParm *)
 {
     videoForceModeReset();
     if (videoSetGameMode(char(gameConfig.ScreenMode), gameConfig.ScreenWidth, gameConfig.ScreenHeight,
-                         gameConfig.ScreenBPP, 0))
+                         ConfigDrawDepth(), 0))
         ExitWithError("restartvid: Reset failed...\n");
     afterModeChange();
     return OSDCMD_OK;
@@ -235,7 +235,9 @@ int32_t console_VidMode(const OsdFuncParm *parm)
         if (!parseWhole(parm->parms[i], &v[i])) return OSDCMD_SHOWHELP;
 
     int32_t full = gameConfig.ScreenMode, width = gameConfig.ScreenWidth, height = gameConfig.ScreenHeight;
-    int32_t depth = gameConfig.ScreenBPP;
+    // Without a depth the mode is set at the one drawn now, and the configured one stays.
+    int32_t    depth = ConfigDrawDepth();
+    const bool depthGiven = n == 1 || n >= 3;
     if (n == 1) {
         depth = int32_t(v[0]);
     } else {
@@ -253,13 +255,13 @@ int32_t console_VidMode(const OsdFuncParm *parm)
     if (videoSetGameMode(char(full), width, height, depth, upscaleFactor)) {
         OSD_Printf("vidmode: Mode change failed!\n");
         if (videoSetGameMode(char(gameConfig.ScreenMode), gameConfig.ScreenWidth, gameConfig.ScreenHeight,
-                             gameConfig.ScreenBPP, upscaleFactor))
+                             ConfigDrawDepth(), upscaleFactor))
             ExitWithError("vidmode: Reset failed!\n");
     } else {
         gameConfig.ScreenMode = full;
         gameConfig.ScreenWidth = width;
         gameConfig.ScreenHeight = height;
-        gameConfig.ScreenBPP = depth;
+        if (depthGiven) gameConfig.ScreenBPP = depth;
     }
     afterModeChange();
     return OSDCMD_OK;

@@ -54,13 +54,15 @@ static void setVideoModeWithFallback(void)
     // Nothing would be shown: say so and stop, rather than run on where nobody sees it.
     if (nonInteractive)
         ExitOnStartupError("Could not open a window: no display is available.\nSet SDL_VIDEODRIVER to choose a video driver.\n");
-    VideoSettings cfg = {gameConfig.ScreenMode, gameConfig.ScreenWidth, gameConfig.ScreenHeight,
-                         gameConfig.ScreenBPP};
+    const int32_t depth = ConfigDrawDepth();
+    VideoSettings cfg   = {gameConfig.ScreenMode, gameConfig.ScreenWidth, gameConfig.ScreenHeight, depth};
     if (SetModeWithFallback(&cfg, validModes, validModeCount, gameSetMode))
         ExitWithError("Fatal error: unable to set any video mode!");
     gameConfig.ScreenWidth  = cfg.width;
     gameConfig.ScreenHeight = cfg.height;
-    gameConfig.ScreenBPP    = cfg.bpp;
+    // A configured depth drawn at 8 bits stays configured; only a walk down to another depth
+    // changes it.
+    if (cfg.bpp != depth) gameConfig.ScreenBPP = cfg.bpp;
 }
 
 void G_Startup(void)
@@ -81,7 +83,7 @@ void G_Startup(void)
 
 void SetGameVideoMode(void)
 {
-    setGameMode(gameConfig.ScreenMode, gameConfig.ScreenWidth, gameConfig.ScreenHeight, gameConfig.ScreenBPP);
+    setGameMode(gameConfig.ScreenMode, gameConfig.ScreenWidth, gameConfig.ScreenHeight, ConfigDrawDepth());
     ClearView(nBackgroundColor);
     for (int32_t i = 0; i < 256; i++) curPaletteFaded[i] = curPalette[i];
     videoUpdatePalette();

@@ -96,8 +96,9 @@ void RunNormalTics(void)
             RunGameTic();
             batch++;
         } while (nNextLevel < 0 && ticsFallenDue() && batch < kMaxTicBatch);
-        // Still behind after a full batch: the machine was stopped, not slow. Take up from
-        // now rather than replaying the gap with one frozen input.
+        // Still behind after a full batch (kMaxTicBatch, 10 seconds): the machine was stopped,
+        // not slow. Take up from now rather than replaying the rest of the gap with one
+        // frozen input.
         if (batch == kMaxTicBatch && ticsFallenDue()) lastTicClock = CopyGameClock(engineClock);
     }
     bInGameTic = 0;

@@ -11,9 +11,11 @@ extern uint8_t     bFrameSinceTics;  // a frame was drawn since the last batch o
 extern int16_t     bPaused;
 extern int32_t     bMusicPending;    // the level's music is still to be started
 
-// A batch of tics never runs more than this many; after a longer stall (a suspended
-// machine, a debugger) the tic clock is rebased instead of replaying the gap.
-constexpr int32_t kMaxTicBatch = 30;
+// A batch of tics never runs more than this many: 10 seconds of them (30 a second). A stall
+// of a few seconds (a slow disk, a window being dragged) is caught up tic by tic; after a
+// longer one (a suspended machine, a debugger) the tic clock is rebased once the batch has
+// run, so the game does not play minutes unseen on one frozen input.
+constexpr int32_t kMaxTicBatch = 10 * 30;
 
 // Whole ticks and fixed-point ticks of a clock, the lower 16 bits of the fraction cleared
 // as every game copy of a clock keeps it.

@@ -359,6 +359,8 @@ TEST_F(SlaveAndRawHead, WelcomeOnlyFromTheHeadAndInRange)
         {"from a stranger", &stranger, netWelcomeDatagram(2, 3)},
         {"number not below the count", &raw, netWelcomeDatagram(3, 3)},
         {"the head's number", &raw, netWelcomeDatagram(0, 3)},
+        {"16 players", &raw, netWelcomeDatagram(2, 16)},
+        {"16 players, the last number", &raw, netWelcomeDatagram(15, 16)},
         {"17 players", &raw, netWelcomeDatagram(2, 17)},
         {"12 bytes", &raw, longWelcome},
         {"a hello", &raw, netHelloDatagram()},
@@ -377,11 +379,17 @@ TEST_F(SlaveAndRawHead, WelcomeOnlyFromTheHeadAndInRange)
     EXPECT_TRUE(slave->connected);
     EXPECT_EQ(slave->ringNext[1], 2);
     EXPECT_EQ(slave->ringNext[2], -1);
-    // Sixteen players is a full game, not one too many.
+    // Fifteen players is the most a welcome is taken with.
+    raw.sendTo(slavePort, netWelcomeDatagram(14, 15));
+    pump();
+    EXPECT_EQ(slave->myPlayer, 14);
+    EXPECT_EQ(slave->playerCount, 15);
+    EXPECT_EQ(slave->ringNext[13], 14);
+    EXPECT_EQ(slave->ringNext[14], -1);
     raw.sendTo(slavePort, netWelcomeDatagram(15, 16));
     pump();
-    EXPECT_EQ(slave->myPlayer, 15);
-    EXPECT_EQ(slave->playerCount, 16);
+    EXPECT_EQ(slave->myPlayer, 14) << "a welcome counting 16 players is ignored";
+    EXPECT_EQ(slave->playerCount, 15);
 }
 
 TEST_F(SlaveAndRawHead, TakesMessagesFromTheHeadOnly)

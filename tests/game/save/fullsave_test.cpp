@@ -36,6 +36,7 @@
 #include "player.h"
 #include "render_sky.h"
 #include "render_state.h"
+#include "render_view.h"
 #include "safefile.h"
 #include "saveslots.h"
 #include "saveregistry.h"
@@ -50,6 +51,7 @@
 #include "switches.h"
 #include "timer.h"
 #include "traps.h"
+#include "video.h"
 
 namespace {
 
@@ -290,16 +292,42 @@ TEST_F(FullSaveTest, LoadThenContinueMatchesTheRunThatWentOn)
             << "tic " << i << " after the load; regions that differ: " << differingRegions(wentOnRegions[size_t(i)]);
 }
 
+// Save, load, save: the two files are the same whole, with a screen set (so the load places
+// the view window) and a status bar as a level's start and a hurt player leave it (two
+// animations whose order a refresh of the bar would change, and frames it would restart).
 TEST_F(FullSaveTest, SaveLoadSaveGivesTheSameBytes)
 {
-    startGame();
-    runTics(kTicsBefore);
-    ASSERT_EQ(WriteSaveFile(), 1);
-    const std::vector<uint8_t> first = readBytes(path(kSaveName));
-    runTics(20);
-    ASSERT_EQ(ReadSaveFile(), 1);
-    ASSERT_EQ(WriteSaveFile(), 1);
-    EXPECT_TRUE(readBytes(path(kSaveName)) == first);
+    const int32_t savedX = xdim, savedY = ydim, savedXres = xres, savedYres = yres;
+    xdim = xres = 320;
+    ydim = yres = 200;
+    renderAllocateBuffers();
+    for (const int32_t ticsBetween : {0, 20}) {
+        SCOPED_TRACE("tics between the save and the load: " + std::to_string(ticsBetween));
+        startGame();
+        status_Init();
+        status_Refresh();
+        status_UpdateHealthBar(-1);   // the flash a hit adds, after the lives picture
+        ASSERT_GE(nStatusAnimHead, 0);
+        ASSERT_NE(nStatusAnimHead, nStatusAnimTail) << "two animations in the list";
+        runTics(kTicsBefore);
+        ASSERT_EQ(WriteSaveFile(), 1);
+        const std::vector<uint8_t> first = readBytes(path(kSaveName));
+        runTics(ticsBetween);
+        ASSERT_EQ(ReadSaveFile(), 1);
+        ASSERT_EQ(WriteSaveFile(), 1);
+        const std::vector<uint8_t> second = readBytes(path(kSaveName));
+        ASSERT_EQ(second.size(), first.size());
+        size_t at = 0;
+        while (at < first.size() && first[at] == second[at]) at++;
+        const std::vector<size_t> ends = participantEnds();
+        size_t                    k    = 0;
+        while (k < ends.size() && ends[k] <= at) k++;
+        EXPECT_EQ(at, first.size()) << "the files differ from byte " << at << ", in participant " << k;
+    }
+    // Buffers made for no screen at all would be empty, not absent: ones for this screen are
+    // big enough for none, so they stay unless a screen was there before.
+    xdim = savedX, ydim = savedY, xres = savedXres, yres = savedYres;
+    if (xdim > 0 && ydim > 0) renderAllocateBuffers();
 }
 
 // The level loop's normal path lowers the pending count below 0 and never reads it there: a

@@ -225,8 +225,10 @@ TEST_F(ConfigTest, HandEditedValuesAreReadAndClamped)
         {"[Screen Setup]\nGamma = 9\n", [] { return nGammaLevel; }, 4},
         {"[Screen Setup]\nGamma = -1\n", [] { return nGammaLevel; }, 0},
         {"[Screen Setup]\nGamma = 1\n", [] { return nGammaLevel; }, 1},
-        {"[Screen Setup]\nScreenBPP = 4\n", bpp, 8},    // below 8 reads as 32, which cannot be drawn
-        {"[Screen Setup]\nScreenBPP = 32\n", bpp, 8},
+        {"[Screen Setup]\nScreenBPP = 4\n", bpp, 32},   // below 8 reads as 32
+        {"[Screen Setup]\nScreenBPP = 7\n", bpp, 32},
+        {"[Screen Setup]\nScreenBPP = 32\n", bpp, 32},
+        {"[Screen Setup]\nScreenBPP = 16\n", bpp, 16},
         {"[Screen Setup]\nScreenBPP = 8\n", bpp, 8},
         {"[Screen Setup]\nMaxRefreshFreq = -5\n", [] { return maxRefreshFreq; }, 0},
         {"[Screen Setup]\nMaxRefreshFreq = 144\n", [] { return maxRefreshFreq; }, 144},
@@ -253,6 +255,28 @@ TEST_F(ConfigTest, HandEditedValuesAreReadAndClamped)
         ReadMouseConfig();
         ReadControllerConfig();
         EXPECT_EQ(c.value(), c.want) << c.text;
+    }
+}
+
+// The depth read is the depth written back, whichever the renderer draws at (8 bits only):
+// both writes keep it, and the modes are set at 8.
+TEST_F(ConfigTest, TheConfiguredDepthIsWrittenBackAsRead)
+{
+    struct Case {
+        const char *value;
+        int32_t     written;
+    };
+    const Case cases[] = {{"4", 32}, {"32", 32}, {"16", 16}, {"8", 8}};
+    for (const Case &c : cases) {
+        for (const int32_t flags : {int32_t(CONFIG_WRITE_SETUP_ONLY), 0}) {
+            SCOPED_TRACE(std::string("ScreenBPP = ") + c.value + ", write flags " + std::to_string(flags));
+            dir_.write("dozaduzor.cfg", std::string("[Screen Setup]\nScreenBPP = ") + c.value + "\n");
+            ASSERT_EQ(ReadConfigFile(), 0);
+            EXPECT_EQ(ConfigDrawDepth(), 8);
+            captureStdout([flags] { WriteConfigFile(flags); });
+            const std::string text = readFileText(dir_.file("dozaduzor.cfg"));
+            EXPECT_NE(text.find("ScreenBPP = " + std::to_string(c.written) + "\n"), std::string::npos) << text;
+        }
     }
 }
 

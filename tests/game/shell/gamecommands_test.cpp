@@ -301,6 +301,24 @@ TEST_F(VideoCommandsTest, VidModeArgumentForms)
     });
 }
 
+// A configured depth the renderer cannot draw at (32 bits, as a file's 4 reads) is drawn at 8
+// and stays configured, so the file keeps it; only a depth given to vidmode replaces it.
+TEST_F(VideoCommandsTest, AConfiguredDepthAbove8IsDrawnAt8AndKept)
+{
+    gameConfig.ScreenBPP = 32;
+    const std::string failed = "vidmode: Mode change failed!\n";
+    auto set = [](int32_t width, int32_t height) {
+        return "Setting video mode " + std::to_string(width) + "x" + std::to_string(height) +
+               " (8-bpp windowed)\nRefresh rate: 60.00Hz\n";
+    };
+    runTable({
+        {"restartvid", set(640, 480), nullptr, [] { return configured(0, 640, 480, 32) && shown(0, 640, 480); }},
+        {"vidmode 800 600", set(800, 600), nullptr, [] { return configured(0, 800, 600, 32) && shown(0, 800, 600); }},
+        {"vidmode 800 600 16 0", failed, nullptr, [] { return configured(0, 800, 600, 32) && shown(0, 800, 600); }},
+        {"vidmode 1024 768 8", set(1024, 768), nullptr, [] { return configured(0, 1024, 768, 8) && shown(0, 1024, 768); }},
+    });
+}
+
 TEST_F(VideoCommandsTest, ScreenshotsInBothFormats)
 {
     EXPECT_EQ(run("screenshot"), "Failed writing screenshot \"capt0000.png\"\n"
@@ -317,7 +335,9 @@ TEST_F(VideoCommandsTest, ScreenshotsInBothFormats)
 TEST_F(VideoCommandsTest, AModeThatCannotBeRestoredEndsTheGame)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    gameConfig.ScreenBPP = 32;   // a configured mode the video layer refuses
+    // A configured mode the video layer refuses: full screen on a display that lists no modes.
+    installFakeDisplay({});
+    gameConfig.ScreenMode = 1;
     EXPECT_EXIT(OSD_Dispatch("restartvid"), testing::ExitedWithCode(4), "restartvid: Reset failed\\.\\.\\.");
     EXPECT_EXIT(OSD_Dispatch("vidmode 800 600 16"), testing::ExitedWithCode(4),
                 "vidmode: Reset failed!");

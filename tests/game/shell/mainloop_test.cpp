@@ -1,5 +1,6 @@
 // mainloop_test.cpp: the level loop's pacing against a made-up monotonic clock: tics per
-// batch, pause without catch-up, the stall cap, and the input pump's pending-move count.
+// batch, pause without catch-up, stalls caught up to the batch limit, and the input pump's
+// pending-move count.
 #include <gtest/gtest.h>
 
 #include "divide.h"
@@ -96,6 +97,42 @@ TEST_F(MainLoopTest, NormalPathRunsTheTicsThatFellDueAfterAFrame)
             EXPECT_GT(lastTicClock.timerTickCount + 4, timerTickCount) << "tics left behind";
         }
         EXPECT_EQ(lastTicClock.timerFixedCount & 0xFFFF, 0);
+    }
+}
+
+// A stall is caught up tic by tic: one tic for every 4 engine ticks (120 a second) that fell
+// due, so 3 seconds give 90 tics, up to the batch limit of 10 seconds (300 tics). Past it the
+// limit's tics run and the clock is rebased to now.
+TEST_F(MainLoopTest, AStallOfSecondsIsCaughtUpWhole)
+{
+    struct Case {
+        const char *what;
+        int32_t     stallTicks;
+        int32_t     tics;
+        bool        rebased;
+    };
+    const Case kCases[] = {
+        {"3 seconds", 3 * 120, 90, false},
+        {"3 seconds and 3 ticks: the 3 wait for the next tic", 3 * 120 + 3, 90, false},
+        {"1 second and one tic", 120 + 4, 31, false},
+        {"10 seconds, the most a batch runs", 10 * 120, 300, false},
+        {"10 seconds and one tic", 10 * 120 + 4, 300, true},
+        {"3 minutes (a suspended machine)", 180 * 120, 300, true},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.what);
+        RewindToLastTic();   // the stall starts right at a tic
+        const int32_t start = lastTicClock.timerTickCount;
+        advance(c.stallTicks);
+        ASSERT_EQ(timerTickCount, start + c.stallTicks);
+        bFrameSinceTics      = 1;
+        const int32_t before = nGameTicCount;
+        RunNormalTics();
+        EXPECT_EQ(nGameTicCount - before, c.tics);
+        if (c.rebased)
+            EXPECT_EQ(lastTicClock.timerTickCount, timerTickCount);
+        else
+            EXPECT_EQ(lastTicClock.timerTickCount, start + 4 * c.tics);
     }
 }
 
