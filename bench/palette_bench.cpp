@@ -1,6 +1,6 @@
 // Closest-colour matching per call: the grid search alone, through the cache (repeated
-// colours, as in flat image areas), and a plain weighted scan of all 256 colours as the
-// baseline both are judged against.
+// colours, as in flat image areas, and colours crafted to share one bucket of the cache's
+// hash), and a plain weighted scan of all 256 colours as the baseline both are judged against.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -68,6 +68,33 @@ void BM_GetClosestCached(benchmark::State &state)
     }
 }
 BENCHMARK(BM_GetClosestCached)->Arg(1)->Arg(16)->Arg(256);
+
+// The worst case a picture can craft: 2046 colours whose keys all fall in one bucket (every colour of that bucket) of the
+// cache's hash (the multiplicative hash of the key r | g << 8 | b << 16, top 13 bits), all
+// held by the cache, then asked again: the oldest 64 of them (range 0), or all of them in turn
+// (range 1). Every answer comes from the cache.
+std::vector<uint32_t> collidingKeys(size_t count)
+{
+    std::vector<uint32_t> keys;
+    for (uint32_t key = 0; key < (1u << 24) && keys.size() < count; key++)
+        if (((key * 2654435761u) >> 19) == 0x0ABC) keys.push_back(key);
+    return keys;
+}
+
+void BM_GetClosestCachedOneBucket(benchmark::State &state)
+{
+    setup();
+    static const std::vector<uint32_t> keys = collidingKeys(2047);
+    paletteFlushClosestColor();
+    for (uint32_t q : keys) paletteGetClosestColor(q & 255, (q >> 8) & 255, q >> 16, 254, nullptr);
+    const size_t asked = state.range(0) ? keys.size() : 64;
+    size_t       i = 0;
+    for (auto _ : state) {
+        uint32_t q = keys[i++ % asked];
+        benchmark::DoNotOptimize(paletteGetClosestColor(q & 255, (q >> 8) & 255, q >> 16, 254, nullptr));
+    }
+}
+BENCHMARK(BM_GetClosestCachedOneBucket)->ArgName("allKeys")->Arg(0)->Arg(1);
 
 void BM_PlainScanBaseline(benchmark::State &state)
 {

@@ -5,7 +5,7 @@
 // Whatever the bytes, the counters stay ordered, the game stays within 16 players and every
 // message delivered afterwards fits a datagram.
 #include <arpa/inet.h>
-#include <memory>
+#include <new>
 
 #include "fuzz_common.h"
 #include "netudp.h"
@@ -16,7 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::enterScratchFolder();
     const uint8_t role = fuzz::takeSelector(data, size) % 3;
-    auto          t    = std::make_unique<NetTransport>();
+    // The transport is 8.7 MB, nearly all of it message bytes that a slot reads only up to its
+    // length: it is made once and built again in place for each input (the constructor resets
+    // every count, length and player), not allocated anew (14-35 inputs a second).
+    static NetTransport *const t = new NetTransport();
+    t->~NetTransport();
+    new (t) NetTransport();
     t->clock       = fixedClock;
     t->pumpEvents  = nullptr;
     t->resolve     = nullptr;

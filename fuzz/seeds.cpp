@@ -134,6 +134,19 @@ static void containers()
     put("grp", "cut.grp", truncated(grpWhole, grpWhole.size() - 40));
     const Bytes ssiWhole = ssiFile({{"WHOLE.TXT", textBytes(60, 26)}, {"CUT.BIN", noiseBytes(90, 27)}});
     put("grp", "cut.ssi", truncated(ssiWhole, ssiWhole.size() - 40));
+    // A group inside a group whose entry claims nearly 2 GiB the outer file does not hold, its
+    // own header claiming a directory that size (GRP and SSI).
+    auto claiming = [](const std::string &name, Bytes inner) {
+        Bytes outer = grpFile({{name, inner}});
+        for (int i = 0; i < 4; i++) outer[grpSizeAt(0) + size_t(i)] = uint8_t(0x7FFFFF00u >> (8 * i));
+        return outer;
+    };
+    Bytes innerGrp = bytesOf("Quennadrovix");
+    for (int i = 0; i < 4; i++) innerGrp.push_back(uint8_t(134217710u >> (8 * i)));
+    put("grp", "nestedclaim.grp", claiming("INNER.GRP", innerGrp));
+    Bytes innerSsi = ssiFile({});
+    for (int i = 0; i < 4; i++) innerSsi[4 + size_t(i)] = uint8_t(17747422u >> (8 * i));
+    put("grp", "nestedclaim.ssi", claiming("INNER.SSI", innerSsi));
 }
 
 static void tiles()

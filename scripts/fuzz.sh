@@ -4,7 +4,10 @@
 # At most DZ_FUZZ_JOBS targets (default 3) run at once. Each starts from its seed corpus
 # and its regressions; new interesting inputs go to build/fuzz/work/<target>/ (not kept),
 # and any crashing, hanging or leaking input is written to fuzz/regressions/<target>/, where
-# the replay tests pick it up. Logs: build/fuzz/logs/<target>.log.
+# the replay tests pick it up. Logs: build/fuzz/logs/<target>.log. One allocation of 256 MiB or
+# more counts as a problem at once (a reader sizing a buffer by a claimed length shows there,
+# not as a slow run that times out only when the machine is busy); the RSS limit, far above,
+# still catches memory that grows by small steps.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
@@ -40,7 +43,7 @@ run_one() {
     len=$(find "fuzz/corpus/$t" "fuzz/regressions/$t" -type f -printf '%s\n' | sort -n | tail -n 1)
     [ "${len:-0}" -lt 65536 ] && len=65536
     if "$top/build/fuzz/fuzz/fuzz_$t" "$top/build/fuzz/work/$t" "$top/fuzz/corpus/$t" "$top/fuzz/regressions/$t" \
-        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$len" \
+        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256 -max_len="$len" \
         -artifact_prefix="$top/fuzz/regressions/$t/" -print_final_stats=1 \
         >"build/fuzz/logs/$t.log" 2>&1 </dev/null; then
         echo "$t: clean, $(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "build/fuzz/logs/$t.log" | grep -Eo '[0-9]+$') runs"

@@ -509,48 +509,72 @@ struct Decoder {
         return 0;
     }
 
-    // The coefficient buffers start empty and grow by whole rows of blocks as the scans reach
-    // them, no further than the rows the destination shows and than the data can describe.
-    void startCoefficients()
+    // The coefficient buffers hold the block rows the destination shows. When the file is
+    // large enough to describe all of them (the common case) they are made at once; otherwise
+    // they start empty and grow as the scans' data reaches further, no further than the data
+    // can describe. -1 when the picture cannot be held (over the limit, or out of memory).
+    int32_t startCoefficients()
     {
+        progressive = true;
+        coefBlocks = 0;
+        int64_t all = 0;
         for (int32_t i = 0; i < componentCount; i++) {
             comps[i].coefRows = 0;
             comps[i].markWords = (comps[i].blocksX + 63) / 64;
+            all += int64_t(comps[i].blocksX) * comps[i].outBlocksY;
         }
-        coefBlocks = 0;
-        progressive = true;
+        if (all > kBlocksPerByte * int64_t(size)) return 0;
+        if (all * 128 > kMaxCoefBytes) return -1;
+        for (int32_t i = 0; i < componentCount; i++)
+            if (!growRows(comps[i], comps[i].outBlocksY)) return -1;
+        return 0;
     }
 
-    // Makes the block row held when needed; false when it is past what the buffers may hold.
-    // Blocks count whole against the budget, though those the destination does not show take
-    // a mask of 8 bytes instead of 128.
-    bool holdRow(Component &c, int32_t blockY)
+    // Makes rows block rows of the component held, the new ones zero.
+    bool growRows(Component &c, int32_t rows)
     {
-        if (blockY < c.coefRows) return true;
-        if (blockY >= c.outBlocksY) return false;
-        const int32_t wanted = std::min(c.outBlocksY, std::max(blockY + 1, c.coefRows + c.coefRows / 2 + 1));
-        const int64_t budget = kBlocksPerByte * int64_t(size);
-        int32_t       rows = wanted;
-        if (coefBlocks + int64_t(rows - c.coefRows) * c.blocksX > budget) rows = blockY + 1;
-        const int64_t more = int64_t(rows - c.coefRows) * c.blocksX;
-        if (coefBlocks + more > budget || (coefBlocks + more) * 128 > kMaxCoefBytes) return false;
+        if (rows <= c.coefRows) return true;
         const int64_t shownX = c.outBlocksX, hiddenX = c.blocksX - c.outBlocksX, added = rows - c.coefRows;
-        void *grown = realloc(c.coefs, size_t(rows * shownX * 128 + 1));
-        if (!grown) return false;
-        c.coefs = static_cast<int16_t *>(grown);
-        memset(c.coefs + c.coefRows * shownX * 64, 0, size_t(added * shownX * 128));
-        void *masks = realloc(c.hidden, size_t(rows * hiddenX * 8 + 1));
+        // Fresh buffers come zeroed from calloc (untouched pages of a large one stay unmapped
+        // until written); grown ones zero only their new rows.
+        auto grow = [&](void *old, int64_t bytesPerRow) -> void * {
+            if (!old) return calloc(size_t(rows * bytesPerRow + 1), 1);
+            void *grown = realloc(old, size_t(rows * bytesPerRow + 1));
+            if (grown) memset(static_cast<uint8_t *>(grown) + c.coefRows * bytesPerRow, 0, size_t(added * bytesPerRow));
+            return grown;
+        };
+        void *coefs = grow(c.coefs, shownX * 128);
+        if (!coefs) return false;
+        c.coefs = static_cast<int16_t *>(coefs);
+        void *masks = grow(c.hidden, hiddenX * 8);
         if (!masks) return false;
         c.hidden = static_cast<uint64_t *>(masks);
-        memset(c.hidden + c.coefRows * hiddenX, 0, size_t(added * hiddenX * 8));
-        void *marks = realloc(c.acMarks, size_t(rows) * size_t(c.markWords) * 8);
+        void *marks = grow(c.acMarks, int64_t(c.markWords) * 8);
         if (!marks) return false;
         c.acMarks = static_cast<uint64_t *>(marks);
-        memset(c.acMarks + int64_t(c.coefRows) * c.markWords, 0, size_t(added) * size_t(c.markWords) * 8);
         held(added * (shownX * 128 + hiddenX * 8 + int64_t(c.markWords) * 8));
+        coefBlocks += added * c.blocksX;
         c.coefRows = rows;
-        coefBlocks += more;
         return true;
+    }
+
+    // Makes the block row held when needed, growing the buffer by doubling. 1 held; 0 past what
+    // the buffers may hold (the scan ends there as if its data did); -1 the picture cannot be
+    // held. Blocks count whole against the budget, though those the destination does not show
+    // take a mask of 8 bytes instead of 128. Each component may always hold its rows of the
+    // first MCU row, so a picture too wide for the budget of a short file still shows the
+    // blocks that arrived.
+    int32_t holdRow(Component &c, int32_t blockY)
+    {
+        if (blockY < c.coefRows) return 1;
+        if (blockY >= c.outBlocksY) return 0;
+        const int64_t budget = kBlocksPerByte * int64_t(size);
+        auto          over = [&](int32_t rows) { return coefBlocks + int64_t(rows - c.coefRows) * c.blocksX > budget; };
+        int32_t       rows = std::min(c.outBlocksY, std::max(blockY + 1, 2 * c.coefRows));
+        if (over(rows)) rows = blockY + 1;
+        if (over(rows) && rows > c.v) return 0;
+        if ((coefBlocks + int64_t(rows - c.coefRows) * c.blocksX) * 128 > kMaxCoefBytes) return -1;
+        return growRows(c, rows) ? 1 : -1;
     }
 
     // How many blocks from the i-th of a one-component scan on (at most n) no AC or whole-spectrum
@@ -589,14 +613,14 @@ struct Decoder {
     // Decodes one scan into the coefficient buffer (sequential scans store their whole
     // spectrum there too, in zig-zag order like the progressive ones). The scan ends where the
     // rows the destination shows end, or where the buffer may grow no further (as if the data
-    // ended there).
+    // ended there); -1 when a block is refused or the picture cannot be held.
     int32_t decodeIntoCoefficients()
     {
         int32_t untilRestart = restartInterval, nextMarker = 0;
         const bool sequential = ss == 0 && se == 63 && ah == 0 && al == 0;
         // 1 decoded, 0 the scan ends here, -1 refused.
         auto       block = [&](Component &c, int32_t bx, int32_t by) {
-            if (!holdRow(c, by)) return 0;
+            if (const int32_t row = holdRow(c, by); row <= 0) return row;
             if (ss > 0 || sequential) c.acMarks[int64_t(by) * c.markWords + (bx >> 6)] |= uint64_t(1) << (bx & 63);
             // A block the destination does not show is decoded into a stand-in made from its
             // mask (non-zero where it was), and only the new mask is kept.
@@ -713,7 +737,7 @@ struct Decoder {
             if (!tablesReady(true)) return -1;
             return decodeDirect() < 0 ? -1 : 1;
         }
-        if (!progressive) startCoefficients();
+        if (!progressive && startCoefficients() < 0) return -1;
         if (ss > 0 && scanCount != 1) return -1;   // AC scans hold one component
         if (!tablesReady(ss == 0 && ah == 0, ss > 0 || whole)) return -1;
         return decodeIntoCoefficients();

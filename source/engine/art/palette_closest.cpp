@@ -1,7 +1,8 @@
 // palette_closest.cpp: nearest palette colour under the 30/59/11 weighting. A coarse grid of
 // 8-unit cells settles most queries from the query's own and adjacent cells; a full scan
 // covers the rest, and a ring of recent answers makes repeated colours cheap. The ring is
-// searched through a hash of its keys: scanning all of it cost more than a search.
+// searched through a hash of its keys: scanning all of it cost more than a search. Colours
+// crafted to share one bucket of the hash fall back to that scan, no worse.
 #include "palette_closest.h"
 
 #include <algorithm>
@@ -38,7 +39,7 @@ alignas(16) int16_t pairRedGreen[512];
 alignas(16) int16_t pairBlue[512];
 int32_t weightOf[3];   // red, green, blue
 
-uint32_t cacheEntries[kCacheSize];   // key r | g << 8 | b << 16, index in the top byte
+alignas(16) uint32_t cacheEntries[kCacheSize];   // key r | g << 8 | b << 16, index in the top byte
 uint32_t cacheCount;                 // entries added since the last flush
 
 // The slots in use chained by the hash of their key. A chain's head is stored as its slot
@@ -70,13 +71,41 @@ void linkSlot(int32_t s)
     slotLinked[s] = true;
 }
 
+// The lowest of the first n slots whose key is the given one, or -1, by a plain scan of the
+// ring, four slots a step.
+int32_t scanForKey(uint32_t key, int32_t n)
+{
+    int32_t s = 0;
+#if defined(__SSE2__)
+    __m128i const wanted = _mm_set1_epi32(int32_t(key)), keyBits = _mm_set1_epi32(0xFFFFFF);
+    for (; s + 4 <= n; s += 4) {
+        __m128i const keys = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i *>(&cacheEntries[s])), keyBits);
+        if (const int32_t hits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(keys, wanted))))
+            return s + __builtin_ctz(uint32_t(hits));
+    }
+#endif
+    for (; s < n; s++)
+        if ((cacheEntries[s] & 0xFFFFFF) == key) return s;
+    return -1;
+}
+
+// Chains are short for any ordinary set of colours (4096 slots over 8192 buckets), but colours
+// can be picked to share one bucket; past this many links the ring is scanned instead, so a
+// look-up never costs more than one scan of the ring.
+constexpr int32_t kChainWalk = 16;
+
 // The lowest of the first n slots whose key is the given one, or -1.
 int32_t firstSlotOf(uint32_t key, uint32_t n)
 {
     if (key > 0xFFFFFF) return -1;   // no stored key has bits above the 24
-    int32_t first = -1;
-    for (int32_t s = bucketHead[bucketOf(key)] - 1; s >= 0; s = slotNext[s])
+    int32_t first = -1, links = 0;
+    for (int32_t s = bucketHead[bucketOf(key)] - 1; s >= 0; s = slotNext[s]) {
+        if (++links > kChainWalk) {
+            const int32_t lower = scanForKey(key, first >= 0 ? first : int32_t(n));
+            return lower >= 0 ? lower : first;
+        }
         if ((cacheEntries[s] & 0xFFFFFF) == key && uint32_t(s) < n && (first < 0 || s < first)) first = s;
+    }
     return first;
 }
 

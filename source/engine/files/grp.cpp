@@ -165,6 +165,26 @@ static int32_t mountSsi(int32_t g, const char *name, int64_t length)
     return g;
 }
 
+// The bytes of a group's entry that can really be read: its length, cut where the bytes its
+// holding group can really read end, up the chain to the group file on disk. A member may claim
+// more than its holder has (such members are kept and read short), so a nested group is
+// measured by this, not by its claim, before its directory is allocated.
+static int64_t readableEntryBytes(int32_t g, int32_t e)
+{
+    if (!groupMounted(g) || e < 0 || e >= groupEntryCounts[g]) return 0;
+    const int64_t start = groupOffsets[g][e];
+    int64_t       length = int64_t(groupOffsets[g][e + 1]) - start, room;
+    if (groupFiles.kinds[g] == VFS_KIND_DISK) {
+        struct stat st;
+        room = fstat(groupFiles.values[g], &st) == 0 ? int64_t(st.st_size) : 0;
+    } else {
+        const int32_t holder = groupFiles.kinds[g];
+        room = holder < g ? readableEntryBytes(holder, groupFiles.values[g]) : 0;
+    }
+    if (length > room - start) length = room - start;
+    return length > 0 ? length : 0;
+}
+
 int32_t vfsAddGroupFile(const char *name)
 {
     fileNameFold['\\'] = '/';
@@ -210,7 +230,8 @@ int32_t vfsAddGroupFile(const char *name)
         vfsSeekSlot(&groupFiles, g, 0, SEEK_SET);
     }
 
-    const int64_t length = vfsLengthSlot(&groupFiles, g);
+    const int64_t length =
+        onDisk ? vfsLengthSlot(&groupFiles, g) : readableEntryBytes(groupFiles.kinds[g], groupFiles.values[g]);
     uint8_t       head[16];
     int32_t       r;
     if (readExact(g, head, 16) && memcmp(head, grpMagic, 12) == 0)

@@ -343,6 +343,93 @@ TEST_F(JpegTest, ALargePictureOfLittleDataStillDecodesWhole)
     }
 }
 
+// A very wide progressive picture cut short inside its first scan: the file is too small to
+// pay for one whole row of blocks (32 blocks per byte of file against the 12288 blocks of the
+// picture's one row of MCUs), yet the blocks that arrived are shown, as the reference shows
+// them. The left part of the picture is one flat colour, so the reference's smoothing of blocks
+// without their AC data leaves it flat there too (away from where the data ended).
+TEST_F(JpegTest, AVeryWidePictureCutShortShowsTheBlocksThatArrived)
+{
+    constexpr int32_t kWidth = 32767, kFlat = 1024, kChecked = 128;
+    struct Case {
+        const char *options;
+        int32_t     height;   // one row of MCUs
+    };
+    for (const Case &c : {Case{"-quality 85 -sample 2x2 -progressive", 16}, Case{"-quality 85 -sample 1x1 -progressive", 8},
+                          Case{"-quality 85 -sample 2x2 -progressive -restart 1", 16}}) {
+        RgbPicture pic = jpegKitPicture(kWidth, c.height, 17);
+        for (int32_t y = 0; y < c.height; y++)
+            for (int32_t x = 0; x < kFlat; x++) {
+                uint8_t *px = &pic.rgb[(size_t(y) * kWidth + x) * 3];
+                px[0] = 200, px[1] = 90, px[2] = 30;
+            }
+        const std::vector<uint8_t> jpeg = jpegKitEncode(pic, c.options);
+        ASSERT_FALSE(jpeg.empty()) << c.options;
+        // Cut 60 bytes into the first scan's data.
+        size_t sos = 0;
+        for (size_t i = 2; i + 3 < jpeg.size() && !sos; i++)
+            if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) sos = i;
+        ASSERT_NE(sos, 0u) << c.options;
+        const size_t cut = sos + 2 + (size_t(jpeg[sos + 2]) << 8 | jpeg[sos + 3]) + 60;
+        ASSERT_LT(cut * 32, 12288u) << c.options;   // less than the row of blocks costs
+        std::vector<uint8_t> part(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(cut));
+        part.shrink_to_fit();
+        const RgbPicture ref = jpegKitReference(part, true);
+        ASSERT_EQ(ref.width, kWidth) << c.options;
+        const Decoded mine = decode(part, kWidth, c.height);
+        ASSERT_EQ(mine.result, 0) << c.options;
+        int32_t worst = 0;
+        for (int32_t y = 0; y < c.height; y++)
+            for (int32_t x = 0; x < kChecked; x++) {
+                const uint32_t px = mine.pixels[size_t(y) * kWidth + x];
+                const uint8_t *want = &ref.rgb[(size_t(y) * kWidth + x) * 3];
+                worst = std::max({worst, std::abs(int32_t(px >> 16 & 255) - want[0]),
+                                  std::abs(int32_t(px >> 8 & 255) - want[1]), std::abs(int32_t(px & 255) - want[2])});
+            }
+        EXPECT_LE(worst, 3) << c.options << ": top-left " << std::hex << mine.pixels[0];
+    }
+}
+
+// A progressive picture whose coefficients would take more than the decoder holds (2049 x 32752,
+// four components at full resolution: 4,259,840 blocks, 545 MB) is refused, not shown in part.
+// The file is complete: one DC scan whose one-bit code says "no change" for every block.
+TEST(JpegLimits, APictureTooLargeToHoldIsRefused)
+{
+    constexpr int32_t kWidth = 2049, kHeight = 32752;
+    std::vector<uint8_t> f = {0xFF, 0xD8};
+    auto segment = [&](uint8_t marker, std::vector<uint8_t> body) {
+        const size_t length = body.size() + 2;
+        f.insert(f.end(), {0xFF, marker, uint8_t(length >> 8), uint8_t(length)});
+        f.insert(f.end(), body.begin(), body.end());
+    };
+    std::vector<uint8_t> dqt(65, 1);
+    dqt[0] = 0;   // 8-bit table 0
+    segment(0xDB, dqt);
+    std::vector<uint8_t> sof = {8, kHeight >> 8, kHeight & 255, kWidth >> 8, kWidth & 255, 4};
+    for (uint8_t id = 1; id <= 4; id++) sof.insert(sof.end(), {id, 0x44, 0});
+    segment(0xC2, sof);
+    std::vector<uint8_t> dht(17, 0);   // DC table 0: one code of length 1, category 0
+    dht[1] = 1;
+    dht.push_back(0);
+    segment(0xC4, dht);
+    segment(0xDA, {4, 1, 0, 2, 0, 3, 0, 4, 0, 0, 0, 0});
+    const int64_t blocks = 4 * int64_t((kWidth + 31) / 32 * 4) * ((kHeight + 31) / 32 * 4);
+    ASSERT_EQ(blocks, 4259840);
+    f.resize(f.size() + size_t(blocks / 8), 0);
+    f.insert(f.end(), {0xFF, 0xD9});
+    // One pixel wide, but every row: every block row must be held (blocks count whole against
+    // the limit, shown or not).
+    std::vector<uint32_t> column(kHeight, kSentinel);
+    EXPECT_EQ(imageDecodeJpeg(f.data(), int32_t(f.size()), column.data(), 4, 1, kHeight), -1);
+    // The same file claiming a picture a quarter as tall is held, and decodes: every coefficient
+    // zero, so every sample mid-grey.
+    f[2 + 69 + 5] = (kHeight / 4) >> 8, f[2 + 69 + 6] = (kHeight / 4) & 255;
+    ASSERT_EQ(f[2 + 69 + 1], 0xC2);
+    EXPECT_EQ(imageDecodeJpeg(f.data(), int32_t(f.size()), column.data(), 4, 1, kHeight / 4), 0);
+    EXPECT_EQ(column[0], 0xFF808080u);
+    EXPECT_EQ(column[kHeight / 4 - 1], 0xFF808080u);
+}
+
 // Codes longer than the direct lookup go through the slow path: one code of each length
 // 1..15 and two of length 16 (the canonical codes are 2^l - 2, and 0xFFFE, 0xFFFF).
 TEST(JpegHuffmanTest, LongCodesDecodeThroughTheSlowPath)

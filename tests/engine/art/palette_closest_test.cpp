@@ -276,4 +276,44 @@ TEST_F(PaletteClosest, CacheAnswersAsTheRingScanDoes)
     }
 }
 
+// Colours crafted so that their keys (r | g << 8 | b << 16) share one bucket of the cache's hash
+// (the key times 2654435761, top 13 bits; 2046 colours do), asked again and again under changing
+// limits and exclusions, so that one chain holds nearly every slot of the ring, slots are
+// replaced in it as the ring wraps, and look-ups go past the chain's walk to the scan of the
+// ring. The answers are those of the ring scanned slot by slot, and a colour's first answer is
+// the nearest.
+TEST_F(PaletteClosest, ColoursSharingOneHashBucketAnswerAsTheRingScanDoes)
+{
+    std::vector<uint32_t> keys;
+    for (uint32_t key = 0; key < (1u << 24); key++)
+        if (((key * 2654435761u) >> 19) == 0x0ABC) keys.push_back(key);
+    ASSERT_EQ(keys.size(), 2046u);
+    std::mt19937         rng(99);
+    std::vector<uint8_t> pal = randomPalette(rng, 128);
+    for (int m = 1; m < 256; m++)
+        if (rng() % 3 == 0) memcpy(&pal[size_t(m * 3)], &pal[size_t((rng() % m) * 3)], 3);
+    use(pal);
+    RingReference ring;
+    uint8_t       exclude[32];
+    for (auto &e : exclude) e = uint8_t(rng() & rng());
+    auto ask = [&](uint32_t key, int32_t last, const uint8_t *ex) {
+        const int32_t r = int32_t(key & 255), g = int32_t(key >> 8 & 255), b = int32_t(key >> 16);
+        const int32_t got = paletteGetClosestColor(r, g, b, last, ex);
+        EXPECT_EQ(got, ring.get(r, g, b, last, ex)) << r << "," << g << "," << b << " last " << last;
+        return got;
+    };
+    // Each colour once: every answer is a new search, the nearest colour.
+    for (size_t i = 0; i < keys.size(); i++) {
+        const uint32_t key = keys[i];
+        expectNearest(pal, int32_t(key & 255), int32_t(key >> 8 & 255), int32_t(key >> 16), 254, nullptr, ask(key, 254, nullptr));
+    }
+    // Then again in any order, under limits that make some cached answers unusable (the oldest
+    // colours more often: the look-ups that walk a chain furthest).
+    for (int32_t q = 0; q < 40000 && !HasFailure(); q++) {
+        const uint32_t key = keys[rng() % 3 ? rng() % 64 : rng() % keys.size()];
+        const int32_t  lasts[] = {255, 254, 254, int32_t(rng() % 256)};
+        ask(key, lasts[rng() % 4], rng() % 4 ? nullptr : exclude);
+    }
+}
+
 } // namespace

@@ -3,6 +3,10 @@
 #include "bytes.h"
 #include "files_fixture.h"
 
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
+
 using Groups = FilesTest;
 
 TEST_F(Groups, GrpMembersFollowTheDirectoryWithoutGaps)
@@ -90,4 +94,69 @@ TEST_F(Groups, ANestedGroupReadsOnlyWithinItsEntry)
     Bytes buf(50);
     EXPECT_EQ(vfsRead(h, buf.data(), 50), 5);
     vfsClose(h);
+}
+
+// A group inside a group whose entry claims far more than the outer file holds: the inner
+// group's directory count is checked against the bytes that can really be read through the
+// outer file, before anything is allocated. A 48-byte GRP (or 286-byte SSI) claiming 2 GiB of
+// directory would otherwise allocate 2.5 GiB (or 355 MB) first; under a memory limit that ended
+// the program with status 1 and no word of why. Each mount runs in a child process whose
+// address space may grow by 256 MiB at most, and must end with the refusal.
+namespace {
+
+void limitAddressSpaceGrowth(int64_t bytes)
+{
+    long   pages = 0;
+    FILE  *f = fopen("/proc/self/statm", "r");
+    if (!f || fscanf(f, "%ld", &pages) != 1) _exit(4);
+    fclose(f);
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(bytes);
+    rlimit       r{};
+    if (getrlimit(RLIMIT_AS, &r) != 0) _exit(4);
+    r.rlim_cur = limit;
+    if (setrlimit(RLIMIT_AS, &r) != 0) _exit(4);
+}
+
+}  // namespace
+
+using GroupsDeathTest = FilesTest;
+
+TEST_F(GroupsDeathTest, ANestedGroupClaimingMoreThanTheOuterFileHoldsIsRefusedWithoutTheMemory)
+{
+    Bytes grpHead = bytesOf("Quennadrovix");
+    const int32_t grpCount = 134217710;   // 16 (n + 1) bytes of directory: just under the claim
+    for (int i = 0; i < 4; i++) grpHead.push_back(uint8_t(uint32_t(grpCount) >> (8 * i)));
+    SsiHeader ssiHead;
+    Bytes     ssi = ssiFile({}, ssiHead);
+    ASSERT_EQ(ssi.size(), 254u);
+    const int32_t ssiCount = 17747422;   // 254 + 121 n bytes of directory: just under the claim
+    for (int i = 0; i < 4; i++) ssi[4 + size_t(i)] = uint8_t(uint32_t(ssiCount) >> (8 * i));
+    struct Case {
+        const char *inner;
+        Bytes       data;
+        size_t      outerSize;
+    };
+    const Case cases[] = {{"INNER.GRP", grpHead, 48}, {"INNER.SSI", ssi, 286}};
+    for (const Case &c : cases) {
+        Bytes outer = grpFile({{c.inner, c.data}});
+        ASSERT_EQ(outer.size(), c.outerSize) << c.inner;
+        for (int i = 0; i < 4; i++) outer[grpSizeAt(0) + size_t(i)] = uint8_t(0x7FFFFF00u >> (8 * i));
+        put("nested.grp", outer);
+        int32_t r = -2;
+        const std::string out = captureLogText([&] { r = vfsAddGroupFile("nested.grp"); });
+        ASSERT_EQ(r, 0) << c.inner;
+        EXPECT_NE(out.find("runs past the end"), std::string::npos) << out;
+        EXPECT_EXIT(
+            {
+                limitAddressSpaceGrowth(int64_t(256) << 20);
+                int32_t           mounted = -2;
+                const std::string said = captureLogText([&] { mounted = vfsAddGroupFile(c.inner); });
+                fprintf(stderr, "%d %s / %s\n", mounted, vfsGroupFileRefusal(), said.c_str());
+                _exit(mounted == -1 ? 0 : 3);
+            },
+            testing::ExitedWithCode(0),
+            "-1 damaged: its directory does not fit the file / Group file \"" + std::string(c.inner) +
+                "\" is damaged: its directory does not fit the file.");
+        vfsCloseGroupFiles();
+    }
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <sys/wait.h>
 
 #include "tempdir.h"
 
@@ -23,7 +24,13 @@ void writeAll(const std::string &path, const std::vector<uint8_t> &bytes)
     out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-bool run(const std::string &command) { return system((command + " 2>/dev/null").c_str()) == 0; }
+// Succeeded; with warningsAllowed also finished with warnings (djpeg's status 2, as for data cut
+// short).
+bool run(const std::string &command, bool warningsAllowed = false)
+{
+    const int status = system((command + " 2>/dev/null").c_str());
+    return status == 0 || (warningsAllowed && WIFEXITED(status) && WEXITSTATUS(status) == 2);
+}
 
 // Binary PPM or PGM: header, then samples.
 RgbPicture readPnm(const std::vector<uint8_t> &bytes)
@@ -88,11 +95,12 @@ std::vector<uint8_t> jpegKitTransform(const std::vector<uint8_t> &jpeg, const st
     return readAll(dir.file("out.jpg"));
 }
 
-RgbPicture jpegKitReference(const std::vector<uint8_t> &jpeg)
+RgbPicture jpegKitReference(const std::vector<uint8_t> &jpeg, bool cutShort)
 {
     TempDir dir;
     writeAll(dir.file("in.jpg"), jpeg);
-    if (!run("djpeg -dct fast -nosmooth -pnm -outfile " + dir.file("out.pnm") + " " + dir.file("in.jpg"))) return {};
+    if (!run("djpeg -dct fast -nosmooth -pnm -outfile " + dir.file("out.pnm") + " " + dir.file("in.jpg"), cutShort))
+        return {};
     return readPnm(readAll(dir.file("out.pnm")));
 }
 

@@ -20,7 +20,8 @@ std::vector<uint8_t> jpegKitEncode(const RgbPicture &picture, const std::string 
 // jpegtran with options over existing JPEG bytes (e.g. "-progressive", "-restart 1").
 std::vector<uint8_t> jpegKitTransform(const std::vector<uint8_t> &jpeg, const std::string &options);
 
-// djpeg's reading of the bytes as RGB (greyscale expanded): "-dct fast -nosmooth".
-RgbPicture jpegKitReference(const std::vector<uint8_t> &jpeg);
+// djpeg's reading of the bytes as RGB (greyscale expanded): "-dct fast -nosmooth". With cutShort
+// a reading that warned (the data ended early) is taken too.
+RgbPicture jpegKitReference(const std::vector<uint8_t> &jpeg, bool cutShort = false);
 
 bool jpegKitToolsPresent();
