@@ -49,6 +49,7 @@
 #include "worldmap.h"
 #include "seqfile.h"
 #include "sequence.h"
+#include "tiles.h"
 #include "vfs.h"
 #include "wasp.h"
 #include "roach.h"
@@ -609,4 +610,20 @@ SeqSetOptions gameActionSequenceOptions()
             options.frames.push_back(action);
         }
     return options;
+}
+
+void installTestFont(int16_t glyphBase, int32_t glyphs)
+{
+    ResetSequences();
+    nSeqTotal                 = 1;
+    SeqBaseOfGroup[kSeqFont2] = 0;
+    SeqFirstFrame[0]          = 0;
+    SeqFrameCount[0]          = int16_t(glyphs);
+    for (int32_t i = 0; i < glyphs; i++) {
+        FrameFirstChunk[i]       = int16_t(i);
+        FrameChunkCount[i]       = 1;
+        ChunkTile[i]             = int16_t(glyphBase + i);
+        tileSizes[glyphBase + i] = {int16_t(3 + (i + 32) % 4), 8};
+    }
+    nFrameTotal = nChunkTotal = glyphs;
 }

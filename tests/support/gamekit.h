@@ -111,6 +111,11 @@ SeqSetOptions gameActionSequenceOptions();
 // Places player 0 at the loaded level's start with a fresh game record (lives 3, health 800).
 void gameStartPlayer();
 
+// The small font as the only sequence: `glyphs` one-chunk frames (characters 32 onward) whose
+// tiles are `glyphBase` + (c - 32), each 3 + c % 4 pixels wide and 8 high, so text widths and
+// places show which glyph went where.
+void installTestFont(int16_t glyphBase, int32_t glyphs);
+
 // Runs n tics headless: each advances the engine clock by one tic (4 ticks) and runs
 // RunGameTic; after each, the callback gets the tic's number (0 first).
 void runGameTics(int32_t n, const std::function<void(int32_t)> &afterTic = {});

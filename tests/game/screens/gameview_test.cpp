@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "gamekit.h"
 #include "control.h"
 #include "drawframe.h"
 #include "energy.h"
@@ -534,18 +535,7 @@ protected:
     void SetUp() override
     {
         ViewFrameTest::SetUp();
-        ResetSequences();
-        nSeqTotal                 = 1;
-        SeqBaseOfGroup[kSeqFont2] = 0;
-        SeqFirstFrame[0]          = 0;
-        SeqFrameCount[0]          = kGlyphs;
-        for (int32_t i = 0; i < kGlyphs; i++) {
-            FrameFirstChunk[i] = int16_t(i);
-            FrameChunkCount[i] = 1;
-            ChunkTile[i]       = int16_t(kGlyphBase + i);
-            tileSizes[kGlyphBase + i] = {int16_t(3 + (i + 32) % 4), 8};
-        }
-        nFrameTotal = nChunkTotal = kGlyphs;
+        installTestFont(kGlyphBase, kGlyphs);
         savedStatusSeq_ = nStatusSeq;
         nStatusSeq      = 1;   // past the font: no status bar over these frames
         saved_ = {colorBlack, colorWhite, colorRed};

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "gamekit.h"
 #include "gametexts.h"
 #include "introscreens.h"
 #include "sequence.h"
@@ -202,19 +203,8 @@ TEST(IntroScreens, NoticeLinesUnderTheLogo)
     StoryScratch s;
     constexpr int16_t kGlyphBase = 1000;   // glyph tiles: 1000 + (c - 32), width 3 + c % 4
     constexpr int32_t kGlyphs    = 64;     // characters 32..95
-    ResetSequences();
-    nSeqTotal                 = 1;
-    SeqBaseOfGroup[kSeqFont2] = 0;
-    SeqBaseOfGroup[59]        = 1;   // the second title screen: none here, not the font
-    SeqFirstFrame[0]          = 0;
-    SeqFrameCount[0]          = kGlyphs;
-    for (int32_t i = 0; i < kGlyphs; i++) {
-        FrameFirstChunk[i] = int16_t(i);
-        FrameChunkCount[i] = 1;
-        ChunkTile[i]       = int16_t(kGlyphBase + i);
-        tileSizes[kGlyphBase + i] = {int16_t(3 + (i + 32) % 4), 8};
-    }
-    nFrameTotal = nChunkTotal = kGlyphs;
+    installTestFont(kGlyphBase, kGlyphs);
+    SeqBaseOfGroup[59] = 1;   // the second title screen: none here, not the font
     StoryWorld::localSoundUntil = 900;
     PlayIntro();
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gamekit.h"
 #include "gameclock.h"
 #include "mainmenu.h"
 #include "engine.h"
@@ -107,18 +108,7 @@ protected:
     {
         MenuWorld::reset();
         SetSlotFolder("");   // the scratch folder is current
-        ResetSequences();
-        nSeqTotal                 = 1;
-        SeqBaseOfGroup[kSeqFont2] = 0;
-        SeqFirstFrame[0]          = 0;
-        SeqFrameCount[0]          = kTestGlyphs;
-        for (int32_t i = 0; i < kTestGlyphs; i++) {
-            FrameFirstChunk[i] = int16_t(i);
-            FrameChunkCount[i] = 1;
-            ChunkTile[i]       = int16_t(kTestGlyphBase + i);
-            tileSizes[kTestGlyphBase + i] = {int16_t(3 + (i + 32) % 4), 8};
-        }
-        nFrameTotal = nChunkTotal = kTestGlyphs;
+        installTestFont(kTestGlyphBase, kTestGlyphs);
         for (int32_t i = 0; i < 5; i++) tileSizes[3460 + i] = {100, int16_t(16 + 2 * i)};
         tileSizes[3469] = {210, 20};
         nPlayerCount    = 1;

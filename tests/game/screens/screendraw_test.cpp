@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gamekit.h"
 #include "drawframe.h"
 #include "engine.h"
 #include "gamecvars.h"
@@ -66,18 +67,7 @@ protected:
         xres = savedXres_;
         yres = savedYres_;
         // One font sequence of 64 one-chunk frames.
-        ResetSequences();
-        nSeqTotal                  = 1;
-        SeqBaseOfGroup[kSeqFont2] = 0;
-        SeqFirstFrame[0]           = 0;
-        SeqFrameCount[0]           = kGlyphs;
-        for (int32_t i = 0; i < kGlyphs; i++) {
-            FrameFirstChunk[i] = int16_t(i);
-            FrameChunkCount[i] = 1;
-            ChunkTile[i]       = int16_t(kGlyphBase + i);
-            tileSizes[kGlyphBase + i] = {int16_t(3 + (i + 32) % 4), 8};
-        }
-        nFrameTotal = nChunkTotal = kGlyphs;
+        installTestFont(kGlyphBase, kGlyphs);
     }
     void TearDown() override
     {
