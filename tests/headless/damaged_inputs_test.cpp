@@ -296,6 +296,25 @@ std::vector<Row> rows(void)
                      EXPECT_TRUE(slots.substr(641) == slotTail()) << "the tail changed";
                  }});
 
+    // A mix rate the device cannot serve: at 1 Hz one period of the device would last 512
+    // seconds, and the quit would wait for it to end.
+    r.push_back({"LowestMixRate", "sound opens at 8000 Hz and the quit ends at once", false, false, true, {"-quick"},
+                 [](const std::string &folder) {
+                     headless::writeFileAt(headless::profileFolder(folder) + "/dozaduzor_cvars.cfg",
+                                           bytesOf("snd_mixrate \"1\"\n"));
+                 },
+                 [] {
+                     GameRunScript s;
+                     s.quitAfterPumps = 100;
+                     return s;
+                 },
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output;
+                     EXPECT_TRUE(contains(run.log, "Initializing sound: SDL DUMMY driver")) << run.log;
+                     EXPECT_TRUE(contains(run.log, ": 8.0 KHz stereo with ")) << run.log;
+                     EXPECT_TRUE(contains(run.log, "Wrote dozaduzor.cfg")) << run.log;
+                 }});
+
     // Files that are there but unusable: a main data file cut short, a file that is no group,
     // a description that is not text.
     const auto unusableData = [](const std::string &folder) {
@@ -490,7 +509,7 @@ TEST_P(DamagedInputs, ThePlayerIsToldAndNothingIsLost)
 
 INSTANTIATE_TEST_SUITE_P(Rows, DamagedInputs,
                          testing::Values("DefIncludesItselfTwice", "PipeNamedLikeAGroup", "PipesWhereFilesAreRead",
-                                         "DamagedSlotFromTheMenu",
+                                         "DamagedSlotFromTheMenu", "LowestMixRate",
                                          "DamagedSlotFromAGame", "OverLongSlotFile", "UnusableDataWithADisplay",
                                          "UnusableDataWithoutADisplay", "NoDisplayAtAll"),
                          [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
