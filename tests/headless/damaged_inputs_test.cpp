@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -16,11 +17,13 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 #include "childtest.h"
 #include "headless_episode.h"
 #include "headless_fixture.h"
 #include "msgbox.h"
+#include "palette_files.h"
 
 namespace {
 
@@ -73,6 +76,26 @@ std::string cutGroup(void)
 
 // A description that is not text.
 std::string binaryDescription(void) { return std::string("grpinfo\0\x01\x02{ crc 1 }\xff\xfe", 19); }
+
+// A start-up's group file cut a few bytes into its tiles, with a description that matches the
+// cut file (so it is taken as the game's data): the palette whole, the tiles' header cut.
+void writeCutGroup(const std::string &folder)
+{
+    std::vector<ContainerMember> members = startupGameFiles();
+    std::stable_partition(members.begin(), members.end(), [](const ContainerMember &m) { return m.name == "palette.dat"; });
+    size_t tilesAt = 16 + 16 * members.size();
+    for (const ContainerMember &m : members) {
+        if (m.name == "tiles000.art") break;
+        tilesAt += m.data.size();
+    }
+    Bytes grp = grpFile(members);
+    grp.resize(tilesAt + 6);
+    headless::writeFileAt(folder + "/synthetic.grp", grp);
+    char block[256];
+    snprintf(block, sizeof block, "grpinfo { name \"Synthetic\" crc 0x%08lX size %zu flags 2 dependency 0 }\n",
+             crc32(0, grp.data(), uInt(grp.size())), grp.size());
+    headless::writeFileAt(folder + "/synthetic.grpinfo", bytesOf(block));
+}
 
 // --- the rows ------------------------------------------------------------------------------
 
@@ -315,6 +338,39 @@ std::vector<Row> rows(void)
                      EXPECT_TRUE(contains(run.log, "Wrote dozaduzor.cfg")) << run.log;
                  }});
 
+    // Data that is taken as the game's but cannot start it: the player is told which file and
+    // what is wrong with it, after the start-up's own words.
+    r.push_back({"CutGroupWithMatchingDescription",
+                 "\"Failed loading art.\" and the damaged group file with its cut member, on standard error", true,
+                 false, false, {"-quick"}, writeCutGroup, nullptr, [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(4)) << run.output;
+                     const std::string told =
+                         "Failed loading art.\nGroup file \"synthetic.grp\" is damaged: \"tiles000.art\" runs past the "
+                         "end of the file.";
+                     EXPECT_TRUE(contains(run.output, told)) << run.output;
+                     EXPECT_TRUE(contains(run.log, "bailed to dos\n" + told)) << run.log;
+                 }});
+
+    r.push_back({"CutPaletteFile",
+                 "\"No shade table found.\" and that palette.dat is cut short, in the box and on standard error",
+                 false, true, true, {"-quick"},
+                 [](const std::string &folder) {
+                     const Bytes palette = writePaletteDat(makePaletteDatContents(32, 5)).bytes;
+                     headless::writeFileAt(folder + "/palette.dat", Bytes(palette.begin(), palette.begin() + 1770));
+                 },
+                 nullptr, [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(6)) << run.output;
+                     const std::string told = "app_main: There was a problem initializing the engine: No shade table "
+                                              "found.\n\"palette.dat\" is cut short: its 1770 bytes end inside its "
+                                              "shade tables.\n";
+                     EXPECT_TRUE(contains(run.output, told)) << run.output;
+                     EXPECT_TRUE(contains(run.box, "Fatal Engine Initialization Error\nThere was a problem initializing "
+                                                   "the engine: No shade table found.\n\"palette.dat\" is cut short: "
+                                                   "its 1770 bytes end inside its shade tables.\n"))
+                         << run.box;
+                     EXPECT_TRUE(contains(run.log, "\"palette.dat\" is cut short: its 1770 bytes")) << run.log;
+                 }});
+
     // Files that are there but unusable: a main data file cut short, a file that is no group,
     // a description that is not text.
     const auto unusableData = [](const std::string &folder) {
@@ -510,6 +566,7 @@ TEST_P(DamagedInputs, ThePlayerIsToldAndNothingIsLost)
 INSTANTIATE_TEST_SUITE_P(Rows, DamagedInputs,
                          testing::Values("DefIncludesItselfTwice", "PipeNamedLikeAGroup", "PipesWhereFilesAreRead",
                                          "DamagedSlotFromTheMenu", "LowestMixRate",
+                                         "CutGroupWithMatchingDescription", "CutPaletteFile",
                                          "DamagedSlotFromAGame", "OverLongSlotFile", "UnusableDataWithADisplay",
                                          "UnusableDataWithoutADisplay", "NoDisplayAtAll"),
                          [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
