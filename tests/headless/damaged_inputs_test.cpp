@@ -338,6 +338,24 @@ std::vector<Row> rows(void)
                      EXPECT_TRUE(contains(run.log, "Wrote dozaduzor.cfg")) << run.log;
                  }});
 
+    // A folder where the demo file is looked for: said to be no file, and nothing is played.
+    r.push_back({"DemoThatIsAFolder", "\"Demo DATA.VCR is not a regular file\" in the log; the menu comes up", false,
+                 false, true, {"-quick", "-playback"},
+                 [](const std::string &folder) { ASSERT_EQ(mkdir((folder + "/DATA.VCR").c_str(), 0755), 0); },
+                 [] {
+                     GameRunScript s;
+                     s.quitAfterPumps = 100;
+                     return s;
+                 },
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output;
+                     EXPECT_TRUE(contains(run.log, "Demo DATA.VCR is not a regular file: nothing to play\n")) << run.log;
+                     EXPECT_FALSE(contains(run.log, "is empty")) << run.log;
+                     EXPECT_TRUE(run.tics.empty()) << "a game was played";
+                     struct stat st {};
+                     EXPECT_TRUE(stat((run.folder + "/DATA.VCR").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+                 }});
+
     // Data that is taken as the game's but cannot start it: the player is told which file and
     // what is wrong with it, after the start-up's own words.
     r.push_back({"CutGroupWithMatchingDescription",
@@ -566,7 +584,7 @@ TEST_P(DamagedInputs, ThePlayerIsToldAndNothingIsLost)
 INSTANTIATE_TEST_SUITE_P(Rows, DamagedInputs,
                          testing::Values("DefIncludesItselfTwice", "PipeNamedLikeAGroup", "PipesWhereFilesAreRead",
                                          "DamagedSlotFromTheMenu", "LowestMixRate",
-                                         "CutGroupWithMatchingDescription", "CutPaletteFile",
+                                         "CutGroupWithMatchingDescription", "CutPaletteFile", "DemoThatIsAFolder",
                                          "DamagedSlotFromAGame", "OverLongSlotFile", "UnusableDataWithADisplay",
                                          "UnusableDataWithoutADisplay", "NoDisplayAtAll"),
                          [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });

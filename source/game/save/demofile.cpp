@@ -248,7 +248,17 @@ int32_t ReadLevelStartRecord(int32_t handle)
     LevelStartRecord r;
     memset(&r, 0, sizeof r);
     if (handle < 0) return -1;
-    if (vfsRead(handle, &r, int32_t(sizeof r)) <= 0) {
+    errno = 0;
+    const int32_t got = vfsRead(handle, &r, int32_t(sizeof r));
+    if (got < 0) {   // a folder by the demo's name opens, but reads nothing
+        const int error = errno ? errno : EIO;
+        if (error == EISDIR)
+            logPrintf("Demo %s is not a regular file: nothing to play\n", playbackName);
+        else
+            logPrintf("Demo %s could not be read: %s: nothing to play\n", playbackName, strerror(error));
+        return -1;
+    }
+    if (got == 0) {
         logPrintf("Demo %s is empty: nothing to play\n", playbackName);
         return -1;
     }
