@@ -56,6 +56,15 @@ std::string slotFile(const std::vector<std::pair<std::string, uint8_t>> &slots)
     return f;
 }
 
+// A slot file whose first slot holds a record no game can have saved: lives -17268.
+std::string slotFileWithImpossibleLives(void)
+{
+    std::string f = slotFile({{"WILD", 2}, {"GOOD", 2}});
+    const int16_t lives = -17268;
+    memcpy(&f[125 + 101], &lives, 2);
+    return f;
+}
+
 // Bytes past the slot layout that are not the game's: they must survive every save.
 std::string slotTail(void)
 {
@@ -250,6 +259,34 @@ std::vector<Row> rows(void)
                      ASSERT_EQ(slots.size(), was.size());
                      EXPECT_EQ(slots.substr(0, 125 + 103), was.substr(0, 125 + 103));
                      EXPECT_EQ(uint8_t(slots[125 + 103]), 2);
+                 }});
+
+    r.push_back({"SlotWithImpossibleLives",
+                 "\"Saved game is damaged\" for the slot holding -17268 lives; the good slot then loads", false, false,
+                 true, {"-quick"},
+                 [](const std::string &folder) {
+                     headless::writeFileAt(headless::profileFolder(folder) + "/savgamea.sav",
+                                           bytesOf(slotFileWithImpossibleLives()));
+                 },
+                 [] {
+                     GameRunScript s;
+                     s.keysAfterMenu = true;
+                     loadFromMenu(&s.keys, 30, 0);    // refused and told, back at the menu
+                     loadFromMenu(&s.keys, 400, 1);   // the good slot, once the notice is gone
+                     s.quitAfterTics = 40;
+                     s.quitAfterPumps = 2000;
+                     return s;
+                 },
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output;
+                     EXPECT_TRUE(contains(run.log, "Saved game 0 in savgamea.sav is damaged: it holds -17268 lives\n"))
+                         << run.log;
+                     EXPECT_TRUE(contains(run.log, "Saved game is damaged\n")) << "the player was not told\n" << run.log;
+                     ASSERT_FALSE(run.tics.empty()) << "the good slot was not loaded\n" << run.output << run.log;
+                     for (const GameRunTic &t : run.tics) ASSERT_EQ(t.level, 2);
+                     const std::string slots = readFileText(run.profile("savgamea.sav"));
+                     EXPECT_EQ(slots.substr(0, 125 + 103), slotFileWithImpossibleLives().substr(0, 125 + 103))
+                         << "the damaged slot changed";
                  }});
 
     r.push_back({"DamagedSlotFromAGame",
@@ -583,7 +620,7 @@ TEST_P(DamagedInputs, ThePlayerIsToldAndNothingIsLost)
 
 INSTANTIATE_TEST_SUITE_P(Rows, DamagedInputs,
                          testing::Values("DefIncludesItselfTwice", "PipeNamedLikeAGroup", "PipesWhereFilesAreRead",
-                                         "DamagedSlotFromTheMenu", "LowestMixRate",
+                                         "DamagedSlotFromTheMenu", "SlotWithImpossibleLives", "LowestMixRate",
                                          "CutGroupWithMatchingDescription", "CutPaletteFile", "DemoThatIsAFolder",
                                          "DamagedSlotFromAGame", "OverLongSlotFile", "UnusableDataWithADisplay",
                                          "UnusableDataWithoutADisplay", "NoDisplayAtAll"),
