@@ -55,9 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int32_t slot = 0; slot < kSaveSlots; slot++) {
         const int32_t level = LoadFromSlot(slot);
         if (level < 0 || level > 20) abort();
+        // A slot that loads holds a game that goes on: 1 to 5 lives.
+        if (level > 0 && (nPlayerLives[0] < 1 || nPlayerLives[0] > 5)) abort();
         checkPlayer();
     }
-    nNextLevel = 3;
+    // Saved from a game that goes on, as slots are.
+    nNextLevel      = 3;
+    nPlayerLives[0] = int16_t(1 + size % 5);
     if (SaveToSlot(int32_t(size % kSaveSlots)) != 0) abort();
     // Every file now holds the record just written, and what lay past the layout as it was.
     if (LoadFromSlot(int32_t(size % kSaveSlots)) != 3) abort();

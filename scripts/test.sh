@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 # Paths relative to the checkout, so every clone on this machine shares the compiler cache.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-jobs=$(nproc 2>/dev/null || echo 2)
+# CMAKE_BUILD_PARALLEL_LEVEL limits the compilers and tests run at once (every core by default).
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}"
 # Line tables only (-g1): the sanitizers' reports keep their files and lines, and the
 # compiler writes a fraction of the debugging information.
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDZ_SANITIZE=ON \

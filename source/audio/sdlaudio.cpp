@@ -94,7 +94,7 @@ int32_t SDLAudio_PCM_Init(int32_t *mixrate, int32_t *numchannels, void *)
     }
 
     SDL_AudioSpec want = {}, have = {};
-    want.freq = *mixrate;
+    want.freq = *mixrate <= 0 ? 0 : *mixrate < kSDLAudioLowestRate ? kSDLAudioLowestRate : *mixrate;
     want.format = AUDIO_S16LSB;
     want.channels = uint8_t(*numchannels);
     want.samples = 512;

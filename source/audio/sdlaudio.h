@@ -12,8 +12,14 @@ enum SDLAudioError : int32_t {
     SDLAudio_OpenFailed   = 3,
 };
 
+// The lowest rate the device is asked for. A device period is 512 frames: at a rate of a few
+// hertz one period lasts minutes, and closing the device waits for the period to end.
+constexpr int32_t kSDLAudioLowestRate = 8000;
+
 int32_t     SDLAudio_GetError(void);
 const char *SDLAudio_ErrorString(int32_t code);
+// A requested rate of 1..7999 is raised to kSDLAudioLowestRate; 0 or less asks SDL for its
+// default. The rate obtained is written back.
 int32_t     SDLAudio_PCM_Init(int32_t *mixrate, int32_t *numchannels, void *initdata);
 void        SDLAudio_PCM_Shutdown(void);
 int32_t     SDLAudio_PCM_BeginPlayback(uint8_t *buffer, int32_t buffersize, int32_t numbuffers, void (*service)(void));

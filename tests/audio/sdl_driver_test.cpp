@@ -243,6 +243,24 @@ TEST(SdlDriverEnv, TheCvarDriverOpensAndTheVariableIsSetBack)
     EXPECT_EQ(std::string(getenv("SDL_AUDIODRIVER")), before);
 }
 
+// A rate of a few hertz would make one device period last minutes (and closing the device
+// wait for it): the device is asked for 8000 at least, and the front end says what it got.
+TEST_F(SdlDiskTest, RatesBelowTheFloorOpenAtTheFloor)
+{
+    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    struct Case {
+        int32_t     asked, got;
+        const char *shown;
+    };
+    for (const Case &c : {Case{1, 8000, ": 8.0 KHz"}, Case{7999, 8000, ": 8.0 KHz"}, Case{8000, 8000, ": 8.0 KHz"},
+                          Case{11025, 11025, ": 11.0 KHz"}}) {
+        const std::string log = captureLogText([&] { ASSERT_EQ(FX_Init(8, 2, c.asked, nullptr), 0); });
+        EXPECT_EQ(MV_GetMixRate(), c.got) << c.asked;
+        EXPECT_NE(log.find(c.shown), std::string::npos) << log;
+        ASSERT_EQ(FX_Shutdown(), 0);
+    }
+}
+
 TEST(SdlDriver, BeginPlaybackNeedsAnOpenDevice)
 {
     EXPECT_EQ(SDLAudio_PCM_BeginPlayback(nullptr, 1024, 8, countService), -1);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -16,11 +17,13 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 #include "childtest.h"
 #include "headless_episode.h"
 #include "headless_fixture.h"
 #include "msgbox.h"
+#include "palette_files.h"
 
 namespace {
 
@@ -53,6 +56,15 @@ std::string slotFile(const std::vector<std::pair<std::string, uint8_t>> &slots)
     return f;
 }
 
+// A slot file whose first slot holds a record no game can have saved: lives -17268.
+std::string slotFileWithImpossibleLives(void)
+{
+    std::string f = slotFile({{"WILD", 2}, {"GOOD", 2}});
+    const int16_t lives = -17268;
+    memcpy(&f[125 + 101], &lives, 2);
+    return f;
+}
+
 // Bytes past the slot layout that are not the game's: they must survive every save.
 std::string slotTail(void)
 {
@@ -73,6 +85,26 @@ std::string cutGroup(void)
 
 // A description that is not text.
 std::string binaryDescription(void) { return std::string("grpinfo\0\x01\x02{ crc 1 }\xff\xfe", 19); }
+
+// A start-up's group file cut a few bytes into its tiles, with a description that matches the
+// cut file (so it is taken as the game's data): the palette whole, the tiles' header cut.
+void writeCutGroup(const std::string &folder)
+{
+    std::vector<ContainerMember> members = startupGameFiles();
+    std::stable_partition(members.begin(), members.end(), [](const ContainerMember &m) { return m.name == "palette.dat"; });
+    size_t tilesAt = 16 + 16 * members.size();
+    for (const ContainerMember &m : members) {
+        if (m.name == "tiles000.art") break;
+        tilesAt += m.data.size();
+    }
+    Bytes grp = grpFile(members);
+    grp.resize(tilesAt + 6);
+    headless::writeFileAt(folder + "/synthetic.grp", grp);
+    char block[256];
+    snprintf(block, sizeof block, "grpinfo { name \"Synthetic\" crc 0x%08lX size %zu flags 2 dependency 0 }\n",
+             crc32(0, grp.data(), uInt(grp.size())), grp.size());
+    headless::writeFileAt(folder + "/synthetic.grpinfo", bytesOf(block));
+}
 
 // --- the rows ------------------------------------------------------------------------------
 
@@ -229,6 +261,34 @@ std::vector<Row> rows(void)
                      EXPECT_EQ(uint8_t(slots[125 + 103]), 2);
                  }});
 
+    r.push_back({"SlotWithImpossibleLives",
+                 "\"Saved game is damaged\" for the slot holding -17268 lives; the good slot then loads", false, false,
+                 true, {"-quick"},
+                 [](const std::string &folder) {
+                     headless::writeFileAt(headless::profileFolder(folder) + "/savgamea.sav",
+                                           bytesOf(slotFileWithImpossibleLives()));
+                 },
+                 [] {
+                     GameRunScript s;
+                     s.keysAfterMenu = true;
+                     loadFromMenu(&s.keys, 30, 0);    // refused and told, back at the menu
+                     loadFromMenu(&s.keys, 400, 1);   // the good slot, once the notice is gone
+                     s.quitAfterTics = 40;
+                     s.quitAfterPumps = 2000;
+                     return s;
+                 },
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output;
+                     EXPECT_TRUE(contains(run.log, "Saved game 0 in savgamea.sav is damaged: it holds -17268 lives\n"))
+                         << run.log;
+                     EXPECT_TRUE(contains(run.log, "Saved game is damaged\n")) << "the player was not told\n" << run.log;
+                     ASSERT_FALSE(run.tics.empty()) << "the good slot was not loaded\n" << run.output << run.log;
+                     for (const GameRunTic &t : run.tics) ASSERT_EQ(t.level, 2);
+                     const std::string slots = readFileText(run.profile("savgamea.sav"));
+                     EXPECT_EQ(slots.substr(0, 125 + 103), slotFileWithImpossibleLives().substr(0, 125 + 103))
+                         << "the damaged slot changed";
+                 }});
+
     r.push_back({"DamagedSlotFromAGame",
                  "\"Saved game is damaged\" on the status line; the running game goes on as if nothing happened", false,
                  false, true, {"-quick", "-1"},
@@ -294,6 +354,76 @@ std::vector<Row> rows(void)
                      EXPECT_EQ(uint8_t(slots[125]), 2) << "the level was saved";
                      EXPECT_EQ(uint8_t(slots[640]), 15);
                      EXPECT_TRUE(slots.substr(641) == slotTail()) << "the tail changed";
+                 }});
+
+    // A mix rate the device cannot serve: at 1 Hz one period of the device would last 512
+    // seconds, and the quit would wait for it to end.
+    r.push_back({"LowestMixRate", "sound opens at 8000 Hz and the quit ends at once", false, false, true, {"-quick"},
+                 [](const std::string &folder) {
+                     headless::writeFileAt(headless::profileFolder(folder) + "/dozaduzor_cvars.cfg",
+                                           bytesOf("snd_mixrate \"1\"\n"));
+                 },
+                 [] {
+                     GameRunScript s;
+                     s.quitAfterPumps = 100;
+                     return s;
+                 },
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output;
+                     EXPECT_TRUE(contains(run.log, "Initializing sound: SDL DUMMY driver")) << run.log;
+                     EXPECT_TRUE(contains(run.log, ": 8.0 KHz stereo with ")) << run.log;
+                     EXPECT_TRUE(contains(run.log, "Wrote dozaduzor.cfg")) << run.log;
+                 }});
+
+    // A folder where the demo file is looked for: said to be no file, and nothing is played.
+    r.push_back({"DemoThatIsAFolder", "\"Demo DATA.VCR is not a regular file\" in the log; the menu comes up", false,
+                 false, true, {"-quick", "-playback"},
+                 [](const std::string &folder) { ASSERT_EQ(mkdir((folder + "/DATA.VCR").c_str(), 0755), 0); },
+                 [] {
+                     GameRunScript s;
+                     s.quitAfterPumps = 100;
+                     return s;
+                 },
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output;
+                     EXPECT_TRUE(contains(run.log, "Demo DATA.VCR is not a regular file: nothing to play\n")) << run.log;
+                     EXPECT_FALSE(contains(run.log, "is empty")) << run.log;
+                     EXPECT_TRUE(run.tics.empty()) << "a game was played";
+                     struct stat st {};
+                     EXPECT_TRUE(stat((run.folder + "/DATA.VCR").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+                 }});
+
+    // Data that is taken as the game's but cannot start it: the player is told which file and
+    // what is wrong with it, after the start-up's own words.
+    r.push_back({"CutGroupWithMatchingDescription",
+                 "\"Failed loading art.\" and the damaged group file with its cut member, on standard error", true,
+                 false, false, {"-quick"}, writeCutGroup, nullptr, [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(4)) << run.output;
+                     const std::string told =
+                         "Failed loading art.\nGroup file \"synthetic.grp\" is damaged: \"tiles000.art\" runs past the "
+                         "end of the file.";
+                     EXPECT_TRUE(contains(run.output, told)) << run.output;
+                     EXPECT_TRUE(contains(run.log, "bailed to dos\n" + told)) << run.log;
+                 }});
+
+    r.push_back({"CutPaletteFile",
+                 "\"No shade table found.\" and that palette.dat is cut short, in the box and on standard error",
+                 false, true, true, {"-quick"},
+                 [](const std::string &folder) {
+                     const Bytes palette = writePaletteDat(makePaletteDatContents(32, 5)).bytes;
+                     headless::writeFileAt(folder + "/palette.dat", Bytes(palette.begin(), palette.begin() + 1770));
+                 },
+                 nullptr, [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(6)) << run.output;
+                     const std::string told = "app_main: There was a problem initializing the engine: No shade table "
+                                              "found.\n\"palette.dat\" is cut short: its 1770 bytes end inside its "
+                                              "shade tables.\n";
+                     EXPECT_TRUE(contains(run.output, told)) << run.output;
+                     EXPECT_TRUE(contains(run.box, "Fatal Engine Initialization Error\nThere was a problem initializing "
+                                                   "the engine: No shade table found.\n\"palette.dat\" is cut short: "
+                                                   "its 1770 bytes end inside its shade tables.\n"))
+                         << run.box;
+                     EXPECT_TRUE(contains(run.log, "\"palette.dat\" is cut short: its 1770 bytes")) << run.log;
                  }});
 
     // Files that are there but unusable: a main data file cut short, a file that is no group,
@@ -490,7 +620,8 @@ TEST_P(DamagedInputs, ThePlayerIsToldAndNothingIsLost)
 
 INSTANTIATE_TEST_SUITE_P(Rows, DamagedInputs,
                          testing::Values("DefIncludesItselfTwice", "PipeNamedLikeAGroup", "PipesWhereFilesAreRead",
-                                         "DamagedSlotFromTheMenu",
+                                         "DamagedSlotFromTheMenu", "SlotWithImpossibleLives", "LowestMixRate",
+                                         "CutGroupWithMatchingDescription", "CutPaletteFile", "DemoThatIsAFolder",
                                          "DamagedSlotFromAGame", "OverLongSlotFile", "UnusableDataWithADisplay",
                                          "UnusableDataWithoutADisplay", "NoDisplayAtAll"),
                          [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });

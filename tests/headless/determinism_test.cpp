@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <csignal>
+#include <dirent.h>
 #include <fstream>
 #include <unistd.h>
 #include <set>
@@ -55,12 +57,20 @@ CHILD_TEST_F(GameRunChild, RunsTheGameItIsGiven, "DZ_GAMERUN")
     char *here      = getcwd(nullptr, 0);
     script.hashFile = std::string(here ? here : ".") + "/tics.bin";   // the program changes folders
     free(here);
-    if (std::string(mode) == "record") {
+    if (std::string(mode) == "record" || std::string(mode) == "killed") {
         args.push_back("-record");
         args.push_back("-1");
         script.keys          = recordedKeys();
         script.walkToExit    = true;
         script.quitAfterTics = gameTics;
+        // Killed after its last tic, as a crash or a power cut would end it: nothing of the
+        // program's own ending runs.
+        if (std::string(mode) == "killed")
+            script.onTic = [gameTics](int32_t tic) {
+                if (tic + 1 < gameTics) return;
+                gameRunWriteTics();
+                raise(SIGKILL);
+            };
     } else {
         args.push_back("-playback");
         script.quitWhenDemoEnds = true;
@@ -146,6 +156,33 @@ TEST_F(Determinism, TwoRecordingsOfTheSameKeysAgree)
     const ChildRun second = record("second", 30, true);
     expectSameTics(first.tics, second.tics, "second recording");
     EXPECT_TRUE(readAll(root_->path() + "/second/DATA.VCR") == bytes) << "the two recordings' files differ";
+}
+
+// A recording killed part-way (a crash, a power cut) leaves what it recorded as the demo file,
+// in whole records with nothing left beside it, and that plays back tic for tic. The demo the
+// folder held before is replaced once the new one holds its game.
+TEST_F(Determinism, ARecordingKilledPartWayLeavesADemoThatPlays)
+{
+    constexpr int32_t kKilledAt = 600;
+    const std::string folder = root_->path() + "/killed";
+    root_->write("killed/DATA.VCR", std::string("the demo recorded before"));
+    const ChildRun killed = runGameChild(folder, "killed", 30, false, episode_, kKilledAt);
+    ASSERT_TRUE(WIFSIGNALED(killed.status) && WTERMSIG(killed.status) == SIGKILL) << killed.log;
+    ASSERT_EQ(killed.tics.size(), size_t(kKilledAt)) << killed.log;
+    const std::string demo = readAll(folder + "/DATA.VCR");
+    ASSERT_GT(demo.size(), 75u + 36u * 100u) << "the recording is not where the player looks for it";
+    EXPECT_EQ((demo.size() - 75) % 36, 0u) << "not whole records";
+    std::vector<std::string> beside;
+    if (DIR *d = opendir(folder.c_str())) {
+        while (dirent *e = readdir(d))
+            if (strncmp(e->d_name, "DATA.VCR.", 9) == 0) beside.push_back(e->d_name);
+        closedir(d);
+    }
+    EXPECT_TRUE(beside.empty()) << beside.front();
+
+    const ChildRun played = play("killedplayed", folder + "/DATA.VCR", 30, false);
+    EXPECT_TRUE(WIFEXITED(played.status) && WEXITSTATUS(played.status) == 0) << played.log;
+    expectSameTics(killed.tics, played.tics, "the killed recording");
 }
 
 // The recording played back on a display of another rate, with the sound on and off: the

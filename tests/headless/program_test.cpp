@@ -250,16 +250,19 @@ TEST(Program, StartupFailuresEndWithTheirStatus)
         std::string     args;
         int             status;
         const char     *message;
+        const char     *cause;   // what is wrong with which file, on the next line ("" none)
     };
     GameFilesLayout brokenArt, noSounds, noBlend;
     brokenArt.brokenArt  = true;
     noSounds.withSounds  = false;
     noBlend.noBlendTable = true;
     const Case kCases[] = {
-        {"tiles that no reader accepts", brokenArt, "", 4, "Failed loading art."},
-        {"static sounds missing", noSounds, "", 4, "Unable to open sound 'spl_big.voc'!"},
+        {"tiles that no reader accepts", brokenArt, "", 4, "Failed loading art.",
+         "\n\"tiles000.art\" is not a tile file: its version is 7, not 1."},
+        {"static sounds missing", noSounds, "", 4, "Unable to open sound 'spl_big.voc'!", ""},
         {"no translucency table", noBlend, "", 6,
-         "app_main: There was a problem initializing the engine: No translucency table found.\n"},
+         "app_main: There was a problem initializing the engine: No translucency table found.\n",
+         "\"palette.dat\" is cut short: its 8962 bytes end inside its translucency table.\n"},
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
@@ -269,7 +272,7 @@ TEST(Program, StartupFailuresEndWithTheirStatus)
         ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
         EXPECT_EQ(WEXITSTATUS(run.status), c.status) << run.output;
         EXPECT_NE(run.output.find("started\n"), std::string::npos) << run.output;
-        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(std::string(c.message) + c.cause), std::string::npos) << run.output;
         const std::string log = readFileText(dir.file("state/dozaduzor/dozaduzor.log"));
         if (c.status == 4) {
             EXPECT_NE(log.find(std::string("bailed to dos\n") + c.message), std::string::npos) << log;

@@ -315,6 +315,8 @@ void gameRunType(const std::string &text)
 
 void gameRunQuit(void) { sendQuit(); }
 
+void gameRunWriteTics(void) { writeTics(); }
+
 void runGameInThisProcess(const std::vector<std::string> &args, const GameRunScript &script)
 {
     runScript = script;

@@ -40,6 +40,9 @@ struct GameRunScript {
 void gameRunKey(int32_t scancode, bool down);
 void gameRunType(const std::string &text);
 void gameRunQuit(void);
+// Writes the tics so far to the hash file now (a run that is about to be killed writes
+// nothing at its end).
+void gameRunWriteTics(void);
 
 struct GameRunTic {
     uint64_t hash;    // gameStateHash, each sector's ambient sound taken as there or not

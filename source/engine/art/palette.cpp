@@ -128,13 +128,23 @@ static void readExtraBlendTables(int32_t fil)
         logPrintf("invalid lognumalphatabs value, must be in [1 .. 7]\n");
 }
 
+// Why the last load stopped early (a short read or a bad shade count), for the player.
+static char paletteProblem[320];
+
+const char *paletteLoadProblem(void) { return paletteProblem; }
+
+static void noteShortRead(int32_t fil, const char *part)
+{
+    vfsDescribeShortRead(fil, kPaletteFile, part, paletteProblem, sizeof paletteProblem);
+}
+
 // Each table is read whole into fresh memory and only then put in place, and numShades
 // changes only with the shade table it describes, so a short file never leaves a table
 // half read or a shade count larger than the rows behind it.
 static void readPaletteFile(int32_t fil)
 {
     uint8_t raw[768];
-    if (!readExactly(fil, raw, sizeof raw)) return;
+    if (!readExactly(fil, raw, sizeof raw)) return noteShortRead(fil, "its palette");
     for (int32_t i = 0; i < 768; i++) basePalette0[i] = uint8_t(raw[i] << 2);
     paletteFillClosestColorGrid(basePalette0);
     paletteLoadedFlags |= 0x1;
@@ -143,10 +153,12 @@ static void readPaletteFile(int32_t fil)
     int32_t shades = 32;
     if (!oldLayout) {
         uint8_t count[2];
-        if (!readExactly(fil, count, 2)) return;
+        if (!readExactly(fil, count, 2)) return noteShortRead(fil, "its shade count");
         shades = int16_t(count[0] | count[1] << 8);
         if (shades < 2) {
             logPrintf("Warning: Invalid number of shades in \"palette.dat\"!\n");
+            snprintf(paletteProblem, sizeof paletteProblem, "\"%s\" is damaged: its shade count is %d, less than 2.",
+                     kPaletteFile, shades);
             numShades = 0;
             return;
         }
@@ -155,7 +167,7 @@ static void readPaletteFile(int32_t fil)
     uint8_t *shadeTable = newLookup(shades + 1);
     if (!readExactly(fil, shadeTable, shades * 256)) {
         free(shadeTable);
-        return;
+        return noteShortRead(fil, "its shade tables");
     }
     replaceDefaultLookup(shadeTable, shades + 1);
     numShades = int16_t(shades);
@@ -164,7 +176,7 @@ static void readPaletteFile(int32_t fil)
     uint8_t *blend = static_cast<uint8_t *>(xcalloc(kBlendSize, 1));
     if (oldLayout ? !readBlendTriangle(fil, blend) : !readExactly(fil, blend, kBlendSize)) {
         free(blend);
-        return;
+        return noteShortRead(fil, "its translucency table");
     }
     if (drawBlendTable && drawBlendTable == blendtable[0]) drawBlendTable = blend;
     free(blendtable[0]);
@@ -181,12 +193,16 @@ void paletteLoadFromDisk(void)
 {
     paletteSetClosestColorWeights(30, 59, 11);
     paletteInitClosestColorCells();
+    paletteProblem[0] = 0;
     if (paletteLoadHook) {
         paletteLoadHook();
         return;
     }
     int32_t fil = vfsOpen(kPaletteFile, 0);
-    if (fil < 0) return;
+    if (fil < 0) {
+        snprintf(paletteProblem, sizeof paletteProblem, "No \"%s\" was found.", kPaletteFile);
+        return;
+    }
     readPaletteFile(fil);
     vfsClose(fil);
 }

@@ -43,6 +43,10 @@ DZ_SERVICE_GLOBALS(PaletteLoadHook, PALETTE_LOAD_HOOK_ENTRIES)
 int32_t paletteGetLookupShades(int32_t pal);
 
 void paletteLoadFromDisk(void);
+// Why the last paletteLoadFromDisk stopped before the end of the tables it needs (the file and
+// what is wrong with it, one sentence), "" when it read them all. The engine reports the
+// missing table; this says why it is missing.
+const char *paletteLoadProblem(void);
 void palettePostLoad(void);
 
 void    paletteSetBasePal(int32_t n, const uint8_t *data);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "cache1d.h"
@@ -235,34 +236,86 @@ static bool artRangeValid(const ArtHeader &h)
     return uint32_t(h.firstTile) < uint32_t(MAXARTTILES) && uint32_t(h.lastTile) < uint32_t(MAXARTTILES);
 }
 
-// The message for a header that cannot be used, null for a good one. A header cut short
-// is no ART file either.
-static const char *artHeaderProblem(int32_t handle, ArtHeader *header)
+// What is wrong with a header, if anything. A header cut short is no ART file either.
+enum class HeaderFault { None, Short, Magic, Version, Range, Order };
+
+static HeaderFault artHeaderFault(int32_t handle, ArtHeader *header)
 {
-    static constexpr const char *kInvalid = "loadpics: Invalid art file, %s\n";
     uint32_t first = 0, second = 0;
     *header = {};
-    if (vfsRead(handle, &first, 4) != 4) return kInvalid;
+    if (vfsRead(handle, &first, 4) != 4) return HeaderFault::Short;
     if (first == kArtMagic0) {
-        if (vfsRead(handle, &second, 4) != 4 || second != kArtMagic1) return kInvalid;
-        if (vfsRead(handle, &header->version, 4) != 4) return kInvalid;
+        if (vfsRead(handle, &second, 4) != 4) return HeaderFault::Short;
+        if (second != kArtMagic1) return HeaderFault::Magic;
+        if (vfsRead(handle, &header->version, 4) != 4) return HeaderFault::Short;
     } else {
         header->version = int32_t(first);
     }
-    if (vfsRead(handle, &header->numTiles, 12) != 12) return kInvalid;
-    if (header->version != 1) return "loadpics: Invalid art file version in %s\n";
-    if (!artRangeValid(*header)) return "loadpics: Invalid localtilestart or localtileend in %s\n";
-    if (header->lastTile < header->firstTile) return "loadpics: localtileend < localtilestart in %s\n";
+    if (vfsRead(handle, &header->numTiles, 12) != 12) return HeaderFault::Short;
+    if (header->version != 1) return HeaderFault::Version;
+    if (!artRangeValid(*header)) return HeaderFault::Range;
+    if (header->lastTile < header->firstTile) return HeaderFault::Order;
+    return HeaderFault::None;
+}
+
+static const char *headerFaultMessage(HeaderFault fault)
+{
+    switch (fault) {
+    case HeaderFault::None: return nullptr;
+    case HeaderFault::Short:
+    case HeaderFault::Magic: return "loadpics: Invalid art file, %s\n";
+    case HeaderFault::Version: return "loadpics: Invalid art file version in %s\n";
+    case HeaderFault::Range: return "loadpics: Invalid localtilestart or localtileend in %s\n";
+    case HeaderFault::Order: return "loadpics: localtileend < localtilestart in %s\n";
+    }
     return nullptr;
+}
+
+// Why the first numbered ART file the last loadpics could not use was refused, in words a
+// player can act on: which file, and what is wrong with it (or with the group holding it).
+static char artProblem[320];
+
+static void noteHeaderFault(int32_t handle, const char *name, const ArtHeader &h, HeaderFault fault)
+{
+    if (artProblem[0] || fault == HeaderFault::None) return;
+    switch (fault) {
+    case HeaderFault::Short: vfsDescribeShortRead(handle, name, "its header", artProblem, sizeof artProblem); break;
+    case HeaderFault::Magic:
+        snprintf(artProblem, sizeof artProblem,
+                 "\"%s\" is not a tile file: it starts with half of a tile file's signature.", name);
+        break;
+    case HeaderFault::Version:
+        snprintf(artProblem, sizeof artProblem, "\"%s\" is not a tile file: its version is %d, not 1.", name, h.version);
+        break;
+    case HeaderFault::Range:
+        snprintf(artProblem, sizeof artProblem, "\"%s\" is damaged: its tiles %d to %d are outside 0 to %d.", name,
+                 h.firstTile, h.lastTile, MAXARTTILES - 1);
+        break;
+    case HeaderFault::Order:
+        snprintf(artProblem, sizeof artProblem, "\"%s\" is damaged: its last tile %d comes before its first, %d.", name,
+                 h.lastTile, h.firstTile);
+        break;
+    case HeaderFault::None: break;
+    }
+}
+
+const char *artLoadProblem(void) { return artProblem; }
+
+// Reads the header; a bad one is logged, the handle closed and 1 returned. With `note`, the
+// first bad one is also kept as the load's problem.
+static int32_t readHeader(int32_t handle, const char *name, ArtHeader *header, bool note)
+{
+    const HeaderFault fault = artHeaderFault(handle, header);
+    if (fault == HeaderFault::None) return 0;
+    logPrintf(headerFaultMessage(fault), name);
+    if (note) noteHeaderFault(handle, name, *header, fault);
+    vfsClose(handle);
+    return 1;
 }
 
 int32_t artReadHeader(int32_t handle, const char *name, ArtHeader *header)
 {
-    const char *message = artHeaderProblem(handle, header);
-    if (!message) return 0;
-    logPrintf(message, name);
-    vfsClose(handle);
-    return 1;
+    return readHeader(handle, name, header, false);
 }
 
 void artReadTileInfo(int32_t handle, const ArtHeader *header)
@@ -338,7 +391,7 @@ int32_t artLoadFile(int32_t fileNum)
     int32_t     handle = vfsOpen(name, 0);
     if (handle < 0) return -1;
     ArtHeader header;
-    if (artReadHeader(handle, name, &header)) return 1;
+    if (readHeader(handle, name, &header, fileNum < MAXARTFILES)) return 1;
 
     if (fileNum >= MAXARTFILES) {
         for (int32_t t = header.firstTile; t <= header.lastTile; t++) {
@@ -379,9 +432,15 @@ int32_t loadpics(const char *pattern, int64_t cacheSize)
     memset(tileAnims, 0, sizeof tileAnims);
     for (TileLink &l : tileLink) l = {-1, -1};
 
-    artFilesRead = 0;
+    artFilesRead  = 0;
+    artProblem[0] = 0;
     for (int32_t n = 0; n < MAXARTFILES; n++)
         if (artLoadFile(n) == 0) artFilesRead++;
+    if (artFilesRead == 0 && !artProblem[0]) {
+        const std::string first = artFileName(0);
+        snprintf(artProblem, sizeof artProblem, "No tile file was found (%s and those numbered after it).",
+                 first.c_str());
+    }
 
     memset(tileDrawnBits, 0, sizeof tileDrawnBits);
     if (cacheArea) artShutdown();

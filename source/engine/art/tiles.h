@@ -63,6 +63,9 @@ extern int32_t  tileAnimClock;
 int32_t  loadpics(const char *pattern, int64_t cacheSize);  // -1: the default size
 // ART files the last loadpics read; 0 means no tiles were found at all.
 extern int32_t artFilesRead;
+// Why the first numbered ART file the last loadpics could not use was refused (the file and
+// what is wrong with it, one sentence); when no file was found at all, that. "" otherwise.
+const char *artLoadProblem(void);
 int32_t  tileLoad(int16_t tile);
 int32_t  tileLoadResident(int32_t tile);
 void     tileLoadData(int32_t tile, int32_t size, uint8_t *buffer);

@@ -154,17 +154,34 @@ int32_t fileSaveCommit(FileSave *s)
         return -1;
     }
     if (!s->error && fflush(s->file) != 0) fail(s, errno);
-    if (!s->error && fchmod(fileno(s->file), mode_t(s->mode)) != 0) fail(s, errno);
+    if (!s->error && !s->published && fchmod(fileno(s->file), mode_t(s->mode)) != 0) fail(s, errno);
     if (!s->error && fsync(fileno(s->file)) != 0) fail(s, errno);
     const int closed = fclose(s->file);
     s->file = nullptr;
     if (closed != 0) fail(s, errno);
-    if (!s->error && rename(s->temp.c_str(), s->target.c_str()) != 0) fail(s, errno);
+    if (!s->error && !s->published && rename(s->temp.c_str(), s->target.c_str()) != 0) fail(s, errno);
     if (s->error) {
         fileSaveAbort(s);
         return -1;
     }
     s->temp.clear();
+    syncFolderOf(s->target);
+    return 0;
+}
+
+int32_t fileSavePublish(FileSave *s)
+{
+    if (s->published) return 0;
+    if (s->error || !s->file) {
+        errno = s->error ? s->error : EBADF;
+        return -1;
+    }
+    // Synced before the rename, so the target never names a file whose bytes are not on disk.
+    if (fflush(s->file) != 0 || fchmod(fileno(s->file), mode_t(s->mode)) != 0 || fsync(fileno(s->file)) != 0 ||
+        rename(s->temp.c_str(), s->target.c_str()) != 0)
+        return -1;
+    s->published = true;
+    s->temp.clear();   // nothing beside the target is left to remove
     syncFolderOf(s->target);
     return 0;
 }

@@ -18,6 +18,7 @@ struct FileSave {
     FILE       *file = nullptr;
     int         error = 0;     // the system's error number of the first failure; 0 while all is well
     bool        opened = false;   // the new file was made (the target's folder took it)
+    bool        published = false;   // it has been put in the target's place and is written there
     uint32_t    mode = 0;      // the permission bits the file gets at the commit (0600 until then)
     std::string target;        // the file that will be replaced (links followed)
     std::string temp;          // the new file beside it, until the commit or the abort
@@ -28,8 +29,15 @@ int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode);
 // Appends bytes: 0, or -1 when this or an earlier step failed.
 int32_t fileSaveWrite(FileSave *s, const void *data, size_t size);
 // Flushes, syncs and closes the new file, then renames it over the target. 0, or -1 when
-// anything failed; then the new file is removed and the target is as it was.
+// anything failed; then the new file is removed and the target is as it was. After a
+// publish it only syncs and closes the file, which is the target by then.
 int32_t fileSaveCommit(FileSave *s);
+// For a file that grows over a long time (a recording): puts the new file in the target's
+// place now, with what it holds so far flushed and synced and its mode given, and keeps it
+// open, so that from here on every write lands in the target itself and nothing written is
+// lost if the process dies before the commit. 0, or -1 with errno set when it could not be
+// done; the save then goes on beside the target as before, to be committed as usual.
+int32_t fileSavePublish(FileSave *s);
 // Drops the new file; the target is as it was. Safe to call again or after a commit.
 void    fileSaveAbort(FileSave *s);
 

@@ -305,6 +305,17 @@ int32_t vfsSeek(int32_t handle, int32_t offset, int32_t whence)
 int32_t vfsTell(int32_t handle) { return vfsTellSlot(&openFiles, handle); }
 int32_t vfsLength(int32_t handle) { return vfsLengthSlot(&openFiles, handle); }
 
+void vfsDescribeShortRead(int32_t handle, const char *name, const char *part, char *out, size_t size)
+{
+    // Less than the container claims for the file: the container itself ends early.
+    const int32_t length = vfsLength(handle), read = vfsTell(handle);
+    const char   *group  = vfsGetGroupName(handle);
+    if (group && read >= 0 && read < length)
+        snprintf(out, size, "Group file \"%s\" is damaged: \"%s\" runs past the end of the file.", group, name);
+    else
+        snprintf(out, size, "\"%s\" is cut short: its %d bytes end inside %s.", name, length < 0 ? 0 : length, part);
+}
+
 int32_t vfsClose(int32_t handle)
 {
     if (handle < 0) return handle;

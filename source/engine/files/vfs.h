@@ -56,6 +56,10 @@ int32_t vfsTell(int32_t handle);
 int32_t vfsLength(int32_t handle);
 int32_t vfsClose(int32_t handle);
 int32_t vfsIsZipHandle(int32_t handle);
+// One sentence for the player when a read of `name` stopped before the bytes it needed: the
+// group file holding it is damaged (the member runs past its end), or the file itself is cut
+// short, its bytes ending inside `part` ("its header").
+void    vfsDescribeShortRead(int32_t handle, const char *name, const char *part, char *out, size_t size);
 
 int32_t vfsReadSlot(VfsHandleTable *table, int32_t slot, void *buffer, int32_t count);
 int32_t vfsSeekSlot(VfsHandleTable *table, int32_t slot, int32_t offset, int32_t whence);

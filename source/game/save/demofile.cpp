@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdio_ext.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "control.h"
@@ -35,17 +36,36 @@ std::string recordPath;       // the recording's file, for cutting it back after
 long        recordGoodBytes;  // bytes of whole records written so far
 int32_t     gameRecorded;     // a level-start record went into this recording
 const char *playbackName = "DATA.VCR";   // the demo being played, for messages
-// A recording asked for on the command line goes into a new file beside the demo file, which
-// it replaces when it ends (also when nothing was recorded, as an emptied file would), so the
-// old demo stays whole until there is a new one.
+// A recording asked for on the command line goes into a new file beside the demo file. It
+// takes the demo's name as soon as it holds its level-start record, being a demo that plays
+// from then on, and every record after that lands in the demo file as it is written: a run
+// that is killed or crashes leaves what it recorded where the player looks for it. Until
+// then the old demo stays as it was, and a run that recorded nothing leaves it so; with no
+// old demo, an empty one is made, as an emptied file would be.
 FileSave    recordSave;
 bool        recordSaving;
 
-void finishSavedRecording(void)
+void finishSavedRecording(bool failed)
 {
     recordSaving = false;
+    const bool nothing = !recordSave.published && recordGoodBytes == 0 &&
+                         (failed || !recordSave.file || ftell(recordSave.file) <= 0);
+    struct stat st;
+    if (nothing && stat(recordSave.target.c_str(), &st) == 0) {
+        fileSaveAbort(&recordSave);
+        logPrintf("Nothing was recorded: %s keeps the demo it held\n", recordSave.target.c_str());
+        return;
+    }
     if (fileSaveCommit(&recordSave) != 0)
         logPrintf("Could not save the demo %s: %s\n", recordSave.target.c_str(), strerror(recordSave.error));
+}
+
+// The recording holds its level-start record: it becomes the demo file now.
+void publishRecording(void)
+{
+    if (!recordSaving || recordSave.published) return;
+    if (fileSavePublish(&recordSave) != 0)
+        logPrintf("The recording stays beside %s until it ends: %s\n", recordSave.target.c_str(), strerror(errno));
 }
 
 constexpr int32_t kNoticeTicks = 4 * 120;
@@ -63,7 +83,7 @@ void failRecording(int error)
         const int fd = fileno(demoRecordFile);
         if (fd >= 0 && ftruncate(fd, recordGoodBytes) != 0) { /* the path below tries again */ }
         if (recordSaving) {
-            finishSavedRecording();
+            finishSavedRecording(true);
             recordPath.clear();
         } else {
             fclose(demoRecordFile);
@@ -140,7 +160,7 @@ void OpenDemoFiles(int32_t record, int32_t playback, const std::string &modFolde
 void CloseDemoRecordFile(void)
 {
     if (recordSaving) {
-        finishSavedRecording();
+        finishSavedRecording(false);
     } else if (demoRecordFile) {
         fclose(demoRecordFile);
     }
@@ -248,7 +268,17 @@ int32_t ReadLevelStartRecord(int32_t handle)
     LevelStartRecord r;
     memset(&r, 0, sizeof r);
     if (handle < 0) return -1;
-    if (vfsRead(handle, &r, int32_t(sizeof r)) <= 0) {
+    errno = 0;
+    const int32_t got = vfsRead(handle, &r, int32_t(sizeof r));
+    if (got < 0) {   // a folder by the demo's name opens, but reads nothing
+        const int error = errno ? errno : EIO;
+        if (error == EISDIR)
+            logPrintf("Demo %s is not a regular file: nothing to play\n", playbackName);
+        else
+            logPrintf("Demo %s could not be read: %s: nothing to play\n", playbackName, strerror(error));
+        return -1;
+    }
+    if (got == 0) {
         logPrintf("Demo %s is empty: nothing to play\n", playbackName);
         return -1;
     }
@@ -343,7 +373,10 @@ int32_t DemoStartGame(void)
     }
     if (bDemoRecording && !bMenuDemo) {
         InitRandom();
-        if (WriteLevelStartRecord(demoRecordFile)) gameRecorded = 1;
+        if (WriteLevelStartRecord(demoRecordFile)) {
+            gameRecorded = 1;
+            publishRecording();
+        }
     }
     return nNextLevel;
 }

@@ -3,9 +3,12 @@
 // pointing past the arrays.
 #include "mapsnapshot.h"
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "log.h"
 #include "render_view.h"
 #include "safefile.h"
 #include "sectortables.h"
@@ -13,6 +16,19 @@
 #include "world.h"
 
 namespace {
+
+// Why the last snapshot was refused, for the log.
+char problem[160];
+
+int32_t refuse(const char *format, ...) __attribute__((format(printf, 1, 2)));
+int32_t refuse(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vsnprintf(problem, sizeof problem, format, args);
+    va_end(args);
+    return 0;
+}
 
 // The head, previous and next arrays of the two list kinds, as the file holds them.
 struct SnapshotLists {
@@ -132,17 +148,22 @@ bool BuildMapSnapshot(std::vector<uint8_t> *out)
     return true;
 }
 
+const char *MapSnapshotProblem(void) { return problem; }
+
 int32_t ApplyMapSnapshot(const uint8_t *data, size_t length)
 {
-    if (!data || length < 2) return 0;
+    problem[0] = 0;
+    if (!data || length < 2) return refuse("it is %zu bytes long, too short for its sector count", data ? length : 0);
     const int32_t sc = readInt16(data);
-    if (sc < 0 || sc > kMaxGameSectors) return 0;   // the game's sector tables hold no more
+    if (sc < 0 || sc > kMaxGameSectors)   // the game's sector tables hold no more
+        return refuse("its sector count %d is outside 0 to %d", sc, kMaxGameSectors);
     const size_t wallAt = 2 + 40 * size_t(sc);
-    if (length < wallAt + 2) return 0;
+    if (length < wallAt + 2) return refuse("it ends before its wall count");
     const int32_t wc = readInt16(data + wallAt);
-    if (wc < 0 || wc > kMaxWalls) return 0;
+    if (wc < 0 || wc > kMaxWalls) return refuse("its wall count %d is outside 0 to %d", wc, kMaxWalls);
     const size_t tailAt = wallAt + 2 + 32 * size_t(wc);
-    if (length != tailAt + kSnapshotTail) return 0;
+    if (length != tailAt + kSnapshotTail)
+        return refuse("it is %zu bytes long where its counts call for %zu", length, tailAt + kSnapshotTail);
 
     // Copied out first: the file's bytes need not be aligned for the records.
     static SectorRecord inSectors[kMaxSectors];
@@ -168,13 +189,15 @@ int32_t ApplyMapSnapshot(const uint8_t *data, size_t length)
     take(statusNext, sizeof statusNext);
     take(limits, sizeof limits);
 
-    if (!checkStructure(inSectors, sc, inWalls, wc)) return 0;
-    for (const SpriteRecord &s : inSprites) {
-        if (s.statnum < 0 || s.statnum > kFreeStatus) return 0;
-        if (s.statnum != kFreeStatus && (s.sectnum < 0 || (s.sectnum >= sc && s.sectnum != kNoSector))) return 0;
+    if (!checkStructure(inSectors, sc, inWalls, wc)) return refuse("its sectors and walls do not fit together");
+    for (int32_t i = 0; i < int32_t(kSnapshotSprites); i++) {
+        const SpriteRecord &s = inSprites[i];
+        if (s.statnum < 0 || s.statnum > kFreeStatus) return refuse("sprite %d has the status %d", i, s.statnum);
+        if (s.statnum != kFreeStatus && (s.sectnum < 0 || (s.sectnum >= sc && s.sectnum != kNoSector)))
+            return refuse("sprite %d is in sector %d, not one of its %d", i, s.sectnum, sc);
     }
     const SnapshotLists lists{sectorHead, sectorPrev, sectorNext, statusHead, statusPrev, statusNext};
-    if (!checkLists(lists, inSprites, sc)) return 0;
+    if (!checkLists(lists, inSprites, sc)) return refuse("its sprite lists are broken");
 
     sectorCount = int16_t(sc);
     wallCount   = int16_t(wc);
@@ -222,8 +245,16 @@ int32_t SaveMapSnapshot(int32_t n)
     char name[16];
     if (!snapshotName(n, name, sizeof name)) return 0;
     std::vector<uint8_t> bytes;
-    if (!BuildMapSnapshot(&bytes)) return 0;
-    return SafeWriteFile(name, bytes.data(), bytes.size()) == 0 ? 1 : 0;
+    if (!BuildMapSnapshot(&bytes)) {
+        logPrintf("Map snapshot %s not saved: sprites numbered %zu and above are in use\n", name, kSnapshotSprites);
+        return 0;
+    }
+    errno = 0;
+    if (SafeWriteFile(name, bytes.data(), bytes.size()) != 0) {
+        logPrintf("Map snapshot %s not saved: %s\n", name, strerror(errno ? errno : EIO));
+        return 0;
+    }
+    return 1;
 }
 
 int32_t LoadMapSnapshot(int32_t n)
@@ -232,6 +263,19 @@ int32_t LoadMapSnapshot(int32_t n)
     if (!snapshotName(n, name, sizeof name)) return 0;
     // No snapshot is longer than the largest world the game holds.
     static std::vector<uint8_t> bytes(2 + 40 * size_t(kMaxGameSectors) + 2 + 32 * size_t(kMaxWalls) + kSnapshotTail);
+    errno = 0;
     const int32_t got = SafeReadFile(name, bytes.data(), int32_t(bytes.size()));
-    return got >= 0 ? ApplyMapSnapshot(bytes.data(), size_t(got)) : 0;
+    if (got < 0) {
+        // Not there, no regular file, unreadable (the system's reason) or longer than any snapshot.
+        const int   error = errno;
+        const char *why   = got == kSafeMissing ? strerror(error ? error : ENOENT)
+                            : error == EINVAL   ? "not a regular file"
+                            : error             ? strerror(error)
+                                                : "it is longer than any snapshot";
+        logPrintf("Map snapshot %s not loaded: %s\n", name, why);
+        return 0;
+    }
+    if (ApplyMapSnapshot(bytes.data(), size_t(got))) return 1;
+    logPrintf("Map snapshot %s not loaded: %s\n", name, problem);
+    return 0;
 }

@@ -15,8 +15,11 @@ bool    BuildMapSnapshot(std::vector<uint8_t> *out);
 // Puts a snapshot into the world once all of it has been checked: its length against its
 // counts, every index, and both sprite lists. 1 applied, 0 refused with the world unchanged.
 int32_t ApplyMapSnapshot(const uint8_t *data, size_t length);
+// Why the last ApplyMapSnapshot refused its snapshot ("" when it applied it).
+const char *MapSnapshotProblem(void);
 
 // Slot n (0..9). 1 done; 0 for another n, a file that cannot be read or written, or a
-// snapshot refused. The file is replaced only once it has been written whole.
+// snapshot refused (each of these logged with its reason). The file is replaced only once it
+// has been written whole.
 int32_t SaveMapSnapshot(int32_t n);
 int32_t LoadMapSnapshot(int32_t n);

@@ -23,6 +23,9 @@ struct SaveSlotRecord {
 static_assert(sizeof(SaveSlotRecord) == 103);
 
 constexpr int32_t kSlotFirstLevel = 1, kSlotLastLevel = 20;
+// A game goes on only while the player has lives left, and never holds more than 5; a slot is
+// saved only from a game that goes on.
+constexpr int32_t kSlotFewestLives = 1, kSlotMostLives = 5;
 constexpr int32_t kLowestWeapon = -2, kHighestWeapon = 10, kHighestAction = 20, kHighestM60Clip = 99;
 
 // Makes a player record read from a file safe for player `player`: the sprite, the kind and

@@ -259,10 +259,17 @@ int32_t LoadFromSlot(int32_t slot)
     }
     SaveSlotRecord r;
     memcpy(&r, f.bytes + at, sizeof r);
-    // A level no slot can hold marks a damaged slot: nothing of it is used.
+    // A level or a count of lives no slot can hold marks a damaged slot: nothing of it is
+    // used. (Loaded without lives, the game would be over before it began.)
+    const int32_t lives = r.lives;
     if (!ValidateSlotRecord(&r, nLocalPlayerNum)) {
         refuseLoad("Saved game is damaged");
         logPrintf("Saved game %d in %s is damaged: it names level %d\n", slot, SlotFilePath(), int32_t(r.level));
+        return 0;
+    }
+    if (lives < kSlotFewestLives || lives > kSlotMostLives) {
+        refuseLoad("Saved game is damaged");
+        logPrintf("Saved game %d in %s is damaged: it holds %d lives\n", slot, SlotFilePath(), lives);
         return 0;
     }
     SlotRecordBuffer = r;

@@ -39,9 +39,9 @@ int32_t SaveToSlot(int32_t slot);
 int32_t ReadSlotRecord(int32_t handle, int32_t fromDemo);
 // Checks SlotRecordBuffer (ValidateSlotRecord) and applies it to the local player.
 void    ApplySlotRecord(void);
-// Loads slot 0..4 into the local player: its level (1..20), or 0 when the file, the slot or
-// its level is missing (nothing is applied then; the refusal is logged and
-// SlotLoadRefusal says what to tell the player).
+// Loads slot 0..4 into the local player: its level (1..20), or 0 when the file or the slot is
+// missing or the slot's level or lives (1..5) are out of range (nothing is applied then; the
+// refusal is logged and SlotLoadRefusal says what to tell the player).
 int32_t LoadFromSlot(int32_t slot);
 // The reason the slot file could not be read or written last ("No space left on device").
 const char *SlotFileProblem(void);

@@ -30,6 +30,7 @@
 #include "mainloop.h"
 #include "musictrack.h"
 #include "osd.h"
+#include "palette.h"
 #include "palfx.h"
 #include "player.h"
 #include "servicewiring.h"
@@ -230,11 +231,16 @@ static void loadDefinitions(void)
 static void postInitEngine(void)
 {
     if (!enginePostInit()) return;
-    // The engine is unusable without its tables: say why and stop, saving nothing.
-    const char *why = engineErrorMessage ? engineErrorMessage : "";
+    // The engine is unusable without its tables: say why and stop, saving nothing. The
+    // engine names the missing table; the palette loader knows what was wrong with the file.
+    const char *why   = engineErrorMessage ? engineErrorMessage : "";
+    const char *cause = paletteLoadProblem();
+    const char *gap   = cause[0] ? "\n" : "";
+    if (cause[0]) logPrintf("%s\n", cause);
     sysMessageBoxf("Fatal Engine Initialization Error",
-                   "There was a problem initializing the engine: %s\n\nThe application will now close.", why);
-    fprintf(stderr, "app_main: There was a problem initializing the engine: %s\n", why);
+                   "There was a problem initializing the engine: %s%s%s\n\nThe application will now close.", why, gap,
+                   cause);
+    fprintf(stderr, "app_main: There was a problem initializing the engine: %s\n%s%s", why, cause, gap);
     ShutdownEngine();
     exit(EXIT_STATUS_ENGINE_INIT);
 }

@@ -67,7 +67,8 @@ static void setVideoModeWithFallback(void)
 
 void G_Startup(void)
 {
-    if (loadGameTiles()) ExitWithError("Failed loading art.");
+    // The player is told which file stopped the start and why, not only that it stopped.
+    if (loadGameTiles()) ExitWithError("Failed loading art.\n%s", artLoadProblem());
     bStatusLayout = 1;
     if (engineInit()) {
         const char *why = engineErrorMessage ? engineErrorMessage : "";

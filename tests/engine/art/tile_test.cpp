@@ -31,6 +31,7 @@ TEST_F(TileTest, HeaderVariantsAndTheirMessages)
         const char *what;
         ArtFileLayout art;
         const char *message;  // null: the file loads
+        const char *problem;  // what the player is told of it
     };
     ArtFileLayout badVersion = artOf(5, {artTile(8, 8, 1)});
     badVersion.version = 2;
@@ -39,18 +40,24 @@ TEST_F(TileTest, HeaderVariantsAndTheirMessages)
     reversed.lastTile = 9;
     ArtFileLayout negative = artOf(-5, {artTile(8, 8, 1)});
     const Case cases[] = {
-        {"no magic", artOf(5, {artTile(8, 8, 1)}), nullptr},
-        {"magic", artOf(5, {artTile(8, 8, 1)}, ArtMagic::Full), nullptr},
-        {"half a magic", artOf(5, {artTile(8, 8, 1)}, ArtMagic::BadSecondHalf), "loadpics: Invalid art file, tiles000.art\n"},
-        {"version 2", badVersion, "loadpics: Invalid art file version in tiles000.art\n"},
-        {"last tile 30704", pastEnd, "loadpics: Invalid localtilestart or localtileend in tiles000.art\n"},
-        {"last below first", reversed, "loadpics: localtileend < localtilestart in tiles000.art\n"},
-        {"negative first tile", negative, "loadpics: Invalid localtilestart or localtileend in tiles000.art\n"},
+        {"no magic", artOf(5, {artTile(8, 8, 1)}), nullptr, ""},
+        {"magic", artOf(5, {artTile(8, 8, 1)}, ArtMagic::Full), nullptr, ""},
+        {"half a magic", artOf(5, {artTile(8, 8, 1)}, ArtMagic::BadSecondHalf), "loadpics: Invalid art file, tiles000.art\n",
+         "\"tiles000.art\" is not a tile file: it starts with half of a tile file's signature."},
+        {"version 2", badVersion, "loadpics: Invalid art file version in tiles000.art\n",
+         "\"tiles000.art\" is not a tile file: its version is 2, not 1."},
+        {"last tile 30704", pastEnd, "loadpics: Invalid localtilestart or localtileend in tiles000.art\n",
+         "\"tiles000.art\" is damaged: its tiles 30700 to 30704 are outside 0 to 30703."},
+        {"last below first", reversed, "loadpics: localtileend < localtilestart in tiles000.art\n",
+         "\"tiles000.art\" is damaged: its last tile 9 comes before its first, 10."},
+        {"negative first tile", negative, "loadpics: Invalid localtilestart or localtileend in tiles000.art\n",
+         "\"tiles000.art\" is damaged: its tiles -5 to -5 are outside 0 to 30703."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         writeArt("tiles000.art", c.art);
         std::string out = load();
+        EXPECT_STREQ(artLoadProblem(), c.problem);
         if (c.message) {
             EXPECT_NE(out.find(c.message), std::string::npos) << out;
             EXPECT_EQ(tileSizes[5].width, 0);
@@ -66,8 +73,23 @@ TEST_F(TileTest, HeaderVariantsAndTheirMessages)
         std::vector<uint8_t> whole = writeArtFile(artOf(5, {artTile(8, 8, 1)}, length == 19 ? ArtMagic::Full : ArtMagic::None));
         dir.write("tiles000.art", std::vector<uint8_t>(whole.begin(), whole.begin() + long(length)));
         EXPECT_NE(load().find("loadpics: Invalid art file, tiles000.art\n"), std::string::npos) << length;
+        EXPECT_EQ(std::string(artLoadProblem()),
+                  "\"tiles000.art\" is cut short: its " + std::to_string(length) + " bytes end inside its header.");
         TearDown();
     }
+    // Only the first file that cannot be used is told of; with none at all, that.
+    std::remove(dir.file("tiles000.art").c_str());
+    writeArt("tiles003.art", badVersion);
+    writeArt("tiles004.art", reversed);
+    load();
+    EXPECT_STREQ(artLoadProblem(), "\"tiles003.art\" is not a tile file: its version is 2, not 1.");
+    TearDown();
+    std::remove(dir.file("tiles003.art").c_str());
+    std::remove(dir.file("tiles004.art").c_str());
+    load();
+    EXPECT_EQ(artFilesRead, 0);
+    EXPECT_STREQ(artLoadProblem(), "No tile file was found (tiles000.art and those numbered after it).");
+    TearDown();
 }
 
 TEST_F(TileTest, PixelsAreReadAcrossTilesAndFilesInAnyOrder)

@@ -248,6 +248,49 @@ TEST(FileSave, TemporaryNamesAreFreshAndMadeExclusively)
     EXPECT_TRUE(isLink(dir.file("a.bin.tmp")));
 }
 
+// A published file is the target from then on: what was written is there at once, with the
+// old file's mode, and later writes land in it; the commit only closes it, and an abort after
+// the publish leaves it (nothing beside it either way). A failed save cannot be published.
+TEST(FileSave, APublishedFileIsTheTargetFromThenOn)
+{
+    TempDir dir;
+    const std::string target = dir.file("DATA.VCR");
+    dir.write("DATA.VCR", std::string("old"));
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "commit" : "abort");
+        const std::string was = readFileText(target);
+        FileSave s;
+        ASSERT_EQ(fileSaveBegin(&s, target.c_str(), 0600), 0);
+        EXPECT_EQ(fileSaveWrite(&s, "head", 4), 0);
+        EXPECT_EQ(readFileText(target), was) << "published too early";
+        ASSERT_EQ(fileSavePublish(&s), 0);
+        EXPECT_EQ(readFileText(target), "head");
+        EXPECT_EQ(modeOf(target), 0640u);
+        EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"DATA.VCR"});
+        EXPECT_EQ(fileSaveWrite(&s, "+rec", 4), 0);
+        fflush(s.file);
+        EXPECT_EQ(readFileText(target), "head+rec");
+        EXPECT_EQ(fileSavePublish(&s), 0) << "a second publish changes nothing";
+        if (commit)
+            EXPECT_EQ(fileSaveCommit(&s), 0);
+        else
+            fileSaveAbort(&s);
+        EXPECT_EQ(readFileText(target), "head+rec");
+        EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"DATA.VCR"});
+    }
+
+    FileSave failed;
+    ASSERT_EQ(fileSaveBegin(&failed, target.c_str(), 0600), 0);
+    failed.error = ENOSPC;
+    errno        = 0;
+    EXPECT_EQ(fileSavePublish(&failed), -1);
+    EXPECT_EQ(errno, ENOSPC);
+    fileSaveAbort(&failed);
+    EXPECT_EQ(readFileText(target), "head+rec");
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"DATA.VCR"});
+}
+
 // A file named by a relative path lands in the folder that was current when the save began,
 // although the program changes folder before the commit (a recording spans the whole run).
 TEST(FileSave, ARelativePathKeepsTheFolderOfTheBegin)

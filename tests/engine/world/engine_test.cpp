@@ -91,15 +91,26 @@ TEST(EngineStartup, InitPreInitialisesFirstAndResetsTheRendererState)
 TEST(EngineStartup, PostInitNamesTheFirstMissingPalettePart)
 {
     const PaletteDatFile file = writePaletteDat(makePaletteDatContents(32, 9));
-    struct Case { const char *name; std::vector<uint8_t> bytes; const char *error; };
+    std::vector<uint8_t> oneShade = file.bytes;
+    oneShade[768] = 1, oneShade[769] = 0;
+    // The engine names the missing table; the loader says what was wrong with the file.
+    struct Case { const char *name; std::vector<uint8_t> bytes; const char *error, *problem; };
     const Case cases[] = {
-        {"no file", {}, "No palette found."},
-        {"palette only", file.cutAt("shadeCount"), "No shade table found."},
-        {"no translucency", file.cutAt("blend"), "No translucency table found."},
-        {"complete", file.bytes, nullptr},
+        {"no file", {}, "No palette found.", "No \"palette.dat\" was found."},
+        {"palette cut", file.cutAt("palette", 700), "No palette found.",
+         "\"palette.dat\" is cut short: its 700 bytes end inside its palette."},
+        {"palette only", file.cutAt("shadeCount"), "No shade table found.",
+         "\"palette.dat\" is cut short: its 768 bytes end inside its shade count."},
+        {"one shade", oneShade, "No shade table found.", "\"palette.dat\" is damaged: its shade count is 1, less than 2."},
+        {"shades cut", file.cutAt("shades", 1000), "No shade table found.",
+         "\"palette.dat\" is cut short: its 1770 bytes end inside its shade tables."},
+        {"no translucency", file.cutAt("blend"), "No translucency table found.",
+         "\"palette.dat\" is cut short: its 8962 bytes end inside its translucency table."},
+        {"complete", file.bytes, nullptr, ""},
     };
     for (const Case &c : cases) {
         engineInitWithPalette(c.bytes);
+        EXPECT_STREQ(paletteLoadProblem(), c.problem) << c.name;
         LogCapture log;
         drawPalNum = 5;
         int32_t rv = enginePostInit();

@@ -6,12 +6,14 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <cstring>
 #include <fstream>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -441,6 +443,56 @@ TEST_F(DemoTest, AFailedWriteCutsTheFileBackToItsLastWholeRecord)
     EXPECT_GT(nStatusMessageTime, 0);
     EXPECT_STREQ(szStatusMessage, "Recording stopped: No space left on device");
     status_ClearMessage();
+}
+
+// The command line's recording becomes the demo file as soon as it holds its level-start
+// record: a link at the name is followed, the file keeps the old one's mode, and each record
+// is in it as soon as it is written, so a run that dies leaves them there. A run that records
+// nothing leaves the demo the folder held.
+TEST_F(DemoTest, TheRecordingBecomesTheDemoFileWhenItsGameStarts)
+{
+    const std::string dir = folder_.dir().path(), demo = dir + "/DATA.VCR";
+    auto beside = [&] {
+        std::vector<std::string> names;
+        if (DIR *d = opendir(dir.c_str())) {
+            while (dirent *e = readdir(d))
+                if (strncmp(e->d_name, "DATA.VCR.", 9) == 0) names.push_back(e->d_name);
+            closedir(d);
+        }
+        return names;
+    };
+    writeBytes(demo, {1, 2, 3});
+    OpenDemoFiles(1, 0, "/");
+    ASSERT_EQ(bDemoRecording, 1);
+    EXPECT_EQ(beside().size(), 1u) << "the recording is made beside the demo";
+    const std::string log = captureLogText([] { CloseDemoRecordFile(); });
+    EXPECT_EQ(readBytes(demo), (std::vector<uint8_t>{1, 2, 3})) << "the old demo was lost";
+    EXPECT_NE(log.find("Nothing was recorded: " + demo + " keeps the demo it held\n"), std::string::npos) << log;
+    EXPECT_TRUE(beside().empty());
+
+    ASSERT_EQ(mkdir((dir + "/mine").c_str(), 0755), 0);
+    ASSERT_EQ(rename(demo.c_str(), (dir + "/mine/DATA.VCR").c_str()), 0);
+    ASSERT_EQ(chmod((dir + "/mine/DATA.VCR").c_str(), 0640), 0);
+    ASSERT_EQ(symlink("mine/DATA.VCR", demo.c_str()), 0);
+    OpenDemoFiles(1, 0, "/");
+    startGame();
+    EXPECT_EQ(readBytes(demo).size(), 75u) << "the level-start record is not in the demo file";
+    EXPECT_TRUE(beside().empty()) << beside().front();
+    for (int32_t i = 0; i < 5; i++) {
+        advance(4);
+        setControls(i);
+        RunDemoTics();
+        EXPECT_EQ(readBytes(demo).size(), 75u + 36u * size_t(i + 1)) << "pass " << i;
+    }
+    const std::vector<uint8_t> recorded = readBytes(demo);
+    CloseDemoRecordFile();
+    EXPECT_EQ(readBytes(demo), recorded);
+    struct stat st {};
+    ASSERT_EQ(lstat(demo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+    ASSERT_EQ(stat(demo.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_TRUE(beside().empty());
 }
 
 // One game per recording: the level-start record of a second game never enters the stream;

@@ -5,6 +5,7 @@
 // ends exactly where its data does and refuses foreign headers.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "capture.h"
 #include "game_fixture.h"
 #include "tempdir.h"
 #include "inputrecord.h"
@@ -135,69 +137,91 @@ TEST_F(SnapshotTest, DamagedSnapshotsAreRefusedWithTheWorldUnchanged)
     ASSERT_GE(used, 0);
     const int16_t list = sprites[used].statnum;
     const int16_t sect = sprites[used].sectnum;
+    // Each is refused with the reason the log gives.
+    const std::string size = std::to_string(good.size());
     struct Case {
         const char                                *what;
         std::function<void(std::vector<uint8_t> &)> damage;
+        std::string                                 reason;
     };
+    const std::string lists = "its sprite lists are broken", shape = "its sectors and walls do not fit together";
     const Case kCases[] = {
-        {"a byte short", [](std::vector<uint8_t> &b) { b.pop_back(); }},
-        {"a byte long", [](std::vector<uint8_t> &b) { b.push_back(0); }},
-        {"empty", [](std::vector<uint8_t> &b) { b.clear(); }},
-        {"more sectors than the game holds", [](std::vector<uint8_t> &b) { put16(b, 0, 1025); }},
-        {"a negative sector count", [](std::vector<uint8_t> &b) { put16(b, 0, -1); }},
-        {"a wall count past the walls", [=](std::vector<uint8_t> &b) { put16(b, l.walls - 2, 16385); }},
-        {"a sector's walls past the count", [=](std::vector<uint8_t> &b) { put16(b, 2, int16_t(wallCount)); }},
-        {"a wall's next point elsewhere", [=](std::vector<uint8_t> &b) { put16(b, l.walls + 8, 9999); }},
+        {"a byte short", [](std::vector<uint8_t> &b) { b.pop_back(); },
+         "it is " + std::to_string(good.size() - 1) + " bytes long where its counts call for " + size},
+        {"a byte long", [](std::vector<uint8_t> &b) { b.push_back(0); },
+         "it is " + std::to_string(good.size() + 1) + " bytes long where its counts call for " + size},
+        {"empty", [](std::vector<uint8_t> &b) { b.clear(); }, "it is 0 bytes long, too short for its sector count"},
+        {"more sectors than the game holds", [](std::vector<uint8_t> &b) { put16(b, 0, 1025); },
+         "its sector count 1025 is outside 0 to 1024"},
+        {"a negative sector count", [](std::vector<uint8_t> &b) { put16(b, 0, -1); },
+         "its sector count -1 is outside 0 to 1024"},
+        {"a wall count past the walls", [=](std::vector<uint8_t> &b) { put16(b, l.walls - 2, 16385); },
+         "its wall count 16385 is outside 0 to 16384"},
+        {"a sector's walls past the count", [=](std::vector<uint8_t> &b) { put16(b, 2, int16_t(wallCount)); }, shape},
+        {"a wall's next point elsewhere", [=](std::vector<uint8_t> &b) { put16(b, l.walls + 8, 9999); }, shape},
         {"a portal to no sector", [=](std::vector<uint8_t> &b) {
              for (int32_t w = 0; w < wallCount; w++)
                  if (walls[w].nextsector >= 0) {
                      put16(b, l.walls + 32 * size_t(w) + 12, int16_t(sectorCount));
                      return;
                  }
-         }},
-        {"a status link past the sprites", [=](std::vector<uint8_t> &b) { put16(b, l.statusNext + 2 * size_t(used), 20000); }},
+         }, shape},
+        {"a status link past the sprites", [=](std::vector<uint8_t> &b) { put16(b, l.statusNext + 2 * size_t(used), 20000); },
+         lists},
         {"a status list in a circle", [=](std::vector<uint8_t> &b) {
              int16_t at = get16(b, l.statusHead + 2 * size_t(list)), last = at;
              while (at >= 0) last = at, at = get16(b, l.statusNext + 2 * size_t(at));
              put16(b, l.statusNext + 2 * size_t(last), get16(b, l.statusHead + 2 * size_t(list)));
-         }},
+         }, lists},
         {"a sprite in two status lists", [=](std::vector<uint8_t> &b) {
              put16(b, l.statusHead + 2 * size_t(list == 5 ? 6 : 5), used);
-         }},
+         }, lists},
         {"a previous link that does not mirror", [=](std::vector<uint8_t> &b) {
              const int16_t real = get16(b, l.statusPrev + 2 * size_t(used));
              put16(b, l.statusPrev + 2 * size_t(used), int16_t(real == -1 ? used + 1 : -1));
-         }},
+         }, lists},
         {"a sprite whose status is not its list", [=](std::vector<uint8_t> &b) {
              put16(b, l.sprites + 44 * size_t(used) + 26, int16_t(list + 1));
-         }},
+         }, lists},
         {"a sprite in use in no sector list", [=](std::vector<uint8_t> &b) {
              put16(b, l.sectorHead + 2 * size_t(sect), get16(b, l.sectorNext + 2 * size_t(used)));
-         }},
+         }, lists},
         {"a sprite in a sector past the count", [=](std::vector<uint8_t> &b) {
              put16(b, l.sprites + 44 * size_t(used) + 24, int16_t(sectorCount + 3));
-         }},
+         }, "sprite " + std::to_string(used) + " is in sector " + std::to_string(sectorCount + 3) + ", not one of its " +
+                std::to_string(sectorCount)},
+        {"a sprite with a status past the lists", [=](std::vector<uint8_t> &b) {
+             put16(b, l.sprites + 44 * size_t(used) + 26, 1025);
+         }, "sprite " + std::to_string(used) + " has the status 1025"},
         {"a list head for a sector past the count", [=](std::vector<uint8_t> &b) {
              put16(b, l.sectorHead + 2 * size_t(sectorCount + 1), 4095);
-         }},
+         }, lists},
         {"a free sprite missing from the free list", [=](std::vector<uint8_t> &b) {
              put16(b, l.statusHead + 2 * 1024, -1);
-         }},
+         }, lists},
     };
     const uint64_t before = gameStateHash();
     for (const Case &c : kCases) {
         std::vector<uint8_t> bad = good;
         c.damage(bad);
         EXPECT_EQ(ApplyMapSnapshot(bad.data(), bad.size()), 0) << c.what;
+        EXPECT_EQ(MapSnapshotProblem(), c.reason) << c.what;
         EXPECT_EQ(gameStateHash(), before) << c.what;
     }
-    // Through the file as well.
+    // Through the file as well, and the log says why.
     std::vector<uint8_t> bad = good;
     bad.pop_back();
     writeBytes("save4.gam", bad);
-    EXPECT_EQ(LoadMapSnapshot(4), 0);
+    std::string log = captureLogText([] { EXPECT_EQ(LoadMapSnapshot(4), 0); });
+    EXPECT_EQ(log, "Map snapshot save4.gam not loaded: " + kCases[0].reason + "\n");
     EXPECT_EQ(gameStateHash(), before);
+    ASSERT_EQ(mkdir("save6.gam", 0755), 0);
+    log = captureLogText([] { EXPECT_EQ(LoadMapSnapshot(6), 0); });
+    EXPECT_EQ(log, "Map snapshot save6.gam not loaded: Is a directory\n");
+    log = captureLogText([] { EXPECT_EQ(LoadMapSnapshot(8), 0); });
+    EXPECT_EQ(log, "Map snapshot save8.gam not loaded: No such file or directory\n");
     EXPECT_EQ(ApplyMapSnapshot(good.data(), good.size()), 1);
+    EXPECT_STREQ(MapSnapshotProblem(), "");
     EXPECT_EQ(gameStateHash(), before);
 }
 
@@ -212,15 +236,20 @@ TEST_F(SnapshotTest, SavingNeverLosesSpritesOrCutsAFile)
     int16_t s = -1;
     while ((s = spriteInsert(0, 7)) >= 0 && s < 4096) taken.push_back(s);
     ASSERT_GE(s, 4096);
-    EXPECT_EQ(SaveMapSnapshot(2), 0);
+    std::string log = captureLogText([] { EXPECT_EQ(SaveMapSnapshot(2), 0); });
+    EXPECT_EQ(log, "Map snapshot save2.gam not saved: sprites numbered 4096 and above are in use\n");
     EXPECT_EQ(readBytes("save2.gam"), before);
     spriteDelete(s);
     for (int16_t t : taken) spriteDelete(t);
 
     sectors[0].floorz -= 256;
-    fileSaveWriteCall = [](const void *, size_t, size_t, FILE *) -> size_t { return 0; };
-    EXPECT_EQ(SaveMapSnapshot(2), 0);
+    fileSaveWriteCall = [](const void *, size_t, size_t, FILE *) -> size_t {
+        errno = ENOSPC;
+        return 0;
+    };
+    log = captureLogText([] { EXPECT_EQ(SaveMapSnapshot(2), 0); });
     fileSaveWriteCall = fwrite;
+    EXPECT_EQ(log, "Map snapshot save2.gam not saved: No space left on device\n");
     EXPECT_EQ(readBytes("save2.gam"), before);
 }
 

@@ -78,7 +78,7 @@ SaveSlotRecord craftedRecord(uint8_t level)
     r.weapon     = 200;
     r.m60Clip    = 500;
     r.item       = 77;
-    r.lives      = -3;
+    r.lives      = 2;
     r.player.health            = 400;
     r.player.sprite            = 4000;
     r.player.playerKind        = 9;
@@ -121,7 +121,39 @@ TEST_F(SlotFileTest, ACraftedRecordIsClampedAndKeepsTheLivePlayersObjects)
     EXPECT_EQ(nPlayerPistolClip[0], 6);
     EXPECT_EQ(nPlayerItem[0], 5);
     EXPECT_EQ(itemShown, 5);
-    EXPECT_EQ(nPlayerLives[0], 0);
+    EXPECT_EQ(nPlayerLives[0], 2);
+}
+
+// A slot is saved only from a game that goes on, with 1 to 5 lives: other counts mark it
+// damaged, and it is refused as such with nothing applied.
+TEST_F(SlotFileTest, LivesNoGameCanHoldMakeTheSlotDamaged)
+{
+    const PlayerRecord before = PlayerList[0];
+    for (int16_t lives : {int16_t(-17268), int16_t(-1), int16_t(0), int16_t(6), int16_t(32767)}) {
+        SaveSlotRecord r = craftedRecord(3);
+        r.lives = lives;
+        auto f = slotFile();
+        putRecord(f, 1, r);
+        dir_.write(kSlotFileName, f);
+        nPlayerLives[0] = 3;
+        const std::string log = captureLogText([] { EXPECT_EQ(LoadFromSlot(1), 0); });
+        EXPECT_EQ(log, "Saved game 1 in " + std::string(SlotFilePath()) + " is damaged: it holds " +
+                           std::to_string(lives) + " lives\n");
+        EXPECT_STREQ(SlotLoadRefusal(), "Saved game is damaged");
+        EXPECT_EQ(memcmp(&PlayerList[0], &before, sizeof before), 0) << lives << ": nothing applied";
+        EXPECT_EQ(nPlayerLives[0], 3) << lives;
+        EXPECT_EQ(SlotRecordBuffer.level, 0) << lives << ": the buffer is left cleared";
+    }
+    for (int16_t lives : {int16_t(1), int16_t(5)}) {
+        SaveSlotRecord r = craftedRecord(3);
+        r.lives = lives;
+        auto f = slotFile();
+        putRecord(f, 1, r);
+        dir_.write(kSlotFileName, f);
+        EXPECT_EQ(LoadFromSlot(1), 3) << lives;
+        EXPECT_EQ(nPlayerLives[0], lives);
+        EXPECT_STREQ(SlotLoadRefusal(), "");
+    }
 }
 
 TEST_F(SlotFileTest, PistolClipIsTheLoadedAmmunitionUpToSix)
