@@ -45,13 +45,13 @@ const char *playbackName = "DATA.VCR";   // the demo being played, for messages
 FileSave    recordSave;
 bool        recordSaving;
 
-void finishSavedRecording(bool failed)
+void finishSavedRecording(void)
 {
     recordSaving = false;
-    const bool nothing = !recordSave.published && recordGoodBytes == 0 &&
-                         (failed || !recordSave.file || ftell(recordSave.file) <= 0);
+    // Every record goes through writeRecord, which counts it once it is whole (a failed one is
+    // cut off), and the file is published only after its first: no whole record, nothing.
     struct stat st;
-    if (nothing && stat(recordSave.target.c_str(), &st) == 0) {
+    if (recordGoodBytes == 0 && stat(recordSave.target.c_str(), &st) == 0) {
         fileSaveAbort(&recordSave);
         logPrintf("Nothing was recorded: %s keeps the demo it held\n", recordSave.target.c_str());
         return;
@@ -83,7 +83,7 @@ void failRecording(int error)
         const int fd = fileno(demoRecordFile);
         if (fd >= 0 && ftruncate(fd, recordGoodBytes) != 0) { /* the path below tries again */ }
         if (recordSaving) {
-            finishSavedRecording(true);
+            finishSavedRecording();
             recordPath.clear();
         } else {
             fclose(demoRecordFile);
@@ -160,7 +160,7 @@ void OpenDemoFiles(int32_t record, int32_t playback, const std::string &modFolde
 void CloseDemoRecordFile(void)
 {
     if (recordSaving) {
-        finishSavedRecording(false);
+        finishSavedRecording();
     } else if (demoRecordFile) {
         fclose(demoRecordFile);
     }

@@ -25,6 +25,7 @@
 #include "demofile.h"
 #include "divide.h"
 #include "fakeclock.h"
+#include "filesave.h"
 #include "game_fixture.h"
 #include "gameclock.h"
 #include "gamefuncs.h"
@@ -445,6 +446,18 @@ TEST_F(DemoTest, AFailedWriteCutsTheFileBackToItsLastWholeRecord)
     status_ClearMessage();
 }
 
+// The files a recording in progress is written to beside the demo file in `dir`.
+std::vector<std::string> recordingsBeside(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (strncmp(e->d_name, "DATA.VCR.", 9) == 0) names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
 // The command line's recording becomes the demo file as soon as it holds its level-start
 // record: a link at the name is followed, the file keeps the old one's mode, and each record
 // is in it as soon as it is written, so a run that dies leaves them there. A run that records
@@ -452,15 +465,7 @@ TEST_F(DemoTest, AFailedWriteCutsTheFileBackToItsLastWholeRecord)
 TEST_F(DemoTest, TheRecordingBecomesTheDemoFileWhenItsGameStarts)
 {
     const std::string dir = folder_.dir().path(), demo = dir + "/DATA.VCR";
-    auto beside = [&] {
-        std::vector<std::string> names;
-        if (DIR *d = opendir(dir.c_str())) {
-            while (dirent *e = readdir(d))
-                if (strncmp(e->d_name, "DATA.VCR.", 9) == 0) names.push_back(e->d_name);
-            closedir(d);
-        }
-        return names;
-    };
+    auto beside = [&] { return recordingsBeside(dir); };
     writeBytes(demo, {1, 2, 3});
     OpenDemoFiles(1, 0, "/");
     ASSERT_EQ(bDemoRecording, 1);
@@ -493,6 +498,49 @@ TEST_F(DemoTest, TheRecordingBecomesTheDemoFileWhenItsGameStarts)
     ASSERT_EQ(stat(demo.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_TRUE(beside().empty());
+}
+
+// The disk fills after the recording became the demo file: the recording stops, the demo file
+// keeps its game start and the whole records written before (the part of a record that got in
+// is cut off), nothing is left beside it, and the end is not told as a failed save.
+TEST_F(DemoTest, AFullDiskAfterTheGameStartedKeepsTheRecordedDemo)
+{
+    const std::string dir = folder_.dir().path(), demo = dir + "/DATA.VCR";
+    writeBytes(demo, {1, 2, 3});
+    OpenDemoFiles(1, 0, "/");
+    startGame();
+    ASSERT_EQ(readBytes(demo).size(), 75u);
+    for (int32_t i = 0; i < 3; i++) {
+        advance(4);
+        setControls(i);
+        RunDemoTics();
+    }
+    ASSERT_EQ(readBytes(demo).size(), 75u + 3u * 36u);
+    // As a full disk does: ten bytes of the record reach the file, then the write fails.
+    fileSaveWriteCall = [](const void *data, size_t, size_t, FILE *f) -> size_t {
+        fwrite(data, 1, 10, f);
+        fflush(f);
+        errno = ENOSPC;
+        return 0;
+    };
+    status_ClearMessage();
+    const std::string log = captureLogText([&] {
+        advance(4);
+        setControls(3);
+        RunDemoTics();
+    });
+    fileSaveWriteCall = fwrite;
+    EXPECT_EQ(bDemoRecording, 0);
+    EXPECT_STREQ(szStatusMessage, "Recording stopped: No space left on device");
+    status_ClearMessage();
+    EXPECT_NE(log.find("Recording stopped: could not write " + demo + ": No space left on device\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Could not save"), std::string::npos) << log;
+    EXPECT_EQ(readBytes(demo).size(), 75u + 3u * 36u) << "not cut back to its whole records";
+    EXPECT_TRUE(recordingsBeside(dir).empty());
+    CloseDemoRecordFile();
+    EXPECT_EQ(readBytes(demo).size(), 75u + 3u * 36u);
 }
 
 // One game per recording: the level-start record of a second game never enters the stream;
