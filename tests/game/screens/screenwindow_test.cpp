@@ -16,6 +16,7 @@
 #include "levelmap.h"
 #include "menu_fixture.h"
 #include "render_view.h"
+#include "screentext.h"
 #include "video.h"
 #include "videofake.h"
 #include "viewwindow.h"
@@ -242,3 +243,28 @@ TEST_F(ScreenWindowTest, AModeChangeDuringASceneBringsBackTheWindowOfTheNewMode)
 }
 
 }  // namespace
+
+// A question box asked right after a scene (the menu's level-0 entry asks whether to quit the
+// game) puts the game's window back when the game had it before the scene, as it does when
+// asked in the game itself: the scenes leave that knowledge as they found it.
+TEST_F(ScreenWindowTest, AQuestionAfterASceneGivesTheGameItsWindowBack)
+{
+    struct Case {
+        const char *name;
+        Scene       run;
+    };
+    const Case kCases[] = {
+        {"map", travelMap}, {"menu", menuInGame}, {"idle menu", menuIdle}, {"intro", intro}, {"last level", lastLevel},
+    };
+    for (const Case &c : kCases) {
+        StoryWorld::reset();
+        MenuWorld::reset();
+        useRealViewWindow();
+        changeMode(1000, 750);
+        setBorder(2);
+        RestoreViewWindow();   // as every frame with the status bar leaves it
+        c.run();
+        ShowQuestionBox(1, 0, "Quit current game?");
+        EXPECT_EQ(rendererWindow(), gameWindow()) << c.name;
+    }
+}
