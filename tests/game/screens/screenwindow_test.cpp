@@ -102,6 +102,15 @@ protected:
         modeChangeTick             = StoryWorld::ticks + after;
         modeChangeWidth = width, modeChangeHeight = height;
     }
+    // A fresh world and a game in a 1000x750 frame with the view at border size `border`.
+    static void startGame(int32_t border)
+    {
+        StoryWorld::reset();
+        MenuWorld::reset();
+        useRealViewWindow();
+        changeMode(1000, 750);
+        setBorder(border);
+    }
     static void endModeChange(void)
     {
         if (modeChangeTick < 0) return;
@@ -176,11 +185,7 @@ TEST_F(ScreenWindowTest, TheGamesWindowComesBackAfterEveryScene)
           {"menu", menuInGame}}},
     };
     for (const Case &c : kCases) {
-        StoryWorld::reset();
-        MenuWorld::reset();
-        useRealViewWindow();
-        changeMode(1000, 750);
-        setBorder(2);   // the view made smaller twice
+        startGame(2);   // the view made smaller twice
         for (const Step &s : c.steps) {
             s.run();
             EXPECT_EQ(rendererWindow(), gameWindow()) << c.name << ": after " << s.what;
@@ -201,11 +206,7 @@ TEST_F(ScreenWindowTest, EveryScreenShapeGetsItsOwnWindowBack)
                              {"portrait", 480, 720}};
     for (const Shape &shape : kShapes)
         for (int32_t border : {0, 2, 14}) {
-            StoryWorld::reset();
-            MenuWorld::reset();
-            useRealViewWindow();
-            changeMode(1000, 750);
-            setBorder(border);
+            startGame(border);
             travelMap();
             changeMode(shape.w, shape.h);
             menuInGame();
@@ -228,11 +229,7 @@ TEST_F(ScreenWindowTest, AModeChangeDuringASceneBringsBackTheWindowOfTheNewMode)
         {"last level", lastLevel}, {"cinema", cinema}, {"game over", gameOver},
     };
     for (const Case &c : kCases) {
-        StoryWorld::reset();
-        MenuWorld::reset();
-        useRealViewWindow();
-        changeMode(1000, 750);
-        setBorder(2);
+        startGame(2);
         modeChangeDuring(3, 640, 480);
         c.run();
         endModeChange();
@@ -257,11 +254,7 @@ TEST_F(ScreenWindowTest, AQuestionAfterASceneGivesTheGameItsWindowBack)
         {"map", travelMap}, {"menu", menuInGame}, {"idle menu", menuIdle}, {"intro", intro}, {"last level", lastLevel},
     };
     for (const Case &c : kCases) {
-        StoryWorld::reset();
-        MenuWorld::reset();
-        useRealViewWindow();
-        changeMode(1000, 750);
-        setBorder(2);
+        startGame(2);
         RestoreViewWindow();   // as every frame with the status bar leaves it
         c.run();
         ShowQuestionBox(1, 0, "Quit current game?");
