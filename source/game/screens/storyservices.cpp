@@ -79,15 +79,18 @@ StoryKeptView storyKeepView(void)
     storyServices.getViewWindow(&kept.x1, &kept.y1, &kept.x2, &kept.y2);
     kept.frameWidth  = xdim;
     kept.frameHeight = ydim;
+    kept.gameWindowActive = bViewWindowActive;
     return kept;
 }
 
 void storyPutBackView(const StoryKeptView &kept)
 {
-    if (kept.frameWidth == xdim && kept.frameHeight == ydim)
+    if (kept.frameWidth == xdim && kept.frameHeight == ydim) {
         storyServices.setViewWindow(kept.x1, kept.y1, kept.x2, kept.y2);
-    else
+        bViewWindowActive = kept.gameWindowActive;
+    } else {
         storyServices.restoreViewWindow();
+    }
 }
 
 void storyClearKeys(void)

@@ -56,9 +56,11 @@ void SetDefaultStoryServices(void);
 // whatever window the game has then. The console runs while the screens pump events, so a
 // video mode may change meanwhile; the kept window then belongs to another frame, and the
 // game's own window, which the mode change fitted to the new frame, comes back instead.
+// Whether the game had its window (what a question box puts back) comes back with it.
 struct StoryKeptView {
     int32_t x1, y1, x2, y2;
     int32_t frameWidth, frameHeight;
+    int16_t gameWindowActive;
 };
 StoryKeptView storyKeepView(void);
 void          storyPutBackView(const StoryKeptView &kept);

@@ -16,6 +16,7 @@
 #include "levelmap.h"
 #include "menu_fixture.h"
 #include "render_view.h"
+#include "screentext.h"
 #include "video.h"
 #include "videofake.h"
 #include "viewwindow.h"
@@ -101,6 +102,15 @@ protected:
         modeChangeTick             = StoryWorld::ticks + after;
         modeChangeWidth = width, modeChangeHeight = height;
     }
+    // A fresh world and a game in a 1000x750 frame with the view at border size `border`.
+    static void startGame(int32_t border)
+    {
+        StoryWorld::reset();
+        MenuWorld::reset();
+        useRealViewWindow();
+        changeMode(1000, 750);
+        setBorder(border);
+    }
     static void endModeChange(void)
     {
         if (modeChangeTick < 0) return;
@@ -175,11 +185,7 @@ TEST_F(ScreenWindowTest, TheGamesWindowComesBackAfterEveryScene)
           {"menu", menuInGame}}},
     };
     for (const Case &c : kCases) {
-        StoryWorld::reset();
-        MenuWorld::reset();
-        useRealViewWindow();
-        changeMode(1000, 750);
-        setBorder(2);   // the view made smaller twice
+        startGame(2);   // the view made smaller twice
         for (const Step &s : c.steps) {
             s.run();
             EXPECT_EQ(rendererWindow(), gameWindow()) << c.name << ": after " << s.what;
@@ -200,11 +206,7 @@ TEST_F(ScreenWindowTest, EveryScreenShapeGetsItsOwnWindowBack)
                              {"portrait", 480, 720}};
     for (const Shape &shape : kShapes)
         for (int32_t border : {0, 2, 14}) {
-            StoryWorld::reset();
-            MenuWorld::reset();
-            useRealViewWindow();
-            changeMode(1000, 750);
-            setBorder(border);
+            startGame(border);
             travelMap();
             changeMode(shape.w, shape.h);
             menuInGame();
@@ -227,11 +229,7 @@ TEST_F(ScreenWindowTest, AModeChangeDuringASceneBringsBackTheWindowOfTheNewMode)
         {"last level", lastLevel}, {"cinema", cinema}, {"game over", gameOver},
     };
     for (const Case &c : kCases) {
-        StoryWorld::reset();
-        MenuWorld::reset();
-        useRealViewWindow();
-        changeMode(1000, 750);
-        setBorder(2);
+        startGame(2);
         modeChangeDuring(3, 640, 480);
         c.run();
         endModeChange();
@@ -242,3 +240,24 @@ TEST_F(ScreenWindowTest, AModeChangeDuringASceneBringsBackTheWindowOfTheNewMode)
 }
 
 }  // namespace
+
+// A question box asked right after a scene (the menu's level-0 entry asks whether to quit the
+// game) puts the game's window back when the game had it before the scene, as it does when
+// asked in the game itself: the scenes leave that knowledge as they found it.
+TEST_F(ScreenWindowTest, AQuestionAfterASceneGivesTheGameItsWindowBack)
+{
+    struct Case {
+        const char *name;
+        Scene       run;
+    };
+    const Case kCases[] = {
+        {"map", travelMap}, {"menu", menuInGame}, {"idle menu", menuIdle}, {"intro", intro}, {"last level", lastLevel},
+    };
+    for (const Case &c : kCases) {
+        startGame(2);
+        RestoreViewWindow();   // as every frame with the status bar leaves it
+        c.run();
+        ShowQuestionBox(1, 0, "Quit current game?");
+        EXPECT_EQ(rendererWindow(), gameWindow()) << c.name;
+    }
+}
