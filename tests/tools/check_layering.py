@@ -10,6 +10,7 @@ and app.h, nothing else. Every object must sit in a folder the order names.
 Usage: check_layering.py README.md OBJECT...   (the objects of the four libraries, at CMake's
 paths .../CMakeFiles/<library>.dir/source/<folder>/<file>.o)
 """
+import os
 import re
 import subprocess
 import sys
@@ -58,11 +59,15 @@ def layer_table():
 
 
 def folder_of(path):
-    """The source folder of an object, from CMake's object path; None for build glue."""
-    m = re.search(r"CMakeFiles/[^/]+\.dir/source/(.*)$", path)
+    """The source folder of an object from CMake's object path: "" for build glue outside
+    source/ (an empty file each library carries), None for a path CMake would not give."""
+    m = re.search(r"CMakeFiles/[^/]+\.dir/(.*)$", os.path.normpath(path))
     if not m:
         return None
-    return m.group(1).rsplit("/", 1)[0] if "/" in m.group(1) else ""
+    rel = m.group(1)
+    if not rel.startswith("source/"):
+        return ""
+    return os.path.dirname(rel[len("source/"):])
 
 
 def layer_of(folder, table):
@@ -107,9 +112,9 @@ def main():
     strong_at, weak_at, uses = {}, {}, {}
     for obj in objects:
         folder = folder_of(obj)
-        if folder is None:
-            continue   # CMake's glue (an empty source each library carries)
-        layer = layer_of(folder, table)
+        if folder == "":
+            continue
+        layer = layer_of(folder, table) if folder else None
         if layer is None:
             faults.append(f"{obj}: its folder has no place in the order")
             continue
@@ -120,6 +125,9 @@ def main():
         for name in weak:
             weak_at.setdefault(name, set()).add(obj)
         uses[obj] = undefined
+
+    if objects and not placed:
+        faults.append("no object of the program's folders was read")
 
     for obj, names in sorted(uses.items()):
         rank, label, folder = placed[obj]

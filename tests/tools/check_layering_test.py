@@ -24,9 +24,12 @@ def build(root, sources):
     """sources: {"engine/base/low.cpp": "code"} -> object paths under CMakeFiles/<lib>.dir/source."""
     objects = []
     for rel, code in sources.items():
-        lib = "dz_" + rel.split("/", 1)[0]
         src = os.path.join(root, "src", rel)
-        obj = os.path.join(root, "CMakeFiles", lib + ".dir", "source", rel + ".o")
+        if rel.startswith("cmake/"):   # glue CMake builds into a library
+            obj = os.path.join(root, "CMakeFiles", "dz_engine.dir", ".", rel + ".o")
+        else:   # CMake writes "<lib>.dir/./source/..." for sources of the top folder
+            lib = "dz_" + rel.split("/", 1)[0]
+            obj = os.path.join(root, "CMakeFiles", lib + ".dir", ".", "source", rel + ".o")
         os.makedirs(os.path.dirname(src), exist_ok=True)
         os.makedirs(os.path.dirname(obj), exist_ok=True)
         with open(src, "w") as f:
@@ -87,6 +90,12 @@ CASES = [
      {"audio/mixer.cpp": "void ExitWithError(); void mix() { ExitWithError(); }\n",
       "game/base/fatal.cpp": "void ExitWithError() {}\n"},
      None, 1, ["audio uses game/base: ExitWithError()"]),
+    ("build glue outside the source folders is passed over",
+     {"engine/base/low.cpp": LOW, "cmake/empty.cpp": "int emptyLibraryMember;\n"},
+     None, 0, []),
+    ("only glue read is a fault, not a pass",
+     {"cmake/empty.cpp": "int emptyLibraryMember;\n"},
+     None, 1, ["no object of the program's folders was read"]),
     ("a folder the order does not name fails",
      {"engine/extra/thing.cpp": LOW},
      None, 1, ["engine/extra/thing.cpp.o: its folder has no place in the order"]),
