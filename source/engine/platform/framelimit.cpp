@@ -12,7 +12,6 @@
 #include "timer.h"
 #include "video.h"
 
-int32_t  lz4compressionlevel = 5;
 int32_t  r_borderless = 2;
 int32_t  r_displayindex;
 int32_t  r_usenewaspect = 1;
