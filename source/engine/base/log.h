@@ -23,9 +23,16 @@ int32_t logPutStrIntTriple(const char *a, int32_t v1, const char *b, int32_t v2,
                            const char *d);
 
 // Where logPuts sends its text: the console (OSD_PutsNonEmpty with logging on)
-// unless a test installs its own. Returns the previous target.
+// unless a test installs its own; null puts the console back. Returns the previous target.
 typedef void (*LogOutput)(const char *text, int32_t nolog);
 LogOutput logSetOutput(LogOutput output);
+
+// The console's printers: it sits above this folder, so it hands them in itself when its
+// object starts (osd_output.cpp). Until then, and in a program without the console, the
+// console's share of the text is dropped and a must-see line goes to standard error, as the
+// console does before it is set up.
+typedef void (*LogStderrOutput)(const char *text);
+void logSetConsole(LogOutput puts, LogStderrOutput putsStderr);
 
 // --- the message log ---------------------------------------------------------
 // Every text printed through logPrintf and OSD_Printf, in order. Appends and reads
