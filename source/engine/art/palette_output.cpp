@@ -9,6 +9,7 @@
 #include "palette.h"
 #include "video.h"
 
+uint8_t  brightnessTable[16 * 256];
 int32_t  curBrightness;
 PalEntry curPalette[256];
 PalEntry curPaletteFaded[256];

@@ -8,7 +8,8 @@ struct PalEntry {
 };
 static_assert(sizeof(PalEntry) == 4);
 
-// Curve k at entries k * 256 .. k * 256 + 255; curve 0 the identity. Built by engine start-up.
+// Curve k at entries k * 256 .. k * 256 + 255; curve 0 the identity. Built by engine start-up
+// with the other tables.
 extern uint8_t  brightnessTable[16 * 256];
 extern int32_t  curBrightness;          // 0..15
 extern PalEntry curPalette[256];        // the selected base palette as it is

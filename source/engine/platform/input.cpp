@@ -32,6 +32,7 @@ int32_t mouseButtons;
 MouseXY mouseDelta;
 MouseXY mousePos;
 uint8_t mouseClickState;
+int32_t screenTileYXAspect = 65536, screenTileYOffset;
 
 JoystickState JoyInfo;
 uint16_t      joyDeadZone[JOY_DEADZONES];

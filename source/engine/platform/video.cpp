@@ -40,6 +40,10 @@ int32_t  bytesPerLine;
 int32_t  drawLockCount;
 uint8_t  frameRowOffsetsDirty = 1;
 
+uint8_t  renderTargetIsTile;
+uint8_t  renderMirrorPass;
+uint8_t *renderScratchFrame;
+
 int32_t gammaInHardware;
 
 static int32_t  vsyncValue, vsyncWanted;

@@ -80,6 +80,13 @@ extern int32_t  bytesPerLine;
 extern int32_t  drawLockCount;
 extern uint8_t  frameRowOffsetsDirty;   // the next screen lock remakes the frame-row table
 
+// Render-target redirections the draw lock follows, set by the renderer: drawing into a
+// tile, and the mirror pass drawing into the renderer's scratch frame (xdim * ydim, made by
+// the renderer). The game switches neither on.
+extern uint8_t  renderTargetIsTile;
+extern uint8_t  renderMirrorPass;
+extern uint8_t *renderScratchFrame;
+
 void videoBeginDrawing(void);   // nests
 void videoEndDrawing(void);
 // Presents the frame; a lock still held is reported and released first.

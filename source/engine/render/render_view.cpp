@@ -47,7 +47,6 @@ int32_t *wallColumnTexX;
 int32_t *viewColumnAngle;
 void   **polyRowRising, **polyRowFalling;
 int32_t *planeRowStart;
-uint8_t *renderScratchFrame;
 int32_t *rowTableStorage;
 int32_t *rowReciprocalTable, *rowDepthTable;
 int32_t  rowTableBias;

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "video.h"   // renderScratchFrame
+
 // --- view window (corners inclusive, frame pixels) ---------------------------------------------
 extern int32_t viewWindowX1, viewWindowY1, viewWindowX2, viewWindowY2;
 // The window's edges in 1/4096 pixel for the line drawer; right and bottom one pixel past.
@@ -46,7 +48,6 @@ extern int32_t *wallColumnTexX;   // xdim + 4 entries
 extern int32_t *viewColumnAngle;
 extern void   **polyRowRising, **polyRowFalling;   // max(ydim, 320) rows each
 extern int32_t *planeRowStart;
-extern uint8_t *renderScratchFrame;   // xdim * ydim, the mirror pass's frame
 extern int32_t *rowTableStorage;      // ydim * 8 entries
 // Derived from the blocks above.
 extern int32_t *rowReciprocalTable, *rowDepthTable;   // 4 * ydim entries each

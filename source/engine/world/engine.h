@@ -21,7 +21,7 @@ extern int16_t  sqrtRootTableOld[2048];   // read as unsigned: 1024 sqrt(i), up 
 extern int32_t  reciprocalTable[2048];
 // Indexed -16384..16383 through entry j + 16384.
 extern int32_t  reciprocalTableFloat[32768];
-extern uint8_t  brightnessTable[16 * 256];
+extern uint8_t  brightnessTable[16 * 256];   // built here, kept with the palette output that reads it
 
 int32_t enginePreInit(void);
 int32_t engineInit(void);

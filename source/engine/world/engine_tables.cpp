@@ -8,6 +8,7 @@
 #include "crc32.h"
 #include "engine.h"
 #include "log.h"
+#include "palette_output.h"
 
 int16_t  sineTable[2048];
 int16_t  atanTable[1280];
@@ -17,7 +18,6 @@ uint16_t sqrtShiftTable[4352];
 int16_t  sqrtRootTableOld[2048];
 int32_t  reciprocalTable[2048];
 int32_t  reciprocalTableFloat[32768];
-uint8_t  brightnessTable[16 * 256];
 
 namespace {
 

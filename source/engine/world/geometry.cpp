@@ -4,7 +4,7 @@
 
 #include "divide.h"
 #include "engine.h"
-#include "render_state.h"
+#include "video.h"   // renderMirrorPass
 
 namespace {
 

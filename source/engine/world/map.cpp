@@ -15,8 +15,7 @@
 #include "log.h"
 #include "md4.h"
 #include "osd.h"
-#include "render_state.h"
-#include "render_visit.h"
+#include "palette.h"
 #include "ror.h"
 #include "sector.h"
 #include "sprite.h"
@@ -29,6 +28,11 @@ int32_t     mapVersion = 7;
 int32_t     loadedMapVersion = -1;
 uint8_t     mapDigest[16];
 int32_t     clipMapLoading;
+
+uint8_t automapSectorBits[4096 / 8];
+uint8_t automapWallBits[16384 / 8];
+uint8_t automapSpriteBits[16384 / 8];
+int32_t screenTileStamp;
 MapLoadHook mapLoadHook;
 MapSaveHook mapSaveHook;
 
