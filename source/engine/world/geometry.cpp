@@ -3,7 +3,7 @@
 #include "geometry.h"
 
 #include "divide.h"
-#include "engine.h"
+#include "engine_tables.h"
 #include "video.h"   // renderMirrorPass
 
 namespace {
