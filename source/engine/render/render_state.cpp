@@ -6,7 +6,6 @@
 
 RenderPoint pickPoint = {-1, -1};
 int32_t     tablesXYAspect = -1, tablesViewWidth = -1, tablesViewingRange = -1;
-int32_t     loopBytesPerLine;
 int32_t     map2dAreaHeight, map2dHalfWidth, map2dHalfHeight;
 
 int16_t pickRequest;

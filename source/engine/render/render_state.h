@@ -1,11 +1,12 @@
 // render_state.h: the software renderer's state that engine start-up and the video modes
 // read or set, and the renderer's passes share. State the lower layers own and the renderer
 // reads is declared with its owner: the drawing tables with the palette, the render-target
-// redirections with the draw lock, the screen-tile scaling with the mouse, the screen-tile
-// stamp with the map loader.
+// redirections and the frame rows with the draw lock, the screen-tile scaling with the mouse,
+// the automap bits and the screen-tile stamp with the map loader.
 #pragma once
 #include <cstdint>
 
+#include "framerows.h"
 #include "input.h"
 #include "map.h"
 #include "palette.h"
@@ -20,9 +21,6 @@ extern RenderPoint pickPoint;
 
 // The values the 3D pass's per-view tables were made for; -1 makes the next pass remake them.
 extern int32_t tablesXYAspect, tablesViewWidth, tablesViewingRange;
-
-// Bytes from one frame row to the next, as the inner drawing loops use it.
-extern int32_t loopBytesPerLine;
 
 // The 2D map view's area above its 26-line status bar, and its centre.
 extern int32_t map2dAreaHeight, map2dHalfWidth, map2dHalfHeight;

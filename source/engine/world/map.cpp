@@ -35,6 +35,7 @@ uint8_t automapSpriteBits[16384 / 8];
 int32_t screenTileStamp;
 MapLoadHook mapLoadHook;
 MapSaveHook mapSaveHook;
+void (*mapApplyVideoSettings)(void);
 
 namespace {
 
@@ -289,7 +290,7 @@ int32_t loadNative(const uint8_t *data, int32_t length, bool complete, const cha
     if (name && !(flags & MAPLOAD_NOSCRIPT)) {
         char script[256];
         if (scriptName(name, script)) OSD_Exec(script);
-        videoApplyVsync();
+        if (mapApplyVideoSettings) mapApplyVideoSettings();
         artLoadPerMapArt(name);
     }
     return mapFinishLoad(pos, sect, spritesRead);

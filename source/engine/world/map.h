@@ -33,7 +33,13 @@ typedef int32_t (*MapSaveHook)(const char *name, const Vec3 *pos, int16_t ang, i
     X(int32_t, mapLoadHook, (const char *name, int32_t flags, Vec3 *pos, int16_t *ang, int16_t *sect),             \
       kServiceLeftEmpty)                                                                                           \
     X(int32_t, mapSaveHook, (const char *name, const Vec3 *pos, int16_t ang, int16_t sect), kServiceLeftEmpty)
-DZ_SERVICE_GLOBALS(MapFileHooks, MAP_FILE_HOOK_ENTRIES)
+//
+// mapApplyVideoSettings runs after a map's own script, which may have changed the vsync
+// setting: the video modes above this folder fill it (render_mode.cpp, as its object starts).
+#define MAP_HOOK_ENTRIES(X)                                                                                       \
+    MAP_FILE_HOOK_ENTRIES(X)                                                                                      \
+    X(void, mapApplyVideoSettings, (void), kServiceFilled)
+DZ_SERVICE_GLOBALS(MapFileHooks, MAP_HOOK_ENTRIES)
 
 // -1 not opened, -2 version not 7..9, -3 short file, a count over its limit or a broken
 // structure (the world is then empty); else the number of sprites the checks removed.
