@@ -477,3 +477,11 @@ int32_t videoSetGamma(void)
     gammaInHardware = 0;
     return result;
 }
+
+// The console's text mode changes its glyphs' size; in the game mode it is fitted to the
+// frame again. The console sits below this layer, which hands it the call as it starts.
+static void osdResizeToGameFrame(void)
+{
+    if (videoModeKind == 200) OSD_ResizeDisplay(xdim, ydim);
+}
+[[maybe_unused]] static const bool osdResizeInstalled = (osdResizeInGameMode = osdResizeToGameFrame, true);
