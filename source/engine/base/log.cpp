@@ -13,9 +13,9 @@
 enum { LOG_BUFFER_SIZE = 2048 };
 
 // Filled by the console (logSetConsole); logOutput follows it unless a test put its own.
-static LogOutput       consolePuts;
-static LogStderrOutput consolePutsStderr;
-static LogOutput       logOutput;
+LogOutput        logConsolePuts;
+LogStderrOutput  logConsolePutsStderr;
+static LogOutput logOutput;
 
 // The message log lives for the whole run; a plain array so nothing tears it down
 // behind the console's back at exit. It grows by exactly one entry when full.
@@ -59,8 +59,8 @@ int32_t logPrintfStderr(const char *format, ...)
     va_start(ap, format);
     const int32_t len = formatMessage(buf, format, ap);
     va_end(ap);
-    if (consolePutsStderr)
-        consolePutsStderr(buf);
+    if (logConsolePutsStderr)
+        logConsolePutsStderr(buf);
     else if (buf[0])
         fputs(buf, stderr);
     return len;
@@ -69,15 +69,15 @@ int32_t logPrintfStderr(const char *format, ...)
 LogOutput logSetOutput(LogOutput output)
 {
     LogOutput prev = logOutput;
-    logOutput = output ? output : consolePuts;
+    logOutput = output ? output : logConsolePuts;
     return prev;
 }
 
 void logSetConsole(LogOutput puts, LogStderrOutput putsStderr)
 {
-    if (logOutput == consolePuts) logOutput = puts;
-    consolePuts = puts;
-    consolePutsStderr = putsStderr;
+    if (logOutput == logConsolePuts) logOutput = puts;
+    logConsolePuts = puts;
+    logConsolePutsStderr = putsStderr;
 }
 
 // --- small printers: one logPuts per piece, results are the summed lengths ------

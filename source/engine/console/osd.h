@@ -256,5 +256,6 @@ DZ_SERVICE_GLOBALS(OsdHost, OSD_HOST_ENTRIES)
 DZ_SERVICE_TABLE(OsdBuiltInGlyphs, OSD_BUILTIN_GLYPH_ENTRIES)
 void osdSetBuiltInGlyphs(const OsdBuiltInGlyphs &glyphs);
 
-// The console's callbacks as the game left them, the built-in glyphs and the host hooks.
+// The console's callbacks as the game left them, the built-in glyphs, the host hooks and
+// the log's printers into the console.
 void OSD_VisitCallbacks(ServiceEntryVisitor visit, void *user);

@@ -74,6 +74,7 @@ void OSD_VisitCallbacks(ServiceEntryVisitor visit, void *user)
     VisitServiceEntries(osdCallbacks, "osdCallbacks", visit, user);
     VisitServiceEntries(builtIn, "osdBuiltInGlyphs", visit, user);
     VisitOsdHost(visit, user);
+    VisitLogConsole(visit, user);
 }
 
 void osdResetDrawing(void)
