@@ -11,7 +11,6 @@
 #include "filebuf.h"
 #include "log.h"
 #include "osd.h"
-#include "render_state.h"
 #include "sdlayer.h"
 #include "vfs.h"
 #include "video.h"

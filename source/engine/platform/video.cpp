@@ -16,9 +16,6 @@
 #include "input.h"
 #include "log.h"
 #include "osd.h"
-#include "render_state.h"
-#include "render_text.h"
-#include "render_view.h"
 #include "sdlayer.h"
 #include "softsurface.h"
 
