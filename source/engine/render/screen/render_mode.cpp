@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "framerows.h"
+#include "map.h"
 #include "osd.h"
 #include "palette_output.h"
 #include "render_text.h"
