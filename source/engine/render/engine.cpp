@@ -30,7 +30,7 @@ int32_t enginePreInit(void)
 {
     engineRegisterCvars();
     tableDivideInit();
-    if (initsystem()) fatal_exit("Failure in initsystem()!\n", "source/engine/world/engine");
+    if (initsystem()) fatal_exit("Failure in initsystem()!\n", "source/engine/render/engine");
     worldPointArrays();
     validModeCount = 0;
     videoGetModes();
