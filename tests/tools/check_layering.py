@@ -14,6 +14,7 @@ import os
 import re
 import subprocess
 import sys
+from concurrent.futures import ThreadPoolExecutor
 
 # (library, [(layer as the README names it, folders below source/), ...]), lowest first.
 ORDER = [
@@ -110,6 +111,7 @@ def main():
     table = layer_table()
     placed = {}   # object -> (rank, label, folder)
     strong_at, weak_at, uses = {}, {}, {}
+    wanted = []
     for obj in objects:
         folder = folder_of(obj)
         if folder == "":
@@ -119,7 +121,10 @@ def main():
             faults.append(f"{obj}: its folder has no place in the order")
             continue
         placed[obj] = (layer[0], layer[1], folder)
-        strong, weak, undefined = read_object(obj)
+        wanted.append(obj)
+    with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        contents = list(pool.map(read_object, wanted))
+    for obj, (strong, weak, undefined) in zip(wanted, contents):
         for name in strong:
             strong_at.setdefault(name, set()).add(obj)
         for name in weak:
