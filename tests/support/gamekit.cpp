@@ -27,7 +27,9 @@
 #include "chunks.h"
 #include "items.h"
 #include "weapons.h"
+#include "gameclock.h"
 #include "gamestate.h"
+#include "servicewiring.h"
 #include "gametic.h"
 #include "levelload.h"
 #include "maptags.h"
@@ -107,6 +109,9 @@ void gameTestReset()
         playerDriftX[p] = playerDriftY[p] = 0;
     }
     playerServices = PlayerServices{};
+    // The tic and the level start reach the screens (status bar, palette, talking head, map) as
+    // the program connects them.
+    ConnectScreenServices();
     for (int32_t p = 0; p < kMaxPlayers; p++) {
         aPlayerInputs[p] = PlayerInput{};
         aPlayerInputs[p].itemToUse = -1;

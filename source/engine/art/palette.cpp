@@ -9,7 +9,6 @@
 
 #include "log.h"
 #include "palette_closest.h"
-#include "render_state.h"
 #include "video.h"
 #include "vfs.h"
 
@@ -27,6 +26,13 @@ uint8_t  colorBlack, colorWhite, colorRed;
 uint8_t  paletteFullbrightBits[32];
 int32_t  shadeFactor;
 float    shadeFactorFloat;
+
+int32_t  drawPalNum;
+uint8_t *drawShadeTable[2];
+uint8_t *drawBlendTable;
+int32_t  drawBlendReverse;
+int32_t  curBlendTable;
+uint8_t  map2dTileColors[30720];
 void (*paletteLoadHook)(void);
 
 // The 16 text-mode colours first, as {blue, green, red, 0}.

@@ -33,6 +33,16 @@ extern uint8_t  color2dPinned[256];
 extern uint8_t  color2dIndex[256];
 extern int32_t  shadeFactor;
 extern float    shadeFactorFloat;
+
+// The drawing tables selected from the ones above, read by the renderer's drawing loops.
+extern int32_t  drawPalNum;          // palette number of the surface being drawn
+extern uint8_t *drawShadeTable[2];   // its shade table, one copy for each family of drawing loops
+extern uint8_t *drawBlendTable;      // 64 KB blend table of the translucent drawers
+extern int32_t  drawBlendReverse;    // 1: the drawers swap the two operands of the blend table
+extern int32_t  curBlendTable;       // number of the selected blend table
+// The overhead map's most frequent colour of each tile, 0 = not yet computed; forgotten
+// with the palette and with each map.
+extern uint8_t  map2dTileColors[30720];
 // When set, paletteLoadFromDisk calls it instead of reading the file; the game reads the file.
 #define PALETTE_LOAD_HOOK_ENTRIES(X) X(void, paletteLoadHook, (void), kServiceLeftEmpty)
 DZ_SERVICE_GLOBALS(PaletteLoadHook, PALETTE_LOAD_HOOK_ENTRIES)

@@ -9,14 +9,24 @@
 #include "palette.h"
 #include "video.h"
 
+uint8_t  brightnessTable[16 * 256];
 int32_t  curBrightness;
 PalEntry curPalette[256];
-PalEntry curPaletteFaded[256];
 uint8_t  paletteFadeColor[3];
 uint8_t  paletteFadeAmount;
 uint64_t lastPaletteHash, lastSetPaletteHash, lastFadePaletteHash;
 
 static_assert(sizeof curPaletteFaded == 1024);
+
+// A new window and the gamma cvars are the video layer's, which sits below the palette: it
+// reaches the palette through these hooks, handed over as this object starts.
+static void restoreOnNewWindow(void)
+{
+    videoFadePalette(paletteFadeColor[0], paletteFadeColor[1], paletteFadeColor[2], paletteFadeAmount);
+}
+static void setBrightnessLevel(uint8_t level) { videoSetPalette(level, 0, 0); }
+[[maybe_unused]] static const bool videoHooksInstalled =
+    (videoRestorePalette = restoreOnNewWindow, videoSetBrightness = setBrightnessLevel, true);
 
 static uint64_t shownPaletteHash(void) { return XXH3_64bits(curPaletteFaded, sizeof curPaletteFaded); }
 

@@ -3,16 +3,14 @@
 #pragma once
 #include <cstdint>
 
-struct PalEntry {
-    uint8_t r, g, b, f;   // f is always 0
-};
-static_assert(sizeof(PalEntry) == 4);
+#include "video.h"   // PalEntry, curPaletteFaded
 
-// Curve k at entries k * 256 .. k * 256 + 255; curve 0 the identity. Built by engine start-up.
+
+// Curve k at entries k * 256 .. k * 256 + 255; curve 0 the identity. Built by engine start-up
+// with the other tables.
 extern uint8_t  brightnessTable[16 * 256];
 extern int32_t  curBrightness;          // 0..15
 extern PalEntry curPalette[256];        // the selected base palette as it is
-extern PalEntry curPaletteFaded[256];   // what the window shows: brightness and fade applied
 extern uint8_t  paletteFadeColor[3];    // red, green, blue
 extern uint8_t  paletteFadeAmount;      // in 1/256, 0 = no fade
 // XXH3 hash of curPaletteFaded at the last upload from here; code that uploads a palette

@@ -17,6 +17,7 @@
 #include "filebuf.h"
 #include "gamehooks.h"
 #include "log.h"
+#include "osd.h"
 #include "palette.h"
 #include "util.h"
 #include "vfs.h"
@@ -66,6 +67,13 @@ struct PerMapBackup {
     TileLink *links;
 };
 static PerMapBackup perMapBackup;
+
+// The cache's statistics, its blocks named by the tiles they hold.
+static int32_t osdcmd_cacheinfo(const OsdFuncParm *)
+{
+    tileCache.report();
+    return 0;
+}
 
 static bool tileInRange(int32_t tile) { return uint32_t(tile) < uint32_t(MAXTILES); }
 
@@ -449,6 +457,13 @@ int32_t loadpics(const char *pattern, int64_t cacheSize)
     if (!area.address) utilOutOfMemory();
     cacheArea = area.address;
     cacheAreaSize = size;
+    static bool cacheinfoRegistered;   // the command comes with the first cache
+    if (!cacheinfoRegistered) {
+        cacheinfoRegistered = true;
+        OSD_RegisterFunction("cacheinfo", "cacheinfo: displays cache statistics", osdcmd_cacheinfo);
+    }
+    tileCache.namedBlocks = tileData;
+    tileCache.namedBlockCount = MAXTILES - 1;
     tileCache.init(cacheArea, cacheAreaSize, 0);
 
     updateAllPicSizes();

@@ -9,11 +9,13 @@
 #include <mutex>
 
 #include "msgbox.h"
-#include "osd.h"
 
 enum { LOG_BUFFER_SIZE = 2048 };
 
-static LogOutput logOutput = OSD_PutsNonEmpty;
+// Filled by the console (logSetConsole); logOutput follows it unless a test put its own.
+LogOutput        logConsolePuts;
+LogStderrOutput  logConsolePutsStderr;
+static LogOutput logOutput;
 
 // The message log lives for the whole run; a plain array so nothing tears it down
 // behind the console's back at exit. It grows by exactly one entry when full.
@@ -45,7 +47,10 @@ int32_t logPrintf(const char *format, ...)
     return len;
 }
 
-void logPuts(const char *text) { logOutput(text, 0); }
+void logPuts(const char *text)
+{
+    if (logOutput) logOutput(text, 0);
+}
 
 int32_t logPrintfStderr(const char *format, ...)
 {
@@ -54,15 +59,25 @@ int32_t logPrintfStderr(const char *format, ...)
     va_start(ap, format);
     const int32_t len = formatMessage(buf, format, ap);
     va_end(ap);
-    OSD_PutsStderr(buf);
+    if (logConsolePutsStderr)
+        logConsolePutsStderr(buf);
+    else if (buf[0])
+        fputs(buf, stderr);
     return len;
 }
 
 LogOutput logSetOutput(LogOutput output)
 {
     LogOutput prev = logOutput;
-    logOutput = output ? output : OSD_PutsNonEmpty;
+    logOutput = output ? output : logConsolePuts;
     return prev;
+}
+
+void logSetConsole(LogOutput puts, LogStderrOutput putsStderr)
+{
+    if (logOutput == logConsolePuts) logOutput = puts;
+    logConsolePuts = puts;
+    logConsolePutsStderr = putsStderr;
 }
 
 // --- small printers: one logPuts per piece, results are the summed lengths ------

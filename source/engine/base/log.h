@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "servicetable.h"
+
 // --- printing ---------------------------------------------------------------
 // Formats into a 2048-byte buffer (cut at 2047 characters), keeps a copy in the
 // message log, hands the text to the console; returns the untruncated length.
@@ -23,9 +25,20 @@ int32_t logPutStrIntTriple(const char *a, int32_t v1, const char *b, int32_t v2,
                            const char *d);
 
 // Where logPuts sends its text: the console (OSD_PutsNonEmpty with logging on)
-// unless a test installs its own. Returns the previous target.
+// unless a test installs its own; null puts the console back. Returns the previous target.
 typedef void (*LogOutput)(const char *text, int32_t nolog);
 LogOutput logSetOutput(LogOutput output);
+
+// The console's printers: it sits above this folder, so it hands them in itself when its
+// object starts (osd_output.cpp, through logSetConsole). Until then, and in a program without
+// the console, the console's share of the text is dropped and a must-see line goes to
+// standard error, as the console does before it is set up.
+typedef void (*LogStderrOutput)(const char *text);
+#define LOG_CONSOLE_ENTRIES(X)                                                   \
+    X(void, logConsolePuts, (const char *text, int32_t nolog), kServiceFilled)   \
+    X(void, logConsolePutsStderr, (const char *text), kServiceFilled)
+DZ_SERVICE_GLOBALS(LogConsole, LOG_CONSOLE_ENTRIES)
+void logSetConsole(LogOutput puts, LogStderrOutput putsStderr);
 
 // --- the message log ---------------------------------------------------------
 // Every text printed through logPrintf and OSD_Printf, in order. Appends and reads

@@ -213,7 +213,7 @@ void OSD_SetFunctions(OsdDrawCharFunc drawChar, OsdDrawStringFunc drawString, Os
 void OSD_SetTextMode(int32_t mode);
 void OSD_SetVersion(const char *text, int32_t shade, int32_t pal);
 
-void OSD_Draw(void);                      // slides and draws; once per presented frame
+// The drawing itself (OSD_Draw, OSD_FillBackground) is osd_draw.h's, above the renderer.
 void OSD_CaptureInput(int32_t capture);
 void OSD_ShowDisplay(int32_t show);
 // 1 no console, -1 the toggle key (pressed or released), 2 the key is the game's, 0 taken.
@@ -227,11 +227,35 @@ void       OSD_HistoryNext(void);
 void       OSD_FixEditLine(void);
 OsdSymbol *OSD_FindSymbolByPrefix(const char *prefix, OsdSymbol *start);
 
-// For a game's clear-background callback: blacks out the rows the console covers.
-void OSD_FillBackground(int32_t columns, int32_t rows);
-
-// The clock the slide runs on, in milliseconds (the engine's); tests put in their own.
+// The clock the slide runs on, in milliseconds (the engine's timer, which fills it as its
+// object starts; 0 without it); tests put in their own.
 #define OSD_CLOCK_ENTRIES(X) X(uint32_t, osdGetMilliseconds, (void), kServiceFilled)
 DZ_SERVICE_GLOBALS(OsdClock, OSD_CLOCK_ENTRIES)
-// The console's callbacks as the game left them.
+
+// What the console asks of the input and video layers above it, which fill these as their
+// objects start (input.cpp, video.cpp); without them the console does without. Taking or
+// giving back the keyboard releases or restores the mouse grab the game wants, then forgets
+// the typed characters; the toggle key reads left shift; the wheel scrolls by the mouse
+// buttons; a text-mode change in the game mode fits the console to the frame again.
+#define OSD_HOST_ENTRIES(X)                                       \
+    X(void, osdGrabMouse, (int32_t captured), kServiceFilled)     \
+    X(void, osdFlushTypedChars, (void), kServiceFilled)           \
+    X(int32_t, osdLeftShiftHeld, (void), kServiceFilled)          \
+    X(int32_t, osdMouseButtons, (void), kServiceFilled)           \
+    X(void, osdResizeInGameMode, (void), kServiceFilled)
+DZ_SERVICE_GLOBALS(OsdHost, OSD_HOST_ENTRIES)
+
+// The built-in 8x8 glyphs: the drawing module (osd_draw.cpp, above the renderer it draws
+// with) hands them in as its object starts. They are the defaults of the first three
+// callbacks and what text mode 1 draws with.
+#define OSD_BUILTIN_GLYPH_ENTRIES(X)                                                                            \
+    X(void, drawChar, (int32_t column, int32_t row, int32_t ch, int32_t shade, int32_t pal), kServiceFilled)   \
+    X(void, drawString, (int32_t column, int32_t row, const char *text, int32_t length, int32_t shade, int32_t pal), \
+      kServiceFilled)                                                                                           \
+    X(void, showCursor, (int32_t column, int32_t row, int32_t overtype, int32_t lastKeyTime), kServiceFilled)
+DZ_SERVICE_TABLE(OsdBuiltInGlyphs, OSD_BUILTIN_GLYPH_ENTRIES)
+void osdSetBuiltInGlyphs(const OsdBuiltInGlyphs &glyphs);
+
+// The console's callbacks as the game left them, the built-in glyphs, the host hooks and
+// the log's printers into the console.
 void OSD_VisitCallbacks(ServiceEntryVisitor visit, void *user);

@@ -7,7 +7,6 @@
 
 #include "osd.h"
 #include "osd_local.h"
-#include "input.h"
 
 enum : int32_t { EDIT_MAX = OSD_EDITLENGTH - 1 };
 
@@ -407,7 +406,8 @@ int32_t OSD_HandleScanCode(int32_t scanCode, int32_t pressed)
 
     if (scanCode == osd->toggleKey) {
         // A protected console opens only with left shift held; otherwise the key is the game's.
-        bool passOn = (osd->flags & OSD_PROTECTED) && !(osd->flags & OSD_CAPTURE) && !keyStatus[SC_LSHIFT];
+        bool passOn = (osd->flags & OSD_PROTECTED) && !(osd->flags & OSD_CAPTURE) &&
+                      !(osdLeftShiftHeld && osdLeftShiftHeld());
         if (!passOn) {
             if (pressed) osdToggleSlide();
             return -1;
@@ -428,6 +428,7 @@ int32_t OSD_HandleScanCode(int32_t scanCode, int32_t pressed)
 void OSD_HandleWheel(void)
 {
     if (!osd || !(osd->flags & OSD_CAPTURE)) return;
-    if ((mouseButtons & 0x10) && osd->scroll < osd->lines - osdShownRows) osd->scroll++;
-    if ((mouseButtons & 0x20) && osd->scroll > 0) osd->scroll--;
+    const int32_t buttons = osdMouseButtons ? osdMouseButtons() : 0;
+    if ((buttons & 0x10) && osd->scroll < osd->lines - osdShownRows) osd->scroll++;
+    if ((buttons & 0x20) && osd->scroll > 0) osd->scroll--;
 }

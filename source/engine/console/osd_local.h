@@ -11,7 +11,7 @@
 extern HashTable osdSymbolTable;
 extern HashTable osdCvarTable;
 
-// The console's callbacks (osd_draw.cpp). The five drawing ones may be exchanged with an
+// The console's callbacks (osd_show.cpp). The five drawing ones may be exchanged with an
 // alternate set by the text mode.
 #define OSD_CALLBACK_ENTRIES(X)                                                                                \
     X(void, drawChar, (int32_t column, int32_t row, int32_t ch, int32_t shade, int32_t pal), kServiceFilled)   \
@@ -34,6 +34,7 @@ extern int32_t osdLastSlideTime;      // milliseconds of the last slide step or 
 extern int32_t osdLastKeyTime;        // the get-time callback at the last key press
 extern OsdSymbol *osdLastCompletion;  // what Tab inserted last; none starts afresh
 
+int32_t osdNow(void);                 // osdGetMilliseconds, 0 without a clock
 void osdResetDrawing(void);           // callbacks back to the defaults, edit side forgotten
 void osdToggleSlide(void);            // the toggle key's press: open, close or reverse
 void osdCloseSlide(void);             // Escape: start closing

@@ -23,6 +23,10 @@ static FILE       *logFile;
 static const char *logFileName;
 static char        printBuffer[8192];  // OSD_Printf is for the main thread only
 
+// The log prints through the console from the program's start: the log sits below the
+// console and cannot name it, so the console hands its printers over as its object starts.
+[[maybe_unused]] static const bool logConsoleInstalled = (logSetConsole(OSD_PutsNonEmpty, OSD_PutsStderr), true);
+
 static const char cutoffNotice[] = "\nError count exceeded \"osdlogcutoff\"!\n";
 
 // The lock word is SDL's spin lock; it is taken inline so that race checkers see it.

@@ -5,7 +5,6 @@
 #include <lz4.h>
 
 #include "blockfile.h"
-#include "framelimit.h"
 #include "log.h"
 #include "vfs.h"
 
@@ -20,6 +19,8 @@ int32_t vfsReadCallback(void *userData, void *out, int32_t length)
 }
 
 }  // namespace
+
+int32_t lz4compressionlevel = 5;
 
 int32_t vfsWriteLz4Block(const void *elements, int32_t size, int32_t count, FILE *stream)
 {

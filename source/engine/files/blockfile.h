@@ -7,6 +7,9 @@
 
 enum { LZW_BLOCKSIZE = 16384 };
 
+// 1..32, the LZ4 acceleration of saved state; the engine cvar of that name sets it.
+extern int32_t lz4compressionlevel;
+
 // Writes size x count bytes as one LZ4 block (the acceleration is the lz4compressionlevel
 // cvar) preceded by its 32-bit length; 0, or -1 when the stream refused a write.
 int32_t vfsWriteLz4Block(const void *elements, int32_t size, int32_t count, FILE *stream);

@@ -10,8 +10,6 @@
 
 #include "hash.h"
 #include "log.h"
-#include "osd.h"
-#include "tiles.h"
 #include "util.h"
 
 Cache1d tileCache;
@@ -23,12 +21,6 @@ static uint8_t  cacheFreeLock;       // the lock byte of free space: always 0
 static uint32_t lockCostFactor[200];
 static int32_t  ageCursor;
 static bool     cacheStarted;
-
-static int32_t osdcmd_cacheinfo(const OsdFuncParm *)
-{
-    tileCache.report();
-    return 0;
-}
 
 static CacheIndexEntry *allocIndex(int32_t entries)
 {
@@ -43,7 +35,6 @@ void Cache1d::init(void *area, int64_t areaSize, int32_t align)
 {
     if (!cacheStarted) {
         cacheStarted = true;
-        OSD_RegisterFunction("cacheinfo", "cacheinfo: displays cache statistics", osdcmd_cacheinfo);
         for (int32_t k = 1; k < 200; k++) lockCostFactor[k] = uint32_t((int64_t(1) << 28) / (200 - k));
     }
     uintptr_t start = uintptr_t(area);
@@ -279,8 +270,8 @@ void Cache1d::report(void)
 {
     IntHashTable pics = {nullptr, (4 * capacity / 3) | 1};
     inthash_init(&pics);
-    for (int32_t t = 0; t < MAXTILES - 1; t++)
-        if (tileData[t]) inthash_add(&pics, int32_t(uintptr_t(tileData[t]) - base), t, 1);
+    for (int32_t t = 0; t < namedBlockCount; t++)
+        if (namedBlocks[t]) inthash_add(&pics, int32_t(uintptr_t(namedBlocks[t]) - base), t, 1);
 
     int64_t used = 0, overhead = 0, offset = 0;
     for (int32_t i = 0; i < count; i++) {
@@ -291,7 +282,7 @@ void Cache1d::report(void)
             if (e.owner) {
                 logPrintf("CAC:%d OFS:0x%08" PRIx32 " SIZ:%" PRId64 " LCK:%d ", i, uint32_t(offset), e.length, *e.lock);
                 int32_t pic = inthash_find(&pics, int32_t(offset));
-                if (pic >= 0 && tileData[pic] == reinterpret_cast<uint8_t *>(base + uintptr_t(offset)))
+                if (pic >= 0 && namedBlocks[pic] == reinterpret_cast<uint8_t *>(base + uintptr_t(offset)))
                     logPrintf("PIC:%d ", pic);
                 logPrintf("OVH:%" PRId64 "\n", e.slack);
             } else {

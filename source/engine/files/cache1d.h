@@ -30,6 +30,10 @@ public:
     int32_t          alignment = 0;  // block lengths are multiples of this
     int32_t          capacity = 0;   // entries the index can hold
     int32_t          count = 0;      // entries in use; together they tile the whole area
+    // The report names as PIC:n the block that namedBlocks[n] points at (n < namedBlockCount):
+    // the tile loader hands in its table of tiles, which the cache itself knows nothing of.
+    uint8_t *const  *namedBlocks = nullptr;
+    int32_t          namedBlockCount = 0;
 
     void    init(void *area, int64_t areaSize, int32_t align);
     void    resetIndex(void);

@@ -7,12 +7,10 @@
 
 #include "events.h"
 #include "input.h"
-#include "palette_output.h"
 #include "osd.h"
 #include "timer.h"
 #include "video.h"
 
-int32_t  lz4compressionlevel = 5;
 int32_t  r_borderless = 2;
 int32_t  r_displayindex;
 int32_t  r_usenewaspect = 1;
@@ -116,7 +114,7 @@ int32_t engineCvarCallback(const OsdFuncParm *parm)
     if (!strcasecmp(name, "vid_gamma") || !strcasecmp(name, "vid_brightness") || !strcasecmp(name, "vid_contrast")) {
         float const g = (vid_gamma - 1.0f) * 10.0f;
         int32_t const level = !(g >= 0.0f) ? 0 : g >= 15.0f ? 15 : int32_t(g);
-        videoSetPalette(uint8_t(level), 0, 0);
+        if (videoSetBrightness) videoSetBrightness(uint8_t(level));
     } else if (!strcasecmp(name, "r_maxfps") || !strcasecmp(name, "r_maxfpsoffset")) {
         if (r_maxfps > 0) r_maxfps = r_maxfps < 30 ? 30 : r_maxfps > 1000 ? 1000 : r_maxfps;
         framePeriod = r_maxfps ? engineComputeFramePeriod() : 0;

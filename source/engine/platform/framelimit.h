@@ -3,10 +3,11 @@
 #pragma once
 #include <cstdint>
 
+#include "blockfile.h"   // lz4compressionlevel, one of the table's variables
+
 struct OsdFuncParm;
 
-// The variables behind the engine cvars.
-extern int32_t  lz4compressionlevel;   // 1..32, LZ4 acceleration of saved state
+// The variables behind the engine cvars (lz4compressionlevel lives with the block writer).
 extern int32_t  r_borderless;          // 0 never, 1 always, 2 when the size equals the desktop
 extern int32_t  r_displayindex;        // 0..10
 extern int32_t  r_usenewaspect;

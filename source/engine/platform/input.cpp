@@ -11,7 +11,6 @@
 #include "filebuf.h"
 #include "log.h"
 #include "osd.h"
-#include "render_state.h"
 #include "sdlayer.h"
 #include "vfs.h"
 #include "video.h"
@@ -32,6 +31,7 @@ int32_t mouseButtons;
 MouseXY mouseDelta;
 MouseXY mousePos;
 uint8_t mouseClickState;
+int32_t screenTileYXAspect = 65536, screenTileYOffset;
 
 JoystickState JoyInfo;
 uint16_t      joyDeadZone[JOY_DEADZONES];
@@ -407,3 +407,13 @@ void mouseMoveToCenter(void)
     mousePos = {xres / 2, yres / 2};
     inputSystem.warpMouseInWindow(sdlWindow, mousePos.x, mousePos.y);
 }
+
+// The console sits below the input layer, so what it asks of it is handed over as this
+// object starts: the grab the game wants back when the console lets go of the keyboard (none
+// while it holds it), the typed characters forgotten, left shift, and the wheel's buttons.
+static void    osdGrabMouseFor(int32_t captured) { mouseGrabInput(captured ? 0 : mouseGrabWanted); }
+static int32_t osdLeftShift(void) { return keyStatus[0x2A]; }
+static int32_t osdButtons(void) { return mouseButtons; }
+[[maybe_unused]] static const bool osdHostInstalled =
+    (osdGrabMouse = osdGrabMouseFor, osdFlushTypedChars = keyFlushChars, osdLeftShiftHeld = osdLeftShift,
+     osdMouseButtons = osdButtons, true);

@@ -46,6 +46,9 @@ extern int32_t mouseButtons;
 extern MouseXY mouseDelta;        // motion summed since the last read (grabbed and active only)
 extern MouseXY mousePos;          // last pointer position in window pixels
 extern uint8_t mouseClickState;   // 0 idle, 1 pressed, 2 press seen, 3 released
+// Scaling of screen tiles to the screen, set by the renderer: 16.16 y/x aspect and vertical
+// offset; the mouse maps window positions into the 320 x 200 screen-tile space through them.
+extern int32_t screenTileYXAspect, screenTileYOffset;
 
 int32_t mouseReadButtons(void);
 void    mouseReadPos(int32_t *x, int32_t *y);

@@ -173,3 +173,7 @@ int32_t timerSysTimerCallback(const OsdFuncParm *parm)
     timerRefTime = timerGetMicroseconds();
     return result;
 }
+
+// The console's slide runs on this clock; the console sits below the timer, which hands it
+// over as this object starts.
+[[maybe_unused]] static const bool osdClockInstalled = (osdGetMilliseconds = timerGetMilliseconds, true);

@@ -11,14 +11,11 @@
 #include <cstring>
 
 #include "framelimit.h"
+#include "framerows.h"
 #include "gamehooks.h"
 #include "input.h"
 #include "log.h"
 #include "osd.h"
-#include "palette_output.h"
-#include "render_state.h"
-#include "render_text.h"
-#include "render_view.h"
 #include "sdlayer.h"
 #include "softsurface.h"
 
@@ -40,9 +37,13 @@ int32_t  bytesPerLine;
 int32_t  drawLockCount;
 uint8_t  frameRowOffsetsDirty = 1;
 
-int32_t gammaInHardware;
+uint8_t  renderTargetIsTile;
+uint8_t  renderMirrorPass;
+uint8_t *renderScratchFrame;
 
-static int32_t  vsyncValue, vsyncWanted;
+int32_t  gammaInHardware;
+PalEntry curPaletteFaded[256];
+
 static uint8_t *savedFrameBuffer;   // the frame pointer kept while a mirror pass draws into a tile
 static uint16_t desktopRamp[3][256];
 static float    lastGamma, lastContrast, lastBrightness;
@@ -293,7 +294,7 @@ void videoPostSetMode(int32_t width, int32_t height, int32_t depth, int32_t full
         gammaInHardware = 1;
         if (!nonInteractive) videoSetGamma();
     }
-    videoFadePalette(paletteFadeColor[0], paletteFadeColor[1], paletteFadeColor[2], paletteFadeAmount);
+    if (videoRestorePalette) videoRestorePalette();
     if (regrab) mouseGrabInput(mouseGrabWanted);
 }
 
@@ -307,81 +308,13 @@ void videoSetWindowTitle(const char *title)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Game mode and 2D mode
+// Mode resets (the game and 2D modes themselves are render_mode.cpp's)
 // ---------------------------------------------------------------------------------------------
-
-int32_t videoSetGameMode(char full, int32_t width, int32_t height, int32_t depth, int32_t upscale)
-{
-    width = std::max(width, 320);
-    height = std::max(height, 200);
-    if (videoModeKind == 200 && !modeResetPending && full == fullscreen && width == xres && height == yres &&
-        depth == bpp && upscale == upscaleFactor)
-        return 0;
-
-    lastPaletteHash = 0;
-    if (videoSetMode(width, height, depth, full) < 0) return -1;
-
-    upscaleFactor = std::max(std::min(upscale, yres / 200), 1);
-    if (bpp <= 8) {
-        xdim = xres / upscaleFactor;
-        ydim = yres / upscaleFactor;
-    } else {
-        xdim = xres;
-        ydim = yres;
-    }
-
-    OSD_ResizeDisplay(xdim, ydim);
-    renderAllocateBuffers();
-    tablesXYAspect = tablesViewWidth = tablesViewingRange = -1;
-    renderMakeRowOffsets(bytesPerLine, ydim);
-    renderSetViewWindow(0, 0, xdim - 1, ydim - 1);
-    if (videoModeKind == 200) renderClearScreen(0);
-    videoSetPalette(uint8_t(curBrightness), 0, 0);
-    if (pickPoint.x < 0) pickPoint = {viewHalfWidth, viewHeight / 2};
-    videoModeKind = 200;
-    return 0;
-}
 
 void videoForceModeReset(void)
 {
     modeResetPending = 1;
     modeListBuilt = 0;
-}
-
-int32_t videoSetVsync(int32_t value)
-{
-    if (value != vsyncValue) {
-        vsyncValue = value;
-        modeResetPending = 1;
-        modeListBuilt = 0;
-        if (videoSetGameMode(char(fullscreen), xres, yres, bpp, upscaleFactor)) OSD_Printf("restartvid: Reset failed...\n");
-    }
-    return value;
-}
-
-void videoApplyVsync(void) { vsyncWanted = videoSetVsync(vsyncWanted); }
-
-void videoSet2DMode(int32_t width, int32_t height)
-{
-    width = std::max(width, 640);
-    height = std::max(height, 480);
-    const int32_t packed = width * 65536 + height;
-    if (packed == videoModeKind) return;
-
-    lastPaletteHash = 0;
-    if (videoSetMode(width, height, 8, fullscreen) < 0) return;
-    xdim = xres;
-    ydim = yres;
-    OSD_ResizeDisplay(xdim, ydim);
-    renderAllocateBuffers();
-    map2dAreaHeight = ydim - 26;
-    map2dHalfWidth = xdim >> 1;
-    map2dHalfHeight = (ydim - 26) >> 1;
-
-    videoBeginDrawing();
-    if (frameBuffer) memset(frameBuffer, 0, size_t(bytesPerLine) * size_t(ydim));
-    videoEndDrawing();
-    videoModeKind = packed;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -494,6 +427,8 @@ static int32_t videoTrySetGammaOfWindow(void) { return nonInteractive ? 0 : vide
 
 int32_t (*videoUpdatePalette)(void) = videoUpdatePaletteOfWindow;
 int32_t (*videoTrySetGamma)(void) = videoTrySetGammaOfWindow;
+void (*videoRestorePalette)(void);
+void (*videoSetBrightness)(uint8_t level);
 
 int32_t videoSetGamma(void)
 {
@@ -539,3 +474,11 @@ int32_t videoSetGamma(void)
     gammaInHardware = 0;
     return result;
 }
+
+// The console's text mode changes its glyphs' size; in the game mode it is fitted to the
+// frame again. The console sits below this layer, which hands it the call as it starts.
+static void osdResizeToGameFrame(void)
+{
+    if (videoModeKind == 200) OSD_ResizeDisplay(xdim, ydim);
+}
+[[maybe_unused]] static const bool osdResizeInstalled = (osdResizeInGameMode = osdResizeToGameFrame, true);

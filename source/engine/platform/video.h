@@ -1,6 +1,5 @@
-// video.h: the video modes and the window, the game mode that turns a window size and an
-// upscale factor into the 8-bit frame, the draw lock through which everything writes that
-// frame, its presentation, the palette upload and the display gamma ramp.
+// video.h: the video modes and the window, the draw lock through which everything writes
+// the 8-bit frame, its presentation, the palette upload and the display gamma ramp.
 #pragma once
 #include <SDL_video.h>
 #include <cstdint>
@@ -66,12 +65,9 @@ void    videoPostSetMode(int32_t width, int32_t height, int32_t bpp, int32_t ful
 void    videoDestroyWindow(void);
 void    videoGetRefreshRate(void);
 void    videoSetWindowTitle(const char *title);   // at most 255 characters; kept over mode changes
-// 0, or -1 when the mode cannot be set.
-int32_t videoSetGameMode(char fullscreen, int32_t width, int32_t height, int32_t bpp, int32_t upscale);
+// The next mode set makes a new window even when nothing changed (the game and 2D modes are
+// render_mode.h's: they bring the renderer to the new size).
 void    videoForceModeReset(void);
-int32_t videoSetVsync(int32_t value);
-void    videoApplyVsync(void);
-void    videoSet2DMode(int32_t width, int32_t height);
 
 // --- the draw lock ---------------------------------------------------------------------------
 // frameBuffer points at the frame only while the lock is held; rows are bytesPerLine apart.
@@ -79,6 +75,13 @@ extern uint8_t *frameBuffer;
 extern int32_t  bytesPerLine;
 extern int32_t  drawLockCount;
 extern uint8_t  frameRowOffsetsDirty;   // the next screen lock remakes the frame-row table
+
+// Render-target redirections the draw lock follows, set by the renderer: drawing into a
+// tile, and the mirror pass drawing into the renderer's scratch frame (xdim * ydim, made by
+// the renderer). The game switches neither on.
+extern uint8_t  renderTargetIsTile;
+extern uint8_t  renderMirrorPass;
+extern uint8_t *renderScratchFrame;
 
 void videoBeginDrawing(void);   // nests
 void videoEndDrawing(void);
@@ -88,12 +91,25 @@ void showframe(int32_t unused);
 // --- palette and gamma -------------------------------------------------------------------------
 extern int32_t gammaInHardware;   // 1 while the display applies the gamma ramp
 
+struct PalEntry {
+    uint8_t r, g, b, f;   // f is always 0
+};
+static_assert(sizeof(PalEntry) == 4);
+// What the window shows: made by the palette output (brightness and fade applied), sent by
+// videoUpdateSurfacePalette.
+extern PalEntry curPaletteFaded[256];
+
 void videoUpdateSurfacePalette(void);
 // Sends curPaletteFaded to the window surface (at 8 bits per pixel); returns 0. Reached
 // through pointers so that the palette code's tests can watch what it asks of the window.
 // 0 when nothing changed, SDL's result on success, negative on failure (INT32_MIN: no window).
 int32_t videoSetGamma(void);
+// The palette output sits above this folder and fills the last two as its object starts:
+// a new window gets the palette and fade in force again, and the gamma cvars set the
+// palette's brightness level.
 #define VIDEO_HOOK_ENTRIES(X)                                                              \
     X(int32_t, videoUpdatePalette, (void), kServiceFilled)                                 \
-    X(int32_t, videoTrySetGamma, (void), kServiceFilled)   /* 0 when non-interactive, else videoSetGamma */
+    X(int32_t, videoTrySetGamma, (void), kServiceFilled)   /* 0 when non-interactive, else videoSetGamma */ \
+    X(void, videoRestorePalette, (void), kServiceFilled)                                   \
+    X(void, videoSetBrightness, (uint8_t level), kServiceFilled)
 DZ_SERVICE_GLOBALS(VideoHooks, VIDEO_HOOK_ENTRIES)

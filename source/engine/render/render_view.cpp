@@ -32,8 +32,6 @@ int32_t viewAngleQ16;
 int16_t viewAngle;
 int32_t viewCos, viewSin, viewCosRange, viewSinRange;
 
-int32_t *frameRowOffsets;
-int32_t  frameRowCapacity;
 
 int16_t *spriteClipBuffer;
 int16_t *columnCeilingLimit, *columnFloorLimit;
@@ -47,7 +45,6 @@ int32_t *wallColumnTexX;
 int32_t *viewColumnAngle;
 void   **polyRowRising, **polyRowFalling;
 int32_t *planeRowStart;
-uint8_t *renderScratchFrame;
 int32_t *rowTableStorage;
 int32_t *rowReciprocalTable, *rowDepthTable;
 int32_t  rowTableBias;
@@ -113,18 +110,6 @@ void renderAllocateBuffers(void)
     if (viewWidth > 0) renderSetViewWindow(viewWindowX1, viewWindowY1, viewWindowX2, viewWindowY2);
 
     softsurfaceInit(xdim, ydim, xres, yres);
-}
-
-void renderMakeRowOffsets(int32_t bytesPerLine, int32_t height)
-{
-    if (height < 0) return;
-    if (frameRowCapacity < height + 1) {
-        free(frameRowOffsets);
-        frameRowOffsets = static_cast<int32_t *>(xmalloc(size_t(height + 1) * 4));
-        frameRowCapacity = height + 1;
-    }
-    for (int32_t i = 0; i <= height; i++) frameRowOffsets[i] = i * bytesPerLine;
-    loopBytesPerLine = bytesPerLine;
 }
 
 // 2^32 / d in 64 bits, low 32 bits kept; 0 for a divisor the callers never pass.

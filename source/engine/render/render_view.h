@@ -4,6 +4,9 @@
 #pragma once
 #include <cstdint>
 
+#include "framerows.h"
+#include "video.h"   // renderScratchFrame
+
 // --- view window (corners inclusive, frame pixels) ---------------------------------------------
 extern int32_t viewWindowX1, viewWindowY1, viewWindowX2, viewWindowY2;
 // The window's edges in 1/4096 pixel for the line drawer; right and bottom one pixel past.
@@ -29,9 +32,7 @@ extern int16_t viewAngle;      // 0..2047
 extern int32_t viewCos, viewSin;             // x 16384
 extern int32_t viewCosRange, viewSinRange;   // scaled by viewingRange
 
-// --- frame rows -----------------------------------------------------------------------------------
-extern int32_t *frameRowOffsets;    // entry i = i * bytes per line, for rows 0..height
-extern int32_t  frameRowCapacity;   // entries allocated
+// --- frame rows: framerows.h, with the draw lock that remakes them ----------------------------------
 
 // --- per-resolution buffers (xdim columns, ydim rows; zero-filled when allocated) ----------------
 extern int16_t *spriteClipBuffer;   // xdim * 128 entries
@@ -46,7 +47,6 @@ extern int32_t *wallColumnTexX;   // xdim + 4 entries
 extern int32_t *viewColumnAngle;
 extern void   **polyRowRising, **polyRowFalling;   // max(ydim, 320) rows each
 extern int32_t *planeRowStart;
-extern uint8_t *renderScratchFrame;   // xdim * ydim, the mirror pass's frame
 extern int32_t *rowTableStorage;      // ydim * 8 entries
 // Derived from the blocks above.
 extern int32_t *rowReciprocalTable, *rowDepthTable;   // 4 * ydim entries each
@@ -59,8 +59,6 @@ extern int32_t  renderBufferColumns, renderBufferRows;   // the xdim and ydim th
 // the new frame, then re-creates the software surface for the frame and the window. Out of
 // memory ends the program.
 void renderAllocateBuffers(void);
-// Fills frameRowOffsets for rows 0..height, growing it when needed.
-void renderMakeRowOffsets(int32_t bytesPerLine, int32_t height);
 // Sets the view window (0 <= x1 <= x2 < xdim, 0 <= y1 <= y2 < ydim; corners outside the frame
 // are brought inside it), its aspect, and opens exactly its columns.
 void renderSetViewWindow(int32_t x1, int32_t y1, int32_t x2, int32_t y2);

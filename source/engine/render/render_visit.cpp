@@ -29,9 +29,6 @@ int16_t bunchCount;
 
 uint8_t visitedSectorBits[4096 / 8];
 int16_t scanSectorQueue[kSectorQueueSize];
-uint8_t automapSectorBits[4096 / 8];
-uint8_t automapWallBits[16384 / 8];
-uint8_t automapSpriteBits[16384 / 8];
 int32_t automapEnabled;
 int32_t scanSpritesEnabled = 1;
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "map.h"
 #include "world.h"
 
 // A sector is scanned once per pass and each wall gives at most one scan, so with a slot
@@ -27,10 +28,7 @@ extern int16_t bunchCount;
 
 extern uint8_t visitedSectorBits[4096 / 8];
 extern int16_t scanSectorQueue[kSectorQueueSize];
-// What the player has seen, for the overhead map; written while automapEnabled is set.
-extern uint8_t automapSectorBits[4096 / 8];
-extern uint8_t automapWallBits[16384 / 8];
-extern uint8_t automapSpriteBits[16384 / 8];
+// The automap bits (map.h) are written while automapEnabled is set.
 extern int32_t automapEnabled;        // the game's switch
 extern int32_t scanSpritesEnabled;    // 1: the visit collects sprites
 

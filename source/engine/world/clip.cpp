@@ -9,7 +9,7 @@
 #include "clipmap.h"
 #include "clipshape.h"
 #include "divide.h"
-#include "engine.h"
+#include "engine_tables.h"
 #include "geometry.h"
 #include "intersect.h"
 #include "osd.h"

@@ -9,7 +9,7 @@
 #include <new>
 
 #include "clip.h"
-#include "engine.h"
+#include "engine_tables.h"
 #include "geometry.h"
 #include "log.h"
 #include "map.h"

@@ -5,7 +5,7 @@
 
 #include "clip.h"
 #include "divide.h"
-#include "engine.h"
+#include "engine_tables.h"
 #include "geometry.h"
 #include "sprite.h"
 #include "tiles.h"

@@ -1,13 +1,16 @@
-// engine_tables.cpp: the sine, arctangent, square-root, reciprocal and brightness tables,
-// built once at engine start-up. The only floating point of the world model is here:
+// engine_tables.cpp: the algorithm compatibility date, and the sine, arctangent, square-root,
+// reciprocal and brightness tables, built once at engine start-up. The only floating point of the world model is here:
 // single-precision library functions, with products and sums taken in extended precision
 // and truncated when stored.
 #include <cmath>
 #include <cstring>
 
 #include "crc32.h"
-#include "engine.h"
+#include "engine_tables.h"
 #include "log.h"
+#include "palette_output.h"
+
+int32_t  engineCompatMode = kCompatCurrent;
 
 int16_t  sineTable[2048];
 int16_t  atanTable[1280];
@@ -17,7 +20,6 @@ uint16_t sqrtShiftTable[4352];
 int16_t  sqrtRootTableOld[2048];
 int32_t  reciprocalTable[2048];
 int32_t  reciprocalTableFloat[32768];
-uint8_t  brightnessTable[16 * 256];
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "geometry.h"
 
 #include "divide.h"
-#include "engine.h"
-#include "render_state.h"
+#include "engine_tables.h"
+#include "video.h"   // renderMirrorPass
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "intersect.h"
 
 #include "divide.h"
-#include "engine.h"
+#include "engine_tables.h"
 
 namespace {
 

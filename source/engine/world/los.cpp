@@ -7,7 +7,7 @@
 
 #include "clip.h"
 #include "divide.h"
-#include "engine.h"
+#include "engine_tables.h"
 #include "intersect.h"
 #include "ror.h"
 #include "sector.h"

@@ -15,8 +15,7 @@
 #include "log.h"
 #include "md4.h"
 #include "osd.h"
-#include "render_state.h"
-#include "render_visit.h"
+#include "palette.h"
 #include "ror.h"
 #include "sector.h"
 #include "sprite.h"
@@ -29,8 +28,14 @@ int32_t     mapVersion = 7;
 int32_t     loadedMapVersion = -1;
 uint8_t     mapDigest[16];
 int32_t     clipMapLoading;
+
+uint8_t automapSectorBits[4096 / 8];
+uint8_t automapWallBits[16384 / 8];
+uint8_t automapSpriteBits[16384 / 8];
+int32_t screenTileStamp;
 MapLoadHook mapLoadHook;
 MapSaveHook mapSaveHook;
+void (*mapApplyVideoSettings)(void);
 
 namespace {
 
@@ -285,7 +290,7 @@ int32_t loadNative(const uint8_t *data, int32_t length, bool complete, const cha
     if (name && !(flags & MAPLOAD_NOSCRIPT)) {
         char script[256];
         if (scriptName(name, script)) OSD_Exec(script);
-        videoApplyVsync();
+        if (mapApplyVideoSettings) mapApplyVideoSettings();
         artLoadPerMapArt(name);
     }
     return mapFinishLoad(pos, sect, spritesRead);

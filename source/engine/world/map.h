@@ -18,6 +18,14 @@ extern uint8_t mapDigest[16];      // MD4 of the last file read by mapLoadNative
 // extension records and the wall blend bytes.
 extern int32_t clipMapLoading;
 
+// What the player has seen, for the overhead map: set by the renderer's visit, kept by the
+// game's saves, forgotten with each map.
+extern uint8_t automapSectorBits[4096 / 8];
+extern uint8_t automapWallBits[16384 / 8];
+extern uint8_t automapSpriteBits[16384 / 8];
+// Copied into each screen-tile queue entry by the renderer; 0 on map load.
+extern int32_t screenTileStamp;
+
 typedef int32_t (*MapLoadHook)(const char *name, int32_t flags, Vec3 *pos, int16_t *ang, int16_t *sect);
 typedef int32_t (*MapSaveHook)(const char *name, const Vec3 *pos, int16_t ang, int16_t sect);
 // Replace the built-in loader and writer when set; the game keeps the built-in ones.
@@ -25,7 +33,13 @@ typedef int32_t (*MapSaveHook)(const char *name, const Vec3 *pos, int16_t ang, i
     X(int32_t, mapLoadHook, (const char *name, int32_t flags, Vec3 *pos, int16_t *ang, int16_t *sect),             \
       kServiceLeftEmpty)                                                                                           \
     X(int32_t, mapSaveHook, (const char *name, const Vec3 *pos, int16_t ang, int16_t sect), kServiceLeftEmpty)
-DZ_SERVICE_GLOBALS(MapFileHooks, MAP_FILE_HOOK_ENTRIES)
+//
+// mapApplyVideoSettings runs after a map's own script, which may have changed the vsync
+// setting: the video modes above this folder fill it (render_mode.cpp, as its object starts).
+#define MAP_HOOK_ENTRIES(X)                                                                                       \
+    MAP_FILE_HOOK_ENTRIES(X)                                                                                      \
+    X(void, mapApplyVideoSettings, (void), kServiceFilled)
+DZ_SERVICE_GLOBALS(MapFileHooks, MAP_HOOK_ENTRIES)
 
 // -1 not opened, -2 version not 7..9, -3 short file, a count over its limit or a broken
 // structure (the world is then empty); else the number of sprites the checks removed.

@@ -4,7 +4,7 @@
 #include "neartag.h"
 
 #include "clip.h"
-#include "engine.h"
+#include "engine_tables.h"
 #include "hitscan.h"
 #include "intersect.h"
 #include "sprite.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "divide.h"
-#include "engine.h"
+#include "engine_tables.h"
 #include "geometry.h"
 #include "log.h"
 #include "ror.h"

@@ -2,7 +2,7 @@
 // doubly linked stacks through parallel arrays of 16-bit indices.
 #include "sprite.h"
 
-#include "engine.h"
+#include "engine_tables.h"
 #include "sector.h"
 #include "tiles.h"
 

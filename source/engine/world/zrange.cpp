@@ -9,7 +9,7 @@
 #include "clip.h"
 #include "clipmap.h"
 #include "clipshape.h"
-#include "engine.h"
+#include "engine_tables.h"
 #include "ror.h"
 #include "sector.h"
 #include "sprite.h"

@@ -10,6 +10,7 @@
 #include "movement.h"
 #include "playercheck.h"
 #include "player.h"
+#include "savechecks.h"
 #include "savefields.h"
 #include "sequence.h"
 #include "weapons.h"

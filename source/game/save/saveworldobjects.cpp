@@ -15,6 +15,7 @@
 #include "movesector.h"
 #include "objects.h"
 #include "player.h"
+#include "savechecks.h"
 #include "savefields.h"
 #include "sectortables.h"
 #include "switches.h"

@@ -43,7 +43,6 @@
 
 int32_t nChaseDistance = -1;
 int32_t nChaseDistanceClock;
-int32_t nCameraX, nCameraY, nCameraZ;
 int16_t nCameraAngle;
 int16_t nSnakeFlashSprite = -1, nSnakeFlashPal = -1;
 

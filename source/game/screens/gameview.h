@@ -5,19 +5,16 @@
 #pragma once
 #include <cstdint>
 
+#include "snake.h"       // SnakeHeadSprite, SnakeTargetSprite
+#include "viewstate.h"   // nCameraX, nCameraY, nCameraZ
 #include "world.h"
 
 extern int32_t nChaseDistance;       // 16.16 share of the full chase offset, 0..65536
 extern int32_t nChaseDistanceClock;  // engine ticks of its last growth step
 extern int16_t nSnakeCam;            // the snake record carrying the camera, -1 none (the snake module's)
-extern int32_t nCameraX, nCameraY, nCameraZ;   // the camera of the last drawn frame
 extern int16_t nCameraAngle;                    // and its angle, 0..2047
 extern int16_t nSnakeFlashSprite, nSnakeFlashPal;
 
-// The sprites the snake camera reads from a snake record: its head, and the sprite it
-// chases (flashed in its own colours while the rest turns green). -1 none.
-int16_t SnakeHeadSprite(int32_t snake);
-int16_t SnakeTargetSprite(int32_t snake);
 // The local player's weapon at the bottom of the view, and the status overlay.
 void    DrawPlayerWeapon(int32_t fraction);
 void    status_DrawOverlay(void);

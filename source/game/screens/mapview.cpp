@@ -30,7 +30,6 @@
 #include "viewwindow.h"
 #include "world.h"
 
-int16_t nMapMode;
 int32_t bMapFollow = 1;
 int32_t nMapZoom   = 1000;
 int32_t nMapX, nMapY;

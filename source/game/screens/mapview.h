@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "servicetable.h"
+#include "viewstate.h"   // nMapMode
 
-extern int16_t nMapMode;           // 0 off, 1 lines over the view, 2 textured map and lines
 extern int32_t bMapFollow;         // centre and angle follow the local player
 extern int32_t nMapZoom;           // 48..2048
 extern int32_t nMapX, nMapY;       // map centre in map units

@@ -26,7 +26,6 @@ int16_t nBackgroundColor;
 int16_t nTintMagnitude, nTintDecayDelay;
 int32_t nTintRed, nTintGreen, nTintBlue;
 int32_t bPaletteGreen;
-int16_t nTorchState;
 uint8_t aFadePalette[768];
 
 const char *const kPaletteFileNames[16] = {

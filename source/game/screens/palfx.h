@@ -4,11 +4,12 @@
 #pragma once
 #include <cstdint>
 
+#include "viewstate.h"   // nTorchState
+
 extern int16_t nBackgroundColor;   // darkest entry of base palette 0
 extern int16_t nTintMagnitude, nTintDecayDelay;
 extern int32_t nTintRed, nTintGreen, nTintBlue;
 extern int32_t bPaletteGreen;     // snake camera: everything green
-extern int16_t nTorchState;       // the local player's torch lit: torch lookups swap
 extern uint8_t aFadePalette[768]; // the palette file LoadPaletteFile read, 8-bit values
 extern const char *const kPaletteFileNames[16];
 

@@ -10,6 +10,7 @@
 #include "gamestate.h"
 #include "items.h"
 #include "player.h"
+#include "savechecks.h"
 #include "savefields.h"
 #include "sequence.h"
 #include "startup.h"

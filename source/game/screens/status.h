@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "gameglobals.h"   // nLastLevelCountdown
+
 constexpr int32_t kStatusAnimSlots   = 50;
 constexpr int32_t kStatusMessageSize = 96;
 constexpr int32_t kStatusItemKinds   = 6;
@@ -64,9 +66,9 @@ void status_DrawOverlay(void);
 void status_DrawSeqFrame(int16_t seq, int16_t frame, int32_t yOffset);
 void status_DrawAnims(void);
 
-// The last level: its countdown (tics left), the flash and effect countdowns and the clock's
-// two display words, set at the level's start by the game flow and run by the tic.
-extern int32_t nLastLevelCountdown;
+// The last level: its countdown (tics left, nLastLevelCountdown of gameglobals.h), the flash and
+// effect countdowns and the clock's two display words, set at the level's start by the game flow
+// and run by the tic.
 extern int16_t nLastLevelEffectCountdown, nLastLevelFlashCountdown;
 extern int16_t nClockSeconds, nClockShown;
 // The countdown at the last level's start: 45 minutes.

@@ -25,7 +25,6 @@
 extern int16_t nSnakeCam;   // the snake carrying the camera, -1 none (the view's)
 void           AnimateEnergyTile(void);
 
-int32_t nLastLevelCountdown;
 int16_t nLastLevelEffectCountdown, nLastLevelFlashCountdown;
 int16_t nClockSeconds, nClockShown;
 

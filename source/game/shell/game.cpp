@@ -31,6 +31,7 @@
 #include "musictrack.h"
 #include "osd.h"
 #include "palette.h"
+#include "render_mode.h"
 #include "palfx.h"
 #include "player.h"
 #include "servicewiring.h"

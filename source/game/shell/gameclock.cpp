@@ -13,8 +13,7 @@ int16_t     bInGameTic;
 EngineClock inputClock;
 int32_t     levelStartClock;
 int32_t     nLevelCounters[2];
-int32_t     nPendingMoves, nLastPendingMoves;
-int32_t     bNetGame;
+int32_t     nLastPendingMoves;
 int32_t     nNetFrameCount;
 int32_t     bNetQuit;
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "gamestate.h"   // nPendingMoves, bNetGame
 #include "timer.h"
 
 extern int32_t     bTimerInstalled;
@@ -10,8 +11,7 @@ extern int16_t     bInGameTic;
 extern EngineClock inputClock;
 extern int32_t     levelStartClock;
 extern int32_t     nLevelCounters[2];   // the pair the level start clears; the full save keeps them
-extern int32_t     nPendingMoves, nLastPendingMoves;
-extern int32_t     bNetGame;        // 1 serial or modem game, -1 the "network" switch, 0 none
+extern int32_t     nLastPendingMoves;
 extern int32_t     nNetFrameCount;
 extern int32_t     bNetQuit;
 

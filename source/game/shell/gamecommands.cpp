@@ -17,6 +17,7 @@
 #include "grp.h"
 #include "osd.h"
 #include "palette_output.h"
+#include "render_mode.h"
 #include "screenshot.h"
 #include "startup.h"
 #include "vfs.h"

@@ -6,6 +6,7 @@
 
 #include "input.h"
 #include "osd.h"
+#include "osd_draw.h"
 #include "startup.h"
 #include "timer.h"
 

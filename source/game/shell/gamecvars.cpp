@@ -17,9 +17,6 @@
 int32_t crosshair, cl_autorun, cl_runmode, fov;
 int32_t in_aimmode, in_mousebias, in_mousedeadzone, in_mouseflip, in_mousemode;
 int32_t r_showfps, r_precache;
-// The sound settings start at the configuration's defaults: sound may start before any file is read.
-int32_t mus_enabled = 1, mus_volume = 125;
-int32_t snd_enabled = 1, snd_fxvolume = 125, snd_mixrate = 44100, snd_numchannels = 2, snd_numvoices = 32;
 
 int32_t nScreenSize, bFullScreenView, nGammaLevel = 2;
 

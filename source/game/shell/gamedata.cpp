@@ -23,7 +23,6 @@
 
 std::vector<GrpInfo>    grpInfoList;
 std::vector<FoundGroup> foundGroups;
-int32_t                 nGameFlags   = GAMEFLAG_KELVADRINE;
 std::string             mainDataName;
 int32_t                 chosenGroup  = -1;
 int32_t                 gameDefNoAutoload = 0;

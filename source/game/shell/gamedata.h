@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "gamestate.h"   // GAMEFLAG_ and nGameFlags
 #include "servicetable.h"
 
 #include "tokenizer.h"
-
-enum { GAMEFLAG_KELVADRINE = 1, GAMEFLAG_SARNOTH = 2, GAMEFLAG_DEMO = 0x20 };
 
 constexpr uint32_t kKelvadrineCrc = 0x303CBD89;
 
@@ -39,7 +38,6 @@ struct GrpCacheEntry {
 
 extern std::vector<GrpInfo>    grpInfoList;   // newest description first, built-in rows last
 extern std::vector<FoundGroup> foundGroups;   // newest match first
-extern int32_t                 nGameFlags;
 extern std::string             mainDataName;   // empty until chosen
 extern int32_t                 chosenGroup;    // index into foundGroups, -1 for none
 

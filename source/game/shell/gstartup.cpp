@@ -10,6 +10,7 @@
 #include "engine.h"
 #include "log.h"
 #include "palette_output.h"
+#include "render_mode.h"
 #include "palfx.h"
 #include "sdlayer.h"
 #include "startup.h"

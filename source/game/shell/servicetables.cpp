@@ -33,6 +33,7 @@
 #include "runlist.h"
 #include "safefile.h"
 #include "saveslots.h"
+#include "screenservices.h"
 #include "screentext.h"
 #include "sequence.h"
 #include "sound.h"
@@ -75,6 +76,7 @@ void VisitServiceTables(ServiceEntryVisitor visit, void *user)
     VisitServiceEntries(worldHooks, "worldHooks", visit, user);
     VisitServiceEntries(moveHooks, "moveHooks", visit, user);
     VisitServiceEntries(seqServices, "seqServices", visit, user);
+    VisitServiceEntries(screenServices, "screenServices", visit, user);
     VisitServiceEntries(soundMixer, "soundMixer", visit, user);
     VisitServiceEntries(soundListener, "soundListener", visit, user);
     VisitServiceEntries(musicOps, "musicOps", visit, user);

@@ -3,7 +3,9 @@
 // tint to the palette, its flash to the lighting, its view sector's water ambience to the
 // ambience, its look, aim and weapon keys to the pressed set; the camera, the view and the map
 // are the game view's. The sounds are heard from the view camera, and the sequences draw on
-// the screen through the HUD tiles.
+// the screen through the HUD tiles. The tic's palette decay, talking head, status bar, chase
+// camera and last-level countdown, the level start's map reset and the music fade's waits are
+// the screens'.
 #include "servicewiring.h"
 
 #include <cstring>
@@ -16,9 +18,11 @@
 #include "mapview.h"
 #include "palfx.h"
 #include "player.h"
+#include "screenservices.h"
 #include "screentext.h"
 #include "sequence.h"
 #include "sound.h"
+#include "status.h"
 #include "talkinghead.h"
 
 int32_t StaticSoundIndex(const char *name)
@@ -96,6 +100,7 @@ void ConnectGameServices(void)
     playerServices.stopSpriteSound  = StopSpriteSound;
     playerServices.stopAllSounds    = stopAllSounds;
     playerServices.addPaletteTint   = AddPaletteTint;
+    playerServices.resetGamePalette = ResetGamePalette;
     playerServices.addFlash         = addFlash;
     playerServices.updateAmbience   = UpdateSectorAmbience;
     playerServices.buttonDown       = buttonDown;
@@ -106,4 +111,16 @@ void ConnectGameServices(void)
     soundListener.listener          = cameraListener;
     seqServices.drawHudTile         = DrawHudTile;
     seqServices.cameraXY            = CameraPosition;
+    ConnectScreenServices();
+}
+
+void ConnectScreenServices(void)
+{
+    screenServices.decayPaletteTint       = DecayPaletteTint;
+    screenServices.updateTalkingHead      = UpdateTalkingHead;
+    screenServices.statusTick             = status_Tick;
+    screenServices.tickChaseDistance      = TickChaseDistance;
+    screenServices.tickLastLevelCountdown = TickLastLevelCountdown;
+    screenServices.resetMapState          = ResetMapState;
+    screenServices.waitTics               = MaybeWaitTics;
 }

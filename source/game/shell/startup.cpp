@@ -2,17 +2,13 @@
 // has its own exit status, so scripts can tell a missing data folder from a broken file.
 #include "startup.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "input.h"
 #include "log.h"
 #include "sdlayer.h"
-
-const char gameVersionText[] = "0.1.0";
 
 static constexpr size_t kShownProblems = 6;   // lines of refused files in the message
 
@@ -48,32 +44,6 @@ int32_t SetModeWithFallback(VideoSettings *cfg, const VideoMode *modes, int32_t 
     if (!walk(cfg, modes, count, first, cfg->bpp, setMode)) return 0;
     if (cfg->bpp != 8 && !walk(cfg, modes, count, first, 8, setMode)) return 0;
     return -1;
-}
-
-void FormatErrorMessage(char *out, int32_t size, const char *format, va_list args)
-{
-    const int32_t n = vsnprintf(out, size_t(size), format, args);
-    if (n >= size && size > 4) memcpy(out + size - 4, "...", 4);
-}
-
-void ExitWithError(const char *format, ...)
-{
-    char    message[1024];
-    va_list args;
-    va_start(args, format);
-    FormatErrorMessage(message, sizeof message, format, args);
-    va_end(args);
-    logPrintf("bailed to dos\n");
-    logPrintf("%s", message);
-    // The box must be reachable: no grabbed mouse, no full-screen window over it.
-    mouseGrabInput(0);
-    if (sdlWindow) SDL_SetWindowFullscreen(sdlWindow, 0);
-    if (message[0] && strcmp(message, " ") != 0) {
-        char title[128];
-        snprintf(title, sizeof title, "DOZaduzor %s", gameVersionText);
-        sysMessageBox(title, message);
-    }
-    exit(EXIT_STATUS_GAME_ERROR);
 }
 
 const char *NoGameDataMessage(const char *dataFolder, const std::vector<std::string> &problems)

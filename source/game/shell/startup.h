@@ -1,26 +1,15 @@
 // startup.h: start-up and the ways the program ends: the engine-facing start-up step with
-// its video-mode fall-back walk, the game's fatal error, the refusal when no game data was
-// found, the normal quit and leaving the game.
+// its video-mode fall-back walk, the refusal when no game data was found, the normal quit and
+// leaving the game (the game's fatal error is fatalerror.h, below the simulation).
 #pragma once
-#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "fatalerror.h"   // the exit statuses, ExitWithError and the version
 #include "servicetable.h"
 
 #include "video.h"
-
-// Exit statuses of the whole program.
-enum {
-    EXIT_STATUS_QUIT        = 0,
-    EXIT_STATUS_FATAL       = 1,   // out of memory or an engine fatal error
-    EXIT_STATUS_PREINIT     = 2,
-    EXIT_STATUS_NO_DATA     = 3,
-    EXIT_STATUS_GAME_ERROR  = 4,   // ExitWithError
-    EXIT_STATUS_INPUT       = 5,
-    EXIT_STATUS_ENGINE_INIT = 6,
-};
 
 struct VideoSettings {
     int32_t fullscreen, width, height, bpp;
@@ -34,12 +23,6 @@ typedef int32_t (*SetModeFunction)(int32_t fullscreen, int32_t width, int32_t he
 // worked or the list is empty.
 int32_t SetModeWithFallback(VideoSettings *cfg, const VideoMode *modes, int32_t count, SetModeFunction setMode);
 
-// The game's fatal error: logs, releases the mouse and leaves full screen, shows the message
-// (unless it is empty or one space) and ends with EXIT_STATUS_GAME_ERROR.
-[[noreturn]] void ExitWithError(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// Formats as ExitWithError does, into at most size - 1 characters (longer messages end "...").
-void FormatErrorMessage(char *out, int32_t size, const char *format, va_list args);
-
 // The message shown when no usable game data was found: the files that were found and why
 // each could not be used ("name: why" lines, a few at most), then where data goes and the options.
 const char *NoGameDataMessage(const char *dataFolder, const std::vector<std::string> &problems = {});
@@ -48,8 +31,6 @@ const char *NoGameDataMessage(const char *dataFolder, const std::vector<std::str
 [[noreturn]] void ExitNoGameData(const char *dataFolder, const std::vector<std::string> &problems = {});
 // A start-up failure that leaves nothing to run: logged, shown as above, EXIT_STATUS_FATAL.
 [[noreturn]] void ExitOnStartupError(const char *message);
-
-extern const char gameVersionText[];
 
 // Tiles, the engine, the configured video mode with its fall-backs, the lookup files and the
 // 1995 algorithm variants; ends the program on failure.

@@ -10,11 +10,12 @@
 #include "player.h"
 #include "random.h"
 #include "runlist.h"
+#include "savechecks.h"
 #include "savefields.h"
 #include "sectortables.h"
 #include "sequence.h"
 #include "sprite.h"
-#include "startup.h"
+#include "fatalerror.h"
 #include "tiles.h"
 #include "world.h"
 

@@ -1,6 +1,6 @@
 // gameglobals.h: the level-wide values of the game simulation that many modules read:
 // the level being played and the next one, the tic count, the creature total, the
-// talking-head state and the sounds the level's machinery uses.
+// talking-head state, the last level's countdown and the sounds the level's machinery uses.
 #pragma once
 #include <cstdint>
 
@@ -12,6 +12,7 @@ extern int16_t nHeadSceneState;   // talking-head scene: 0 none, 1 or 2 running
 extern int16_t nHeadSceneSprite;  // the level's scene sprite, -1 none
 extern int16_t nAimTarget;        // the sprite the view aims at, -1 none
 extern int16_t bNoCreatures;      // creatures switched off on the command line
+extern int32_t nLastLevelCountdown;   // the last level: tics left before the finale
 
 // Static sounds the level's lifts, doors, switches and slides play (set by LoadLevel).
 extern int16_t nSwitchSound, nFloorMoveSound, nCeilingMoveSound, nStopSound;

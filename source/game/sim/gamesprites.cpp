@@ -2,12 +2,12 @@
 // and the sector-list check.
 #include "gamesprites.h"
 
+#include "fatalerror.h"
 #include "gameglobals.h"
 #include "log.h"
 #include "player.h"
 #include "sectortables.h"
 #include "sprite.h"
-#include "startup.h"
 #include "tiles.h"
 
 // Moves the first free sprite below 4096 to the front of the free list; false when there is

@@ -7,15 +7,12 @@
 #include "energy.h"
 #include "energytiles.h"
 #include "gameglobals.h"
-#include "gameview.h"
 #include "lighting.h"
 #include "movesector.h"
-#include "palfx.h"
 #include "player.h"
 #include "runlist.h"
+#include "screenservices.h"
 #include "sound.h"
-#include "status.h"
-#include "talkinghead.h"
 #include "weapons.h"
 #include "gameanim.h"
 #include "items.h"
@@ -31,9 +28,9 @@ void MoveWorld(void)
         runlist_ProcessTick();
         runlist_SweepDead();
     } else if (nHeadSceneState == 1 || nHeadSceneState == 2) {
-        UpdateTalkingHead();
+        if (screenServices.updateTalkingHead) screenServices.updateTalkingHead();
     }
-    status_Tick();
+    if (screenServices.statusTick) screenServices.statusTick();
     TickBubbleMachines();
     UpdateDripsAndBobs();
     TickMovingSectors();
@@ -46,15 +43,15 @@ void MoveWorld(void)
             UpdateLocalPitch();
         }
     }
-    TickChaseDistance();
+    if (screenServices.tickChaseDistance) screenServices.tickChaseDistance();
 }
 
 void RunGameTic(void)
 {
-    DecayPaletteTint();
+    if (screenServices.decayPaletteTint) screenServices.decayPaletteTint();
     if (nCurrentLevel == 20) {
         // The last level runs against its countdown; when it has run out the world stands still.
-        if (!TickLastLevelCountdown()) return;
+        if (screenServices.tickLastLevelCountdown && !screenServices.tickLastLevelCountdown()) return;
         LowerEnergyTilePhase();
     }
     MoveWorld();

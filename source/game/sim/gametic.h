@@ -4,7 +4,7 @@
 
 #include "servicetable.h"
 
-#include "gameclock.h"  // nPendingMoves: tics due but not yet simulated
+#include "gamestate.h"  // nPendingMoves: tics due but not yet simulated
 
 extern int16_t nViewBob, nPrevViewBob; // the view's bob angle after and before the last tic
 

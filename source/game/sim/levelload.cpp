@@ -10,7 +10,6 @@
 #include "energytiles.h"
 #include "gameglobals.h"
 #include "gamesprites.h"
-#include "gameview.h"
 #include "levelresets.h"
 #include "lighting.h"
 #include "log.h"
@@ -29,6 +28,7 @@
 #include "switches.h"
 #include "tiles.h"
 #include "traps.h"
+#include "viewstate.h"
 #include "wall.h"
 
 LevelStart levelStart;

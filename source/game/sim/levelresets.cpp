@@ -9,9 +9,15 @@
 #include "items.h"
 #include "lighting.h"
 #include "objects.h"
-#include "mapview.h"
 #include "player.h"
+#include "screenservices.h"
 #include "traps.h"
+
+// The overhead map forgets what it has seen: the screens' own state.
+static void resetMap(void)
+{
+    if (screenServices.resetMapState) screenServices.resetMapState();
+}
 
 const LevelReset kLevelResets[] = {
     {"lighting", InitLights},
@@ -25,7 +31,7 @@ const LevelReset kLevelResets[] = {
     {"creatures", InitCreatureSetUp},
     {"items", ResetItemRegeneration},
     {"players", ClearAllPlayerSprites},
-    {"map", ResetMapState},
+    {"map", resetMap},
 };
 const int32_t kLevelResetCount = int32_t(sizeof kLevelResets / sizeof kLevelResets[0]);
 

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "fx.h"
-#include "gamecvars.h"
 #include "grp.h"
 #include "log.h"
 #include "multivoc.h"
 #include "osd.h"
-#include "palfx.h"
+#include "screenservices.h"
+#include "soundsettings.h"
 #include "vfs.h"
 
 std::atomic<int32_t> nMusicVoice{-1};
@@ -71,7 +71,8 @@ int32_t StepMusicFade(void)
 int32_t FadeOutMusic(void)
 {
     ResetMusicFadeLevel();
-    while (StepMusicFade()) MaybeWaitTics(4);
+    while (StepMusicFade())
+        if (screenServices.waitTics) screenServices.waitTics(4);
     return 1;
 }
 

@@ -14,7 +14,7 @@
 #include "random.h"
 #include "sectortables.h"
 #include "sound.h"
-#include "startup.h"
+#include "fatalerror.h"
 #include "world.h"
 
 RunHandler RunHandlerTable[kRunKinds];

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "fatalerror.h"
 #include "filebuf.h"
 #include "log.h"
-#include "startup.h"
 #include "tiles.h"
 #include "vfs.h"
 

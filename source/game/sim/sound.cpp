@@ -7,12 +7,12 @@
 
 #include "cache1d.h"
 #include "fx.h"
-#include "gamedata.h"
-#include "gamecvars.h"
+#include "gamestate.h"
+#include "soundsettings.h"
 #include "log.h"
 #include "multivoc.h"
 #include "musictrack.h"
-#include "startup.h"
+#include "fatalerror.h"
 #include "vfs.h"
 
 int16_t      bNoSound;

@@ -8,7 +8,7 @@
 #include "fx.h"
 #include "gamemath.h"
 #include "gameglobals.h"
-#include "gamecvars.h"
+#include "soundsettings.h"
 #include "log.h"
 #include "multivoc.h"
 #include "player.h"

@@ -2,16 +2,14 @@
 #include "worldhooks.h"
 
 #include "sound.h"
-#include "status.h"
 
 static void playAtXYZ(int32_t sound, int32_t x, int32_t y, int32_t z, int32_t sector)
 {
     PlayFXAtXYZ(int16_t(sound), x, y, z, sector);
 }
 
-static void showMessage(int32_t ticks, const char *text) { status_ShowMessage(text, ticks); }
-
-WorldHooks worldHooks = {playAtXYZ, StopSpriteSound, showMessage};
+// The status line connects its messages at start-up.
+WorldHooks worldHooks = {playAtXYZ, StopSpriteSound, nullptr};
 
 static int32_t staticNumber(int32_t i)
 {

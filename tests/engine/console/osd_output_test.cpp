@@ -259,3 +259,42 @@ TEST_F(Output, ASecondThreadPrintsWhileTheMainThreadPrintsAndResizes)
     EXPECT_EQ(n, 2 * kEach);
     for (int32_t k = 1; k < osd->lines; k++) EXPECT_EQ(screenLine(k) + "\n", newest[size_t(k - 1)]) << k;
 }
+
+// The log sits below the console and reaches it through the printers the console hands in:
+// without the console set up its text goes nowhere and a must-see line to standard error;
+// with it, the console shows both and echoes each to its own stream.
+TEST_F(Output, TheLogPrintsThroughTheConsole)
+{
+    struct Case {
+        bool        consoleUp, mustSee;
+        const char *wantStdout, *wantStderr, *onScreen;
+    };
+    const Case kCases[] = {
+        {false, false, "", "", ""},
+        {false, true, "", "seen\n", ""},
+        {true, false, "seen\n", "", "seen"},
+        {true, true, "", "seen\n", "seen"},
+    };
+    const LogOutput prev = logSetOutput(nullptr);   // the console's own printer
+    for (const Case &c : kCases) {
+        OSD_Cleanup();
+        if (c.consoleUp) {
+            OSD_Init();
+            OSD_ResizeDisplay(488, 480);
+        }
+        std::string err;
+        const std::string out = printed([&] {
+            err = captureStderr([&] {
+                if (c.mustSee)
+                    logPrintfStderr("seen\n");
+                else
+                    logPrintf("seen\n");
+            });
+        });
+        EXPECT_EQ(out, c.wantStdout) << c.consoleUp << c.mustSee;
+        EXPECT_EQ(err, c.wantStderr) << c.consoleUp << c.mustSee;
+        if (c.consoleUp) EXPECT_EQ(screenLine(1), c.onScreen) << c.mustSee;
+    }
+    logSetOutput(prev);
+    OSD_Init();
+}

@@ -287,6 +287,8 @@ TEST_F(CacheTest, ReportListsBlocksTheirTilesAndTotals)
     uint8_t lockB = 255;
     void   *b = nullptr;
     tileLocks[7] = 199;
+    cache.namedBlocks = tileData;   // as the tile loader hands them in
+    cache.namedBlockCount = MAXTILES - 1;
     cache.allocateBlock(reinterpret_cast<void **>(&tileData[7]), 5000, &tileLocks[7]);
     cache.allocateBlock(&b, 4096, &lockB);
     std::string out = captureLogText([&] { cache.report(); });

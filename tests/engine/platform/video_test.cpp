@@ -11,6 +11,7 @@
 #include "palette_output.h"
 #include "render_state.h"
 #include "render_view.h"
+#include "render_mode.h"
 #include "sdlayer.h"
 #include "softsurface.h"
 #include "video.h"

@@ -10,6 +10,7 @@
 #include "framelimit.h"
 #include "palette_output.h"
 #include "render_screen.h"
+#include "render_mode.h"
 #include "render_state.h"
 #include "render_view.h"
 #include "softsurface.h"

@@ -16,6 +16,7 @@
 #include "levelmap.h"
 #include "menu_fixture.h"
 #include "render_view.h"
+#include "render_mode.h"
 #include "screentext.h"
 #include "video.h"
 #include "videofake.h"

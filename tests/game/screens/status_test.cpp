@@ -360,12 +360,10 @@ TEST_F(StatusTest, MessagesAndTheirTime)
     EXPECT_STREQ(szStatusMessage, "");
     EXPECT_EQ(nStatusMessageTime, 0);
 
-    // The world's messages arrive here, and the player's once connected.
+    // The world's messages and the player's arrive here once connected.
     const WorldHooks     savedHooks    = worldHooks;
     const PlayerServices savedServices = playerServices;
-    worldHooks.showMessage(300, "YOU NEED THE KEY FOR THIS DOOR");
-    EXPECT_STREQ(szStatusMessage, "YOU NEED THE KEY FOR THIS DOOR");
-    status_ClearMessage();
+    worldHooks.showMessage = nullptr;
     playerServices = PlayerServices{};
     status_ConnectHooks();
     worldHooks.showMessage(300, "YOU NEED THE KEY FOR THIS DOOR");

@@ -21,6 +21,7 @@
 #include "input.h"
 #include "palette.h"
 #include "render_screen.h"
+#include "render_mode.h"
 #include "sdlayer.h"
 #include "sound.h"
 #include "startup.h"

@@ -7,6 +7,7 @@
 #include "cache1d.h"
 #include "gamehooks.h"
 #include "osd.h"
+#include "osd_draw.h"
 #include "render_screentile.h"
 #include "render_texture.h"
 #include "screenshot.h"

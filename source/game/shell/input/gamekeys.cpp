@@ -44,10 +44,9 @@ int32_t BuildWasp(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t se
 int32_t BuildScorp(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle, int32_t channel);
 int32_t BuildRat(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sector, int32_t angle);
 
-int32_t bChaseCamera;
 int16_t bCommandLineOpen;
 char    commandLine[kCommandLineMax + 1];
-int16_t bSnakeCam, bShowMapMarkers, bShowCoordinates;   // bNoClip is the player's
+int16_t bShowMapMarkers, bShowCoordinates;   // bNoClip is the player's
 int32_t cheatLineFirst, cheatLineLast, cheatPos;
 
 namespace {

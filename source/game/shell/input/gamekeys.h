@@ -4,13 +4,14 @@
 #pragma once
 #include <cstdint>
 
+#include "viewstate.h"   // bChaseCamera, bSnakeCam
+
 constexpr int32_t kCheatCount     = 11;
 constexpr int32_t kCommandLineMax = 39;
 
-extern int32_t bChaseCamera;        // third-person view
 extern int16_t bCommandLineOpen;
 extern char    commandLine[kCommandLineMax + 1];
-extern int16_t bNoClip, bSnakeCam, bShowMapMarkers, bShowCoordinates;
+extern int16_t bNoClip, bShowMapMarkers, bShowCoordinates;
 extern int32_t cheatLineFirst, cheatLineLast, cheatPos;
 
 // The builders the CREATURE command calls, by its number: 0 anubis, 1 spider, 2 mummy, 3 fish,

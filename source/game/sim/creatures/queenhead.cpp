@@ -4,6 +4,7 @@
 #include "channels.h"
 #include "chunks.h"
 #include "engine.h"
+#include "fatalerror.h"
 #include "gameanim.h"
 #include "gamemath.h"
 #include "gamesprites.h"
@@ -15,7 +16,6 @@
 #include "runlist.h"
 #include "sequence.h"
 #include "sound.h"
-#include "startup.h"
 #include "world.h"
 
 QueenHeadRecord QueenHead;

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "engine.h"
+#include "fatalerror.h"
 #include "random.h"
 #include "sectortables.h"
 #include "sequence.h"
 #include "sprite.h"
-#include "startup.h"
 #include "world.h"
 
 BobRecord  Bobs[kMaxBobs];

@@ -2,9 +2,9 @@
 // the run-list step of one tic.
 #include "channels.h"
 
+#include "fatalerror.h"
 #include "log.h"
 #include "runlist.h"
-#include "startup.h"
 
 RunChannel RunChannels[kMaxChannels];
 int16_t    nChangedChannels = -1;

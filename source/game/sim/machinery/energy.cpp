@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "bullet.h"
-#include "cinema.h"
 #include "channels.h"
 #include "engine.h"
 #include "gameglobals.h"
@@ -15,7 +14,6 @@
 #include "move.h"
 #include "movement.h"
 #include "objects.h"
-#include "palfx.h"
 #include "player.h"
 #include "random.h"
 #include "runlist.h"
@@ -190,7 +188,7 @@ void DestroyEnergyBlock(int32_t sprite)
         s.ang = int16_t(RandomBits(11));
         BuildSpark(sprite, kSparkBigDebris);
     }
-    AddPaletteTint(64, 64, 64);
+    if (playerServices.addPaletteTint) playerServices.addPaletteTint(64, 64, 64);
 
     if (nTowerCount == 1) {
         if (nFinaleChannel >= 0) runlist_ChangeChannel(nFinaleChannel, 1);
@@ -326,7 +324,7 @@ void TickFinale(void)
     case 3:
         if (now < nFinaleStageTime) break;
         nFinaleStage = 0;
-        FinishLevel();
+        if (playerServices.finishLevel) playerServices.finishLevel();
         break;
     default: break;
     }

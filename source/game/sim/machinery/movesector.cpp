@@ -10,6 +10,7 @@
 #include "channels.h"
 #include "clip.h"
 #include "engine.h"
+#include "fatalerror.h"
 #include "gamemath.h"
 #include "gamesprites.h"
 #include "geometry.h"
@@ -18,7 +19,6 @@
 #include "player.h"
 #include "sectortables.h"
 #include "sprite.h"
-#include "startup.h"
 #include "wall.h"
 #include "world.h"
 

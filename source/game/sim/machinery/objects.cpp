@@ -9,6 +9,7 @@
 #include "bullet.h"
 #include "chunks.h"
 #include "energy.h"
+#include "fatalerror.h"
 #include "gameanim.h"
 #include "gameglobals.h"
 #include "gamesprites.h"
@@ -22,7 +23,6 @@
 #include "sequence.h"
 #include "sound.h"
 #include "sprite.h"
-#include "startup.h"
 #include "traps.h"
 #include "world.h"
 

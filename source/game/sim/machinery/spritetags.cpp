@@ -8,7 +8,7 @@
 #include "channels.h"
 #include "creature.h"
 #include "energy.h"
-#include "gameclock.h"
+#include "gamestate.h"
 #include "gameglobals.h"
 #include "gameanim.h"
 #include "gamesprites.h"

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "channels.h"
+#include "fatalerror.h"
 #include "gameglobals.h"
 #include "player.h"
 #include "runlist.h"
-#include "startup.h"
 #include "world.h"
 #include "worldhooks.h"
 

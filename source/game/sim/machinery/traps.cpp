@@ -8,12 +8,12 @@
 
 #include "bullet.h"
 #include "channels.h"
+#include "fatalerror.h"
 #include "gameglobals.h"
 #include "gamesprites.h"
 #include "move.h"
 #include "runlist.h"
 #include "sprite.h"
-#include "startup.h"
 #include "tiles.h"
 #include "wall.h"
 #include "world.h"

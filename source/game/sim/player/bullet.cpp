@@ -14,6 +14,7 @@
 #include "snake.h"
 #include "random.h"
 #include "runlist.h"
+#include "savechecks.h"
 #include "savefields.h"
 #include "sectortables.h"
 #include "sequence.h"

@@ -12,6 +12,7 @@
 #include "player.h"
 #include "random.h"
 #include "runlist.h"
+#include "savechecks.h"
 #include "savefields.h"
 #include "sectortables.h"
 #include "sequence.h"

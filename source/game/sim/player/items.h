@@ -9,7 +9,7 @@ extern const char *const ItemTexts[29];
 extern const int16_t     aItemMagicCost[kItemKinds];
 extern int16_t           aDropSprites[kMaxDropSprites], nDropSpriteNext;
 extern int16_t           nRegenHead, nRegenCount;
-#include "palfx.h"   // nTorchState
+#include "viewstate.h"   // nTorchState
 extern int16_t           bDemoEndRequest;
 
 // The nearest pickup within range; flags bit 1 skips health, bit 0 magic. -1 none.

@@ -11,7 +11,6 @@
 #include "gameglobals.h"
 #include "gamesprites.h"
 #include "gamestate.h"
-#include "gameclock.h"
 #include "items.h"
 #include "move.h"
 #include "movement.h"

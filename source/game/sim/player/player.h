@@ -128,6 +128,7 @@ extern int16_t nLocalPlayerSector, nLocalPlayerAngle;
     X(void, stopSpriteSound, (int32_t sprite), kServiceFilled)                                              \
     X(void, stopAllSounds, (void), kServiceFilled)           /* the local channel's sound too */            \
     X(void, addPaletteTint, (int32_t r, int32_t g, int32_t b), kServiceFilled)                              \
+    X(void, resetGamePalette, (void), kServiceFilled)                                                       \
     X(void, showMessage, (int32_t ticks, const char *text), kServiceFilled)                                 \
     X(void, statusAnim, (int32_t anim), kServiceFilled)      /* local status animation */                   \
     X(void, healthBar, (int32_t mode), kServiceFilled)                                                      \

@@ -14,7 +14,6 @@
 #include "move.h"
 #include "movesector.h"
 #include "movement.h"
-#include "palfx.h"
 #include "neartag.h"
 #include "physics.h"
 #include "player.h"
@@ -76,7 +75,7 @@ static void deadOpen(int32_t player)
     if (p.action < 16) return;
     if (player == nLocalPlayerNum) {
         if (playerServices.stopAllSounds) playerServices.stopAllSounds();
-        ResetGamePalette();
+        if (playerServices.resetGamePalette) playerServices.resetGamePalette();
     }
     p.weapon = nPlayerSavedWeapon[player];
     if (nPlayerLives[player] > 0 && nTimeLimit != 0) {

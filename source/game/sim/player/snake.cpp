@@ -6,14 +6,11 @@
 #include "creaturesave.h"
 #include "engine.h"
 #include "gameanim.h"
-#include "gamekeys.h"
 #include "gamemath.h"
 #include "gamesprites.h"
 #include "geometry.h"
 #include "hitscan.h"
-#include "gameview.h"
 #include "lighting.h"
-#include "mapview.h"
 #include "move.h"
 #include "osd.h"
 #include "player.h"
@@ -21,7 +18,7 @@
 #include "sequence.h"
 #include "sound.h"
 #include "sprite.h"
-#include "status.h"
+#include "viewstate.h"
 #include "world.h"
 
 SnakeRecord SnakeList[kMaxSnakes];
@@ -124,7 +121,7 @@ void DestroySnake(int32_t snake)
     pushFreeSnake(snake);
     if (nSnakeCam == snake) {
         nSnakeCam = -1;
-        if (nMapMode == 0) status_Refresh();
+        if (nMapMode == 0 && playerServices.statusRefresh) playerServices.statusRefresh();
     }
 }
 

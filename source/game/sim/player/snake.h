@@ -26,6 +26,11 @@ extern int16_t     aSnakeOwner[kMaxSnakes];
 extern int16_t     nPlayerSnake[8];
 extern int16_t     nSnakeCam;   // the snake carrying the camera, -1 none
 
+// The sprites the snake camera reads from a snake record: its head, and the sprite it
+// chases (flashed in its own colours while the rest turns green). -1 none.
+int16_t SnakeHeadSprite(int32_t snake);
+int16_t SnakeTargetSprite(int32_t snake);
+
 void    InitSnakes(void);
 int32_t PopFreeSnake(void);
 int32_t BuildSnake(int32_t player, int32_t z);   // the last segment's sprite, or -1

@@ -1,8 +1,12 @@
 // weapons.cpp: the weapon table, ammunition, clips and the weapon choice calls the player,
-// the items and the keys use.
+// the items and the keys use, and whether the shown weapon holds the view bob.
 #include "weapons.h"
 
+#include "gameglobals.h"
 #include "player.h"
+#include "snake.h"
+#include "viewstate.h"
+#include "world.h"
 
 // Group, sequences of states 0..11, ammunition type, spread, per shot, works under water.
 int16_t WeaponTable[kWeaponCount][17] = {
@@ -21,6 +25,7 @@ int16_t WeaponTable[kWeaponCount][17] = {
 static const int16_t kStartingAmmo[7] = {0, 24, 51, 50, 1, 0, 0};
 
 int16_t nDisplayedAmmoType = -1;
+int16_t bPowerFlicker;
 
 static bool isLocal(int32_t player) { return player == nLocalPlayerNum; }
 static void counter(int32_t value)
@@ -190,4 +195,16 @@ void ShowWeaponAmmo(int32_t player)
     }
     nDisplayedAmmoType = WeaponTable[w][kWeaponColAmmo];
     counter(nDisplayedAmmoType < kAmmoTypes ? PlayerList[player].ammo[nDisplayedAmmoType] : 0);
+}
+
+int32_t WeaponHoldsViewBob(void)
+{
+    const int32_t player = nLocalPlayerNum;
+    if (!IsPlayer(player) || bChaseCamera || nHeadSceneState == 1 || nHeadSceneState == 2) return 0;
+    const int16_t head = nSnakeCam >= 0 ? SnakeHeadSprite(nSnakeCam) : int16_t(-1);
+    if (head >= 0 && head < kMaxSprites && sprites[head].statnum < kMaxStatus) return 0;   // the snake's view
+    const PlayerRecord &p = PlayerList[player];
+    if (p.weapon < 0 || p.weapon >= kWeaponCount) return 0;
+    const int32_t state = p.weaponState >= 0 && p.weaponState <= 11 ? p.weaponState : 0;
+    return state != kWeaponReady && WeaponTable[p.weapon][1 + state] >= 0;
 }

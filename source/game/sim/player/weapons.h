@@ -36,8 +36,6 @@ void    UpdatePlayerWeapon(int32_t player);
 int32_t CheckCloseRange(int32_t player, int32_t *x, int32_t *y, int32_t *z, int16_t *sector);
 int32_t CanPlayerFire(int32_t player);
 void    SetWeaponTableSwordSequences(void);
-// The local player's weapon at the bottom of the view; fraction is 16.16 since the last tic.
-void    DrawPlayerWeapon(int32_t fraction);
 // A shown weapon that is not ready holds the view bob at the top of its swing (1). The tic
 // applies it, not the drawing: the bob is simulation state (the queen's lift reads it), and
 // how many frames are drawn must not change a game.

@@ -20,8 +20,10 @@
 #include "levelload.h"
 #include "movement.h"
 #include "objects.h"
+#include "palfx.h"
 #include "random.h"
 #include "runlist.h"
+#include "servicewiring.h"
 #include "status.h"
 #include "sprite.h"
 #include "tiles.h"
@@ -217,6 +219,34 @@ TEST_F(EnergyTest, FinaleShakesDarkensAndSinks)
     EXPECT_EQ(nFinaleStage, 2);
     runGameTics(1);
     EXPECT_EQ(nFinaleStage, 3) << "120 ticks later";
+}
+
+// The blocks and the finale reach the screens through the player's services: with the
+// program's own wiring a fallen tower flashes the palette (64, 64, 64), and the finale's last
+// stage, 360 ticks after it began (90 tics), ends the level once.
+TEST_F(EnergyTest, TowersFlashAndTheFinaleEndsTheLevelThroughTheServices)
+{
+    load(20);
+    StartLastLevelCountdown();
+    ConnectGameServices();
+    static int32_t finished;
+    finished                   = 0;
+    playerServices.finishLevel = [] { finished++; };
+    nTintRed = nTintGreen = nTintBlue = 0;
+    runlist_DamageSprite(block(3), 0, 100);
+    EXPECT_EQ(nTintRed, 64);
+    EXPECT_EQ(nTintGreen, 64);
+    EXPECT_EQ(nTintBlue, 64);
+    for (int32_t sector : {4, 5, 6}) runlist_DamageSprite(block(sector), 0, 100);
+    ASSERT_NE(nFinaleStart, 0);
+    int32_t stage3 = -1, end = -1;
+    runGameTics(400, [&](int32_t tic) {
+        if (stage3 < 0 && nFinaleStage == 3) stage3 = tic;
+        if (end < 0 && finished) end = tic;
+    });
+    ASSERT_GE(stage3, 0);
+    EXPECT_EQ(end - stage3, 90);
+    EXPECT_EQ(finished, 1);
 }
 
 TEST_F(EnergyTest, KillAllCreaturesSurvivesDeathsThatLeaveTheList)

@@ -12,6 +12,7 @@
 #include "gameanim.h"
 #include "gameglobals.h"
 #include "gamekeys.h"
+#include "gameview.h"
 #include "gamesprites.h"
 #include "levelload.h"
 #include "movement.h"

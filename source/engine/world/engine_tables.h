@@ -1,5 +1,5 @@
-// engine.h: engine start-up and shutdown, the algorithm compatibility date and the
-// mathematical tables that the geometry queries and the renderer read.
+// engine_tables.h: the algorithm compatibility date and the mathematical tables that the
+// geometry queries, the palette output and the renderer read.
 #pragma once
 #include <cstdint>
 
@@ -7,10 +7,6 @@
 constexpr int32_t kCompatCurrent = 0x7FFFFFFF;
 constexpr int32_t kCompatGame    = 19950829;
 extern int32_t engineCompatMode;
-
-extern int32_t     enginePreInitDone;
-extern uint8_t     engineTablesBuilt;
-extern const char *engineErrorMessage;
 
 extern int16_t  sineTable[2048];
 extern int16_t  atanTable[1280];
@@ -21,13 +17,7 @@ extern int16_t  sqrtRootTableOld[2048];   // read as unsigned: 1024 sqrt(i), up 
 extern int32_t  reciprocalTable[2048];
 // Indexed -16384..16383 through entry j + 16384.
 extern int32_t  reciprocalTableFloat[32768];
-extern uint8_t  brightnessTable[16 * 256];
-
-int32_t enginePreInit(void);
-int32_t engineInit(void);
-int32_t enginePostInit(void);
-void    engineUnInit(void);
-int32_t engineSetError(const char *text);   // always -1
+extern uint8_t  brightnessTable[16 * 256];   // built here, kept with the palette output that reads it
 
 // Builds every table above (needs nothing of the platform but the CRC-32 tables) and
 // checks them. Returns what engineCheckTables found.

@@ -186,6 +186,6 @@ TEST(EngineStartupDeathTest, APlatformThatCannotStartIsFatal)
             enginePreInit();
         },
         ::testing::ExitedWithCode(1),
-        "fatal_exit\\(Failure in initsystem\\(\\)!\n\\) at source/engine/world/engine:[0-9]+ in enginePreInit\\(\\)");
+        "fatal_exit\\(Failure in initsystem\\(\\)!\n\\) at source/engine/render/engine:[0-9]+ in enginePreInit\\(\\)");
     GTEST_FLAG_SET(death_test_style, "fast");
 }

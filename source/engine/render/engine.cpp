@@ -1,4 +1,4 @@
-// engine.cpp: engine start-up and shutdown and the algorithm compatibility date.
+// engine.cpp: engine start-up and shutdown.
 #include "engine.h"
 
 #include <cstdlib>
@@ -22,7 +22,6 @@
 #include "voxel.h"
 #include "world.h"
 
-int32_t     engineCompatMode = kCompatCurrent;
 int32_t     enginePreInitDone;
 uint8_t     engineTablesBuilt;
 const char *engineErrorMessage;
@@ -31,7 +30,7 @@ int32_t enginePreInit(void)
 {
     engineRegisterCvars();
     tableDivideInit();
-    if (initsystem()) fatal_exit("Failure in initsystem()!\n", "source/engine/world/engine");
+    if (initsystem()) fatal_exit("Failure in initsystem()!\n", "source/engine/render/engine");
     worldPointArrays();
     validModeCount = 0;
     videoGetModes();

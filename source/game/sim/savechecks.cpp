@@ -1,5 +1,5 @@
-// savefields.cpp: the checks of the numbers the module save records hold.
-#include "savefields.h"
+// savechecks.cpp: the checks of the simulation's numbers the module save records hold.
+#include "savechecks.h"
 
 #include "channels.h"
 #include "runlist.h"

@@ -11,7 +11,8 @@
 #include "creature.h"
 #include "gamesprites.h"
 #include "runlist.h"
-#include "saveregistry.h"
+#include "savechecks.h"
+#include "savedata.h"
 
 // Writes n records, each followed by zeros up to its size in the file.
 template <int32_t FileSize, class T> void WriteSaveRecords(const T *records, int32_t n)

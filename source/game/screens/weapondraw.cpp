@@ -14,8 +14,6 @@
 #include "world.h"
 #include "engine.h"
 
-int16_t bPowerFlicker;
-
 // A frame past the sequence's end (belt counts, the pilot flame) shows its last frame.
 static int16_t frameInside(int32_t seq, int32_t frame)
 {
@@ -57,18 +55,6 @@ static void drawBelt(int32_t state, int32_t frame, int32_t x, int32_t y, int8_t 
     } else if (state == kWeaponLower) {
         one(e + (c <= 3 ? 20 : c <= 6 ? 19 : c <= 25 ? 18 : 17), frame);
     }
-}
-
-int32_t WeaponHoldsViewBob(void)
-{
-    const int32_t player = nLocalPlayerNum;
-    if (!IsPlayer(player) || bChaseCamera || nHeadSceneState == 1 || nHeadSceneState == 2) return 0;
-    const int16_t head = nSnakeCam >= 0 ? SnakeHeadSprite(nSnakeCam) : int16_t(-1);
-    if (head >= 0 && head < kMaxSprites && sprites[head].statnum < kMaxStatus) return 0;   // the snake's view
-    const PlayerRecord &p = PlayerList[player];
-    if (p.weapon < 0 || p.weapon >= kWeaponCount) return 0;
-    const int32_t state = p.weaponState >= 0 && p.weaponState <= 11 ? p.weaponState : 0;
-    return state != kWeaponReady && WeaponTable[p.weapon][1 + state] >= 0;
 }
 
 void DrawPlayerWeapon(int32_t fraction)

@@ -11,6 +11,7 @@
 #include "divide.h"
 #include "input.h"
 #include "engine.h"
+#include "osd_draw.h"
 #include "palette.h"
 #include "palette_output.h"
 #include "render_text.h"

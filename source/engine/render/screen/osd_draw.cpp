@@ -1,31 +1,23 @@
-// osd_draw.cpp: the console on screen: the callbacks it draws through (the built-in 8x8
-// font unless the game gives its own), the slide open and closed, the text rows, the prompt,
-// the edit line with its cursor and the version text, and the keyboard capture of showing it.
+// osd_draw.cpp: the console on screen: the built-in 8x8 glyphs it draws with unless the game
+// gives its own, the slide open and closed, and the text rows, the prompt, the edit line with
+// its cursor and the version text drawn into the frame.
+#include "osd_draw.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "divide.h"
-#include "input.h"
-#include "log.h"
+#include "engine_tables.h"
 #include "osd.h"
 #include "osd_local.h"
-#include "engine.h"
 #include "palette.h"
 #include "palette_output.h"
 #include "render_text.h"
 #include "timer.h"
 #include "video.h"
 
-uint32_t (*osdGetMilliseconds)(void) = timerGetMilliseconds;
-
-int32_t    osdLastSlideTime;
-int32_t    osdLastKeyTime;
-OsdSymbol *osdLastCompletion;
-
-static int32_t now(void) { return int32_t(osdGetMilliseconds()); }
-
-// --- the default callbacks ------------------------------------------------------------------
+// --- the built-in glyphs ----------------------------------------------------------------------------
 
 // Shade and palette of a character of the text buffer; other text keeps what it was given.
 static void textPositionColour(const char *text, int32_t *shade, int32_t *pal)
@@ -83,137 +75,10 @@ static void defaultShowCursor(int32_t column, int32_t row, int32_t overtype, int
     renderPrintText(8 * column + 4, 8 * row + 6, osdDefaultDrawColour, -1, overtype ? "#" : "_", 0);
 }
 
-static int32_t defaultColumns(int32_t width) { return width / 8 - 1; }
-static int32_t defaultRows(int32_t height) { return height / 8; }
-static void    defaultClearBackground(int32_t, int32_t) {}
-static int32_t defaultGetTime(void) { return 0; }
-static void    defaultOnShow(int32_t) {}
-
-static const OsdCallbacks defaultCallbacks = {defaultDrawChar, defaultDrawString, defaultShowCursor,
-                                              defaultColumns,  defaultRows,       defaultClearBackground,
-                                              defaultGetTime,  defaultOnShow};
-
-OsdCallbacks osdCallbacks = defaultCallbacks;
-
-void OSD_VisitCallbacks(ServiceEntryVisitor visit, void *user)
-{
-    VisitServiceEntries(osdCallbacks, "osdCallbacks", visit, user);
-}
-
-// The five drawing callbacks that the text mode exchanges with the active ones.
-struct OsdDrawingSet {
-    OsdDrawCharFunc   drawChar;
-    OsdDrawStringFunc drawString;
-    OsdShowCursorFunc showCursor;
-    OsdColumnsFunc    getColumnWidth;
-    OsdRowsFunc       getRowHeight;
-};
-static const OsdDrawingSet defaultDrawing = {defaultDrawChar, defaultDrawString, defaultShowCursor, defaultColumns,
-                                             defaultRows};
-static OsdDrawingSet alternateDrawing = defaultDrawing;
-
-void osdResetDrawing(void)
-{
-    osdCallbacks = defaultCallbacks;
-    alternateDrawing = defaultDrawing;
-    osdLastSlideTime = 0;
-    osdLastKeyTime = 0;
-    osdLastCompletion = nullptr;
-}
-
-void OSD_SetFunctions(OsdDrawCharFunc drawChar, OsdDrawStringFunc drawString, OsdShowCursorFunc showCursor,
-                      OsdColumnsFunc columns, OsdRowsFunc rows, OsdClearBackgroundFunc clearBackground,
-                      OsdGetTimeFunc getTime, OsdOnShowFunc onShow)
-{
-    if (!osd) OSD_Init();
-    osdCallbacks.drawChar = drawChar ? drawChar : defaultDrawChar;
-    osdCallbacks.drawString = drawString ? drawString : defaultDrawString;
-    osdCallbacks.showCursor = showCursor ? showCursor : defaultShowCursor;
-    osdCallbacks.getColumnWidth = columns ? columns : defaultColumns;
-    osdCallbacks.getRowHeight = rows ? rows : defaultRows;
-    osdCallbacks.clearBackground = clearBackground ? clearBackground : defaultClearBackground;
-    osdCallbacks.getTime = getTime ? getTime : defaultGetTime;
-    osdCallbacks.onShow = onShow ? onShow : defaultOnShow;
-}
-
-void OSD_SetTextMode(int32_t mode)
-{
-    if (!osd) return;
-    osd->textMode = mode != 0;
-
-    bool builtIn = osdCallbacks.drawChar == defaultDrawChar;
-    if ((mode && !builtIn) || (!mode && builtIn)) {
-        OsdDrawingSet active = {osdCallbacks.drawChar, osdCallbacks.drawString, osdCallbacks.showCursor,
-                                osdCallbacks.getColumnWidth, osdCallbacks.getRowHeight};
-        osdCallbacks.drawChar = alternateDrawing.drawChar;
-        osdCallbacks.drawString = alternateDrawing.drawString;
-        osdCallbacks.showCursor = alternateDrawing.showCursor;
-        osdCallbacks.getColumnWidth = alternateDrawing.getColumnWidth;
-        osdCallbacks.getRowHeight = alternateDrawing.getRowHeight;
-        alternateDrawing = active;
-    }
-    if (videoModeKind == 200) OSD_ResizeDisplay(xdim, ydim);
-}
-
-void OSD_SetVersion(const char *text, int32_t shade, int32_t pal)
-{
-    if (!osd) OSD_Init();
-    free(osd->versionText);
-    osd->versionText = text ? xstrdup(text) : nullptr;
-    osd->versionLength = text ? uint8_t(strlen(text)) : 0;
-    osd->versionShade = uint8_t(shade);
-    osd->versionPal = uint8_t(pal);
-}
-
-// --- showing and the keyboard ------------------------------------------------------------------
-
-void OSD_CaptureInput(int32_t capture)
-{
-    if (!osd) return;
-    osd->flags &= ~(OSD_CAPTURE | OSD_SHIFT | OSD_CTRL);
-    if (capture) osd->flags |= OSD_CAPTURE;
-    mouseGrabInput(capture ? 0 : mouseGrabWanted);
-    osdCallbacks.onShow(capture);
-    keyFlushChars();
-}
-
-void OSD_ShowDisplay(int32_t show)
-{
-    if (!osd) return;
-    if (show)
-        osd->flags |= OSD_DRAW;
-    else
-        osd->flags &= ~OSD_DRAW;
-    OSD_CaptureInput(show);
-}
-
-void osdToggleSlide(void)
-{
-    if (osdShownRows == -1) {
-        osd->slideDir = 1;
-        osdShownRows = 0;
-        OSD_CaptureInput(1);
-    } else if (osdShownRows == osd->rows) {
-        osd->slideDir = -1;
-        osdShownRows = osd->rows - 1;
-        OSD_CaptureInput(0);
-    } else {
-        // A slide in progress turns round from the row it has reached; the keyboard goes
-        // with the direction, as when it started.
-        osd->slideDir = osd->slideDir > 0 ? -1 : 1;
-        osdShownRows += osd->slideDir;
-        OSD_CaptureInput(osd->slideDir == 1);
-    }
-    osdLastSlideTime = now();
-}
-
-void osdCloseSlide(void)
-{
-    osd->slideDir = -1;
-    if (osdShownRows > -1) osdShownRows--;
-    OSD_CaptureInput(0);
-    osdLastSlideTime = now();
-}
+// The console's defaults and its text mode draw with these glyphs; it sits below the
+// renderer, so they are handed over as this object starts.
+[[maybe_unused]] static const bool glyphsInstalled =
+    (osdSetBuiltInGlyphs({defaultDrawChar, defaultDrawString, defaultShowCursor}), true);
 
 // --- sliding and drawing --------------------------------------------------------------------------
 
@@ -231,7 +96,7 @@ static void slide(void)
     else if ((osd->slideDir == -1 && osdShownRows > -1) || osdShownRows > rows)
         step = CLOSE;
 
-    int32_t t = now();
+    int32_t t = osdNow();
     if (step != NONE) {
         // Whole rows, about 200 ms for the whole slide whatever the rows.
         int32_t budget = t - osdLastSlideTime;

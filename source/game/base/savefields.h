@@ -1,12 +1,11 @@
 // savefields.h: small helpers the module save participants share: values written at the width
-// the file gives them, runs of zero bytes for slots nothing here fills, and the checks of the
-// numbers a record holds (run records, channels, tiles, sequences, sounds) beside the
-// registry's own sprite, sector and wall checks.
+// the file gives them, runs of zero bytes for slots nothing here fills, counts and free stacks
+// read back. The checks of the simulation's own numbers are savechecks.h.
 #pragma once
 #include <algorithm>
 #include <cstdint>
 
-#include "saveregistry.h"
+#include "savedata.h"
 
 // A value of the file's width from a variable of another width (same meaning, same bytes).
 inline void SaveInt16(int32_t v)
@@ -46,14 +45,6 @@ inline int16_t LoadCount(int32_t max, const char *what)
     const int16_t n = LoadInt16();
     return SaveCheckRange(n, 0, max, what) ? n : 0;
 }
-
-// A record of the run-list (-1 none), a channel, a tile, a sequence, a sound of the loaded
-// table (-1 none).
-bool SaveCheckRunRecord(int32_t value, bool allowNone, const char *what);
-bool SaveCheckChannel(int32_t value, bool allowNone, const char *what);
-bool SaveCheckTile(int32_t value, const char *what);
-bool SaveCheckSequence(int32_t value, bool allowNone, const char *what);
-bool SaveCheckSound(int32_t value, bool allowNone, const char *what);
 
 // A stack of free pool indices read back: each in the pool and none twice; used[] (size
 // entries) comes back 1 for every index not on the stack.
