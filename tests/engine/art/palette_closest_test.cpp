@@ -173,6 +173,41 @@ TEST_F(PaletteClosest, EdgeCases)
     EXPECT_EQ(paletteFindClosestColor(4, 4, 4, 255, nullptr), 1);
 }
 
+// Two equally near colours, the lower index in a cell the walk reaches later: below the
+// acceptance limit the walk's first colour wins, at or above it the lowest index does.
+// The limit is 1 + the smallest of the three channels' distances to the nearest cell face.
+TEST_F(PaletteClosest, TheAcceptanceLimitDecidesBetweenEquallyNearColours)
+{
+    struct Case {
+        const char *what;
+        int32_t     r, g, b;
+        uint8_t     later[3], first[3];   // index 1 and index 2
+        int32_t     distance, want;
+    };
+    const Case cases[] = {
+        // Blue 13 lies 3 from the face at 16: limit 1 + 11 * 9 = 100. Distance 99 is accepted,
+        // so the colour of the query's own cell, met first, wins.
+        {"one below the limit", 12, 12, 13, {12, 12, 16}, {12, 12, 10}, 99, 2},
+        // Green 15 lies 1 from the face at 16: limit 1 + 59 = 60. Distance 70 (59 + 11, the
+        // nearest a tie across two cells gets to it) is refused: the full scan's lowest index.
+        {"just over the limit", 10, 15, 12, {10, 16, 13}, {10, 14, 11}, 70, 1},
+        // On a face every channel's distance is 0: only an exact colour is accepted.
+        {"on a cell face", 10, 10, 8, {10, 10, 7}, {10, 10, 9}, 11, 1},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> pal(768, 255);   // everything else far away
+        memcpy(&pal[1 * 3], c.later, 3);
+        memcpy(&pal[2 * 3], c.first, 3);
+        use(pal);
+        ASSERT_EQ(weightedDistance(pal.data(), 1, c.r, c.g, c.b), c.distance) << c.what;
+        ASSERT_EQ(weightedDistance(pal.data(), 2, c.r, c.g, c.b), c.distance) << c.what;
+        EXPECT_EQ(paletteFindClosestColor(c.r, c.g, c.b, 255, nullptr), c.want) << c.what;
+        EXPECT_EQ(cellWalkClosest(pal, c.r, c.g, c.b, 255, nullptr), c.want) << c.what;
+        paletteFlushClosestColor();
+        EXPECT_EQ(paletteGetClosestColor(c.r, c.g, c.b, 254, nullptr), c.want) << c.what;
+    }
+}
+
 TEST_F(PaletteClosest, CacheRespectsLimitsAndFlushes)
 {
     std::vector<uint8_t> pal(768, 0);
