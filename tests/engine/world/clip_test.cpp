@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -470,7 +471,19 @@ TEST(ClipSectorList, HasRoomForEverySectorOfTheMap)
     }
 }
 
-// Walls far apart enough for the 32-bit side tests to wrap: moves and pushes still end.
+// What every clip move guarantees of its outputs: the sector is one of the map's or -1,
+// the result 0 or the code of one of the map's walls (no sprites here), and the height is
+// never changed (every move starts at -100).
+void expectMoveEnd(const Vec3 &pos, int16_t s, int32_t r, const std::string &what)
+{
+    EXPECT_TRUE(s == -1 || (s >= 0 && s < sectorCount)) << what << " ended in sector " << s;
+    EXPECT_TRUE(r == 0 || ((r & ~kHitIndexMask) == kHitWall && (r & kHitIndexMask) < wallCount))
+        << what << " returned " << r;
+    EXPECT_EQ(pos.z, -100) << what;
+}
+
+// Walls far apart enough for the 32-bit side tests to wrap: moves and pushes still end, and
+// end as the rules say: in a sector of the map or in none, with a result that names a wall.
 // A wall 2^31 long wraps its direction to -2^31, for which no point ever tests as in
 // front: stepping onto its front would never end.
 TEST(ClipHostile, HugeCoordinatesEndEveryMove)
@@ -485,17 +498,46 @@ TEST(ClipHostile, HugeCoordinatesEndEveryMove)
                 addSector({{{-big, 0}, {big, 0}, {big, big}, {-big, big}}}, -16384, 0);
             else
                 addSector({{{-big, -big}, {big, -int32_t(rng() % 7)}, {big, big}, {int32_t(rng() % 5), big}}}, -16384, 0);
+            int32_t outside = 0;
             for (int32_t i = 0; i < 50; i++) {
                 Vec3 pos{int32_t(rng()) >> 2, int32_t(rng()) >> 2, -100};
                 if (map % 2) pos = {int32_t(rng() % 2000) - 1000, int32_t(rng() % 300), -100};
                 int16_t s = 0;
                 int32_t const vx = int32_t(rng()), vy = int32_t(rng());
-                clipMove(&pos, &s, vx, vy, int32_t(rng() % 512), 4, 4, kBlockAll);
+                std::string const what = "mode " + std::to_string(mode) + " map " + std::to_string(map) + " move " +
+                                         std::to_string(i);
+                int32_t r = clipMove(&pos, &s, vx, vy, int32_t(rng() % 512), 4, 4, kBlockAll);
+                expectMoveEnd(pos, s, r, what + " slide");
+                // Outside the current mode the end sector is searched for: none means no
+                // sector holds the end point.
+                if (mode == kCompatGame && s < 0) {
+                    EXPECT_NE(sectorContainsPoint(pos.x, pos.y, 0), 1) << what;
+                }
                 s = 0;
-                clipMoveNoSlide(&pos, &s, vy, vx, int32_t(rng() % 512), 4, 4, kBlockAll, 1);
+                // A single trace has no reversal stop, so in every mode the sector is that of
+                // the end point: the room when it holds it, else none.
+                r = clipMoveNoSlide(&pos, &s, vy, vx, int32_t(rng() % 512), 4, 4, kBlockAll, 1);
+                expectMoveEnd(pos, s, r, what + " single trace");
+                EXPECT_EQ(s, sectorContainsPoint(pos.x, pos.y, 0) == 1 ? 0 : -1)
+                    << what << " at " << pos.x << "," << pos.y;
+                outside += s < 0;
                 s = 0;
-                clipPushMove(&pos, &s, int32_t(rng() % 512), 4, 4, kBlockAll, 1);
+                // A push moves at most 32 times 16 steps of up to 8 units on each axis and
+                // answers 0 or -1; in the current mode a body left in no sector answers -1.
+                Vec3 const before = pos;
+                r = clipPushMove(&pos, &s, int32_t(rng() % 512), 4, 4, kBlockAll, 1);
+                EXPECT_TRUE(r == 0 || r == -1) << what << " push gave " << r;
+                EXPECT_TRUE(s == -1 || (s >= 0 && s < sectorCount)) << what << " push left sector " << s;
+                EXPECT_EQ(pos.z, before.z) << what;
+                EXPECT_LE(std::abs(int64_t(pos.x) - before.x), 4096) << what;
+                EXPECT_LE(std::abs(int64_t(pos.y) - before.y), 4096) << what;
+                if (mode == kCompatCurrent && s < 0) {
+                    EXPECT_EQ(r, -1) << what;
+                }
             }
+            // Both ends occur: moves left in the room and moves carried out of it.
+            EXPECT_GT(outside, 0) << "map " << map;
+            EXPECT_LT(outside, 50) << "map " << map;
         }
 }
 

@@ -210,6 +210,81 @@ TEST_F(ClipShapes, ASlopedSpriteOfSlopeZeroIsAFloorSprite)
     }
 }
 
+// A sloped sprite's height under the body follows its plane, which rises by slope / 256
+// per unit along (cos, sin) of its angle: z' = z - slope * ((x - sx) cos + (y - sy) sin) / 256.
+// A body beside the ramp, off its low edge, is stopped by the ramp's edge exactly when its
+// height range (pos.z - ceildist .. pos.z + flordist) reaches z' there; the cuts at its heights
+// all fall beyond the ramp, so they add nothing. The angles put both x and y into the height.
+TEST_F(ClipShapes, ASlopedSpritesHeightUnderTheBodyFollowsItsPlaneAtAnyAngle)
+{
+    constexpr int16_t kSlope = 4096;
+    constexpr int32_t kReach = 200;   // ceildist and flordist
+    for (int32_t ang : {300, 1111, 1700, 2000, 700})
+        for (int32_t mode : {kCompatGame, kCompatCurrent}) {
+            CompatMode m(mode);
+            int16_t const i = clipKitSprite(0, 4000, 4000, 1000, kSpriteSloped | 1, kTile, ang);
+            sprites[i].xoffset = int8_t(kSlope & 255), sprites[i].yoffset = int8_t(kSlope >> 8);
+            double const th = ang * M_PI / 1024, cs = std::cos(th), sn = std::sin(th);
+            // 900 units down the slope from the centre; the ramp reaches 362 units each way.
+            int32_t const sx = 4000 - int32_t(std::lround(900 * cs)), sy = 4000 - int32_t(std::lround(900 * sn));
+            double const under = 1000 - kSlope * ((sx - 4000) * cs + (sy - 4000) * sn) / 256;
+            // Table sines and two truncations keep the height within a few units of the plane.
+            for (int32_t off : {-kReach - 12, -kReach + 12, 0, kReach - 12, kReach + 12}) {
+                Vec3    pos{sx, sy, int32_t(std::lround(under)) + off};
+                int16_t sect = 0;
+                int32_t const vx = int32_t(std::lround(800 * cs)) << 14, vy = int32_t(std::lround(800 * sn)) << 14;
+                int32_t const r = clipMoveNoSlide(&pos, &sect, vx, vy, 64, kReach, kReach, kBlockSprites, 1);
+                bool const overlaps = std::abs(off) < kReach;
+                EXPECT_EQ(r == (kHitSprite | i), overlaps)
+                    << "angle " << ang << " height offset " << off << " mode " << mode;
+                // Stopped before the edge, or carried across beneath or above the ramp to the goal.
+                double const along = (pos.x - 4000) * cs + (pos.y - 4000) * sn;
+                if (overlaps)
+                    EXPECT_LT(along, -362 - 64 * M_SQRT1_2 + 3) << "angle " << ang << " offset " << off;
+                else
+                    EXPECT_NEAR(along, -100, 2) << "angle " << ang << " offset " << off;
+            }
+            spriteDelete(i);
+        }
+}
+
+// A sloped sprite is cut at the body's middle, feet and head whatever the height overlap: a
+// body level with the middle of a ramp is stopped where the ramp passes its height, although
+// the ramp's plane under the body itself (off the ramp's low end) is far below its feet.
+TEST_F(ClipShapes, ASlopedSpriteIsCutAtTheBodysHeightsEvenWhereItsPlaneMissesTheBody)
+{
+    // Angle 0: the ramp runs along x, 16 z units per unit, its top at x = 4362 (z - 5792), its
+    // bottom at x = 3638 (z + 5792), 512 units wide (y 3744..4256).
+    struct Case { const char *what; int32_t bodyz; bool stops; };
+    const Case cases[] = {
+        {"body level with the ramp's middle", 0, true},
+        {"only the feet reach the ramp's top", -5900, true},    // cut at -5700 lies on the ramp
+        {"body above the whole ramp", -6400, false},             // cuts at -6200..-6600: beyond its top
+        {"body below the whole ramp", 6400, false},
+    };
+    for (int32_t mode : {kCompatGame, kCompatCurrent})
+        for (const Case &c : cases) {
+            CompatMode    m(mode);
+            int16_t const i = clipKitSprite(0, 4000, 4000, 0, kSpriteSloped | 1, kTile, 0);
+            sprites[i].xoffset = 0, sprites[i].yoffset = 0x10;   // slope 4096
+            // From x = 3000 the plane under the body lies at z 16000: no overlap with any body here.
+            Vec3    pos{3000, 4000, c.bodyz};
+            int16_t sect = 0;
+            int32_t const r = clipMoveNoSlide(&pos, &sect, 2000 << 14, 0, 100, 200, 200, kBlockSprites, 1);
+            std::string const what = std::string(c.what) + " mode " + std::to_string(mode);
+            if (c.stops) {
+                EXPECT_EQ(r, kHitSprite | i) << what;
+                EXPECT_GT(pos.x, 3638) << what;   // past the ramp's low end: not its edge that stopped it
+                EXPECT_LT(pos.x, 4362) << what;
+            } else {
+                EXPECT_EQ(r, 0) << what;
+                EXPECT_EQ(pos.x, 5000) << what;
+            }
+            EXPECT_EQ(pos.y, 4000) << what;
+            spriteDelete(i);
+        }
+}
+
 TEST_F(ClipShapes, WallSpriteEndCapsAreTheOnlyLinesThatNeverPush)
 {
     int16_t const i = clipKitSprite(0, 4000, 4000, 0, kSpriteWall | 1, kTile, 1536, 64, 64);

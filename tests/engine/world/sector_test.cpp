@@ -2,8 +2,11 @@
 // (with and without height) and sloped plane heights, in both compatibility modes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
+#include "clipshape.h"
 #include "engine.h"
 #include "sector.h"
 #include "wall.h"
@@ -285,4 +288,58 @@ TEST_P(SectorsBothModes, SettingAndAligningSlopes)
 
     sectorAlignFloorSlope(s, 77, 0, 999);   // on the first wall's line: nothing to align
     EXPECT_EQ(sectors[s].floorslope, 4096);
+}
+
+// The plane of a sloped floor or ceiling passes through the line of the sector's first wall
+// at the stored height and changes by slope / 256 per unit of distance from that line,
+// rising on the side the wall faces. Checked for first walls in every direction against
+// that plane in floating point, by the current heights (both modes) and the game's old
+// formula. Both integer square roots give the wall's length within 2 units, and each
+// division truncates: hence the tolerance.
+TEST_P(SectorsBothModes, SlopedPlanesFollowFirstWallsInAnyDirection)
+{
+    CompatMode mode(GetParam());
+    struct Case { Vec2 a, b; int16_t floorSlope, ceilingSlope; };
+    const Case cases[] = {
+        {{0, 0}, {256, 256}, 4096, -1500},            // diagonal
+        {{100, -50}, {-200, 350}, -3000, 777},        // length 500, leaning back
+        {{1000, 2000}, {1000, 2600}, 2048, -4096},    // straight down the y axis
+        {{37, -91}, {-411, -120}, 1234, 32767},       // arbitrary, length not whole
+        {{-700, 300}, {-650, -900}, -32768, 4095},    // steep, nearly along y
+    };
+    for (const Case &c : cases) {
+        worldTestReset();
+        // The rest of the loop does not matter to the heights; only the first wall does.
+        const int16_t s = addSector({{c.a, c.b, {c.b.x + 300, c.b.y + 500}, {c.a.x - 400, c.a.y + 200}}}, -20000, 3000);
+        SectorRecord &sec = sectors[s];
+        sec.floorflags |= kPlaneSloped, sec.floorslope = c.floorSlope;
+        sec.ceilingflags |= kPlaneSloped, sec.ceilingslope = c.ceilingSlope;
+        double const dx = c.b.x - c.a.x, dy = c.b.y - c.a.y, len = std::sqrt(dx * dx + dy * dy);
+        for (int32_t px = -1200; px <= 1200; px += 240)
+            for (int32_t py = -1000; py <= 2800; py += 380) {
+                double const dist = (dx * (py - c.a.y) - dy * (px - c.a.x)) / len;
+                double const wantFloor = 3000 + c.floorSlope * dist / 256;
+                double const wantCeiling = -20000 + c.ceilingSlope * dist / 256;
+                double const tolFloor = 3 + std::abs(wantFloor - 3000) * 2 / len;
+                double const tolCeiling = 3 + std::abs(wantCeiling + 20000) * 2 / len;
+                const std::string at = std::to_string(px) + "," + std::to_string(py) + " wall from " +
+                                       std::to_string(c.a.x) + "," + std::to_string(c.a.y);
+                EXPECT_NEAR(sectorGetFloorZAt(&sec, px, py), wantFloor, tolFloor) << at;
+                EXPECT_NEAR(sectorGetSlopedFloorZ(&sec, px, py), wantFloor, tolFloor) << at;
+                EXPECT_NEAR(sectorGetCeilingZAt(&sec, px, py), wantCeiling, tolCeiling) << at;
+                int32_t zc = 0, zf = 0;
+                sectorGetZsAt(&sec, px, py, &zc, &zf);
+                EXPECT_EQ(zc, sectorGetCeilingZAt(&sec, px, py)) << at;
+                EXPECT_EQ(zf, sectorGetFloorZAt(&sec, px, py)) << at;
+                EXPECT_NEAR(sectorGetFloorZAtOld(s, px, py), wantFloor, tolFloor) << at;
+                EXPECT_NEAR(sectorGetCeilingZAtOld(s, px, py), wantCeiling, tolCeiling) << at;
+            }
+        // On the first wall's line (its ends and a point beyond them) the stored heights exactly.
+        for (double t : {0.0, 1.0, 3.0, -2.0}) {
+            int32_t const px = c.a.x + int32_t(std::lround(t * dx)), py = c.a.y + int32_t(std::lround(t * dy));
+            EXPECT_EQ(sectorGetFloorZAt(&sec, px, py), 3000) << t;
+            EXPECT_EQ(sectorGetCeilingZAt(&sec, px, py), -20000) << t;
+            EXPECT_EQ(sectorGetFloorZAtOld(s, px, py), 3000) << t;
+        }
+    }
 }
