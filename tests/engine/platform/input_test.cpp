@@ -296,6 +296,11 @@ TEST_F(JoystickTest, AxisEdgesOneStepEachSide)
         {29491, 1000, 9000, 32767},
         {-29490, 1000, 9000, -32766},
         {-29491, 1000, 9000, -32767},
+        // A reading exactly at the saturation is full scale, even where rescaling would
+        // overshoot: 330 reads 100 (100.7) and would rescale to 33000.
+        {330, 0, 100, 32767},
+        {-330, 0, 100, -32767},
+        {327, 0, 100, 32700},         // reads 99 (99.8): rescaled, 327 x 10000 / 100
         // 70 %: 22937 reads 7000 (7000.03) over 32767, but would read 6999 over 32768.
         {22936, 7000, 9000, 0},
         {22937, 7000, 9000, 25485},

@@ -1,6 +1,7 @@
 // The masked pass: masked and translucent column runs against a per-pixel reference (and
 // their fast and general loop instances against each other), alpha to blend selection,
-// the sprite order, the sprite clip records, face sprites against a float projection and
+// the sprite order, the sprite clip records, face sprites against a float projection (with
+// their near limit and the rows a flat ceiling and floor leave them) and
 // wall-aligned sprites against a float ray-rectangle reference.
 #include <algorithm>
 #include <cmath>
