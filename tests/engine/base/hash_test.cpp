@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -79,6 +80,83 @@ TEST(HashTable, CollidingNamesChainInOrder)
     EXPECT_EQ(hash_find(&t, "beta"), -1);
     hash_free(&t);
     hash_free(&t);
+}
+
+// The name hash written out plainly: start at 5381, then for every byte, lower-cased
+// (ASCII letters only), multiply by 33 and xor the byte in, wrapping at 32 bits.
+uint32_t referenceNameHash(const std::string &name)
+{
+    uint64_t h = 5381;
+    for (unsigned char c : name) {
+        unsigned const lower = (c >= 'A' && c <= 'Z') ? unsigned(c) + ('a' - 'A') : unsigned(c);
+        h = ((h * 33) & 0xFFFFFFFFu) ^ lower;
+    }
+    return uint32_t(h);
+}
+
+TEST(HashTable, NameHashIsTheXorFormOverLowerCasedBytes)
+{
+    struct Case {
+        const char *name;
+        uint32_t    want;   // worked out by hand from the formula
+    } const kCases[] = {
+        {"", 5381u},
+        {"a", 177604u},   // 5381 * 33 = 177573, xor 97
+        {"A", 177604u},
+        {"sv_cheats", 1853764599u},
+        {"SV_Cheats", 1853764599u},
+        {"@AZ[", 2088874629u},   // only A..Z fold: '@' and '[' stay
+        {"`{", 5860894u},
+        {"\xC4\xFF", 5857662u},   // high bytes count as 196 and 255, not negative
+        {"\x80z", 5855679u},
+        {"abcdefghijklmnopqrstuvwxyz0123456789", 3702345151u},   // wraps many times
+    };
+    for (const Case &c : kCases) {
+        EXPECT_EQ(hash_nameNoCase(c.name), c.want) << '"' << c.name << '"';
+        EXPECT_EQ(referenceNameHash(c.name), c.want) << "reference, \"" << c.name << '"';
+    }
+
+    // Every single byte and every pair of a spread of bytes, against the reference.
+    for (int32_t a = 1; a < 256; a++) {
+        std::string const one(1, char(a));
+        ASSERT_EQ(hash_nameNoCase(one.c_str()), referenceNameHash(one)) << a;
+        for (int32_t b = 1; b < 256; b += 7) {
+            std::string const two = {char(a), char(b)};
+            ASSERT_EQ(hash_nameNoCase(two.c_str()), referenceNameHash(two)) << a << " " << b;
+        }
+    }
+}
+
+// The walk goes bucket by bucket from 0, each chain in the order added; so the order the
+// names come out in shows the bucket each was filed in.
+TEST(HashTable, LoopVisitsNamesInTheirBuckets)
+{
+    const char *const kNames[] = {"fov",         "sensitivity", "r_ambientlight", "Snd_NumVoices", "in_mouse",
+                                  "cl_autoaim",  "hud_scale",   "VID_GAMMA",      "\xE9t\xE9",     "crosshair",
+                                  "gamefunc_Fire", "osdtextmode", "s",            "S",             "",
+                                  "mus_volume"};
+    for (int32_t size : {256, 7, 64}) {
+        HashTable t = {size, nullptr};
+        hash_init(&t);
+        std::vector<std::pair<uint32_t, std::pair<std::string, int32_t>>> expected;
+        int32_t value = 0;
+        for (const char *name : kNames) {
+            hash_add(&t, name, value, 0);
+            expected.push_back({referenceNameHash(name) % uint32_t(size), {name, value}});
+            value++;
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto &x, const auto &y) { return x.first < y.first; });
+        std::vector<std::pair<std::string, int32_t>> want;
+        for (const auto &e : expected) want.push_back(e.second);
+        visitedNames.clear();
+        hash_loop(&t, visitName);
+        EXPECT_EQ(visitedNames, want) << size << " buckets";
+        // Found in the bucket of any spelling of its case.
+        EXPECT_EQ(hash_find(&t, "VID_gamma"), 7);
+        EXPECT_EQ(hash_find(&t, "SND_NUMVOICES"), 3);
+        hash_free(&t);
+    }
 }
 
 // The documented djb2-xor bucket of a key, to pick keys that collide on purpose.

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -251,6 +253,102 @@ TEST_F(JoystickTest, AxesThroughDeadZoneAndSaturation)
     SDL_JoystickSetVirtualAxis(device, 1, 0);
     pump();
     EXPECT_EQ(JoyInfo.axes[1], cases[std::size(cases) - 1].want);
+}
+
+// The game's axis value from a raw one, worked out in real numbers: the 0..10000 reading
+// is raw / 32767 of full scale, cut towards zero; inside the dead zone nothing, from the
+// saturation on full scale, and between them raw * 10000 / saturation, cut towards zero.
+int32_t referenceAxis(int32_t raw, int32_t dead, int32_t sat)
+{
+    int32_t const reading = int32_t(std::trunc(raw * 10000.0 / 32767.0));
+    if (std::abs(reading) < dead) return 0;
+    if (reading >= sat) return 32767;
+    if (reading <= -sat) return -32767;
+    return int32_t(std::trunc(raw * 10000.0 / sat));
+}
+
+SDL_Event axisEvent(int32_t axis, int32_t raw)
+{
+    SDL_Event ev{};
+    ev.type = SDL_JOYAXISMOTION;
+    ev.jaxis.axis = uint8_t(axis);
+    ev.jaxis.value = int16_t(raw);
+    return ev;
+}
+
+// Each edge met one step inside and one step outside, through SDL's queue.
+TEST_F(JoystickTest, AxisEdgesOneStepEachSide)
+{
+    attach(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 4, 0);
+    struct Case {
+        int32_t  raw;
+        uint16_t dead, sat;
+        int32_t  want;
+    };
+    const Case cases[] = {
+        // 10 % dead zone: 3277 reads 1000 (3277 x 10000 / 32767 = 1000.09), 3276 reads 999.
+        {3276, 1000, 9000, 0},
+        {3277, 1000, 9000, 3641},   // 3277 x 10000 / 9000
+        {-3276, 1000, 9000, 0},
+        {-3277, 1000, 9000, -3641},
+        // 90 % saturation: 29491 reads 9000 (9000.2), 29490 reads 8999 and is rescaled.
+        {29490, 1000, 9000, 32766},
+        {29491, 1000, 9000, 32767},
+        {-29490, 1000, 9000, -32766},
+        {-29491, 1000, 9000, -32767},
+        // A reading exactly at the saturation is full scale, even where rescaling would
+        // overshoot: 330 reads 100 (100.7) and would rescale to 33000.
+        {330, 0, 100, 32767},
+        {-330, 0, 100, -32767},
+        {327, 0, 100, 32700},         // reads 99 (99.8): rescaled, 327 x 10000 / 100
+        // 70 %: 22937 reads 7000 (7000.03) over 32767, but would read 6999 over 32768.
+        {22936, 7000, 9000, 0},
+        {22937, 7000, 9000, 25485},
+        {-22937, 7000, 9000, -25485},
+        // Full-scale saturation: 32766 reads 9999 (9999.7), but would read 10000 over 32766.
+        {32766, 0, 10000, 32766},
+        {32767, 0, 10000, 32767},
+        {-32767, 0, 10000, -32767},
+        {-32768, 0, 10000, -32767},   // reads -10000: saturated, never -32768
+        {0, 0, 10000, 0},
+        // No saturation: everything outside a dead zone of 1 is full scale, even a reading of 1.
+        {3, 1, 0, 0},                 // reads 0
+        {4, 1, 0, 32767},             // reads 1
+        {-4, 1, 0, -32767},
+        // The whole range dead: only full deflection reads 10000 and gets through.
+        {32766, 10000, 10000, 0},
+        {32767, 10000, 10000, 32767},
+        {-32768, 10000, 10000, -32767},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(referenceAxis(c.raw, c.dead, c.sat), c.want) << "reference, raw " << c.raw;
+        joySetDeadZone(1, c.dead, c.sat);
+        SDL_Event ev = axisEvent(1, c.raw);
+        ev.jaxis.which = SDL_JoystickInstanceID(device);
+        ASSERT_EQ(SDL_PushEvent(&ev), 1) << SDL_GetError();
+        handleEvents();
+        EXPECT_EQ(JoyInfo.axes[1], c.want) << "raw " << c.raw << " dead " << c.dead << " sat " << c.sat;
+    }
+}
+
+// Every raw value, for dead zones and saturations wide, narrow, crossed and absent.
+TEST_F(JoystickTest, EveryRawAxisValueMatchesTheReference)
+{
+    attach(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 4, 0);
+    struct Zone {
+        uint16_t dead, sat;
+    };
+    const Zone zones[] = {{1000, 9000}, {7000, 9000}, {0, 10000}, {1, 0},   {0, 0},
+                          {2500, 2500}, {5000, 3000}, {10000, 10000}, {333, 9999}};
+    for (const Zone &z : zones) {
+        joySetDeadZone(1, z.dead, z.sat);
+        for (int32_t raw = -32768; raw <= 32767; raw++) {
+            SDL_Event const ev = axisEvent(1, raw);
+            ASSERT_EQ(sdlHandleInputEvent(&ev), 0);
+            ASSERT_EQ(JoyInfo.axes[1], referenceAxis(raw, z.dead, z.sat))
+                << "raw " << raw << " dead " << z.dead << " sat " << z.sat;
+        }
+    }
 }
 
 TEST_F(JoystickTest, HatAnglesAndButtonBits)

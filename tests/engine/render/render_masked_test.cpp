@@ -1,6 +1,7 @@
 // The masked pass: masked and translucent column runs against a per-pixel reference (and
 // their fast and general loop instances against each other), alpha to blend selection,
-// the sprite order, the sprite clip records, face sprites against a float projection and
+// the sprite order, the sprite clip records, face sprites against a float projection (with
+// their near limit and the rows a flat ceiling and floor leave them) and
 // wall-aligned sprites against a float ray-rectangle reference.
 #include <algorithm>
 #include <cmath>
@@ -327,6 +328,104 @@ TEST_F(MaskedTest, FaceSpritesAtDepth1024AreCulledAt1025Drawn)
         EXPECT_EQ(renderBitTest(automapSpriteBits, 9), depth == 1025 ? 1 : 0) << depth;
         EXPECT_EQ(viewSpriteCount, 0);
     }
+}
+
+// The face sprite's own near limit, met by drawing one entry whose projected depth is set
+// directly: 1024 is too near, 1025 is drawn.
+TEST_F(MaskedTest, FaceSpriteDrawerRefusesDepth1024AndDraws1025)
+{
+    renderKitBoxRoom();
+    paint();
+    tiles.add(51, 8, 8, 5);
+    automapEnabled = 1;
+    int32_t const ex = 1000, ey = 2000, ez = -4096;
+    for (int32_t depth : {1024, 1025, 1023, 1026}) {
+        std::fill(frame.begin(), frame.end(), kSentinel);
+        renderDrawSectors(ex, ey, ez, 0, 100 << 16, 0);
+        memset(automapSpriteBits, 0, sizeof automapSpriteBits);
+        viewSprites[0] = sprite(ex + 4, ey, ez + 32, 51, 9, 0);
+        viewSprites[0].xscale = viewSprites[0].yscale = 1;
+        viewSpriteOrder[0] = &viewSprites[0];
+        viewSpriteProjections[0] = {viewWidth << 7, depth, viewSprites[0].z};   // the centre column
+        viewSpriteCount = 1;
+        std::vector<uint8_t> const before = frame;
+        classicDrawSprite(0);
+        int32_t const painted = int32_t(std::count(frame.begin(), frame.end(), uint8_t(5)));
+        bool const drawn = depth > 1024;
+        EXPECT_EQ(renderBitTest(automapSpriteBits, 9), drawn ? 1 : 0) << depth;
+        if (drawn)
+            EXPECT_GT(painted, 0) << depth;
+        else
+            EXPECT_EQ(frame, before) << depth;
+        viewSpriteCount = 0;
+    }
+}
+
+// A tall face sprite sunk into a flat floor and reaching through a flat ceiling, from a few
+// eye heights and distances: its columns run from one row above the ceiling's row at its
+// depth down to the floor's own row, and no further. Where the ceiling or floor is a sky,
+// only the picture's own ends and the window cut it.
+TEST_F(MaskedTest, FaceSpriteRowsStopAtTheFlatCeilingAndFloorRows)
+{
+    renderKitBoxRoom();   // ceiling -16384, floor 0
+    paint();
+    tiles.add(54, 8, 64, 9);
+    automapEnabled = 0;
+    int32_t const ceilingZ = sectors[0].ceilingz, floorZ = sectors[0].floorz;
+    struct Case {
+        int32_t ez, dx;
+        bool    sky;
+    } const cases[] = {
+        {-4096, 1000, false}, {-4096, 2500, false}, {-8192, 1400, false}, {-12000, 1300, false},
+        {-1500, 3300, false}, {-15000, 2000, false}, {-6000, 1777, false}, {-8192, 1400, true},
+    };
+    int32_t const ex = 300, ey = 2048;
+    for (const Case &c : cases) {
+        sectors[0].ceilingflags = sectors[0].floorflags = c.sky ? 1 : 0;
+        SpriteRecord s = sprite(ex + c.dx, ey, floorZ + 2048, 54, 12, 0);   // 64 x 80 x 4 = 20480 high
+        s.xscale = 16, s.yscale = 80;
+        std::vector<uint8_t> without;
+        std::vector<uint8_t> const with = drawFrames(ex, ey, c.ez, 0, 0, {s}, &without);
+
+        // The rows by the projection's own arithmetic: the depth, the scale, the picture's
+        // top and bottom in 1/256 row, the ceiling's and the floor's rows at that depth.
+        int64_t const d = (int64_t(c.dx) * viewCosRange) >> 6;
+        int64_t const scale = (int64_t(viewProjectionScale) << 19) / d;
+        int64_t const H = (int64_t(64) * 80 * scale) >> 14;
+        int64_t const top = ((int64_t(s.z) - c.ez) * scale >> 16) + (int64_t(viewHorizon) << 8) - H;
+        int64_t const bottom = top + H - 1;
+        int64_t const ceilingRow = ((int64_t(ceilingZ) - c.ez) * scale >> 24) + viewHorizon;
+        int64_t const floorRow = ((int64_t(floorZ) - c.ez) * scale >> 24) + viewHorizon;
+        // The same rows in real numbers, as a check that they are the planes' rows.
+        double const rowsPerZ = (viewWidth / 2.0) / (16.0 * c.dx * kV);
+        EXPECT_NEAR(double(floorRow), viewHorizon + (floorZ - c.ez) * rowsPerZ, 1.0);
+        EXPECT_NEAR(double(ceilingRow), viewHorizon + (ceilingZ - c.ez) * rowsPerZ, 1.0);
+
+        int64_t first = c.sky ? top >> 8 : std::max(ceilingRow - 1, top >> 8);
+        int64_t last = c.sky ? (bottom >> 8) - 1 : std::min(floorRow, (bottom >> 8) - 1);
+        // The picture reaches past both planes, and the floor's row lies inside the window.
+        ASSERT_LT(floorRow, (bottom >> 8) - 1);
+        ASSERT_GT(ceilingRow - 1, top >> 8);
+        ASSERT_TRUE(floorRow >= 0 && floorRow < viewHeight - 1) << "eye " << c.ez << " distance " << c.dx;
+        first = std::max<int64_t>(first, 0);
+        last = std::min<int64_t>(last, viewHeight - 1);
+
+        int32_t columns = 0;
+        for (int32_t x = 0; x < viewWidth; ++x) {
+            int32_t minY = viewHeight, maxY = -1;
+            for (int32_t y = 0; y < viewHeight; ++y)
+                if (pixel(with, x, y) != pixel(without, x, y)) {
+                    ASSERT_EQ(pixel(with, x, y), 9) << x << "," << y;
+                    minY = std::min(minY, y), maxY = std::max(maxY, y);
+                }
+            if (maxY < 0) continue;
+            columns++;
+            EXPECT_EQ(minY, first) << "eye " << c.ez << " distance " << c.dx << " column " << x;
+            EXPECT_EQ(maxY, last) << "eye " << c.ez << " distance " << c.dx << " column " << x;
+        }
+        EXPECT_GT(columns, 0) << "eye " << c.ez << " distance " << c.dx;
+    }
+    sectors[0].ceilingflags = sectors[0].floorflags = 0;
 }
 
 // --- clip records -------------------------------------------------------------------------------------------

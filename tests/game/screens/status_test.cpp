@@ -313,6 +313,75 @@ TEST_F(StatusTest, PreviousAndNextItem)
     EXPECT_EQ(nPlayerItem[0], 0);
 }
 
+// The status sequence and frame behind a tile the fixture's table shows.
+std::pair<int32_t, int32_t> sequenceOfTile(int16_t tile)
+{
+    int32_t const f = tile - kFirstTile;
+    for (int32_t s = 0; s < kStatusSequences; s++)
+        if (f >= SeqFirstFrame[s] && f < SeqFirstFrame[s] + SeqFrameCount[s]) return {s, f - SeqFirstFrame[s]};
+    return {-1, -1};
+}
+
+// What the item box shows on the drawn bar: every sequence drawn that is neither one of the
+// bar's own pictures nor a running animation, with its frame.
+std::vector<std::pair<int32_t, int32_t>> drawnItemPictures(const std::vector<int16_t> &running)
+{
+    const int32_t kBarParts[] = {0, 1, 35, 44, 45, 46, 125, 127, 128, 129, 130, 131};
+    drawn.clear();
+    status_DrawOverlay();
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (const TileCall &c : drawn) {
+        std::pair<int32_t, int32_t> const sf = sequenceOfTile(c.tile);
+        if (std::find(std::begin(kBarParts), std::end(kBarParts), sf.first) != std::end(kBarParts)) continue;
+        if (std::find(running.begin(), running.end(), sf.first) != running.end()) continue;
+        out.push_back(sf);
+    }
+    return out;
+}
+
+// Each item's picture: its base sequence with enough magic, two on when the magic falls one
+// short of the item's cost, one on for the glint.
+TEST_F(StatusTest, ItemBoxShowsEachItemsPicture)
+{
+    hudScreenTileDrawer = recordTile;
+    const int32_t savedLimit = nTimeLimit, savedFull = bFullScreenView;
+    nTimeLimit = -1;
+    bFullScreenView = 0;
+    struct Item {
+        int16_t base, cost;
+    };
+    const Item kItems[kStatusItemKinds] = {{91, 500}, {72, 1000}, {76, 100}, {79, 500}, {68, 400}, {87, 200}};
+    PlayerRecord &p = PlayerList[0];
+    for (int16_t item = 0; item < kStatusItemKinds; item++) {
+        using Pictures = std::vector<std::pair<int32_t, int32_t>>;
+        const Item &it = kItems[item];
+        memset(p.itemCount, 0, sizeof p.itemCount);
+        p.itemCount[item] = 1;
+
+        p.magic = it.cost;   // just enough
+        status_SetItem(0, item);
+        EXPECT_EQ(drawnItemPictures(listedAnims()), (Pictures{{it.base, 0}})) << "item " << item;
+
+        // Using it leaves one short: the not-enough variant.
+        p.magic = int16_t(it.cost - 1);
+        status_UpdateMagicBar();
+        EXPECT_EQ(drawnItemPictures(listedAnims()), (Pictures{{it.base + 2, 0}})) << "item " << item << " short";
+
+        // Selected anew with the magic back, the picture glints once it has run through on a
+        // tic that is a multiple of 32.
+        p.magic = 1000;
+        nPlayerItem[0] = -1;
+        status_NextItem(0);
+        EXPECT_EQ(nPlayerItem[0], item);
+        EXPECT_EQ(drawnItemPictures(listedAnims()), (Pictures{{it.base, 0}})) << "item " << item << " chosen";
+        nGameTicCount = 96;
+        for (int32_t t = 0; t < SeqFrameCount[it.base]; t++) status_Tick();
+        EXPECT_EQ(drawnItemPictures(listedAnims()), (Pictures{{it.base + 1, 0}})) << "item " << item << " glint";
+    }
+    nTimeLimit      = savedLimit;
+    bFullScreenView = savedFull;
+}
+
 TEST_F(StatusTest, RefreshShowsLivesKeysAndItem)
 {
     nPlayerLives[0]     = 2;
