@@ -380,6 +380,34 @@ std::vector<Row> rows(void)
                      EXPECT_TRUE(contains(run.log, "Wrote dozaduzor.cfg")) << run.log;
                  }});
 
+    // Values that are not numbers in the cvar file an earlier version wrote: refused as the
+    // file is read (the defaults stay: gamma 1, sensitivity 4), shown as numbers, and the
+    // file the quit writes holds numbers again.
+    r.push_back({"NotANumberInTheCvarFile", "the defaults stay and the file is written with numbers", false, false, true,
+                 {"-quick"},
+                 [](const std::string &folder) {
+                     headless::writeFileAt(headless::profileFolder(folder) + "/dozaduzor_cvars.cfg",
+                                           bytesOf("vid_gamma \"nan\"\nsensitivity \"-nan\"\nvid_contrast \"NaN\"\n"
+                                                   "r_maxfps \"nan\"\nvid_brightness \"inf\"\n"));
+                     headless::writeFileAt(headless::profileFolder(folder) + "/dozaduzor_autoexec.cfg",
+                                           bytesOf("vid_gamma\nsensitivity\nvid_brightness\n"));
+                 },
+                 [] {
+                     GameRunScript s;
+                     s.quitAfterPumps = 100;
+                     return s;
+                 },
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output;
+                     EXPECT_TRUE(contains(run.log, "\"vid_gamma\" is \"1.000000\"\n")) << run.log;
+                     EXPECT_TRUE(contains(run.log, "\"sensitivity\" is \"4.000000\"\n")) << run.log;
+                     EXPECT_TRUE(contains(run.log, "\"vid_brightness\" is \"10.000000\"\n")) << "inf clamps\n" << run.log;
+                     const std::string cvars = readFileText(run.profile("dozaduzor_cvars.cfg"));
+                     EXPECT_TRUE(contains(cvars, "vid_gamma \"1.000000\"\n")) << cvars;
+                     EXPECT_TRUE(contains(cvars, "r_maxfps \"0\"\n")) << cvars;
+                     EXPECT_FALSE(contains(cvars, "nan")) << cvars;
+                 }});
+
     // A folder where the demo file is looked for: said to be no file, and nothing is played.
     r.push_back({"DemoThatIsAFolder", "\"Demo DATA.VCR is not a regular file\" in the log; the menu comes up", false,
                  false, true, {"-quick", "-playback"},
@@ -724,7 +752,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, DamagedInputs,
                          testing::Values("DefIncludesItselfTwice", "PipeNamedLikeAGroup", "PipesWhereFilesAreRead",
                                          "DamagedSlotFromTheMenu", "SlotWithImpossibleLives", "LowestMixRate",
                                          "CutGroupWithMatchingDescription", "CutPaletteFile", "DemoThatIsAFolder",
-                                         "DamagedSlotFromAGame", "OverLongSlotFile", "UnusableDataWithADisplay",
+                                         "DamagedSlotFromAGame", "OverLongSlotFile", "NotANumberInTheCvarFile", "UnusableDataWithADisplay",
                                          "UnusableDataWithoutADisplay", "NoDisplayAtAll"),
                          [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
