@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up, builds the program in the checkout and runs it in the folder the
-# caller stands in, so that folder's own configuration and data are the ones used.
-# Arguments go to the program.
+# Sets everything up, builds the program in the checkout and runs it from the folder the
+# caller stands in, which is searched for game data; the configuration, binds and saves are
+# the profile folder's unless -usecwd keeps them in that folder. Arguments go to the program.
 #   --synthetic   also builds the synthetic episode's writer (make_episode, from the test kit),
 #                 writes the episode (test data made by this project, not the game) into
 #                 build/release/synthetic and starts the program on it with -j

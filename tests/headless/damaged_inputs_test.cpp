@@ -11,6 +11,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -20,6 +23,7 @@
 #include <zlib.h>
 
 #include "childtest.h"
+#include "filetraps.h"
 #include "headless_episode.h"
 #include "headless_fixture.h"
 #include "msgbox.h"
@@ -132,6 +136,7 @@ struct Row {
     std::function<void(const std::string &folder)> prepare;
     std::function<GameRunScript()>                 script;
     std::function<void(const RowRun &)>               check;
+    bool ordinaryUser = false;   // the child runs as an ordinary user (the tree is handed to it first)
 };
 
 GameRunKey key(int32_t tic, int32_t scancode, bool down, int32_t gap) { return {tic, scancode, down, gap}; }
@@ -375,6 +380,34 @@ std::vector<Row> rows(void)
                      EXPECT_TRUE(contains(run.log, "Wrote dozaduzor.cfg")) << run.log;
                  }});
 
+    // Values that are not numbers in the cvar file an earlier version wrote: refused as the
+    // file is read (the defaults stay: gamma 1, sensitivity 4), shown as numbers, and the
+    // file the quit writes holds numbers again.
+    r.push_back({"NotANumberInTheCvarFile", "the defaults stay and the file is written with numbers", false, false, true,
+                 {"-quick"},
+                 [](const std::string &folder) {
+                     headless::writeFileAt(headless::profileFolder(folder) + "/dozaduzor_cvars.cfg",
+                                           bytesOf("vid_gamma \"nan\"\nsensitivity \"-nan\"\nvid_contrast \"NaN\"\n"
+                                                   "r_maxfps \"nan\"\nvid_brightness \"inf\"\n"));
+                     headless::writeFileAt(headless::profileFolder(folder) + "/dozaduzor_autoexec.cfg",
+                                           bytesOf("vid_gamma\nsensitivity\nvid_brightness\n"));
+                 },
+                 [] {
+                     GameRunScript s;
+                     s.quitAfterPumps = 100;
+                     return s;
+                 },
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output;
+                     EXPECT_TRUE(contains(run.log, "\"vid_gamma\" is \"1.000000\"\n")) << run.log;
+                     EXPECT_TRUE(contains(run.log, "\"sensitivity\" is \"4.000000\"\n")) << run.log;
+                     EXPECT_TRUE(contains(run.log, "\"vid_brightness\" is \"10.000000\"\n")) << "inf clamps\n" << run.log;
+                     const std::string cvars = readFileText(run.profile("dozaduzor_cvars.cfg"));
+                     EXPECT_TRUE(contains(cvars, "vid_gamma \"1.000000\"\n")) << cvars;
+                     EXPECT_TRUE(contains(cvars, "r_maxfps \"0\"\n")) << cvars;
+                     EXPECT_FALSE(contains(cvars, "nan")) << cvars;
+                 }});
+
     // A folder where the demo file is looked for: said to be no file, and nothing is played.
     r.push_back({"DemoThatIsAFolder", "\"Demo DATA.VCR is not a regular file\" in the log; the menu comes up", false,
                  false, true, {"-quick", "-playback"},
@@ -463,6 +496,20 @@ std::vector<Row> rows(void)
                      keptAsTheyWere(run);
                  }});
 
+    // A profile folder the program cannot write (ReadOnlyProfile below): slot 0 is loaded
+    // from the menu, and the profile's or the start folder's slot file says which level.
+    r.push_back({"ReadOnlyProfile", "the profile's settings, binds and slots are read; the run's are kept here", false,
+                 false, true, {"-quick"}, nullptr,
+                 [] {
+                     GameRunScript s;
+                     s.keysAfterMenu = true;
+                     loadFromMenu(&s.keys, 30, 0);
+                     s.quitAfterTics = 40;
+                     s.quitAfterPumps = 2000;
+                     return s;
+                 },
+                 nullptr, true});
+
     r.push_back({"NoDisplayAtAll", "\"Could not open a window: no display is available\" on standard error", true, false,
                  true, {"-quick"}, nullptr, nullptr, [](const RowRun &run) {
                      EXPECT_TRUE(run.exited(1)) << run.output;
@@ -511,6 +558,7 @@ CHILD_TEST_F(DamagedInputChild, RunsTheRowItIsGiven, "DZ_DAMAGED_ROW")
     }
     std::vector<std::string> args = row->args;
     if (row->episode) args.insert(args.begin(), {"-j", getenv("DZ_DAMAGED_EPISODE")});
+    if (row->ordinaryUser) ASSERT_TRUE(becomeOrdinaryUser());
     GameRunScript script = row->script ? row->script() : GameRunScript();
     script.hashFile    = folder + "/tics.bin";
     script.messageFile = folder + "/messages.txt";
@@ -566,7 +614,8 @@ RowRun runRow(const Row &row, const std::string &folder, const std::string &epis
     run.folder  = folder;
     run.episode = episode;
     mkdir(folder.c_str(), 0755);
-    headless::writeScreenSettings(folder, 320, 200);
+    // Settings a test made itself are left as they are.
+    if (!fileExists(headless::profileFolder(folder) + "/dozaduzor.cfg")) headless::writeScreenSettings(folder, 320, 200);
     if (row.prepare) row.prepare(folder);
     std::vector<std::string> env = headless::runEnvironment(folder, false);
     constexpr int32_t kLimit = 180;   // a start-up that hangs is killed here
@@ -618,11 +667,92 @@ TEST_P(DamagedInputs, ThePlayerIsToldAndNothingIsLost)
     row->check(run);
 }
 
+// A profile folder that can be read but not written, as for a user who does not own it (the
+// run is an ordinary user's, so the folder's mode counts also for the superuser). Its
+// settings, binds, autoexec and save slots are read; what the run writes goes to the start
+// folder, whose newer copies the next such run reads instead, so nothing made in a read-only
+// run is lost; the profile stays as it was.
+TEST_F(DamagedInputs, AReadOnlyProfileIsReadAndTheRunsChangesAreKept)
+{
+    const Row        *row    = findRow("ReadOnlyProfile");
+    const std::string folder = root_->path() + "/" + row->name, profile = headless::profileFolder(folder);
+    mkdir(folder.c_str(), 0755);
+    headless::writeScreenSettings(folder, 320, 200, "ScreenSize = 3\n");
+    const std::string cfg = readFileText(profile + "/dozaduzor.cfg");
+    headless::writeFileAt(profile + "/dozaduzor_cvars.cfg", bytesOf("bind \"K\" \"echo from the profile\"\n"));
+    headless::writeFileAt(profile + "/dozaduzor_autoexec.cfg",
+                          bytesOf("echo autoexec from the profile\nbind J \"echo made in the first run\"\n"));
+    headless::writeFileAt(profile + "/savgamea.sav", bytesOf(slotFile({{"PROFILE", 2}})));
+    const time_t before = time(nullptr) - 60;   // older than anything a run writes
+    for (const char *name : {"dozaduzor.cfg", "dozaduzor_cvars.cfg", "dozaduzor_autoexec.cfg", "savgamea.sav"}) {
+        const timespec times[2] = {{before, 0}, {before, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (profile + "/" + name).c_str(), times, 0), 0);
+    }
+    ASSERT_EQ(chmod(profile.c_str(), 0555), 0);
+    const std::string said = "The profile folder " + profile + " cannot be written (Permission denied): what it holds "
+                             "is read, but settings and saves are kept in " + folder + "/ instead.\n";
+    const auto profileAsItWas = [&] {
+        EXPECT_EQ(readFileText(profile + "/dozaduzor.cfg"), cfg);
+        EXPECT_EQ(readFileText(profile + "/dozaduzor_cvars.cfg"), "bind \"K\" \"echo from the profile\"\n");
+        EXPECT_EQ(readFileText(profile + "/savgamea.sav"), slotFile({{"PROFILE", 2}}));
+        std::vector<std::string> names;
+        for (const auto &e : std::filesystem::directory_iterator(profile)) names.push_back(e.path().filename());
+        EXPECT_EQ(names.size(), 4u) << "the profile got a file";
+    };
+    const auto runAsAUser = [&] {
+        for (const char *left : {"/tics.bin", "/messages.txt"}) unlink((folder + left).c_str());
+        EXPECT_TRUE(giveTreeToOrdinaryUser(root_->path()));
+        return runRow(*row, folder, episode_);
+    };
+
+    {
+        SCOPED_TRACE("the first read-only run");
+        const RowRun run = runAsAUser();
+        ASSERT_FALSE(WIFSIGNALED(run.status)) << run.output << run.log;
+        EXPECT_TRUE(run.exited(0)) << run.output;
+        EXPECT_EQ(countOf(run.log, said), 1u) << run.log;
+        EXPECT_TRUE(contains(run.log, "autoexec from the profile\n")) << run.log;
+        ASSERT_FALSE(run.tics.empty()) << "the profile's slot was not loaded\n" << run.log;
+        for (const GameRunTic &t : run.tics) ASSERT_EQ(t.level, 2) << "a level other than the profile's slot";
+        // Written here, from what the profile held and what the run added.
+        const std::string settings = readFileText(folder + "/dozaduzor.cfg");
+        EXPECT_TRUE(contains(settings, "ScreenWidth = 320\n")) << settings;
+        EXPECT_TRUE(contains(settings, "ScreenSize = 3\n")) << settings;
+        const std::string binds = readFileText(folder + "/dozaduzor_cvars.cfg");
+        EXPECT_TRUE(contains(binds, "bind \"K\" \"echo from the profile\"\n")) << binds;
+        EXPECT_TRUE(contains(binds, "bind \"J\" \"echo made in the first run\"\n")) << binds;
+        EXPECT_TRUE(fileExists(folder + "/grpfiles.cache"));
+        profileAsItWas();
+    }
+
+    // The next read-only start: the profile's autoexec no longer makes the bind, and a slot
+    // file saved here is newer than the profile's.
+    ASSERT_EQ(chmod(profile.c_str(), 0755), 0);
+    headless::writeFileAt(profile + "/dozaduzor_autoexec.cfg", bytesOf("echo the second run\n"));
+    ASSERT_EQ(chmod(profile.c_str(), 0555), 0);
+    headless::writeFileAt(folder + "/savgamea.sav", bytesOf(slotFile({{"HERE", 3}})));
+    {
+        SCOPED_TRACE("the second read-only run");
+        const RowRun run = runAsAUser();
+        ASSERT_FALSE(WIFSIGNALED(run.status)) << run.output << run.log;
+        EXPECT_TRUE(run.exited(0)) << run.output;
+        EXPECT_TRUE(contains(run.log, "the second run\n")) << run.log;
+        ASSERT_FALSE(run.tics.empty()) << "no slot was loaded\n" << run.log;
+        for (const GameRunTic &t : run.tics) ASSERT_EQ(t.level, 3) << "not the newer slot file's level";
+        const std::string binds = readFileText(folder + "/dozaduzor_cvars.cfg");
+        EXPECT_TRUE(contains(binds, "bind \"J\" \"echo made in the first run\"\n")) << "the first run's bind was lost\n"
+                                                                                      << binds;
+        EXPECT_TRUE(contains(binds, "bind \"K\" \"echo from the profile\"\n")) << binds;
+        EXPECT_TRUE(contains(readFileText(folder + "/dozaduzor.cfg"), "ScreenSize = 3\n"));
+        profileAsItWas();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, DamagedInputs,
                          testing::Values("DefIncludesItselfTwice", "PipeNamedLikeAGroup", "PipesWhereFilesAreRead",
                                          "DamagedSlotFromTheMenu", "SlotWithImpossibleLives", "LowestMixRate",
                                          "CutGroupWithMatchingDescription", "CutPaletteFile", "DemoThatIsAFolder",
-                                         "DamagedSlotFromAGame", "OverLongSlotFile", "UnusableDataWithADisplay",
+                                         "DamagedSlotFromAGame", "OverLongSlotFile", "NotANumberInTheCvarFile", "UnusableDataWithADisplay",
                                          "UnusableDataWithoutADisplay", "NoDisplayAtAll"),
                          [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,13 +33,28 @@ size_t writeWithRoom(const void *data, size_t size, size_t count, FILE *file)
 
 }  // namespace
 
+bool giveTreeToOrdinaryUser(const std::string &tree)
+{
+    if (geteuid() != 0) return true;
+    std::error_code ec;
+    if (chown(tree.c_str(), kOrdinaryId, kOrdinaryId) != 0) return false;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(tree, ec))
+        if (lchown(e.path().c_str(), kOrdinaryId, kOrdinaryId) != 0) return false;
+    return true;
+}
+
+bool becomeOrdinaryUser(void)
+{
+    if (geteuid() != 0) return true;
+    // No supplementary groups either (the call itself: a header of the project's shares the
+    // name of the one that declares it).
+    return syscall(SYS_setgroups, 0, nullptr) == 0 && setresgid(kOrdinaryId, kOrdinaryId, kOrdinaryId) == 0 &&
+           setresuid(kOrdinaryId, kOrdinaryId, kOrdinaryId) == 0;
+}
+
 OrdinaryUser::OrdinaryUser(const std::string &tree)
 {
-    if (geteuid() != 0) return;
-    std::error_code ec;
-    if (chown(tree.c_str(), kOrdinaryId, kOrdinaryId) != 0) return;
-    for (const auto &e : std::filesystem::recursive_directory_iterator(tree, ec))
-        if (lchown(e.path().c_str(), kOrdinaryId, kOrdinaryId) != 0) return;
+    if (geteuid() != 0 || !giveTreeToOrdinaryUser(tree)) return;
     dropped_ = setegid(kOrdinaryId) == 0 && seteuid(kOrdinaryId) == 0;
 }
 

@@ -20,6 +20,13 @@ private:
     bool dropped_ = false;
 };
 
+// The same for a process that stays that user: the tree handed over (false when that failed),
+// and, in the process that is to run as the user (a child started for it), every id given up
+// for good, so that even its own tools (the leak checker attaching to its threads) see one
+// user. For an ordinary user both change nothing and succeed.
+bool giveTreeToOrdinaryUser(const std::string &tree);
+bool becomeOrdinaryUser(void);
+
 // A small tmpfs mounted on folder while in scope, in a mount namespace of this thread's own,
 // when the process may mount one; mounted() says whether it is there. 0 bytes: none.
 class SmallDisk {

@@ -2,6 +2,7 @@
 // the command-line tokenizer and dispatch, the queue of entered lines and script execution.
 #include "osd.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -429,16 +430,18 @@ int32_t OSD_CvarCommand(const OsdFuncParm *parm)
 
     const char *arg = parm->parms[0];
 
+    // A value that is not a number passes both range checks and would poison the owner and
+    // the cvar file: it is refused like any unreadable value. Infinities clamp.
     switch (cvar->flags & CVAR_TYPEMASK) {
         case CVAR_FLOAT: {
             float v;
-            if (sscanf(arg, "%f", &v) == 1)
+            if (sscanf(arg, "%f", &v) == 1 && !std::isnan(v))
                 *static_cast<float *>(cvar->vptr) = clampToRange(v, float(cvar->min), float(cvar->max));
             break;
         }
         case CVAR_DOUBLE: {
             double v;
-            if (sscanf(arg, "%lf", &v) == 1)
+            if (sscanf(arg, "%lf", &v) == 1 && !std::isnan(v))
                 *static_cast<double *>(cvar->vptr) = clampToRange(v, double(cvar->min), double(cvar->max));
             break;
         }

@@ -28,6 +28,7 @@
 #include "sound.h"
 #include "sprite.h"
 #include "status.h"
+#include "userfiles.h"
 #include "viewwindow.h"
 #include "world.h"
 
@@ -191,7 +192,7 @@ int32_t ReadSaveFile(void)
         return 0;
     }
     static std::vector<uint8_t> file(static_cast<size_t>(kMaxFullSaveSize));
-    const int32_t               got = SafeReadFile(kFullSaveName, file.data(), kMaxFullSaveSize);
+    const int32_t               got = SafeReadFile(userfileReadPath(kFullSaveName).c_str(), file.data(), kMaxFullSaveSize);
     if (got == kSafeMissing) {
         status_ShowMessage(kMessageTics, "Error loading save file %s.", kFullSaveName);
         return 0;

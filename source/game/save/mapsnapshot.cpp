@@ -13,6 +13,7 @@
 #include "safefile.h"
 #include "sectortables.h"
 #include "sprite.h"
+#include "userfiles.h"
 #include "world.h"
 
 namespace {
@@ -264,7 +265,7 @@ int32_t LoadMapSnapshot(int32_t n)
     // No snapshot is longer than the largest world the game holds.
     static std::vector<uint8_t> bytes(2 + 40 * size_t(kMaxGameSectors) + 2 + 32 * size_t(kMaxWalls) + kSnapshotTail);
     errno = 0;
-    const int32_t got = SafeReadFile(name, bytes.data(), int32_t(bytes.size()));
+    const int32_t got = SafeReadFile(userfileReadPath(name).c_str(), bytes.data(), int32_t(bytes.size()));
     if (got < 0) {
         // Not there, no regular file, unreadable (the system's reason) or longer than any snapshot.
         const int   error = errno;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "log.h"
 #include "player.h"
 #include "safefile.h"
+#include "userfiles.h"
 #include "vfs.h"
 #include "weapons.h"
 
@@ -28,6 +30,9 @@ namespace {
 char slotFolder[kSafePathMax];
 char slotPath[kSafePathMax + 16];
 char fileProblem[160];     // why the slot file could not be read or written
+// The file the layout was last read from: the slot file here, or the profile's while the
+// profile cannot be written and holds the newer one. Writes always go to SlotFilePath.
+std::string readFrom;
 char loadRefusal[64];      // what the player is told about a refused load
 
 int32_t recordOffset(int32_t slot) { return kSlotHeaderSize + slot * int32_t(sizeof(SaveSlotRecord)); }
@@ -47,7 +52,8 @@ int32_t readSlotFile(SlotFile *f)
 {
     f->size     = 0;
     f->fileSize = 0;
-    const int fd = openForReading(SlotFilePath());
+    readFrom = userfileReadPath(SlotFilePath());
+    const int fd = openForReading(readFrom.c_str());
     if (fd < 0 && errno != EINVAL) {
         const int error = errno;
         noteProblem(error);
@@ -78,7 +84,7 @@ int32_t readSlotFile(SlotFile *f)
 // Appends what the old file holds past the layout; 0, or -1 with the reason noted.
 int32_t copyTail(SafeWriter *w)
 {
-    const int fd = openForReading(SlotFilePath());
+    const int fd = openForReading(readFrom.c_str());
     if (fd < 0 || lseek(fd, kSlotFileSize, SEEK_SET) != kSlotFileSize) {
         noteProblem(errno);
         if (fd >= 0) close(fd);
@@ -248,13 +254,13 @@ int32_t LoadFromSlot(int32_t slot)
     }
     if (readSlotFile(&f) != 0) {
         refuseLoad("Saved game could not be read");
-        logPrintf("Could not read %s: %s\n", SlotFilePath(), fileProblem);
+        logPrintf("Could not read %s: %s\n", readFrom.c_str(), fileProblem);
         return 0;
     }
     const int32_t at = recordOffset(slot);
     if (f.size < at + int32_t(sizeof(SaveSlotRecord))) {
         refuseLoad("Saved game is damaged");
-        logPrintf("Saved game %d in %s is damaged: the file ends inside it\n", slot, SlotFilePath());
+        logPrintf("Saved game %d in %s is damaged: the file ends inside it\n", slot, readFrom.c_str());
         return 0;
     }
     SaveSlotRecord r;
@@ -264,12 +270,12 @@ int32_t LoadFromSlot(int32_t slot)
     const int32_t lives = r.lives;
     if (!ValidateSlotRecord(&r, nLocalPlayerNum)) {
         refuseLoad("Saved game is damaged");
-        logPrintf("Saved game %d in %s is damaged: it names level %d\n", slot, SlotFilePath(), int32_t(r.level));
+        logPrintf("Saved game %d in %s is damaged: it names level %d\n", slot, readFrom.c_str(), int32_t(r.level));
         return 0;
     }
     if (lives < kSlotFewestLives || lives > kSlotMostLives) {
         refuseLoad("Saved game is damaged");
-        logPrintf("Saved game %d in %s is damaged: it holds %d lives\n", slot, SlotFilePath(), lives);
+        logPrintf("Saved game %d in %s is damaged: it holds %d lives\n", slot, readFrom.c_str(), lives);
         return 0;
     }
     SlotRecordBuffer = r;
@@ -292,7 +298,7 @@ int32_t ReadSlotNames(char names[kSaveSlots][kSlotNameSize])
     memset(names, 0, size_t(kSlotHeaderSize));
     static SlotFile f;
     if (const int32_t r = readSlotFile(&f)) {
-        if (r != kSafeMissing) logPrintf("Could not read %s: %s\n", SlotFilePath(), fileProblem);
+        if (r != kSafeMissing) logPrintf("Could not read %s: %s\n", readFrom.c_str(), fileProblem);
         return r;
     }
     const int32_t n = f.size < kSlotHeaderSize ? f.size : kSlotHeaderSize;

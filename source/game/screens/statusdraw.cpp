@@ -117,12 +117,15 @@ void status_DrawOverlay(void)
     if (bShowCoordinates) {
         const int16_t sprite = PlayerList[nLocalPlayerNum >= 0 && nLocalPlayerNum < kMaxPlayers ? nLocalPlayerNum : 0].sprite;
         if (sprite >= 0 && sprite < kMaxSprites && sprites) {
+            // One and ten rows of the 320x200 layout under the view's top, as the small font
+            // itself is scaled: screen pixels would let the lines overlap on a tall screen.
+            constexpr int32_t kLayoutRow = 65536;
             char          text[32];
-            const int32_t x = (nViewX1 + nViewX2) / 2;
+            const int32_t x = (nViewX1 + nViewX2) / 2, top = ScreenToLayoutY(nViewY1);
             snprintf(text, sizeof text, "X %d", sprites[sprite].x);
-            DrawSmallFontText(x, nViewY1 + 1, text, kSmallFontTile);
+            DrawSmallFontText(x, LayoutToScreenY(top + 1 * kLayoutRow), text, kSmallFontTile);
             snprintf(text, sizeof text, "Y %d", sprites[sprite].y);
-            DrawSmallFontText(x, nViewY1 + 10, text, kSmallFontTile);
+            DrawSmallFontText(x, LayoutToScreenY(top + 10 * kLayoutRow), text, kSmallFontTile);
         }
     }
     if (bCommandLineOpen) {

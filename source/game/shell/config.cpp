@@ -24,6 +24,7 @@
 #include "log.h"
 #include "osd.h"
 #include "sdlayer.h"
+#include "userfiles.h"
 #include "vfs.h"
 #include "video.h"
 
@@ -175,10 +176,12 @@ static bool sameFile(const FileIdentity &a, const struct stat &st)
            a.mtime.tv_nsec == st.st_mtim.tv_nsec;
 }
 
-static void keepDamagedConfig(void)
+// `from` is the file read: the one here, or the profile's own while that cannot be written;
+// the copy is kept here either way.
+static void keepDamagedConfig(const char *from)
 {
     struct stat st;
-    if (stat(configFileName, &st) != 0) return;
+    if (stat(from, &st) != 0) return;
     if (sameFile(lastDamaged, st)) {
         configKeptAsItIs = !lastDamagedKept;
         return;
@@ -186,12 +189,12 @@ static void keepDamagedConfig(void)
     lastDamaged = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
     const std::string copyName = std::string(configFileName) + ".bad";
     std::string       text;
-    int               error = readWholeFile(configFileName, &text);
+    int               error = readWholeFile(from, &text);
     if (error) {
         lastDamagedKept = false;
         configKeptAsItIs = true;
         logPrintf("%s could not be read (%s); the defaults are used and the file is left as it is.\n",
-                  configFileName, strerror(error));
+                  from, strerror(error));
         return;
     }
     bool opened = false;
@@ -201,12 +204,12 @@ static void keepDamagedConfig(void)
     if (error) {
         logPrintf("%s could not be read whole and no copy could be kept (%s: %s); defaults are used for what "
                   "it could not give, and the file is left as it is.\n",
-                  configFileName, copyName.c_str(), strerror(error));
+                  from, copyName.c_str(), strerror(error));
         return;
     }
     logPrintf("%s could not be read whole; defaults are used for what it could not give. The file as it was "
               "is kept as %s.\n",
-              configFileName, copyName.c_str());
+              from, copyName.c_str());
 }
 
 int32_t ReadConfigFile(void)
@@ -218,9 +221,10 @@ int32_t ReadConfigFile(void)
     // The file name is fixed, so there is no file of another name to offer an import from.
     int32_t parsed = 0;
     configKeptAsItIs = false;
-    if (isRegularFile(configFileName)) configDoc = iniLoadChecked(configFileName, &parsed);
+    const std::string from = userfileReadPath(configFileName);
+    if (isRegularFile(from.c_str())) configDoc = iniLoadChecked(from.c_str(), &parsed);
     if (configDoc < 0) return -1;
-    if (parsed != 0) keepDamagedConfig();
+    if (parsed != 0) keepDamagedConfig(from.c_str());
 
     readNumber(configDoc, "Setup", "ForceSetup", &gameConfig.ForceSetup);
     readNumber(configDoc, "Setup", "NoAutoLoad", &gameConfig.NoAutoLoad);

@@ -47,6 +47,7 @@
 #include "talkinghead.h"
 #include "sysfolders.h"
 #include "timer.h"
+#include "userfiles.h"
 #include "util.h"
 #include "video.h"
 #include "viewwindow.h"
@@ -206,8 +207,9 @@ static void setUpConsole(void)
 
 static void runStartupScripts(void)
 {
-    OSD_Exec("dozaduzor_cvars.cfg");
-    OSD_Exec("dozaduzor_autoexec.cfg");
+    // From the profile when it could not be written and holds the newer copy.
+    OSD_Exec(userfileReadPath("dozaduzor_cvars.cfg").c_str());
+    OSD_Exec(userfileReadPath("dozaduzor_autoexec.cfg").c_str());
 }
 
 // No network layer supplies players, so the local player is the only one: the "network"

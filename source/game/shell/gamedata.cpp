@@ -19,6 +19,7 @@
 #include "filelist.h"
 #include "grp.h"
 #include "log.h"
+#include "userfiles.h"
 #include "vfs.h"
 
 std::vector<GrpInfo>    grpInfoList;
@@ -285,7 +286,7 @@ void ScanGameData(void)
     // Only a regular file is read as the cache: anything else under its name (a pipe would
     // block the start for ever) counts as no cache, and the write replaces it if it can.
     std::string cacheText;
-    const int   cacheError = readWholeFile(kCacheName, &cacheText);
+    const int   cacheError = readWholeFile(userfileReadPath(kCacheName).c_str(), &cacheText);
     if (cacheError == EINVAL || cacheError == EISDIR) {
         logPrintf("Skipping \"%s\": not a regular file\n", kCacheName);
     } else if (cacheError == 0) {

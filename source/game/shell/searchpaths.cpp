@@ -11,6 +11,7 @@
 
 #include "log.h"
 #include "sysfolders.h"
+#include "userfiles.h"
 #include "vfs.h"
 
 static bool useCurrentFolder;   // -usecwd: the data and the user's files are in the start folder
@@ -36,6 +37,7 @@ void AddUserSearchPaths(const CommandLine &cmd, const std::string &startFolder)
 {
     useCurrentFolder = cmd.bUseCwd != 0;
     dataFolderHere   = startFolder;
+    userfileSetReadFolder(nullptr);
     if (char *res = sysGetBundleResourcesDir()) {
         vfsAddSearchPath(res, 0);
         free(res);
@@ -56,18 +58,24 @@ void AddUserSearchPaths(const CommandLine &cmd, const std::string &startFolder)
 
     char *profile = sysUserFolder(SYS_FOLDER_CONFIG, 1, &error);   // made 0700 with its parents
     if (!profile) return;   // no home folder: the start folder is the only place there is
-    std::string problem;
-    if (error)
+    std::string problem, instead = "settings and saves are kept in " + startFolder + " instead";
+    if (error) {
         problem = std::string("cannot be made (") + strerror(error) + ")";
-    else if ((error = unusable(profile)) != 0)
+    } else if ((error = unusable(profile)) != 0) {
         problem = std::string("cannot be written (") + strerror(error) + ")";
-    else if (vfsAddSearchPath(profile, 0) != 0)
+        // Its files are the user's all the same: searched and read as ever, while what the
+        // run writes goes to the start folder, whose copies are read once they are newer.
+        if (faccessat(AT_FDCWD, profile, X_OK, AT_EACCESS) == 0 && vfsAddSearchPath(profile, 0) == 0) {
+            userfileSetReadFolder(profile);
+            instead = "what it holds is read, but " + instead;
+        }
+    } else if (vfsAddSearchPath(profile, 0) != 0) {
         problem = "cannot be used";
-    else if (chdir(profile) != 0)
+    } else if (chdir(profile) != 0) {
         problem = std::string("cannot be entered (") + strerror(errno) + ")";
+    }
     // Said once, where the user looks: the settings, binds, cache and saves stay here instead.
     if (!problem.empty())
-        logPrintfStderr("The profile folder %s %s: settings and saves are kept in %s instead.\n", profile,
-                        problem.c_str(), startFolder.c_str());
+        logPrintfStderr("The profile folder %s %s: %s.\n", profile, problem.c_str(), instead.c_str());
     free(profile);
 }

@@ -6,7 +6,8 @@
 
 // The current folder, the "-j" folders, the user's data folder and the profile folder, which
 // becomes the current folder unless -usecwd or ./user_profiles_disabled says otherwise. A
-// profile folder that cannot be made or written is named once (standard error and the log).
+// profile folder that cannot be made or written is named once (standard error and the log);
+// one that can only be read is still searched, and its files read (userfiles.h).
 void AddUserSearchPaths(const CommandLine &cmd, const std::string &startFolder);
 // The user's game-data folder named in messages (~/.local/share/dozaduzor; the start folder
 // with -usecwd). Asking does not make it.

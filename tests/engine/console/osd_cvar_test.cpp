@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "console_fixture.h"
+#include "tempdir.h"
 
 using testing::HasSubstr;
 
@@ -125,6 +126,59 @@ TEST_F(Cvars, SetConvertsByTypeAndClamps)
         run(line);
         EXPECT_EQ(shown(c.name), c.want) << line;
     }
+}
+
+// A text that is not a number is refused like any unreadable value, typed or in a script:
+// the float and the double keep their value (a stored NaN fails both range checks and would
+// be written to the cvar file); infinities, and 1e999 read as one, clamp to the range's end.
+// An int reads such text as the integer it begins with (none: 0) and clamps it.
+TEST_F(Cvars, NotANumberIsRefusedAndInfinitiesClamp)
+{
+    struct Case {
+        const char *input, *wantFloat, *wantInt;
+    };
+    const Case cases[] = {
+        {"nan", "0.5", "0"},    {"-nan", "0.5", "0"},  {"NaN", "0.5", "0"}, {"NAN(123)", "0.5", "0"},
+        {"inf", "1", "0"},      {"-inf", "-1", "0"},   {"1e999", "1", "1"}, {"-1e999", "-1", "-1"},
+        {"infinity", "1", "0"}, {"-0.25", "-0.25", "0"},
+    };
+    TempDir dir;
+    for (const bool inScript : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << (inScript ? "in a script: " : "typed: ") << c.input);
+            floatValue  = 0.5f;
+            doubleValue = 0.5;
+            intValue    = 7;
+            const std::string lines = std::string("tfloat \"") + c.input + "\"\ntdouble " + c.input + "\ntint " +
+                                      c.input + "\n";
+            if (inScript) {
+                dir.write("values.cfg", lines);
+                const std::string path = dir.file("values.cfg");
+                printed([&] { EXPECT_EQ(OSD_Exec(path.c_str()), 0); });
+            } else {
+                for (size_t at = 0, end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1)
+                    run(lines.substr(at, end - at));
+            }
+            EXPECT_FALSE(std::isnan(floatValue));
+            EXPECT_FALSE(std::isnan(doubleValue));
+            EXPECT_EQ(shown("tfloat"), c.wantFloat);
+            EXPECT_EQ(shown("tdouble"), c.wantFloat);
+            EXPECT_EQ(shown("tint"), c.wantInt);
+        }
+    }
+    // What the cvar file gets holds numbers only.
+    run("tfloat nan");
+    run("tdouble -nan");
+    char  *text = nullptr;
+    size_t size = 0;
+    FILE  *stream = open_memstream(&text, &size);
+    ASSERT_NE(stream, nullptr);
+    OSD_WriteCvars(stream);
+    fclose(stream);
+    const std::string written(text, size);
+    free(text);
+    EXPECT_THAT(written, HasSubstr("tfloat \"-0.250000\"\n"));
+    EXPECT_EQ(written.find("nan"), std::string::npos) << written;
 }
 
 TEST_F(Cvars, ConsoleCvarsClamp)

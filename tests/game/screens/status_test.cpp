@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,8 +28,11 @@
 #include "status.h"
 #include "switches.h"
 #include "tiles.h"
+#include "engine_tables.h"
 #include "render_screen.h"
 #include "render_state.h"
+#include "render_view.h"
+#include "renderkit.h"
 #include "gameview.h"
 #include "video.h"
 #include "viewwindow.h"
@@ -487,8 +491,10 @@ TEST_F(StatusTest, OverlayDrawsTheBarUnlessFullScreenOrOutOfTime)
 // The small-font lines over the view, on an 800 x 600 screen, where whole layout units fall on
 // whole pixels: each character is the font tile's cell clipped to the character's place, so
 // the clip's corner is where the line's character stands on the screen. The coordinates go
-// under the top of the game window, centred on its middle column, "X" one row down and "Y"
-// ten; the message and the open command line at the screen's corner.
+// under the top of the game window, centred on its middle column, "X" one layout row (3
+// pixels) under the middle of the window's top pixel row and "Y" ten (47.5 / 3 + 1 = 16.83,
+// on pixel 50; + 10 = 25.83, on pixel 77); the message and the open command line at the
+// screen's corner.
 struct TextCall {
     int32_t x, y, x1, y1;
     int16_t tile;
@@ -539,11 +545,11 @@ TEST_F(StatusTest, TextLinesOverTheView)
         Lines       want;
     };
     const Case kCases[] = {
-        {"coordinates", 100, 47, 700, 497, 1, 0, -1, 0, {{{400, 48}, "X 1234"}, {{400, 57}, "Y -567"}}},
-        {"coordinates, another window", 50, 5, 770, 545, 1, 0, -1, 0, {{{410, 6}, "X 1234"}, {{410, 15}, "Y -567"}}},
+        {"coordinates", 100, 47, 700, 497, 1, 0, -1, 0, {{{400, 50}, "X 1234"}, {{400, 77}, "Y -567"}}},
+        {"coordinates, another window", 50, 5, 770, 545, 1, 0, -1, 0, {{{410, 8}, "X 1234"}, {{410, 35}, "Y -567"}}},
         {"message", 100, 47, 700, 497, 0, 0, -1, 90, {{{0, 0}, "HELLO"}}},
         {"message and coordinates", 0, 2, 800, 598, 1, 0, -1, 90,
-         {{{400, 3}, "X 1234"}, {{400, 12}, "Y -567"}, {{0, 0}, "HELLO"}}},
+         {{{400, 5}, "X 1234"}, {{400, 32}, "Y -567"}, {{0, 0}, "HELLO"}}},
         {"message under the snake camera", 100, 47, 700, 497, 0, 0, 0, 90, {}},
         {"command line", 100, 47, 700, 497, 0, 1, -1, 90, {{{0, 0}, "PRANE: GOTO 5"}}},
     };
@@ -564,6 +570,107 @@ TEST_F(StatusTest, TextLinesOverTheView)
     nSnakeCam = savedSnake;
     nTimeLimit = savedLimit;
     xdim = savedX, ydim = savedY, screenTileYXAspect = savedAspect, screenTileYOffset = savedOffset;
+}
+
+// The coordinates lines drawn by the real renderer on screens of every shape, from a font
+// whose cell c is all colour c, so each screen row reads back as the characters it shows.
+// The lines keep apart: every row shows "X 1234", "Y -567" or nothing, each line in as many
+// rows as it has when drawn alone, the "X" line above the "Y" line. On a 200-line screen
+// they stand where they always have: one and ten rows under the top of the view.
+TEST_F(StatusTest, CoordinatesLinesKeepApartOnEveryScreenShape)
+{
+    struct Screen {
+        int32_t w, h;
+    };
+    const Screen kScreens[] = {{1280, 1024}, {1280, 720}, {800, 800}, {600, 800}, {320, 200}, {640, 200}};
+    const int32_t savedX = xdim, savedY = ydim, savedXres = xres, savedYres = yres;
+    const int32_t savedAspect = screenTileYXAspect, savedOffset = screenTileYOffset;
+    const int32_t savedRange = viewingRange, savedYX = viewYXAspect, savedLimit = nTimeLimit;
+    const int32_t window[4] = {viewWindowX1, viewWindowY1, viewWindowX2, viewWindowY2};
+    screenTileYXAspect = 65536, screenTileYOffset = 0;
+    nTimeLimit = 0;   // no bar: only the text
+    engineBuildTables();
+    RenderTestPalette palette;
+    RenderTestTiles   tiles;
+    uint8_t          *font = tiles.add(kSmallFontTile, 128, 128);
+    for (int32_t col = 0; col < 128; col++)
+        for (int32_t row = 0; row < 128; row++) font[col * 128 + row] = uint8_t((row / 8) * 16 + col / 8);
+    const int16_t me = spriteInsert(0, 100);
+    sprites[me].x = 1234, sprites[me].y = -567;
+    PlayerList[0].sprite = me;
+    bShowCoordinates = 1, bCommandLineOpen = 0;
+    status_ClearMessage();
+
+    for (const Screen &screen : kScreens) {
+        RenderKitFrame frame;
+        frame.make(screen.w, screen.h);
+        for (const int32_t yxAspect : {int32_t((int64_t(screen.h) << 19) / (int64_t(screen.w) * 5)), 65536}) {
+            SCOPED_TRACE(testing::Message() << screen.w << "x" << screen.h << ", aspect " << yxAspect);
+            renderSetViewAspect(65536, yxAspect);
+            // Each row as the characters it shows, left to right, and where it starts.
+            struct Row {
+                std::string text;
+                int32_t     x;
+            };
+            auto draw = [&](const std::function<void()> &fn) {
+                std::fill(frame.pixels.begin(), frame.pixels.end(), uint8_t(255));
+                videoBeginDrawing();
+                fn();
+                videoEndDrawing();
+                std::vector<Row> rows(size_t(screen.h), Row{"", -1});
+                for (int32_t y = 0; y < screen.h; y++)
+                    for (int32_t x = 0; x < screen.w; x++) {
+                        const uint8_t c = frame.pixels[size_t(y) * size_t(screen.w) + size_t(x)];
+                        if (c == 255) continue;
+                        if (rows[y].x < 0) rows[y].x = x;
+                        if (x == 0 || frame.pixels[size_t(y) * size_t(screen.w) + size_t(x) - 1] != c) rows[y].text += char(c);
+                    }
+                return rows;
+            };
+            const auto alone = draw([] { DrawSmallFontText(0, 0, "X 1234", kSmallFontTile); });
+            const int32_t height = int32_t(std::count_if(alone.begin(), alone.end(), [](const Row &r) { return !r.text.empty(); }));
+            ASSERT_GT(height, 0);
+
+            nViewX1 = int16_t(screen.w / 8), nViewX2 = int16_t(screen.w - screen.w / 8);
+            nViewY1 = int16_t(screen.h / 10), nViewY2 = int16_t(screen.h - screen.h / 10);
+            const auto shown = draw([] { status_DrawOverlay(); });
+            int32_t firstX = -1, firstY = -1, rowsX = 0, rowsY = 0, lastX = -1;
+            for (int32_t y = 0; y < screen.h; y++) {
+                const Row &r = shown[size_t(y)];
+                if (r.text.empty()) continue;
+                EXPECT_EQ(r.x, (nViewX1 + nViewX2) / 2) << "row " << y;
+                if (r.text == "X 1234") {
+                    if (firstX < 0) firstX = y;
+                    lastX = y;
+                    rowsX++;
+                } else if (r.text == "Y -567") {
+                    if (firstY < 0) firstY = y;
+                    rowsY++;
+                } else {
+                    ADD_FAILURE() << "row " << y << " shows \"" << r.text << "\"";
+                }
+            }
+            EXPECT_GE(rowsX, height - 1) << "the X line lost rows";
+            EXPECT_LE(rowsX, height + 1);
+            EXPECT_GE(rowsY, height - 1) << "the Y line lost rows";
+            EXPECT_LE(rowsY, height + 1);
+            EXPECT_EQ(lastX - firstX + 1, rowsX) << "the X line is broken up";
+            EXPECT_GT(firstY, lastX) << "the Y line is not under the X line";
+            if (screen.h == 200) {
+                EXPECT_EQ(firstX, nViewY1 + 1);
+                EXPECT_EQ(firstY, nViewY1 + 10);
+            }
+        }
+        frame.release();
+    }
+    tiles.clear();
+    bShowCoordinates = 0;
+    nTimeLimit = savedLimit;
+    xdim = savedX, ydim = savedY, xres = savedXres, yres = savedYres;
+    screenTileYXAspect = savedAspect, screenTileYOffset = savedOffset;
+    renderAllocateBuffers();
+    renderSetViewWindow(window[0], window[1], window[2], window[3]);
+    renderSetViewAspect(savedRange, savedYX);
 }
 
 // The last level's clock: the seconds left in base 16, least significant digit at column

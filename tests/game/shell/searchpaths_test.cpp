@@ -1,7 +1,7 @@
 // searchpaths_test.cpp: the user's folders at start-up. The profile folder becomes the current
 // folder; one that cannot be made or written is named once, on standard error and in the log,
-// with the folder the user's files stay in instead; with -usecwd nothing is made outside the
-// start folder.
+// with the folder the user's files stay in instead, and one that can only be read is still
+// searched and read from; with -usecwd nothing is made outside the start folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include "osd.h"
 #include "searchpaths.h"
 #include "tempdir.h"
+#include "userfiles.h"
 #include "vfs.h"
 
 namespace fs = std::filesystem;
@@ -48,15 +49,16 @@ TEST(SearchPaths, TheProfileFolderIsUsedOrWhyNotIsSaid)
         bool        entered;   // the profile folder is the current folder afterwards
         const char *said;      // after the profile folder's path; "" for nothing
         bool        dataMade;  // the user's data folder exists afterwards
+        bool        readFrom;  // a profile it cannot enter is searched and its files read
     };
     const Case cases[] = {
-        {"made and entered", Setup::Fine, true, "", true},
+        {"made and entered", Setup::Fine, true, "", true, false},
         {"a file in the way", Setup::FileInTheWay, false, " cannot be made (Not a directory): settings and saves are "
-                                                          "kept in @/start/ instead.\n", true},
-        {"read-only", Setup::ReadOnly, false, " cannot be written (Permission denied): settings and saves are kept in "
-                                              "@/start/ instead.\n", true},
-        {"-usecwd", Setup::UseCwd, false, "", false},
-        {"profiles disabled", Setup::ProfilesDisabled, false, "", true},
+                                                          "kept in @/start/ instead.\n", true, false},
+        {"read-only", Setup::ReadOnly, false, " cannot be written (Permission denied): what it holds is read, but "
+                                              "settings and saves are kept in @/start/ instead.\n", true, true},
+        {"-usecwd", Setup::UseCwd, false, "", false, false},
+        {"profiles disabled", Setup::ProfilesDisabled, false, "", true, false},
     };
     const std::string before = currentFolder();
     const std::vector<std::string> foldersBefore = searchFolders();
@@ -99,6 +101,9 @@ TEST(SearchPaths, TheProfileFolderIsUsedOrWhyNotIsSaid)
             EXPECT_TRUE(logged);
         }
         EXPECT_EQ(currentFolder(), c.entered ? profile : start);
+        const std::vector<std::string> folders = searchFolders();
+        EXPECT_EQ(std::count(folders.begin(), folders.end(), profile + "/"), c.entered || c.readFrom ? 1 : 0);
+        EXPECT_EQ(std::string(userfileReadFolder()), c.readFrom ? profile : "");
         EXPECT_EQ(fs::exists(tmp.path() + "/share/dozaduzor"), c.dataMade);
         if (c.setup == Setup::UseCwd) {
             EXPECT_FALSE(fs::exists(tmp.path() + "/config")) << "-usecwd made a profile folder";
@@ -108,6 +113,7 @@ TEST(SearchPaths, TheProfileFolderIsUsedOrWhyNotIsSaid)
             if (std::find(foldersBefore.begin(), foldersBefore.end(), f) == foldersBefore.end())
                 vfsRemoveSearchPath(f.c_str());
         chmod(profile.c_str(), 0755);
+        userfileSetReadFolder(nullptr);
     }
     for (const auto &[name, value] : savedEnv)
         if (value.empty()) unsetenv(name.c_str()); else setenv(name.c_str(), value.c_str(), 1);

@@ -1,0 +1,35 @@
+// userfiles.cpp: see userfiles.h.
+#include "userfiles.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+static std::string readFolder;
+
+void userfileSetReadFolder(const char *folder)
+{
+    readFolder = folder ? folder : "";
+    while (readFolder.size() > 1 && readFolder.back() == '/') readFolder.pop_back();
+}
+
+const char *userfileReadFolder(void) { return readFolder.c_str(); }
+
+static bool newer(const struct stat &a, const struct stat &b)
+{
+    if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
+    return a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+}
+
+std::string userfileReadPath(const char *name)
+{
+    if (!name) return "";
+    if (readFolder.empty() || !name[0] || strchr(name, '/')) return name;
+    const std::string there = readFolder + "/" + name;
+    struct stat       here {}, kept {};
+    if (stat(there.c_str(), &kept) != 0) return name;
+    // A copy here that cannot be looked at for another reason than its absence is read, so
+    // that the reason is reported rather than an older copy taken silently.
+    if (stat(name, &here) != 0) return errno == ENOENT ? there : name;
+    return newer(kept, here) ? there : name;
+}

@@ -1,0 +1,70 @@
+// userfiles_test.cpp: which copy of a user file is read while the profile cannot be written:
+// the current folder's when the profile has none or an older one, the profile's when the
+// current folder has none or an older one, and always the current folder's without a profile.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tempdir.h"
+#include "userfiles.h"
+
+namespace {
+
+void setTime(const std::string &path, time_t seconds, long nanoseconds)
+{
+    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+TEST(UserFiles, TheNewerCopyIsRead)
+{
+    enum Copy { None, Older, Newer, Same };
+    struct Case {
+        const char *what;
+        Copy        here, profile;
+        bool        fromProfile;
+    };
+    const Case kCases[] = {
+        {"only here", Older, None, false},
+        {"only in the profile", None, Older, true},
+        {"nowhere", None, None, false},
+        {"newer here", Newer, Older, false},
+        {"newer in the profile", Older, Newer, true},
+        {"equally old", Same, Same, false},
+    };
+    char *cwd = getcwd(nullptr, 0);
+    ASSERT_NE(cwd, nullptr);
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string here = dir.path() + "/here", profile = dir.path() + "/profile";
+        dir.write("here/.keep", "");
+        dir.write("profile/.keep", "");
+        const time_t base = 1700000000;
+        // A nanosecond apart: the finest difference the file system keeps still counts.
+        auto make = [&](const std::string &folder, Copy copy) {
+            if (copy == None) return;
+            dir.write(folder.substr(dir.path().size() + 1) + "/dozaduzor.cfg", folder);
+            setTime(folder + "/dozaduzor.cfg", base, copy == Newer ? 1 : 0);
+        };
+        make(here, c.here);
+        make(profile, c.profile);
+        ASSERT_EQ(chdir(here.c_str()), 0);
+        userfileSetReadFolder(nullptr);
+        EXPECT_EQ(userfileReadPath("dozaduzor.cfg"), "dozaduzor.cfg") << "no profile to read";
+        userfileSetReadFolder((profile + "/").c_str());
+        EXPECT_STREQ(userfileReadFolder(), profile.c_str());
+        EXPECT_EQ(userfileReadPath("dozaduzor.cfg"), c.fromProfile ? profile + "/dozaduzor.cfg" : "dozaduzor.cfg");
+        // A name with its own folder is read where it says.
+        EXPECT_EQ(userfileReadPath("./dozaduzor.cfg"), "./dozaduzor.cfg");
+        EXPECT_EQ(userfileReadPath((here + "/dozaduzor.cfg").c_str()), here + "/dozaduzor.cfg");
+        ASSERT_EQ(chdir(cwd), 0);
+        userfileSetReadFolder(nullptr);
+    }
+    free(cwd);
+}
+
+}  // namespace
