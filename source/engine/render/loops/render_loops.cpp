@@ -656,17 +656,4 @@ void classicDrawBlendedTileColumn(int32_t u, int32_t v, int32_t count, const uin
     }
 }
 
-// --- voxel slab ---------------------------------------------------------------------------------
-
-void classicDrawVoxelSlab(int32_t width, int32_t colourPos, int32_t rows, int32_t colourStep,
-                          const uint8_t *colourColumn, uint8_t *dest)
-{
-    if (width <= 0) return;
-    const uint8_t *const shade = loopShadeTable;
-    int32_t const bpl = loopBytesPerLine;
-    do {
-        memset(dest, shade[colourColumn[colourPos >> 16]], size_t(width));
-        dest += bpl;
-        colourPos += colourStep;
-    } while (--rows > 0);
-}
+// The voxel slab lives in render_loops_voxel.cpp.

@@ -139,8 +139,12 @@ uint32_t blendedColumnFixed(uint32_t step, const uint8_t *shade, int32_t n, uint
     return blendedColumn(FixedRows<kShift>{}, step, shade, n, pos, tex, d);
 }
 template <int kShift> void maskedQuadFixed(int32_t n, uint8_t *d) { maskedQuad(FixedRows<kShift>{}, n, d); }
+// The pair's loop ran about 5% slower with its top at the start of a 64-byte block (where the
+// file's 64-byte function alignment and the prologue put it) than 32 bytes into one. No
+// compiler option offsets a loop top, so 32 bytes of padding go ahead of the entry (the
+// patchable-entry area: never executed) and move the whole function, loop top included.
 template <int kShift>
-void blendedPairFixed(uint32_t pos2, uint32_t step1, const uint8_t *t1, const uint8_t *t2, uint32_t pos1, uint8_t *d)
+__attribute__((patchable_function_entry(32, 32))) void blendedPairFixed(uint32_t pos2, uint32_t step1, const uint8_t *t1, const uint8_t *t2, uint32_t pos1, uint8_t *d)
 {
     blendedPair(FixedRows<kShift>{}, pos2, step1, t1, t2, pos1, d);
 }
