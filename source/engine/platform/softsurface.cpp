@@ -132,35 +132,38 @@ void softsurfaceSetPalette(const uint8_t *palette, uint32_t redMask, uint32_t gr
     lutRowsSetLut(surfaceLut);
 }
 
+// The row loops step pointers rather than int32 indices: with the build's wrapping signed
+// arithmetic every index would be re-widened per pixel. They start on a 64-byte boundary so
+// that their speed does not follow wherever the linker puts them.
 template <typename Pixel>
-static void convertRow(void *row, const uint8_t *src, const uint16_t *columns, int32_t width)
+__attribute__((aligned(64))) static void convertRow(void *row, const uint8_t *src, const uint16_t *columns, int32_t width)
 {
-    Pixel  *dst = static_cast<Pixel *>(row);
-    int32_t c = 0;
-    for (; c + 64 <= width; c += 64) {
+    Pixel             *dst = static_cast<Pixel *>(row);
+    const Pixel *const end = dst + width;
+    for (; end - dst >= 64; dst += 64, columns += 64) {
 #pragma GCC unroll 64
-        for (int32_t k = 0; k < 64; k++) dst[c + k] = Pixel(surfaceLut[src[columns[c + k]]]);
+        for (int32_t k = 0; k < 64; k++) dst[k] = Pixel(surfaceLut[src[columns[k]]]);
     }
-    for (; c < width; c++) dst[c] = Pixel(surfaceLut[src[columns[c]]]);
+    for (; dst < end; dst++, columns++) *dst = Pixel(surfaceLut[src[*columns]]);
 }
 
 // Unscaled (the frame as wide as the destination): the column table is the identity, so
 // the row goes straight through the palette look-up.
 template <typename Pixel>
-static void convertRowDirect(void *row, const uint8_t *src, const uint16_t *, int32_t width)
+__attribute__((aligned(64))) static void convertRowDirect(void *row, const uint8_t *src, const uint16_t *, int32_t width)
 {
-    Pixel  *dst = static_cast<Pixel *>(row);
-    int32_t c = 0;
+    Pixel               *dst = static_cast<Pixel *>(row);
+    const uint8_t *const end = src + width;
     if constexpr (std::endian::native == std::endian::little) {
         // Eight indices in one load: the look-ups, not the reads, are left to the load ports.
-        for (; c + 8 <= width; c += 8) {
+        for (; end - src >= 8; src += 8, dst += 8) {
             uint64_t eight;
-            memcpy(&eight, src + c, 8);
+            memcpy(&eight, src, 8);
 #pragma GCC unroll 8
-            for (int32_t k = 0; k < 8; k++) dst[c + k] = Pixel(surfaceLut[(eight >> (8 * k)) & 0xFF]);
+            for (int32_t k = 0; k < 8; k++) dst[k] = Pixel(surfaceLut[(eight >> (8 * k)) & 0xFF]);
         }
     }
-    for (; c < width; c++) dst[c] = Pixel(surfaceLut[src[c]]);
+    for (; src < end; src++, dst++) *dst = Pixel(surfaceLut[*src]);
 }
 
 // Three-byte pixels, low byte first, as the colour masks of such a surface describe them.
