@@ -1,6 +1,7 @@
 // Frame presentation: a 426x240 frame into a 1280x720 32-bit surface through the column table
 // and row copies, beside a plain reference loop that divides for every pixel, and a memcpy of
-// the whole destination as the floor.
+// the whole destination as the floor. The conversion paths (/0 one look-up per pixel, /1 the
+// 64-byte permutes) are measured one by one; a path the processor lacks is reported skipped.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -27,8 +28,18 @@ void makeSurface()
 
 }  // namespace
 
+// Forces the path of the benchmark's first argument; false (and the run skipped) when the
+// processor cannot run it.
+static bool usePath(benchmark::State &state, int32_t path)
+{
+    if (softsurfaceSetPath(path) == path) return true;
+    state.SkipWithError("the processor cannot run this conversion path");
+    return false;
+}
+
 static void BM_BlitOurs(benchmark::State &state)
 {
+    if (!usePath(state, int32_t(state.range(0)))) return;
     makeSurface();
     std::vector<uint32_t> dest(size_t(kDestW) * kDestH);
     for (auto _ : state) {
@@ -38,7 +49,7 @@ static void BM_BlitOurs(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dest.size() * 4));
     softsurfaceDestroy();
 }
-BENCHMARK(BM_BlitOurs);
+BENCHMARK(BM_BlitOurs)->Arg(SOFTSURFACE_PATH_SCALAR)->Arg(SOFTSURFACE_PATH_VBMI);
 
 static void BM_BlitReferenceLoop(benchmark::State &state)
 {
@@ -68,10 +79,10 @@ static void BM_MemcpyDestination(benchmark::State &state)
 }
 BENCHMARK(BM_MemcpyDestination);
 
-// Unscaled presentation (factor 1, 640x480 and 1280x720): ours converts each row straight
-// through the palette look-up; beside it the same rows through an identity column table,
-// as the scaled conversion does them, and the memcpy floor above. At the larger size both
-// are mostly bound by writing the destination.
+// Unscaled presentation (factor 1, 640x480, 1280x720 and 1920x1080; third argument the path):
+// ours converts each row straight through the palette look-up; beside it the same rows through
+// an identity column table, as the scaled conversion does them, and a memcpy as large as the
+// output at each size, the floor.
 namespace {
 
 int32_t kSameW, kSameH;
@@ -92,6 +103,7 @@ void makeUnscaled(const benchmark::State &state)
 
 static void BM_BlitUnscaledOurs(benchmark::State &state)
 {
+    if (!usePath(state, int32_t(state.range(2)))) return;
     makeUnscaled(state);
     std::vector<uint32_t> dest(size_t(kSameW) * kSameH);
     for (auto _ : state) {
@@ -101,7 +113,10 @@ static void BM_BlitUnscaledOurs(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dest.size() * 4));
     softsurfaceDestroy();
 }
-BENCHMARK(BM_BlitUnscaledOurs)->Args({640, 480})->Args({1280, 720});
+BENCHMARK(BM_BlitUnscaledOurs)
+    ->ArgsProduct({{640}, {480}, {SOFTSURFACE_PATH_SCALAR, SOFTSURFACE_PATH_VBMI}})
+    ->ArgsProduct({{1280}, {720}, {SOFTSURFACE_PATH_SCALAR, SOFTSURFACE_PATH_VBMI}})
+    ->ArgsProduct({{1920}, {1080}, {SOFTSURFACE_PATH_SCALAR, SOFTSURFACE_PATH_VBMI}});
 
 static void BM_BlitUnscaledColumnTable(benchmark::State &state)
 {
@@ -127,3 +142,16 @@ static void BM_BlitUnscaledColumnTable(benchmark::State &state)
     softsurfaceDestroy();
 }
 BENCHMARK(BM_BlitUnscaledColumnTable)->Args({640, 480})->Args({1280, 720});
+
+// The floor of the unscaled conversion: a memcpy as large as its output (4 bytes per pixel).
+static void BM_MemcpyUnscaledOutput(benchmark::State &state)
+{
+    const size_t          pixels = size_t(state.range(0)) * size_t(state.range(1));
+    std::vector<uint32_t> src(pixels, 0x123456), dest(pixels);
+    for (auto _ : state) {
+        memcpy(dest.data(), src.data(), pixels * 4);
+        benchmark::DoNotOptimize(dest.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pixels * 4));
+}
+BENCHMARK(BM_MemcpyUnscaledOutput)->Args({640, 480})->Args({1280, 720})->Args({1920, 1080});

@@ -1,6 +1,8 @@
 // softsurface.cpp: the 8-bit frame and its conversion into the window surface. One column
 // table maps every destination column to its source column, so converting a row is one
 // look-up per pixel; rows that repeat under upscaling are block copies of the row above.
+// Where the processor has 64-byte byte permutes, 16- and 32-bit rows go through them instead
+// (lutrows); the loops here are the fall-back and the reference the others must match.
 #include "softsurface.h"
 
 #include <bit>
@@ -9,6 +11,8 @@
 
 #include "divide.h"
 #include "log.h"
+#include "lutrows.h"
+#include "syscpuid.h"
 #include "util.h"
 
 uint32_t surfaceLut[256];
@@ -21,7 +25,27 @@ static struct {
     int32_t   destWidth, destHeight;
     int32_t   xStep;    // 16.16 source columns per destination column
     int32_t   yScale;   // 16.16 destination rows per source row
+    int32_t   columnsFit;   // the column table suits the permuting scaled rows (lutRowsColumnsFit)
 } surface;
+
+// Chosen once, at the first surface, unless a caller forced one.
+static int32_t conversionPath = -1;
+
+static int32_t fastestPath(void)
+{
+    return (sysCpuFeatures() & SYS_CPU_AVX512VBMI) ? SOFTSURFACE_PATH_VBMI : SOFTSURFACE_PATH_SCALAR;
+}
+
+int32_t softsurfaceSetPath(int32_t path)
+{
+    if (path == -1) path = fastestPath();
+    else if (path == SOFTSURFACE_PATH_VBMI && !(sysCpuFeatures() & SYS_CPU_AVX512VBMI)) return -1;
+    else if (path != SOFTSURFACE_PATH_SCALAR && path != SOFTSURFACE_PATH_VBMI) return -1;
+    conversionPath = path;
+    return path;
+}
+
+int32_t softsurfaceGetPath(void) { return conversionPath; }
 
 static size_t frameBytes(int32_t width, int32_t height) { return (size_t(width) * size_t(height) + 15) & ~size_t(15); }
 
@@ -48,12 +72,14 @@ static void setDestination(int32_t destWidth, int32_t destHeight)
         const int64_t column = (int64_t(c) * surface.xStep) >> 16;
         surface.columns[c] = uint16_t(column < last ? column : last);
     }
+    surface.columnsFit = lutRowsColumnsFit(surface.columns, destWidth);
 }
 
 int32_t softsurfaceInit(int32_t frameWidth, int32_t frameHeight, int32_t destWidth, int32_t destHeight)
 {
     softsurfaceDestroy();
     if (frameWidth <= 0 || frameHeight <= 0 || destWidth <= 0 || destHeight <= 0) return -1;
+    if (conversionPath < 0) conversionPath = fastestPath();
     surface.frameWidth = frameWidth;
     surface.frameHeight = frameHeight;
     mapSurface(destWidth);
@@ -103,37 +129,41 @@ void softsurfaceSetPalette(const uint8_t *palette, uint32_t redMask, uint32_t gr
         surfaceLut[i] = ((uint32_t(c[0] >> rl) << rs) & redMask) | ((uint32_t(c[1] >> gl) << gs) & greenMask) |
                         ((uint32_t(c[2] >> bl) << bs) & blueMask);
     }
+    lutRowsSetLut(surfaceLut);
 }
 
+// The row loops step pointers rather than int32 indices: with the build's wrapping signed
+// arithmetic every index would be re-widened per pixel. They start on a 64-byte boundary so
+// that their speed does not follow wherever the linker puts them.
 template <typename Pixel>
-static void convertRow(void *row, const uint8_t *src, const uint16_t *columns, int32_t width)
+__attribute__((aligned(64))) static void convertRow(void *row, const uint8_t *src, const uint16_t *columns, int32_t width)
 {
-    Pixel  *dst = static_cast<Pixel *>(row);
-    int32_t c = 0;
-    for (; c + 64 <= width; c += 64) {
+    Pixel             *dst = static_cast<Pixel *>(row);
+    const Pixel *const end = dst + width;
+    for (; end - dst >= 64; dst += 64, columns += 64) {
 #pragma GCC unroll 64
-        for (int32_t k = 0; k < 64; k++) dst[c + k] = Pixel(surfaceLut[src[columns[c + k]]]);
+        for (int32_t k = 0; k < 64; k++) dst[k] = Pixel(surfaceLut[src[columns[k]]]);
     }
-    for (; c < width; c++) dst[c] = Pixel(surfaceLut[src[columns[c]]]);
+    for (; dst < end; dst++, columns++) *dst = Pixel(surfaceLut[src[*columns]]);
 }
 
 // Unscaled (the frame as wide as the destination): the column table is the identity, so
 // the row goes straight through the palette look-up.
 template <typename Pixel>
-static void convertRowDirect(void *row, const uint8_t *src, const uint16_t *, int32_t width)
+__attribute__((aligned(64))) static void convertRowDirect(void *row, const uint8_t *src, const uint16_t *, int32_t width)
 {
-    Pixel  *dst = static_cast<Pixel *>(row);
-    int32_t c = 0;
+    Pixel               *dst = static_cast<Pixel *>(row);
+    const uint8_t *const end = src + width;
     if constexpr (std::endian::native == std::endian::little) {
         // Eight indices in one load: the look-ups, not the reads, are left to the load ports.
-        for (; c + 8 <= width; c += 8) {
+        for (; end - src >= 8; src += 8, dst += 8) {
             uint64_t eight;
-            memcpy(&eight, src + c, 8);
+            memcpy(&eight, src, 8);
 #pragma GCC unroll 8
-            for (int32_t k = 0; k < 8; k++) dst[c + k] = Pixel(surfaceLut[(eight >> (8 * k)) & 0xFF]);
+            for (int32_t k = 0; k < 8; k++) dst[k] = Pixel(surfaceLut[(eight >> (8 * k)) & 0xFF]);
         }
     }
-    for (; c < width; c++) dst[c] = Pixel(surfaceLut[src[c]]);
+    for (; src < end; src++, dst++) *dst = Pixel(surfaceLut[*src]);
 }
 
 // Three-byte pixels, low byte first, as the colour masks of such a surface describe them.
@@ -165,8 +195,13 @@ void softsurfaceBlit(void *pixels, int32_t bpp, int32_t pitch, int32_t width, in
     if (pitch < 0 || size_t(pitch) < rowBytes) return;
 
     if (width != surface.destWidth || height != surface.destHeight) retarget(width, height);
-    if (width == surface.frameWidth && bytesPerPixel != 3)
+    const bool direct = width == surface.frameWidth;
+    if (bytesPerPixel != 3 && conversionPath == SOFTSURFACE_PATH_VBMI && (direct || surface.columnsFit)) {
+        if (direct) convert = bytesPerPixel == 2 ? lutRowDirect16 : lutRowDirect32;
+        else convert = bytesPerPixel == 2 ? lutRowScaled16 : lutRowScaled32;
+    } else if (direct && bytesPerPixel != 3) {
         convert = bytesPerPixel == 2 ? convertRowDirect<uint16_t> : convertRowDirect<uint32_t>;
+    }
 
     // Each source row covers the destination rows its share of the 16.16 scale reaches; the
     // first is converted, the others copied from it. No row past the destination's height.

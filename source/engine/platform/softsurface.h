@@ -26,6 +26,16 @@ void softsurfaceSetPalette(const uint8_t *palette, uint32_t redMask, uint32_t gr
 // made anew for it first, so the destination is never written outside its own size.
 void softsurfaceBlit(void *pixels, int32_t bpp, int32_t pitch, int32_t width, int32_t height);
 
+// How 15-, 16- and 32-bit rows are converted; every path gives the same pixels.
+enum {
+    SOFTSURFACE_PATH_SCALAR = 0,   // one look-up per pixel, on any processor
+    SOFTSURFACE_PATH_VBMI = 1,     // 64 pixels at a time with 64-byte byte permutes (AVX-512 VBMI)
+};
+// Forces a path (-1: the fastest this processor has, as the first surface picks by itself);
+// returns the path now used, or -1, changing nothing, for one the processor cannot run.
+int32_t softsurfaceSetPath(int32_t path);
+int32_t softsurfaceGetPath(void);   // -1 until the first surface or softsurfaceSetPath
+
 uint8_t    *softsurfaceGetBuffer(void);      // the frame, none without a surface
 SurfaceSize softsurfaceGetFrameSize(void);   // 0 x 0 without a surface
 SurfaceSize softsurfaceGetDestSize(void);

@@ -5,6 +5,7 @@
 
 #include "divide.h"
 #include "softsurface.h"
+#include "syscpuid.h"
 
 namespace {
 
@@ -67,7 +68,11 @@ void fillFrame(int32_t width, int32_t height)
 class Softsurface : public testing::Test {
 protected:
     void SetUp() override { tableDivideInit(); }
-    void TearDown() override { softsurfaceDestroy(); }
+    void TearDown() override
+    {
+        softsurfaceDestroy();
+        softsurfaceSetPath(-1);
+    }
 };
 
 }  // namespace
@@ -226,4 +231,151 @@ TEST_F(Softsurface, RefusedDestinationsAreLeftUntouched)
     for (uint8_t b : d.bytes) ASSERT_EQ(b, Destination::kMarker);
     EXPECT_EQ(softsurfaceInit(0, 20, 64, 40), -1);
     EXPECT_EQ(softsurfaceGetBuffer(), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversion paths: every path this processor can run must give the scalar loop's bytes.
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The paths the test machine can run, the scalar loop first.
+std::vector<int32_t> runnablePaths()
+{
+    std::vector<int32_t> paths;
+    for (int32_t path : {SOFTSURFACE_PATH_SCALAR, SOFTSURFACE_PATH_VBMI})
+        if (softsurfaceSetPath(path) == path) paths.push_back(path);
+    softsurfaceSetPath(-1);
+    return paths;
+}
+
+// A destination at any offset from a 64-byte boundary, with padded rows and guard rows, all
+// filled with a marker; paths are compared on everything from the boundary to the guards' end.
+struct PlacedDestination {
+    int32_t              width, height, bytesPerPixel, pitch, offset;
+    std::vector<uint8_t> block;
+    PlacedDestination(int32_t w, int32_t h, int32_t bpp, int32_t padding, int32_t off)
+        : width(w), height(h), bytesPerPixel(bpp), pitch(w * bpp + padding), offset(off),
+          block(size_t(pitch) * size_t(h + 2) + 128, Destination::kMarker)
+    {
+    }
+    size_t   boundary() const { return size_t(-reinterpret_cast<uintptr_t>(block.data()) & 63); }
+    uint8_t *pixels() { return block.data() + boundary() + offset; }
+    void     blit(int32_t bitsPerPixel) { softsurfaceBlit(pixels(), bitsPerPixel, pitch, width, height); }
+    // The bytes from the boundary on; a last byte 1 when anything before it was written.
+    std::vector<uint8_t> seen() const
+    {
+        std::vector<uint8_t> bytes(block.begin() + ptrdiff_t(boundary()), block.end() - ptrdiff_t(64 - boundary()));
+        bool before = false;
+        for (size_t i = 0; i < boundary(); i++) before |= block[i] != Destination::kMarker;
+        bytes.push_back(before);
+        return bytes;
+    }
+};
+
+struct PathCase {
+    int32_t frameW, frameH, destW, destH, bpp, padding;
+};
+
+// Palettes whose entries differ in every byte of the look-up between the two mask sets.
+struct MaskSet {
+    uint32_t red, green, blue;
+};
+const MaskSet kMaskSets[] = {{0xFF0000, 0xFF00, 0xFF}, {0xFF000000u, 0xFF0000, 0xFF00}, {0xF800, 0x07E0, 0x001F}};
+
+// Converts the case through every runnable path at the destination offset; returns the
+// first path whose bytes differ from the scalar loop's, or -1.
+int32_t firstDifferingPath(const PathCase &c, const MaskSet &m, int32_t offset, const std::vector<int32_t> &paths)
+{
+    const std::vector<uint8_t> pal = testPalette();
+    std::vector<uint8_t>       reference;
+    for (int32_t path : paths) {
+        EXPECT_EQ(softsurfaceSetPath(path), path);
+        EXPECT_EQ(softsurfaceInit(c.frameW, c.frameH, c.destW, c.destH), 1);
+        softsurfaceSetPalette(pal.data(), m.red, m.green, m.blue);
+        fillFrame(c.frameW, c.frameH);
+        PlacedDestination d(c.destW, c.destH, c.bpp == 15 ? 2 : c.bpp / 8, c.padding, offset);
+        d.blit(c.bpp);
+        if (reference.empty()) reference = d.seen();
+        else if (d.seen() != reference) return path;
+    }
+    return -1;
+}
+
+}  // namespace
+
+// Widths below, at and around the 64-pixel step, odd ones, 1920; odd frame widths put the
+// rows at every byte offset; scaled frames by whole and by fractional factors, and one
+// narrower destination (the permutes do not apply there and the scalar loop must run).
+TEST_F(Softsurface, EveryPathGivesTheScalarBytes)
+{
+    const std::vector<int32_t> paths = runnablePaths();
+    const PathCase             cases[] = {
+        {1, 3, 1, 3, 32, 0},         {7, 5, 7, 5, 32, 4},          {63, 4, 63, 4, 32, 0},       {64, 4, 64, 4, 32, 0},
+        {65, 64, 65, 64, 32, 8},     {67, 64, 67, 128, 32, 4},     {127, 3, 127, 3, 32, 0},     {128, 3, 128, 3, 32, 60},
+        {200, 7, 200, 7, 32, 12},    {1920, 2, 1920, 2, 32, 0},    {67, 64, 67, 64, 16, 2},     {33, 5, 33, 5, 16, 0},
+        {1, 1, 1, 1, 16, 0},         {129, 4, 129, 4, 15, 6},      {67, 64, 67, 64, 24, 5},     {320, 200, 640, 400, 32, 0},
+        {426, 24, 1280, 72, 32, 52}, {67, 64, 131, 128, 32, 4},    {100, 5, 1000, 11, 32, 0},   {61, 9, 197, 30, 16, 2},
+        {320, 20, 300, 15, 32, 0},   {5, 3, 64, 3, 32, 0},         {1, 2, 65, 2, 16, 0},        {63, 2, 127, 5, 32, 8},
+    };
+    for (const PathCase &c : cases)
+        for (const MaskSet &m : kMaskSets)
+            EXPECT_EQ(firstDifferingPath(c, m, 0, paths), -1)
+                << c.frameW << "x" << c.frameH << " -> " << c.destW << "x" << c.destH << " at " << c.bpp << " bpp, masks "
+                << std::hex << m.red;
+}
+
+// Pixels sit on their own size's boundary (as in any window surface), at every such offset
+// from a 64-byte boundary.
+TEST_F(Softsurface, EveryPathGivesTheScalarBytesAtEveryDestinationOffset)
+{
+    const std::vector<int32_t> paths = runnablePaths();
+    const PathCase             cases[] = {{131, 3, 131, 3, 32, 0}, {131, 3, 131, 3, 16, 0}, {50, 3, 150, 3, 32, 4}};
+    for (const PathCase &c : cases)
+        for (int32_t offset = 0; offset < 64; offset += c.bpp / 8)
+            EXPECT_EQ(firstDifferingPath(c, kMaskSets[1], offset, paths), -1)
+                << c.destW << " wide at " << c.bpp << " bpp, " << offset << " bytes past a 64-byte boundary";
+}
+
+// Every one of the 256 entries through every path, against the look-up itself, and a palette
+// changed between two frames shows in the second.
+TEST_F(Softsurface, EveryPathShowsEveryPaletteEntryAndPaletteChanges)
+{
+    std::vector<uint8_t> first = testPalette(), second(1024);
+    for (int32_t i = 0; i < 1024; i++) second[size_t(i)] = uint8_t(first[size_t(i)] * 5 + 1);
+    for (int32_t path : runnablePaths()) {
+        for (int32_t scale : {1, 2}) {
+            ASSERT_EQ(softsurfaceSetPath(path), path);
+            ASSERT_EQ(softsurfaceInit(300, 2, 300 * scale, 2), 1);
+            for (int32_t x = 0; x < 300 * 2; x++) softsurfaceGetBuffer()[x] = uint8_t(x);
+            for (const std::vector<uint8_t> *pal : {&first, &second}) {
+                softsurfaceSetPalette(pal->data(), 0xFF000000u, 0xFF00, 0xFF);
+                uint32_t lut[256];
+                memcpy(lut, surfaceLut, sizeof lut);
+                Destination d(300 * scale, 2, 4, 0);
+                d.blit(32);
+                for (int32_t y = 0; y < 2; y++)
+                    for (int32_t x = 0; x < 300 * scale; x++)
+                        ASSERT_EQ(d.pixel(x, y), lut[uint8_t(300 * y + x / scale)])
+                            << "path " << path << ", scale " << scale << ", palette " << (pal == &first ? 1 : 2)
+                            << ", at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(Softsurface, PathsCanBeForcedAndTheFastestIsTheDefault)
+{
+    const std::vector<int32_t> paths = runnablePaths();
+    const int32_t              fastest = paths.back();
+    EXPECT_EQ(softsurfaceSetPath(-1), fastest);
+    EXPECT_EQ(softsurfaceGetPath(), fastest);
+    EXPECT_EQ(softsurfaceSetPath(SOFTSURFACE_PATH_SCALAR), SOFTSURFACE_PATH_SCALAR);
+    EXPECT_EQ(softsurfaceGetPath(), SOFTSURFACE_PATH_SCALAR);
+    EXPECT_EQ(softsurfaceSetPath(7), -1);   // no such path: nothing changes
+    EXPECT_EQ(softsurfaceGetPath(), SOFTSURFACE_PATH_SCALAR);
+    const bool vbmi = (sysCpuFeatures() & SYS_CPU_AVX512VBMI) != 0;
+    EXPECT_EQ(softsurfaceSetPath(SOFTSURFACE_PATH_VBMI), vbmi ? SOFTSURFACE_PATH_VBMI : -1);
+    EXPECT_EQ(fastest, vbmi ? SOFTSURFACE_PATH_VBMI : SOFTSURFACE_PATH_SCALAR);
+    softsurfaceSetPath(-1);
 }
