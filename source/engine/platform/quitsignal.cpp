@@ -1,28 +1,43 @@
-// quitsignal.cpp: see quitsignal.h. The handler only sets flags and writes one line with
-// async-signal-safe calls; the quit itself runs on the main thread at its next check.
+// quitsignal.cpp: see quitsignal.h. The handlers only set flags, write one line and arm the
+// alarm with async-signal-safe calls; the quit itself runs on the main thread at its next check.
 #include "quitsignal.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <unistd.h>
 
 #include "crash.h"
 #include "input.h"
 
-static volatile sig_atomic_t quitSignals;
+static volatile sig_atomic_t quitSignal;   // the first quit signal taken, 0 before
 
 static const int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void quitSignalHandler(int signum)
 {
     const int saved = errno;
-    const bool again = quitSignals != 0;
-    quitSignals = 1;
-    if (again) dieBySignal(signum);   // asked again while quitting: the default action, now
+    if (quitSignal != 0) dieBySignal(signum);   // asked again while quitting: the default action, now
+    quitSignal = signum;
     __atomic_store_n(&quitRequested, uint8_t(1), __ATOMIC_RELAXED);
     signalSafeWrite("Quitting on a signal; a second one ends at once.\n");
+    alarm(QUIT_SIGNAL_GRACE_SECONDS);
     errno = saved;
 }
+
+// The quit did not come in time: the process ends by the signal that asked for it.
+static void graceEnded(int)
+{
+    signalSafeWrite("The quit did not come in time; ending now.\n");
+    dieBySignal(quitSignal ? int(quitSignal) : SIGTERM);
+}
+
+void quitSignalQuitStarted(void)
+{
+    if (quitSignal != 0) alarm(QUIT_SIGNAL_GRACE_SECONDS);
+}
+
+void quitSignalQuitDone(void) { alarm(0); }
 
 void quitSignalsInstall(void)
 {
@@ -32,7 +47,15 @@ void quitSignalsInstall(void)
         sa.sa_handler = quitSignalHandler;
         sigemptyset(&sa.sa_mask);
         for (int other : kQuitSignals) sigaddset(&sa.sa_mask, other);   // one at a time
+        sigaddset(&sa.sa_mask, SIGALRM);
         sa.sa_flags = SA_RESTART;   // a file being written is not cut short by the signal
         sigaction(signum, &sa, nullptr);
     }
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = graceEnded;
+    sigemptyset(&sa.sa_mask);
+    for (int other : kQuitSignals) sigaddset(&sa.sa_mask, other);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGALRM, &sa, nullptr);
 }

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include "cpu.h"
+#include "displaylost.h"
 #include "input.h"
 #include "log.h"
+#include "quitsignal.h"
 #include "timer.h"
 #include "video.h"
 
@@ -144,8 +146,12 @@ bool sdlVideoDriverShows(const char *driver, const char *requested)
 
 void systemShutdown(void)
 {
-    inputShutdown();
-    SDL_Quit();
+    // With the display gone every SDL call on it would wait for good; the process is ending.
+    if (!displayLost) {
+        inputShutdown();
+        SDL_Quit();
+    }
+    quitSignalQuitDone();
 }
 
 int32_t initsystem(void)
@@ -176,6 +182,7 @@ int32_t initsystem(void)
     drawLockCount = 0;
 
     if (nonInteractive) return 0;
+    displayLostWatch();
     if (const char *driver = SDL_GetCurrentVideoDriver()) logPrintf("Using \"%s\" video driver\n", driver);
     videoSetWindowTitle("Zelko Engine");
     return 0;

@@ -30,7 +30,7 @@ int32_t initsystem(void);
 bool sdlVideoDriverShows(const char *driver, const char *requested);
 // 0 when the linked SDL is at least 2.0.5, else -1 (with a message).
 int32_t sdlCheckVersion(void);
-// The exit hook: closes the input devices, then SDL.
+// The exit hook: closes the input devices, then SDL; nothing once the display is gone.
 void systemShutdown(void);
 
 // How sdlCheckVersion learns the linked version (SDL_GetVersion); tests put in others.

@@ -6,6 +6,7 @@
 #include "config.h"
 #include "def.h"
 #include "demofile.h"
+#include "displaylost.h"
 #include "engine.h"
 #include "events.h"
 #include "filelist.h"
@@ -205,6 +206,16 @@ static void setUpConsole(void)
     OSD_SetParameters(0, 0, 0, 0, 0, 0, "^00^S0", "^00", 0);
 }
 
+// From the start-up scripts on the normal quit can run (the console's quit runs it there):
+// a display that goes away takes it, and so does a quit asked for by a signal, between the
+// steps of start-up, so the settings are kept as at any quit.
+static void connectQuit(void) { displayLostQuit = ShutdownAndExit; }
+
+static void quitIfAsked(void)
+{
+    if (quitRequested) ShutdownAndExit();
+}
+
 static void runStartupScripts(void)
 {
     // From the profile when it could not be written and holds the newer copy.
@@ -234,6 +245,7 @@ static void loadDefinitions(void)
 static void postInitEngine(void)
 {
     if (!enginePostInit()) return;
+    displayLostQuit = nullptr;   // this ending saves nothing
     // The engine is unusable without its tables: say why and stop, saving nothing. The
     // engine names the missing table; the palette loader knows what was wrong with the file.
     const char *why   = engineErrorMessage ? engineErrorMessage : "";
@@ -295,16 +307,21 @@ int32_t app_main(int32_t argc, char **argv)
     setUpConsole();
     console_RegisterCommands();
     InitInput();
+    connectQuit();
     runStartupScripts();
     ApplyDefaultKeys(kDefaultKeys, 1);
     videoApplyVsync();
     countNetworkPlayers();
+    quitIfAsked();
     G_Startup();
+    quitIfAsked();
     loadDefinitions();
     postInitEngine();
     keySetCallback(RecordLastKey);
+    quitIfAsked();
     startGameServices();
     resetPlayers();
     prepareScreen();
+    quitIfAsked();
     RunGameFlow();   // the intro, then the menu or the game the command line asks for
 }

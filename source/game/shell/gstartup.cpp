@@ -7,6 +7,7 @@
 
 #include "config.h"
 #include "control.h"
+#include "displaylost.h"
 #include "engine.h"
 #include "log.h"
 #include "palette_output.h"
@@ -57,8 +58,11 @@ static void setVideoModeWithFallback(void)
         ExitOnStartupError("Could not open a window: no display is available.\nSet SDL_VIDEODRIVER to choose a video driver.\n");
     const int32_t depth = ConfigDrawDepth();
     VideoSettings cfg   = {gameConfig.ScreenMode, gameConfig.ScreenWidth, gameConfig.ScreenHeight, depth};
-    if (SetModeWithFallback(&cfg, validModes, validModeCount, gameSetMode))
+    int32_t       desktopWidth = 0, desktopHeight = 0;
+    if (videoGetDesktopSize(&desktopWidth, &desktopHeight)) desktopWidth = desktopHeight = 0;
+    if (SetModeWithFallback(&cfg, validModes, validModeCount, desktopWidth, desktopHeight, gameSetMode))
         ExitWithError("Fatal error: unable to set any video mode!");
+    gameConfig.ScreenMode   = cfg.fullscreen;   // off only when the last way out, a window, was taken
     gameConfig.ScreenWidth  = cfg.width;
     gameConfig.ScreenHeight = cfg.height;
     // A configured depth drawn at 8 bits stays configured; only a walk down to another depth
@@ -72,6 +76,7 @@ void G_Startup(void)
     if (loadGameTiles()) ExitWithError("Failed loading art.\n%s", artLoadProblem());
     bStatusLayout = 1;
     if (engineInit()) {
+        displayLostQuit = nullptr;   // this ending saves nothing
         const char *why = engineErrorMessage ? engineErrorMessage : "";
         sysMessageBoxf("Fatal Engine Initialization Error",
                        "There was a problem initializing the engine: %s\n\nThe application will now close.", why);

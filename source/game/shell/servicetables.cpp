@@ -8,6 +8,7 @@
 #include "bullet.h"
 #include "config.h"
 #include "control.h"
+#include "displaylost.h"
 #include "events.h"
 #include "filesave.h"
 #include "gamecommands.h"
@@ -103,6 +104,7 @@ void VisitServiceTables(ServiceEntryVisitor visit, void *user)
     // The engine's tables: what it calls in the game and the console, and its own seams.
     VisitTimerCallback(visit, user);
     VisitKeyHook(visit, user);
+    VisitDisplayLostQuit(visit, user);
     OSD_VisitCallbacks(visit, user);
     VisitServiceEntries(installed(eventSetConsoleHandlers), "consoleKeyHandlers", visit, user);
     VisitSpriteListHooks(visit, user);

@@ -4,11 +4,13 @@
 
 #include "config.h"
 #include "demofile.h"
+#include "displaylost.h"
 #include "engine.h"
 #include "fx.h"
 #include "gameclock.h"
 #include "input.h"
 #include "musictrack.h"
+#include "quitsignal.h"
 #include "sound.h"
 #include "startup.h"
 #include "grp.h"
@@ -24,6 +26,8 @@ void ShutdownEngine(void)
 
 void ShutdownAndExit(void)
 {
+    displayLostQuit = nullptr;   // a display found gone from here on ends the process at once
+    quitSignalQuitStarted();
     WriteConfigFile(0);   // the whole configuration, then the bindings script
     StopMusicTrack();
     keyHook = nullptr;

@@ -2,6 +2,7 @@
 // has its own exit status, so scripts can tell a missing data folder from a broken file.
 #include "startup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,22 +29,44 @@ static int32_t walk(VideoSettings *cfg, const VideoMode *modes, int32_t count, i
     return -1;
 }
 
-int32_t SetModeWithFallback(VideoSettings *cfg, const VideoMode *modes, int32_t count, SetModeFunction setMode)
+// The last way out, so that no start ends for the shape of the desktop: a window that fits it.
+static int32_t desktopWindow(VideoSettings *cfg, int32_t desktopWidth, int32_t desktopHeight,
+                             SetModeFunction setMode)
+{
+    const int32_t width  = desktopWidth > 0 ? std::min(cfg->width, desktopWidth) : cfg->width;
+    const int32_t height = desktopHeight > 0 ? std::min(cfg->height, desktopHeight) : cfg->height;
+    const int32_t depths[2] = {cfg->bpp, 8};
+    for (int32_t i = 0; i < (cfg->bpp != 8 ? 2 : 1); i++) {
+        const int32_t bpp = depths[i];
+        // The configured window itself was the first attempt already.
+        if (!cfg->fullscreen && width == cfg->width && height == cfg->height && bpp == cfg->bpp) continue;
+        if (!setMode(0, width, height, bpp)) {
+            *cfg = {0, width, height, bpp};
+            return 0;
+        }
+        logPrintf("Failure setting video mode %dx%dx%d windowed! Trying next mode...\n", width, height, bpp);
+    }
+    return -1;
+}
+
+int32_t SetModeWithFallback(VideoSettings *cfg, const VideoMode *modes, int32_t count, int32_t desktopWidth,
+                            int32_t desktopHeight, SetModeFunction setMode)
 {
     if (!setMode(cfg->fullscreen, cfg->width, cfg->height, cfg->bpp)) return 0;
     logPrintf("Failure setting video mode %dx%dx%d %s! Trying next mode...\n", cfg->width, cfg->height, cfg->bpp,
               cfg->fullscreen ? "fullscreen" : "windowed");
-    if (count <= 0) return -1;   // nothing to fall back to
-    int32_t first = 0;
-    for (int32_t i = 0; i < count; i++) {
-        if (modes[i].width == cfg->width && modes[i].height == cfg->height) {
-            first = i;
-            break;
+    if (count > 0) {
+        int32_t first = 0;
+        for (int32_t i = 0; i < count; i++) {
+            if (modes[i].width == cfg->width && modes[i].height == cfg->height) {
+                first = i;
+                break;
+            }
         }
+        if (!walk(cfg, modes, count, first, cfg->bpp, setMode)) return 0;
+        if (cfg->bpp != 8 && !walk(cfg, modes, count, first, 8, setMode)) return 0;
     }
-    if (!walk(cfg, modes, count, first, cfg->bpp, setMode)) return 0;
-    if (cfg->bpp != 8 && !walk(cfg, modes, count, first, 8, setMode)) return 0;
-    return -1;
+    return desktopWindow(cfg, desktopWidth, desktopHeight, setMode);
 }
 
 const char *NoGameDataMessage(const char *dataFolder, const std::vector<std::string> &problems)

@@ -1,6 +1,7 @@
 // quitsignal_test.cpp: the signals that ask the program to end. The first of them is taken as
 // a closed window (the quit flag, the process goes on to its own quit); a second one while
-// quitting ends the process at once by that signal.
+// quitting ends the process at once by that signal, and so does the first when the process
+// does not act on it within the grace time.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -50,3 +51,46 @@ TEST(QuitSignalDeathTest, OneSignalLetsTheProgramQuitByItself)
 }
 
 }  // namespace
+
+// A process that never looks at the flag (a wait that does not check it) ends by the signal
+// once the grace time is over; one that acts on it in time ends by its own quit.
+TEST(QuitSignalDeathTest, AQuitNotActedOnInTimeEndsByTheSignal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            quitRequested = 0;
+            quitSignalsInstall();
+            raise(SIGTERM);
+            for (int32_t i = 0; i < 4 * QUIT_SIGNAL_GRACE_SECONDS; i++) sleep(1);   // a signal cuts a sleep short
+            _exit(12);   // still running long after the grace time
+        },
+        testing::KilledBySignal(SIGTERM), "Quitting on a signal(.|\n)*The quit did not come in time; ending now.\n");
+    EXPECT_EXIT(
+        {
+            quitRequested = 0;
+            quitSignalsInstall();
+            raise(SIGINT);
+            usleep(useconds_t(QUIT_SIGNAL_GRACE_SECONDS) * 1000000 / 2);
+            _exit(quitRequested ? 0 : 10);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// Once the quit has begun and its exit hook is done, what follows (the C library's own exit
+// work) is not timed: the process ends by its own exit even long after the grace time.
+TEST(QuitSignalDeathTest, TheEndOfTheExitHookStopsTheClock)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            quitRequested = 0;
+            quitSignalsInstall();
+            raise(SIGTERM);
+            quitSignalQuitStarted();
+            quitSignalQuitDone();
+            for (int32_t i = 0; i < 2 * QUIT_SIGNAL_GRACE_SECONDS; i++) sleep(1);
+            _exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}

@@ -35,33 +35,54 @@ void PrintTo(const Attempt &a, std::ostream *os) { *os << a.fullscreen << ":" <<
 TEST(Startup, VideoModeFallbackWalk)
 {
     const VideoMode kModes[] = {{320, 200, 8, 0}, {640, 480, 8, 0}, {800, 600, 8, 0}, {1024, 768, 8, 0}};
+    struct Desktop {
+        int32_t width, height;
+    };
     struct Case {
         const char          *name;
         VideoSettings        cfg;
         int32_t              count;
+        Desktop              desktop;
         std::vector<Attempt> accept;
         int32_t              result;
         VideoSettings        want;
         std::vector<Attempt> tried;
     };
-    const Case kCases[] = {
-        {"configured mode works", {1, 800, 600, 8}, 4, {{1, 800, 600, 8}}, 0, {1, 800, 600, 8}, {{1, 800, 600, 8}}},
-        {"walk from the configured size", {1, 640, 480, 8}, 4, {{0, 1024, 768, 8}}, 0, {1, 1024, 768, 8},
+    const Desktop kDesk = {1024, 768};
+    const Case    kCases[] = {
+        {"configured mode works", {1, 800, 600, 8}, 4, kDesk, {{1, 800, 600, 8}}, 0, {1, 800, 600, 8}, {{1, 800, 600, 8}}},
+        {"walk from the configured size", {1, 640, 480, 8}, 4, kDesk, {{0, 1024, 768, 8}}, 0, {1, 1024, 768, 8},
          {{1, 640, 480, 8}, {0, 640, 480, 8}, {0, 800, 600, 8}, {0, 1024, 768, 8}}},
-        {"size not listed walks the whole list", {0, 999, 999, 8}, 4, {{0, 320, 200, 8}}, 0, {0, 320, 200, 8},
+        {"size not listed walks the whole list", {0, 999, 999, 8}, 4, kDesk, {{0, 320, 200, 8}}, 0, {0, 320, 200, 8},
          {{0, 999, 999, 8}, {0, 320, 200, 8}}},
-        {"deeper depth, then 8 bits", {0, 800, 600, 32}, 4, {{0, 800, 600, 8}}, 0, {0, 800, 600, 8},
+        {"deeper depth, then 8 bits", {0, 800, 600, 32}, 4, kDesk, {{0, 800, 600, 8}}, 0, {0, 800, 600, 8},
          {{0, 800, 600, 32}, {0, 800, 600, 32}, {0, 1024, 768, 32}, {0, 800, 600, 8}}},
-        {"nothing works", {0, 800, 600, 8}, 4, {}, -1, {0, 800, 600, 8},
+        // The configured window fits the desktop and was the first attempt: not tried again.
+        {"nothing works", {0, 800, 600, 8}, 4, kDesk, {}, -1, {0, 800, 600, 8},
          {{0, 800, 600, 8}, {0, 800, 600, 8}, {0, 1024, 768, 8}}},
-        {"empty list", {1, 640, 480, 8}, 0, {}, -1, {1, 640, 480, 8}, {{1, 640, 480, 8}}},
+        {"empty list, and no window either", {1, 640, 480, 8}, 0, kDesk, {}, -1, {1, 640, 480, 8},
+         {{1, 640, 480, 8}, {0, 640, 480, 8}}},
+        // The last way out: a window that fits the desktop, stored as windowed.
+        {"portrait desktop: no listed mode, a window of its size", {1, 600, 800, 8}, 0, {600, 800}, {{0, 600, 800, 8}},
+         0, {0, 600, 800, 8}, {{1, 600, 800, 8}, {0, 600, 800, 8}}},
+        {"no listed mode works: the configured size cut to the desktop", {1, 1920, 1080, 8}, 4, {1280, 1024},
+         {{0, 1280, 1024, 8}}, 0, {0, 1280, 1024, 8},
+         {{1, 1920, 1080, 8}, {0, 320, 200, 8}, {0, 640, 480, 8}, {0, 800, 600, 8}, {0, 1024, 768, 8}, {0, 1280, 1024, 8}}},
+        {"a window smaller than the desktop keeps its size", {1, 480, 640, 8}, 0, {768, 1366}, {{0, 480, 640, 8}}, 0,
+         {0, 480, 640, 8}, {{1, 480, 640, 8}, {0, 480, 640, 8}}},
+        {"desktop size unknown: the configured size as a window", {1, 600, 800, 8}, 0, {0, 0}, {{0, 600, 800, 8}}, 0,
+         {0, 600, 800, 8}, {{1, 600, 800, 8}, {0, 600, 800, 8}}},
+        {"deeper depth: the window at that depth, then at 8 bits", {1, 600, 800, 32}, 0, {600, 800}, {{0, 600, 800, 8}},
+         0, {0, 600, 800, 8}, {{1, 600, 800, 32}, {0, 600, 800, 32}, {0, 600, 800, 8}}},
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
         attempts.clear();
         accepted = c.accept;
         VideoSettings cfg = c.cfg;
-        std::string   log = captureLogText([&] { EXPECT_EQ(SetModeWithFallback(&cfg, kModes, c.count, stubSetMode), c.result); });
+        std::string   log = captureLogText([&] {
+            EXPECT_EQ(SetModeWithFallback(&cfg, kModes, c.count, c.desktop.width, c.desktop.height, stubSetMode), c.result);
+        });
         EXPECT_EQ(attempts, c.tried);
         EXPECT_EQ(cfg.fullscreen, c.want.fullscreen);
         EXPECT_EQ(cfg.width, c.want.width);
@@ -75,7 +96,7 @@ TEST(Startup, VideoModeFallbackWalk)
     attempts.clear();
     accepted = {};
     VideoSettings cfg = {1, 640, 480, 8};
-    const std::string log = captureLogText([&] { SetModeWithFallback(&cfg, kModes, 4, stubSetMode); });
+    const std::string log = captureLogText([&] { SetModeWithFallback(&cfg, kModes, 4, 1024, 768, stubSetMode); });
     EXPECT_NE(log.find("Failure setting video mode 640x480x8 fullscreen! Trying next mode...\n"), std::string::npos);
     EXPECT_NE(log.find("Failure setting video mode 1024x768x8 windowed! Trying next mode...\n"), std::string::npos);
 }
