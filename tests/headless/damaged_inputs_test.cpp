@@ -616,7 +616,8 @@ std::vector<Row> rows(void)
                  },
                  [] {
                      GameRunScript s;
-                     s.quitAfterTics = 60;
+                     s.quitAfterTics  = 60;
+                     s.quitAfterPumps = 600;   // a level that is not found leaves the game in the menu
                      return s;
                  },
                  [](const RowRun &run) {
