@@ -125,20 +125,20 @@ int32_t vfsOpenInGroups(const char *name, int32_t searchMode, int32_t allowZip, 
     if (first < 0) return -1;
     // An entry that runs past the end of a damaged group file does not hide a whole one of the
     // same name in an older group; it is opened only when no whole one exists (and reads short).
-    int32_t cutGroup = -1, cutEntry = -1;
+    int32_t foundGroup = -1, foundEntry = -1;
     for (int32_t g = first; g >= last; g--) {
         if (groupFiles.values[g] < 0) continue;
         int32_t cut = -1;
-        int32_t e = vfsGroupFindWholeEntry(g, name, &cut);
-        if (e < 0 && cut >= 0 && cutGroup < 0) cutGroup = g, cutEntry = cut;
+        const int32_t e = vfsGroupFindWholeEntry(g, name, &cut);
         if (e >= 0) {
-            cutGroup = g, cutEntry = e;
+            foundGroup = g, foundEntry = e;
             break;
         }
+        if (cut >= 0 && foundGroup < 0) foundGroup = g, foundEntry = cut;   // kept until a whole one turns up
     }
-    if (cutGroup < 0) return -1;
-    table->kinds[slot] = uint8_t(cutGroup);
-    table->values[slot] = cutEntry;
+    if (foundGroup < 0) return -1;
+    table->kinds[slot] = uint8_t(foundGroup);
+    table->values[slot] = foundEntry;
     table->positions[slot] = 0;
     return slot;
 }
