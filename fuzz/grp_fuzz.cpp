@@ -17,6 +17,9 @@ static void readGroup(int32_t g, int32_t depth)
         int32_t h = vfsOpen(name, 2);
         if (h < 0) continue;
         vfsGetGroupName(h);
+        char why[320];
+        vfsDescribeDamage(h, name, why, sizeof why);
+        vfsGroupFindWholeEntry(g, name, nullptr);
         fuzz::readHandle(h);
         vfsClose(h);
         if (depth < 3) {

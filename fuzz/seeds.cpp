@@ -134,6 +134,12 @@ static void containers()
     put("grp", "cut.grp", truncated(grpWhole, grpWhole.size() - 40));
     const Bytes ssiWhole = ssiFile({{"WHOLE.TXT", textBytes(60, 26)}, {"CUT.BIN", noiseBytes(90, 27)}});
     put("grp", "cut.ssi", truncated(ssiWhole, ssiWhole.size() - 40));
+    // A name held whole and again later where the file is cut, and a group inside it cut too.
+    const Bytes cutInner = grpFile({{"DEEP.TXT", textBytes(40, 28)}, {"DEEP.BIN", noiseBytes(80, 29)}});
+    const Bytes dupWhole = grpFile({{"TWICE.TXT", textBytes(30, 30)},
+                                    {"INNER.GRP", cutInner},
+                                    {"TWICE.TXT", noiseBytes(120, 31)}});
+    put("grp", "cutdup.grp", truncated(dupWhole, dupWhole.size() - 100));
     // A group inside a group whose entry claims nearly 2 GiB the outer file does not hold, its
     // own header claiming a directory that size (GRP and SSI).
     auto claiming = [](const std::string &name, Bytes inner) {

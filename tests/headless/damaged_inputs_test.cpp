@@ -110,6 +110,26 @@ void writeCutGroup(const std::string &folder)
     headless::writeFileAt(folder + "/synthetic.grpinfo", bytesOf(block));
 }
 
+// The episode split in two: in data/, the main group (with its description) without `member`;
+// beside it, extra.grp holding only that member, cut `keep` bytes into the member.
+void writeEpisodeWithCutMember(const std::string &folder, const std::string &member, size_t keep)
+{
+    std::vector<ContainerMember> rest, one;
+    for (ContainerMember &m : episodeMembers()) (m.name == member ? one : rest).push_back(m);
+    ASSERT_EQ(one.size(), 1u) << member;
+    const Bytes group = grpFile(rest);
+    headless::writeFileAt(folder + "/data/synthetic.grp", group);
+    headless::writeFileAt(folder + "/data/synthetic.grpinfo", bytesOf(episodeDescription(group)));
+    ASSERT_LT(keep, one[0].data.size());
+    headless::writeFileAt(folder + "/extra.grp", truncated(grpFile(one), 32 + keep));
+}
+
+// The sentence that names a damaged group and its cut member.
+std::string cutMemberSentence(const std::string &group, const std::string &member)
+{
+    return "Group file \"" + group + "\" is damaged: \"" + member + "\" runs past the end of the file.";
+}
+
 // --- the rows ------------------------------------------------------------------------------
 
 // What a row's run left behind: its folder, the exit status and what it wrote.
@@ -117,6 +137,7 @@ struct RowRun {
     std::string folder, episode;
     int         status = -1;   // the wait status; killed when the time limit ran out
     std::string output;        // standard output and error (the child's) or standard error alone (the program's)
+    std::string errors;        // the child's standard error alone, for a row that keeps it apart
     std::string log;           // the log file in the state folder
     std::string messages;      // the status lines shown during play
     std::string box;           // the message box's title and text
@@ -137,6 +158,7 @@ struct Row {
     std::function<GameRunScript()>                 script;
     std::function<void(const RowRun &)>               check;
     bool ordinaryUser = false;   // the child runs as an ordinary user (the tree is handed to it first)
+    bool stderrApart = false;    // this test program's run keeps standard error apart (RowRun::errors)
 };
 
 GameRunKey key(int32_t tic, int32_t scancode, bool down, int32_t gap) { return {tic, scancode, down, gap}; }
@@ -459,6 +481,188 @@ std::vector<Row> rows(void)
                      EXPECT_TRUE(contains(run.log, "\"palette.dat\" is cut short: its 1770 bytes")) << run.log;
                  }});
 
+    // A copy of the game's data cut in half and named with -g: the entries it still holds whole
+    // override the data as usual, but those that run past its end hide nothing; a level plays.
+    r.push_back({"CutExtraGroupOverWholeData",
+                 "the damaged group named in the log; start-up goes on with the whole data and a level plays", false,
+                 false, true, {"-quick", "-1", "-g", "extra.grp"},
+                 [](const std::string &folder) {
+                     const Bytes whole = grpFile(episodeMembers());
+                     headless::writeFileAt(folder + "/extra.grp", truncated(whole, whole.size() / 2));
+                 },
+                 [] {
+                     GameRunScript s;
+                     s.quitAfterTics = 90;
+                     return s;
+                 },
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output;
+                     EXPECT_TRUE(contains(run.log, "Group file \"extra.grp\" is damaged: \"tiles014.art\" and 169 more "
+                                                   "run past the end of the file.\n"))
+                         << run.log;
+                     EXPECT_TRUE(contains(run.log, "Using file \"extra.grp\" as game data.\n")) << run.log;
+                     EXPECT_FALSE(contains(run.output, "Error reading")) << run.output;
+                     EXPECT_GE(run.tics.size(), 90u) << run.log;
+                     if (!run.tics.empty()) {
+                         EXPECT_EQ(run.tics.back().level, 1);
+                     }
+                 }});
+
+    // The game's data cut right after its tiles, with a description that matches the cut file:
+    // the first sound cannot be read, and the player is told it lies past the end of the group.
+    r.push_back({"MainGroupCutAfterItsTiles",
+                 "\"Error reading 'spl_big.voc'!\" and the damaged group with its cut member, in the box",
+                 false, true, false, {"-quick"},
+                 [](const std::string &folder) {
+                     const std::vector<ContainerMember> members = episodeMembers();
+                     size_t last = 0;   // the last tile file
+                     for (size_t i = 0; i < members.size(); i++)
+                         if (members[i].name.rfind("tiles", 0) == 0) last = i;
+                     size_t end = 16 * (members.size() + 1);
+                     for (size_t i = 0; i <= last; i++) end += members[i].data.size();
+                     const Bytes cut = truncated(grpFile(members), end);
+                     headless::writeFileAt(folder + "/synthetic.grp", cut);
+                     headless::writeFileAt(folder + "/synthetic.grpinfo", bytesOf(episodeDescription(cut)));
+                 },
+                 nullptr, [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(4)) << run.output;
+                     const std::string told = "Error reading 'spl_big.voc'!\n" + cutMemberSentence("synthetic.grp", "spl_big.voc");
+                     EXPECT_TRUE(contains(run.box, told)) << run.box;
+                     EXPECT_TRUE(contains(run.log, "bailed to dos\n" + told)) << run.log;
+                 }});
+
+    // One member of each kind of file, alone in an extra group cut halfway into it: the reader
+    // that meets it names the group and why, on standard error.
+    r.push_back({"CutSoundInAnExtraGroup", "\"Error reading 'spl_big.voc'!\" and the damaged group, in the box",
+                 false, true, false, {"-quick", "-j", "data", "-g", "extra.grp"},
+                 [](const std::string &folder) { writeEpisodeWithCutMember(folder, "spl_big.voc", 700); }, nullptr,
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(4)) << run.output;
+                     EXPECT_TRUE(contains(run.box, "Error reading 'spl_big.voc'!\n" +
+                                                       cutMemberSentence("extra.grp", "spl_big.voc")))
+                         << run.box;
+                 }});
+
+    r.push_back({"CutMapInAnExtraGroup", "\"Level 1 could not be loaded\" and the damaged group, on standard error",
+                 false, false, false, {"-quick", "-1", "-j", "data", "-g", "extra.grp"},
+                 [](const std::string &folder) { writeEpisodeWithCutMember(folder, "lev1.map", 1400); },
+                 [] {
+                     GameRunScript s;
+                     s.quitAfterPumps = 200;
+                     return s;
+                 },
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output << run.errors;
+                     EXPECT_TRUE(contains(run.errors, cutMemberSentence("extra.grp", "lev1.map") + "\n")) << run.errors;
+                     EXPECT_TRUE(contains(run.log, "Level 1 could not be loaded.\n")) << run.log;
+                 },
+                 false, true});
+
+    r.push_back({"CutPaletteLookupInAnExtraGroup",
+                 "\"Error reading palette lookup 'normal.rmp'\" and the damaged group, on standard error", false, false,
+                 false, {"-quick", "-j", "data", "-g", "extra.grp"},
+                 [](const std::string &folder) { writeEpisodeWithCutMember(folder, "normal.rmp", 8192); },
+                 [] {
+                     GameRunScript s;
+                     s.quitAfterPumps = 60;
+                     return s;
+                 },
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output << run.errors;
+                     EXPECT_TRUE(contains(run.errors, cutMemberSentence("extra.grp", "normal.rmp") + "\n")) << run.errors;
+                     EXPECT_TRUE(contains(run.log, "Error reading palette lookup 'normal.rmp'\n")) << run.log;
+                 },
+                 false, true});
+
+    r.push_back({"CutPaletteInAnExtraGroup", "the engine's words and the damaged group, in the box and on standard error",
+                 false, true, false, {"-quick", "-j", "data", "-g", "extra.grp"},
+                 [](const std::string &folder) { writeEpisodeWithCutMember(folder, "palette.dat", 30000); }, nullptr,
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(6)) << run.output;
+                     EXPECT_TRUE(contains(run.errors, "app_main: There was a problem initializing the engine: ")) << run.errors;
+                     EXPECT_TRUE(contains(run.errors, cutMemberSentence("extra.grp", "palette.dat") + "\n")) << run.errors;
+                     EXPECT_TRUE(contains(run.box, cutMemberSentence("extra.grp", "palette.dat"))) << run.box;
+                 },
+                 false, true});
+
+    r.push_back({"CutMovieInAnExtraGroup", "the first half of the movie plays; the damaged group on standard error", false,
+                 false, false, {"-j", "data", "-g", "extra.grp"},
+                 [](const std::string &folder) { writeEpisodeWithCutMember(folder, "book.mov", 120000); },
+                 [] {
+                     GameRunScript s;
+                     s.quitAfterPumps = 1500;
+                     return s;
+                 },
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output << run.errors;
+                     EXPECT_TRUE(contains(run.errors, cutMemberSentence("extra.grp", "book.mov") + "\n")) << run.errors;
+                 },
+                 false, true});
+
+    // A cache far too small for what the game keeps resident is raised to the floor, with a
+    // line, and a level plays.
+    r.push_back({"CacheOfOneKilobyte", "the raised size in the log; start-up goes on and a level plays", false, false,
+                 true, {"-quick", "-1", "-cachesize", "1"}, nullptr,
+                 [] {
+                     GameRunScript s;
+                     s.walkToExit    = true;
+                     s.quitAfterTics = 300;
+                     return s;
+                 },
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output;
+                     EXPECT_TRUE(contains(run.log, "Cache size: 1kB\n")) << run.log;
+                     EXPECT_TRUE(contains(run.log, "Cache size of 1kB is too small for the game: using 8192kB\n")) << run.log;
+                     EXPECT_TRUE(contains(run.log, "Initialized 8.0M cache\n")) << run.log;
+                     EXPECT_GE(run.tics.size(), 300u) << run.log;
+                     // Level 1 is played to its exit: the game goes on to level 2.
+                     ASSERT_FALSE(run.tics.empty());
+                     EXPECT_EQ(run.tics.front().level, 1);
+                     EXPECT_TRUE(std::any_of(run.tics.begin(), run.tics.end(), [](const GameRunTic &t) { return t.level == 2; }))
+                         << "level 1 was not finished";
+                 }});
+
+    // A definitions file named with -h that is not there is said to be missing.
+    r.push_back({"MissingDefinitionsFile", "that the file was not found, on standard error and in the log", false, false,
+                 true, {"-quick", "-h", "missing.def"}, nullptr,
+                 [] {
+                     GameRunScript s;
+                     s.quitAfterPumps = 60;
+                     return s;
+                 },
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output << run.errors;
+                     const std::string told = "Definitions file \"missing.def\" was not found.\n";
+                     EXPECT_TRUE(contains(run.errors, told)) << run.errors;
+                     EXPECT_TRUE(contains(run.log, told)) << run.log;
+                 },
+                 false, true});
+
+    // The console's addpath with a folder above the profile folder (where the scripts run): a
+    // level only that folder holds is found there.
+    r.push_back({"AddPathAboveTheCurrentFolder", "the folder's level loads and plays", false, false, true,
+                 {"-quick", "-5"},
+                 [](const std::string &folder) {
+                     headless::writeFileAt(folder + "/config/data/lev5.map", writeMapFile(gameCreatureLevel(), 7));
+                     headless::writeFileAt(headless::profileFolder(folder) + "/dozaduzor_autoexec.cfg",
+                                           bytesOf("addpath ../data\n"));
+                 },
+                 [] {
+                     GameRunScript s;
+                     s.quitAfterTics  = 60;
+                     s.quitAfterPumps = 600;   // a level that is not found leaves the game in the menu
+                     return s;
+                 },
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output;
+                     EXPECT_TRUE(contains(run.log, "Using " + run.folder + "/config/data/ for game data\n")) << run.log;
+                     EXPECT_FALSE(contains(run.log, "could not be loaded")) << run.log;
+                     EXPECT_GE(run.tics.size(), 60u) << run.log;
+                     if (!run.tics.empty()) {
+                         EXPECT_EQ(run.tics.back().level, 5);
+                     }
+                 }});
+
     // Files that are there but unusable: a main data file cut short, a file that is no group,
     // a description that is not text.
     const auto unusableData = [](const std::string &folder) {
@@ -629,8 +833,9 @@ RowRun runRow(const Row &row, const std::string &folder, const std::string &epis
         env.push_back(std::string("DZ_DAMAGED_ROW=") + row.name);
         env.push_back("DZ_DAMAGED_EPISODE=" + episode);
         run.status = spawnWithLimit(folder, {"/proc/self/exe", std::string("--gtest_filter=") + kChildTest}, env,
-                                    folder + "/run.log", "", kLimit);
+                                    folder + "/run.log", row.stderrApart ? folder + "/stderr.txt" : "", kLimit);
         run.output = readFileText(folder + "/run.log");
+        run.errors = readFileText(folder + "/stderr.txt");
     }
     run.log      = readFileText(folder + "/state/dozaduzor/dozaduzor.log");
     run.messages = readFileText(folder + "/messages.txt");
@@ -752,7 +957,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, DamagedInputs,
                          testing::Values("DefIncludesItselfTwice", "PipeNamedLikeAGroup", "PipesWhereFilesAreRead",
                                          "DamagedSlotFromTheMenu", "SlotWithImpossibleLives", "LowestMixRate",
                                          "CutGroupWithMatchingDescription", "CutPaletteFile", "DemoThatIsAFolder",
-                                         "DamagedSlotFromAGame", "OverLongSlotFile", "NotANumberInTheCvarFile", "UnusableDataWithADisplay",
+                                         "DamagedSlotFromAGame", "OverLongSlotFile", "NotANumberInTheCvarFile",
+                                         "CutExtraGroupOverWholeData",
+                                         "MainGroupCutAfterItsTiles", "CutSoundInAnExtraGroup", "CutMapInAnExtraGroup",
+                                         "CutPaletteLookupInAnExtraGroup", "CutPaletteInAnExtraGroup",
+                                         "CutMovieInAnExtraGroup", "CacheOfOneKilobyte", "MissingDefinitionsFile",
+                                         "AddPathAboveTheCurrentFolder", "UnusableDataWithADisplay",
                                          "UnusableDataWithoutADisplay", "NoDisplayAtAll"),
                          [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 

@@ -167,6 +167,22 @@ int64_t Cache1d::findBestFit(int64_t bytes, int64_t *offset, int32_t *entry)
     return best;
 }
 
+bool Cache1d::fits(int64_t bytes)
+{
+    const int64_t n = roundUp(bytes);
+    int64_t       offset = 0;
+    int32_t       entry = -1;
+    return index && n <= size && findBestFit(n, &offset, &entry) < INT32_MAX;
+}
+
+int64_t Cache1d::lockedBytes(void) const
+{
+    int64_t held = 0;
+    for (int32_t i = 0; i < count; i++)
+        if (*index[i].lock >= 200) held += index[i].length;
+    return held;
+}
+
 void Cache1d::tryHarder(int64_t bytes, int64_t *offset, int32_t *entry)
 {
     logPrintf("WARNING: request for %d KB block exhausted cache!\nAttempting to make it fit...\n",

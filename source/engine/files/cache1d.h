@@ -45,6 +45,10 @@ public:
     void    tryHarder(int64_t bytes, int64_t *offset, int32_t *entry);
     void    growIndex(void);
     void    report(void);
+    // Whether a request of bytes can be placed now, evicting only blocks that may go.
+    bool    fits(int64_t bytes);
+    // Bytes held by blocks that are never evicted (lock 200 and above).
+    int64_t lockedBytes(void) const;
     // The block length a request of bytes takes.
     int64_t roundUp(int64_t bytes) const { return (bytes + alignment - 1) / alignment * alignment; }
 

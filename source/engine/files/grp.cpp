@@ -18,6 +18,9 @@
 static GroupDirEntry *groupDirs[VFS_MAXGROUPFILES];
 static int32_t       *groupOffsets[VFS_MAXGROUPFILES];   // n + 1 starts; the last is the data's end
 static int32_t        groupEntryCounts[VFS_MAXGROUPFILES];
+// Where the bytes a group can really read end: its file's length, or for a group inside a
+// group what its entry there really holds. Entries that end past it are cut short.
+static int64_t        groupReadableEnd[VFS_MAXGROUPFILES];
 static char          *groupNames[VFS_MAXGROUPFILES];
 int32_t               numGroupFiles;
 
@@ -59,6 +62,7 @@ static void forgetGroup(int32_t g)
     groupOffsets[g] = nullptr;
     groupNames[g] = nullptr;
     groupEntryCounts[g] = 0;
+    groupReadableEnd[g] = 0;
 }
 
 // Releases a half-mounted group; with a name, says why (a damaged directory).
@@ -240,6 +244,7 @@ int32_t vfsAddGroupFile(const char *name)
         r = mountSsi(g, name, length);
     if (r < 0) return -1;
 
+    groupReadableEnd[g] = length;
     groupNames[g] = xstrdup(name);
     numGroupFiles++;
     return g;
@@ -301,6 +306,25 @@ int32_t vfsGroupFindEntry(int32_t group, const char *name)
     for (int32_t e = groupEntryCounts[group] - 1; e >= 0; e--)
         if (groupNameMatches(groupDirs[group][e].name, name)) return e;
     return -1;
+}
+
+int32_t vfsGroupFindWholeEntry(int32_t group, const char *name, int32_t *cut)
+{
+    if (cut) *cut = -1;
+    if (!groupMounted(group) || !name) return -1;
+    for (int32_t e = groupEntryCounts[group] - 1; e >= 0; e--) {
+        if (!groupNameMatches(groupDirs[group][e].name, name)) continue;
+        if (!vfsGroupEntryCut(group, e)) return e;
+        if (cut && *cut < 0) *cut = e;
+    }
+    return -1;
+}
+
+int32_t vfsGroupEntryCut(int32_t group, int32_t entry)
+{
+    if (!groupMounted(group) || entry < 0 || entry >= groupEntryCounts[group]) return 0;
+    const int32_t start = groupOffsets[group][entry], end = groupOffsets[group][entry + 1];
+    return end > start && end > groupReadableEnd[group] ? 1 : 0;
 }
 
 int32_t vfsGroupEntryLength(int32_t group, int32_t entry)

@@ -28,5 +28,10 @@ int32_t     vfsRenameGroupEntry(int32_t group, int32_t entry, const char *name);
 int32_t     vfsGroupEntryCount(int32_t group);                   // -1 when unmounted
 const char *vfsGroupEntryName(int32_t group, int32_t entry);     // null when out of range
 int32_t     vfsGroupFindEntry(int32_t group, const char *name);  // newest entry first, -1 when absent
+// The newest entry of that name whose bytes are all in the file; -1 when there is none, with
+// the newest one that runs past the end of the file in *cut (-1 when none does either).
+int32_t     vfsGroupFindWholeEntry(int32_t group, const char *name, int32_t *cut);
+// 1 when the entry claims bytes past the end of what its group file really holds.
+int32_t     vfsGroupEntryCut(int32_t group, int32_t entry);
 int32_t     vfsGroupEntryLength(int32_t group, int32_t entry);   // -1 when out of range
 int32_t     vfsGroupReadSlot(VfsHandleTable *table, int32_t slot, void *buffer, int32_t count);

@@ -123,17 +123,24 @@ int32_t vfsOpenInGroups(const char *name, int32_t searchMode, int32_t allowZip, 
     int32_t first = mode == 1 ? 0 : numGroupFiles - 1;
     int32_t last = 0;
     if (first < 0) return -1;
+    // An entry that runs past the end of a damaged group file does not hide a whole one of the
+    // same name in an older group; it is opened only when no whole one exists (and reads short).
+    int32_t foundGroup = -1, foundEntry = -1;
     for (int32_t g = first; g >= last; g--) {
         if (groupFiles.values[g] < 0) continue;
-        int32_t e = vfsGroupFindEntry(g, name);
+        int32_t cut = -1;
+        const int32_t e = vfsGroupFindWholeEntry(g, name, &cut);
         if (e >= 0) {
-            table->kinds[slot] = uint8_t(g);
-            table->values[slot] = e;
-            table->positions[slot] = 0;
-            return slot;
+            foundGroup = g, foundEntry = e;
+            break;
         }
+        if (cut >= 0 && foundGroup < 0) foundGroup = g, foundEntry = cut;   // kept until a whole one turns up
     }
-    return -1;
+    if (foundGroup < 0) return -1;
+    table->kinds[slot] = uint8_t(foundGroup);
+    table->values[slot] = foundEntry;
+    table->positions[slot] = 0;
+    return slot;
 }
 
 // The opener that never waits, with a log line naming what it refused (a pipe, a device).
@@ -305,11 +312,31 @@ int32_t vfsSeek(int32_t handle, int32_t offset, int32_t whence)
 int32_t vfsTell(int32_t handle) { return vfsTellSlot(&openFiles, handle); }
 int32_t vfsLength(int32_t handle) { return vfsLengthSlot(&openFiles, handle); }
 
+int32_t vfsDescribeDamage(int32_t handle, const char *name, char *out, size_t size)
+{
+    if (size) out[0] = 0;
+    const char *group = vfsGetGroupName(handle);
+    if (!group || !vfsGroupEntryCut(openFiles.kinds[handle], openFiles.values[handle])) return 0;
+    snprintf(out, size, "Group file \"%s\" is damaged: \"%s\" runs past the end of the file.", group, name);
+    return 1;
+}
+
+int32_t vfsDescribeDamagedFile(const char *name, int32_t searchMode, char *out, size_t size)
+{
+    if (size) out[0] = 0;
+    const int32_t handle = vfsOpen(name, searchMode);
+    if (handle < 0) return 0;
+    const int32_t damaged = vfsDescribeDamage(handle, name, out, size);
+    vfsClose(handle);
+    return damaged;
+}
+
 void vfsDescribeShortRead(int32_t handle, const char *name, const char *part, char *out, size_t size)
 {
     // Less than the container claims for the file: the container itself ends early.
     const int32_t length = vfsLength(handle), read = vfsTell(handle);
-    const char   *group  = vfsGetGroupName(handle);
+    if (vfsDescribeDamage(handle, name, out, size)) return;
+    const char *group = vfsGetGroupName(handle);
     if (group && read >= 0 && read < length)
         snprintf(out, size, "Group file \"%s\" is damaged: \"%s\" runs past the end of the file.", group, name);
     else
@@ -414,12 +441,44 @@ FILE *vfsFopenFromPath(const char *name, const char *modeText)
     return f;
 }
 
-// Drops one trailing '\\', appends '/' when missing and canonicalises.
+// True when a relative folder climbs above the folder it starts from ("../data"): making it
+// canonical would drop the climb and name another folder.
+static bool climbsAboveStart(const char *folder)
+{
+    if (folder[0] == '/') return false;
+    int32_t depth = 0;
+    for (const char *p = folder; *p;) {
+        size_t n = strcspn(p, "/");
+        if (n == 2 && p[0] == '.' && p[1] == '.') {
+            if (--depth < 0) return true;
+        } else if (n > 0 && !(n == 1 && p[0] == '.')) {
+            depth++;
+        }
+        p += n;
+        while (*p == '/') p++;
+    }
+    return false;
+}
+
+// Drops one trailing '\\', appends '/' when missing and canonicalises. A relative folder that
+// climbs above the current one is made absolute first, so the folder kept is the one checked.
 static char *normaliseFolder(const char *folder, int32_t *storedLength)
 {
+    char  *absolute = nullptr;
+    if (climbsAboveStart(folder)) {
+        char *here = getcwd(nullptr, 0);
+        if (here) {
+            const size_t room = strlen(here) + strlen(folder) + 2;
+            absolute = static_cast<char *>(xmalloc(room));
+            snprintf(absolute, room, "%s/%s", here, folder);
+            free(here);
+            folder = absolute;
+        }
+    }
     size_t len = strlen(folder);
     char  *text = static_cast<char *>(xmalloc(len + 2));
     memcpy(text, folder, len + 1);
+    free(absolute);
     if (len > 0 && text[len - 1] == '\\') text[--len] = 0;
     if (storedLength) *storedLength = int32_t(len + 1);
     if (len == 0 || !isFolded(uint8_t(text[len - 1]), '/')) {

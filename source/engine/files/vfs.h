@@ -56,6 +56,12 @@ int32_t vfsTell(int32_t handle);
 int32_t vfsLength(int32_t handle);
 int32_t vfsClose(int32_t handle);
 int32_t vfsIsZipHandle(int32_t handle);
+// When the handle's file is a group member that runs past the end of its damaged group file:
+// one sentence naming the group and the cause, and 1. Else an empty text and 0.
+int32_t vfsDescribeDamage(int32_t handle, const char *name, char *out, size_t size);
+// The same for the file the name opens (as vfsOpen with the search mode would), for a reader
+// that has closed its handle already.
+int32_t vfsDescribeDamagedFile(const char *name, int32_t searchMode, char *out, size_t size);
 // One sentence for the player when a read of `name` stopped before the bytes it needed: the
 // group file holding it is damaged (the member runs past its end), or the file itself is cut
 // short, its bytes ending inside `part` ("its header").

@@ -21,6 +21,7 @@
 #include "render_text.h"
 #include "tiles.h"
 #include "timer.h"
+#include "log.h"
 #include "vfs.h"
 #include "video.h"
 
@@ -275,6 +276,10 @@ void PlayMovieFile(const char *name)
         const int32_t length = vfsLength(handle);
         buffer = length > 0 ? static_cast<uint8_t *>(malloc(size_t(length))) : nullptr;
         size = buffer ? vfsRead(handle, buffer, length) : 0;
+        // What arrived is played; a movie cut short by a damaged group file is named with it.
+        char damage[320];
+        if (buffer && size < length && vfsDescribeDamage(handle, name, damage, sizeof damage))
+            logPrintfStderr("%s\n", damage);
         vfsClose(handle);
         if (size < 0) size = 0;
     } else {

@@ -51,10 +51,13 @@ int32_t LoadRemapTables(void)
             return 0;
         }
         const int32_t got = vfsRead(handle, table, kRemapBytes);
+        char          damage[320];
+        vfsDescribeDamage(handle, kRemapFileNames[i], damage, sizeof damage);
         vfsClose(handle);
         // A short file would leave part of the table unset: the old table stays instead.
         if (got != kRemapBytes) {
             logPrintf("Error reading palette lookup '%s'\n", kRemapFileNames[i]);
+            if (damage[0]) logPrintfStderr("%s\n", damage);
             return 0;
         }
         // Table 0 is the one other palette numbers fall back on: it is replaced in place.
@@ -129,10 +132,13 @@ int32_t LoadPaletteFile(int32_t n)
     if (handle < 0) return -2;
     uint8_t       data[768];
     const int32_t got = vfsRead(handle, data, sizeof data);
+    char          damage[320];
+    vfsDescribeDamage(handle, name, damage, sizeof damage);
     vfsClose(handle);
     // Part of a palette would leave the rest of the colours from another picture.
     if (got != int32_t(sizeof data)) {
         logPrintf("Error reading palette '%s'\n", name);
+        if (damage[0]) logPrintfStderr("%s\n", damage);
         return -2;
     }
     for (int32_t i = 0; i < 768; i++) aFadePalette[i] = uint8_t(data[i] << 2);

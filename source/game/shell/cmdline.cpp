@@ -147,3 +147,14 @@ int32_t ParseCommandLine(int32_t argc, const char *const *argv, const std::strin
     }
     return 0;
 }
+
+int32_t CacheSizeWithFloor(int32_t bytes, std::string *line)
+{
+    line->clear();
+    if (bytes >= kMinCacheSize) return bytes;
+    char text[128];
+    snprintf(text, sizeof text, "Cache size of %dkB is too small for the game: using %dkB\n", bytes / 1024,
+             kMinCacheSize / 1024);
+    *line = text;
+    return kMinCacheSize;
+}

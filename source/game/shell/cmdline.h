@@ -34,6 +34,17 @@ struct CommandLine {
     std::vector<std::string> log;          // lines the caller writes to the log, in order
 };
 
+// The smallest tile cache the game runs in. It keeps every sound it loads for the whole run
+// (at most 200, each in blocks aligned to the memory page, up to 16 kB: 3.2 MB before the
+// sounds' own bytes) and the tiles it makes itself (the menu's fire, the talking head's canvas,
+// full-screen message and cinema pictures), and must still take the largest pictures it draws
+// whole, loaded on demand beside them.
+constexpr int32_t kMinCacheSize = 8 * 1024 * 1024;
+
+// The cache size to use for a configured one of `bytes`: raised to kMinCacheSize when below it,
+// with the line that says so in *line (left empty when the size stands).
+int32_t CacheSizeWithFloor(int32_t bytes, std::string *line);
+
 // Highest level number a command line may start.
 constexpr int32_t kMaxStartLevel = 99;
 

@@ -185,6 +185,9 @@ static void mountGameData(void)
     vfsAddGroupFile("zodorarid.ev3");
     LoadGameGroups(!cmd.bNoAutoload && !gameConfig.NoAutoLoad, startFolder, gameModDir, cmd.groupFiles);
     if (gameDefCacheSize > 0) cmd.nCacheSize = gameDefCacheSize;   // the DEF file's cachesize
+    std::string raised;
+    cmd.nCacheSize = CacheSizeWithFloor(cmd.nCacheSize, &raised);
+    if (!raised.empty()) logPrintf("%s", raised.c_str());
     // Refused here, before anything is written, so a missing data folder is plain to see.
     std::string missing;
     for (const char *name : kNeededFiles)
@@ -239,6 +242,8 @@ static void loadDefinitions(void)
     const uint32_t start = timerGetMilliseconds();
     if (!defLoadDefinitions(name))
         logPrintf("Definitions file \"%s\" loaded in %d ms.\n", name, int32_t(timerGetMilliseconds() - start));
+    else if (!cmd.defFile.empty())   // the default file may be absent; one the user named may not
+        logPrintfStderr("Definitions file \"%s\" was not found.\n", name);
     LoadGameDefs(name, 0);
 }
 

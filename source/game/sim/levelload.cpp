@@ -28,6 +28,7 @@
 #include "switches.h"
 #include "tiles.h"
 #include "traps.h"
+#include "vfs.h"
 #include "viewstate.h"
 #include "wall.h"
 
@@ -106,7 +107,12 @@ int32_t LoadLevel(int32_t level)
     int16_t ang = 0, sect = -1;
     int32_t r = mapLoad(name, 0, &pos, &ang, &sect);
     if (r == -2) r = mapLoadOld(name, 0, &pos, &ang, &sect);
-    if (r < 0) return refuseLevel(name, r == -1 ? "cannot be opened" : "is not a map the game can read");
+    if (r < 0) {
+        // A map cut short by a damaged group file: said where the player looks, with the group.
+        char damage[320];
+        if (vfsDescribeDamagedFile(name, 0, damage, sizeof damage)) logPrintfStderr("%s\n", damage);
+        return refuseLevel(name, r == -1 ? "cannot be opened" : "is not a map the game can read");
+    }
     if (const char *why = whyUnplayable()) return refuseLevel(name, why);
     clearUnusedRecords();
     levelStart = LevelStart{pos.x, pos.y, pos.z, ang, sect};

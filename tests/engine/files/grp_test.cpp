@@ -96,6 +96,65 @@ TEST_F(Groups, ANestedGroupReadsOnlyWithinItsEntry)
     vfsClose(h);
 }
 
+// A group file cut short keeps its directory: entries that run past the end of the file read
+// short. Such an entry must not stand in for a whole entry of the same name in a group mounted
+// before it (nor in its own group), and whoever reads it can learn which group is damaged.
+TEST_F(Groups, AnEntryCutShortDoesNotHideAWholeOneOfTheSameName)
+{
+    put("base.grp", grpFile({{"SOUND.VOC", bytesOf("base sound")}, {"MAP.MAP", bytesOf("base map")}}));
+    // In order: a whole override, a name whole here and again later, an entry cut in half,
+    // the later one of that name, and an entry wholly past the end that no other group holds.
+    const Bytes cutAt = grpFile({{"MAP.MAP", bytesOf("new map")},
+                                 {"TWICE.DAT", bytesOf("old twice")},
+                                 {"SOUND.VOC", noiseBytes(400, 3)},
+                                 {"TWICE.DAT", noiseBytes(300, 4)},
+                                 {"ONLY.DAT", noiseBytes(50, 5)}});
+    const size_t soundStart = 16 * 6 + 7 + 9;
+    put("cut.grp", truncated(cutAt, soundStart + 200));   // SOUND.VOC ends 200 bytes short
+    ASSERT_EQ(vfsAddGroupFile("base.grp"), 0);
+    std::string said;
+    said = captureLogText([&] { EXPECT_EQ(vfsAddGroupFile("cut.grp"), 1); });
+    EXPECT_NE(said.find("\"cut.grp\" is damaged: \"SOUND.VOC\" and 2 more run past the end"), std::string::npos) << said;
+
+    struct Case {
+        const char *name;
+        const char *group;   // the group the handle comes from
+        int32_t     length;  // what the directory claims
+        bool        damaged;
+        const char *text;    // the bytes read, when known
+    };
+    const Case cases[] = {
+        {"map.map", "cut.grp", 7, false, "new map"},           // a whole entry still overrides
+        {"sound.voc", "base.grp", 10, false, "base sound"},    // the cut one does not
+        {"twice.dat", "cut.grp", 9, false, "old twice"},       // nor over an older one of its own group
+        {"only.dat", "cut.grp", 50, true, ""},                 // with no whole one, the cut one opens
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t h = vfsOpen(c.name, 0);
+        ASSERT_GE(h, 0);
+        ASSERT_NE(vfsGetGroupName(h), nullptr);
+        EXPECT_STREQ(vfsGetGroupName(h), c.group);
+        EXPECT_EQ(vfsLength(h), c.length);
+        char why[200] = "x";
+        EXPECT_EQ(vfsDescribeDamage(h, c.name, why, sizeof why), c.damaged ? 1 : 0);
+        EXPECT_EQ(std::string(why), c.damaged ? "Group file \"cut.grp\" is damaged: \"" + std::string(c.name) +
+                                                    "\" runs past the end of the file."
+                                              : "");
+        EXPECT_EQ(readText(h), c.text);
+        vfsClose(h);
+        // The same, by name, after the reader has closed its handle.
+        char byName[200] = "x";
+        EXPECT_EQ(vfsDescribeDamagedFile(c.name, 0, byName, sizeof byName), c.damaged ? 1 : 0);
+        EXPECT_STREQ(byName, why);
+    }
+    // Only the first group is searched in mode 1, whole or not.
+    EXPECT_EQ(openText("sound.voc", 1), "base sound");
+    char none[16] = "x";
+    EXPECT_EQ(vfsDescribeDamagedFile("absent.dat", 0, none, sizeof none), 0);
+    EXPECT_STREQ(none, "");
+}
+
 // A group inside a group whose entry claims far more than the outer file holds: the inner
 // group's directory count is checked against the bytes that can really be read through the
 // outer file, before anything is allocated. A 48-byte GRP (or 286-byte SSI) claiming 2 GiB of

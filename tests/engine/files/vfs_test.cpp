@@ -144,6 +144,37 @@ TEST_F(Vfs, SearchPathsAreCheckedNormalisedAndRemoved)
     EXPECT_EQ(vfsNextSearchPath(1), nullptr);
 }
 
+// A folder named from below ("../data") is the folder that was checked: the climb is kept by
+// making the folder absolute, where making it canonical alone would drop it and keep "data/".
+// A folder that climbs and comes back down ("sub/../data") stays as it was made canonical.
+TEST_F(Vfs, AFolderAboveTheCurrentOneIsTheOneSearched)
+{
+    put("data/above.txt", "above");
+    put("work/data/below.txt", "below");
+    put("work/sub/x.txt", "x");
+    ASSERT_EQ(chdir("work"), 0);
+    const std::string above = full("data/");
+    struct Case {
+        const char *folder, *stored, *found, *notFound;
+    };
+    const Case cases[] = {
+        {"../data", above.c_str(), "above.txt", "below.txt"},
+        {"../work/../data/", above.c_str(), "above.txt", "below.txt"},
+        {"sub/../data", "data/", "below.txt", "above.txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string said = captureLogText([&] { EXPECT_EQ(vfsAddSearchPath(c.folder, 1), 0); });
+        EXPECT_EQ(said, "Using " + std::string(c.stored) + " for game data\n");
+        EXPECT_STREQ(vfsNextSearchPath(1), c.stored);
+        EXPECT_EQ(openText(c.found), c.found == std::string("above.txt") ? "above" : "below");
+        EXPECT_EQ(openText(c.notFound), "<none>");
+        vfsRemoveSearchPath(c.folder);
+        EXPECT_EQ(vfsNextSearchPath(1), nullptr) << "removed by the name it was added by";
+    }
+    ASSERT_EQ(chdir(".."), 0);
+}
+
 TEST_F(Vfs, GameDirIsTriedFirstUnlessItIsRoot)
 {
     put("mods/x/pal.dat", "mod");

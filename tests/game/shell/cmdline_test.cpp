@@ -118,6 +118,28 @@ TEST(CommandLine, Table)
     }
 }
 
+// A cache too small for the sounds and pictures the game keeps is raised to 8 MB, with a line;
+// from 8 MB on the size stands (the default 96 MB among them).
+TEST(CommandLine, ACacheBelowTheFloorIsRaisedWithALine)
+{
+    struct Floor {
+        int32_t     bytes, want;
+        const char *line;
+    };
+    const Floor kFloors[] = {
+        {1024, 8388608, "Cache size of 1kB is too small for the game: using 8192kB\n"},
+        {262144, 8388608, "Cache size of 256kB is too small for the game: using 8192kB\n"},
+        {8388607, 8388608, "Cache size of 8191kB is too small for the game: using 8192kB\n"},
+        {8388608, 8388608, ""},
+        {100663296, 100663296, ""},
+    };
+    for (const Floor &f : kFloors) {
+        std::string line = "stale";
+        EXPECT_EQ(CacheSizeWithFloor(f.bytes, &line), f.want) << f.bytes;
+        EXPECT_EQ(line, f.line) << f.bytes;
+    }
+}
+
 TEST(CommandLine, UsageTextIsWhole)
 {
     const std::string u = kUsageText;

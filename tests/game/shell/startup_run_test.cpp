@@ -168,11 +168,16 @@ TEST(StartupRun, ModFolderTilesFirst)
     EXPECT_EXIT(runStartup({}, {}, "empty"), testing::ExitedWithCode(0), "tile0=8x8 in XDG_CONFIG_HOME/dozaduzor cache=96M\n");
 }
 
-// The tile cache takes the command line's size, replaced by the game's DEF token cachesize.
+// The tile cache takes the command line's size, replaced by the game's DEF token cachesize;
+// either one below the 8 MB floor is raised to it.
 TEST(StartupRun, CacheSizeFromCommandLineAndDefinitions)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(runStartup({}, {"-cachesize", "8192"}), testing::ExitedWithCode(0), "cache=8M\n");
-    EXPECT_EXIT(runStartup({}, {"-cachesize", "8192"}, "/", false, "cachesize 4096\n"), testing::ExitedWithCode(0),
-                "Definitions file \"sarnoth.def\" loaded in [0-9]+ ms.\n(.|\n)*cache=4M\n");
+    EXPECT_EXIT(runStartup({}, {"-cachesize", "16384"}), testing::ExitedWithCode(0), "cache=16M\n");
+    EXPECT_EXIT(runStartup({}, {"-cachesize", "16384"}, "/", false, "cachesize 12288\n"), testing::ExitedWithCode(0),
+                "Definitions file \"sarnoth.def\" loaded in [0-9]+ ms.\n(.|\n)*cache=12M\n");
+    EXPECT_EXIT(runStartup({}, {"-cachesize", "16384"}, "/", false, "cachesize 4096\n"), testing::ExitedWithCode(0),
+                "Cache size of 4096kB is too small for the game: using 8192kB\n(.|\n)*cache=8M\n");
+    EXPECT_EXIT(runStartup({}, {"-cachesize", "64"}), testing::ExitedWithCode(0),
+                "Cache size: 64kB\n(.|\n)*Cache size of 64kB is too small for the game: using 8192kB\n(.|\n)*cache=8M\n");
 }

@@ -122,16 +122,24 @@ int32_t LoadSound(const char *name)
         ExitWithError("Unable to open sound '%s'!\n", file);
     }
     const int32_t length = vfsLength(handle);
-    if (length <= 0 || tileCache.roundUp(length) > tileCache.size) {
+    // Sounds stay in the cache for the whole run: one that finds no room says what it asked
+    // for and what the cache holds, instead of ending in the cache's own fatal error.
+    if (length <= 0 || !tileCache.fits(length)) {
         vfsClose(handle);
-        ExitWithError("Error allocating buf '%s' to %lld  (size=%ld)!\n", file, (long long)(uintptr_t)&s.data,
-                      long(length));
+        ExitWithError("Error allocating buf '%s' to %lld  (size=%ld)!\nThe sound needs %lld bytes of the cache, which "
+                      "holds %lld bytes (%lld of them locked).",
+                      file, (long long)(uintptr_t)&s.data, long(length),
+                      (long long)(length > 0 ? tileCache.roundUp(length) : 0), (long long)tileCache.size,
+                      (long long)tileCache.lockedBytes());
     }
     s.lock = CACHE_LOCK_PERMANENT;
     tileCache.allocateBlock(reinterpret_cast<void **>(&s.data), length, &s.lock);
     const int32_t got = vfsRead(handle, s.data, length);
+    // A member of a damaged group file reads short: the player is told which group and why.
+    char damage[320];
+    vfsDescribeDamage(handle, file, damage, sizeof damage);
     vfsClose(handle);
-    if (got != length) ExitWithError("Error reading '%s'!\n", file);
+    if (got != length) ExitWithError("Error reading '%s'!\n%s", file, damage);
     snprintf(s.name, sizeof s.name, "%s", key);
     s.length = length;
     return nLoadedSounds++;

@@ -7,7 +7,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "containers.h"
 #include "gamedata.h"
+#include "grp.h"
 #include "sound.h"
 #include "soundfiles.h"
 #include "tempdir.h"
@@ -130,6 +132,40 @@ TEST(GameSoundDeathTest, MissingSoundsAndTheLimitEndTheGame)
             }
         },
         testing::ExitedWithCode(4), "");
+}
+
+// A sound that cannot be loaded says why: the room it asked of a cache whose space is locked
+// (instead of the cache's own fatal error), or the damaged group file it is cut short in.
+TEST(GameSoundDeathTest, WhyASoundCannotBeLoadedIsSaid)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A 1 MB cache of 4 kB pages, all but one page held by a made tile (locked for good), and
+    // a sound of a little over one page.
+    EXPECT_EXIT(
+        {
+            SoundScratch s;
+            const Bytes voc = vocFile({vocSound(0xA6, samples8(pattern8(5000, 7)))});
+            if (voc.size() <= 4096 || voc.size() > 8192) _exit(8);
+            s.dir.write("late.voc", voc);
+            if (!tileCreate(100, 1024, 1020)) _exit(9);
+            LoadSound("late");
+        },
+        testing::ExitedWithCode(4),
+        "Error allocating buf 'late\\.voc' to [0-9]+  \\(size=[0-9]+\\)!\n"
+        "The sound needs 8192 bytes of the cache, which holds 1048576 bytes \\(1044480 of them locked\\)\\.");
+    EXPECT_EXIT(
+        {
+            SoundScratch s;
+            const Bytes whole = s.write("cut.voc", 8);
+            const Bytes group = grpFile({{"CUT.VOC", whole}});
+            s.dir.write("snd.grp", truncated(group, group.size() - 10));
+            fs::remove(s.dir.path() + "/cut.voc");
+            if (vfsAddGroupFile("snd.grp") != 0) _exit(9);
+            LoadSound("cut");
+        },
+        testing::ExitedWithCode(4),
+        "Error reading 'cut\\.voc'!\nGroup file \"snd\\.grp\" is damaged: \"cut\\.voc\" runs past the end of the "
+        "file\\.");
 }
 
 TEST(GameSound, FinishedVoiceFreesOnlyItsChannel)
