@@ -139,12 +139,14 @@ uint32_t blendedColumnFixed(uint32_t step, const uint8_t *shade, int32_t n, uint
     return blendedColumn(FixedRows<kShift>{}, step, shade, n, pos, tex, d);
 }
 template <int kShift> void maskedQuadFixed(int32_t n, uint8_t *d) { maskedQuad(FixedRows<kShift>{}, n, d); }
-// The pair's loop ran about 5% slower with its top at the start of a 64-byte block (where the
-// file's 64-byte function alignment and the prologue put it) than 32 bytes into one. No
-// compiler option offsets a loop top, so 32 bytes of padding go ahead of the entry (the
-// patchable-entry area: never executed) and move the whole function, loop top included.
+// The pair's loop runs about 4% slower with its top at the start of a 64-byte block (where the
+// file's 64-byte function alignment and the prologue put it) or 0x60 bytes into a 256-byte
+// block than 0x20, 0xa0 or 0xe0 into one; at 0xa0, where in the 4 KiB page it falls made no
+// difference. So each instance starts on a 256-byte boundary with 32 bytes of padding ahead
+// of its entry (the patchable-entry area: never executed), which puts the loop top 0xa0 into a
+// 256-byte block wherever the linker places the file. No compiler option offsets a loop top.
 template <int kShift>
-__attribute__((patchable_function_entry(32, 32))) void blendedPairFixed(uint32_t pos2, uint32_t step1, const uint8_t *t1, const uint8_t *t2, uint32_t pos1, uint8_t *d)
+__attribute__((aligned(256), patchable_function_entry(32, 32))) void blendedPairFixed(uint32_t pos2, uint32_t step1, const uint8_t *t1, const uint8_t *t2, uint32_t pos1, uint8_t *d)
 {
     blendedPair(FixedRows<kShift>{}, pos2, step1, t1, t2, pos1, d);
 }
