@@ -441,31 +441,40 @@ FILE *vfsFopenFromPath(const char *name, const char *modeText)
     return f;
 }
 
-// True when a relative folder climbs above the folder it starts from ("../data"): making it
-// canonical would drop the climb and name another folder.
-static bool climbsAboveStart(const char *folder)
+// Whether a folder steps up with "..", and whether it climbs above the folder a relative one
+// starts from ("../data"): making such a folder canonical as text would drop the climb, or
+// step back through a symbolic link, and name another folder than the one the system checked.
+static bool climbsAboveStart(const char *folder, bool *stepsUp)
 {
-    if (folder[0] == '/') return false;
+    *stepsUp = false;
     int32_t depth = 0;
+    bool    above = false;
     for (const char *p = folder; *p;) {
         size_t n = strcspn(p, "/");
         if (n == 2 && p[0] == '.' && p[1] == '.') {
-            if (--depth < 0) return true;
+            *stepsUp = true;
+            if (--depth < 0) above = true;
         } else if (n > 0 && !(n == 1 && p[0] == '.')) {
             depth++;
         }
         p += n;
         while (*p == '/') p++;
     }
-    return false;
+    return above && folder[0] != '/';
 }
 
-// Drops one trailing '\\', appends '/' when missing and canonicalises. A relative folder that
-// climbs above the current one is made absolute first, so the folder kept is the one checked.
+// Drops one trailing '\\', appends '/' when missing and canonicalises. A folder that steps up
+// is taken as the system resolves it when it exists (its real path); one that no longer exists
+// and climbs above the current one is made absolute first, so the folder kept is the one checked.
 static char *normaliseFolder(const char *folder, int32_t *storedLength)
 {
-    char  *absolute = nullptr;
-    if (climbsAboveStart(folder)) {
+    char *absolute = nullptr;
+    bool  stepsUp  = false;
+    const bool above = climbsAboveStart(folder, &stepsUp);
+    if (stepsUp) absolute = realpath(folder, nullptr);
+    if (absolute) {
+        folder = absolute;
+    } else if (above) {
         char *here = getcwd(nullptr, 0);
         if (here) {
             const size_t room = strlen(here) + strlen(folder) + 2;

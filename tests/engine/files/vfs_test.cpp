@@ -152,15 +152,26 @@ TEST_F(Vfs, AFolderAboveTheCurrentOneIsTheOneSearched)
     put("data/above.txt", "above");
     put("work/data/below.txt", "below");
     put("work/sub/x.txt", "x");
+    put("data/inner/x.txt", "x");
+    // A step back through a symbolic link leads where the link points, not to the link's folder.
+    ASSERT_EQ(symlink(full("data/inner").c_str(), full("work/link").c_str()), 0);
     ASSERT_EQ(chdir("work"), 0);
-    const std::string above = full("data/");
+    auto realFolder = [&](const char *name) {
+        char *real = realpath(full(name).c_str(), nullptr);
+        std::string text = real ? std::string(real) + "/" : "";
+        free(real);
+        return text;
+    };
+    const std::string above = realFolder("data"), below = realFolder("work/data");
     struct Case {
         const char *folder, *stored, *found, *notFound;
     };
     const Case cases[] = {
         {"../data", above.c_str(), "above.txt", "below.txt"},
         {"../work/../data/", above.c_str(), "above.txt", "below.txt"},
-        {"sub/../data", "data/", "below.txt", "above.txt"},
+        {"sub/../data", below.c_str(), "below.txt", "above.txt"},
+        {"link/..", above.c_str(), "above.txt", "below.txt"},
+        {"link/../../work/data", below.c_str(), "below.txt", "above.txt"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.folder);
