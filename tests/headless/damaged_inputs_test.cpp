@@ -161,6 +161,16 @@ struct Row {
     bool stderrApart = false;    // this test program's run keeps standard error apart (RowRun::errors)
 };
 
+// A run that only quits after `pumps` pumps of the event loop.
+std::function<GameRunScript()> quitAfterPumps(int32_t pumps)
+{
+    return [pumps] {
+        GameRunScript s;
+        s.quitAfterPumps = pumps;
+        return s;
+    };
+}
+
 GameRunKey key(int32_t tic, int32_t scancode, bool down, int32_t gap) { return {tic, scancode, down, gap}; }
 
 // A short press after `gap` pumps, held for three.
@@ -193,11 +203,7 @@ std::vector<Row> rows(void)
                      headless::writeFileAt(folder + "/sarnoth.def",
                                            bytesOf("include \"sarnoth.def\"\ninclude \"sarnoth.def\"\n"));
                  },
-                 [] {
-                     GameRunScript s;
-                     s.quitAfterPumps = 100;
-                     return s;
-                 },
+                 quitAfterPumps(100),
                  [](const RowRun &run) {
                      EXPECT_TRUE(run.exited(0)) << run.output;
                      // The game's own pass reads the file twice at start-up (mounting, then after the engine).
@@ -214,11 +220,7 @@ std::vector<Row> rows(void)
                      mkdir((folder + "/odd").c_str(), 0755);
                      ASSERT_EQ(mkfifo((folder + "/odd/pipe.grp").c_str(), 0644), 0);
                  },
-                 [] {
-                     GameRunScript s;
-                     s.quitAfterPumps = 100;
-                     return s;
-                 },
+                 quitAfterPumps(100),
                  [](const RowRun &run) {
                      EXPECT_TRUE(run.exited(0)) << run.output;
                      EXPECT_TRUE(contains(run.log, "pipe.grp\": not a regular file\n")) << run.log;
@@ -238,11 +240,7 @@ std::vector<Row> rows(void)
                      ASSERT_EQ(mkfifo((profile + "/grpfiles.cache").c_str(), 0644), 0);
                      ASSERT_EQ(mkfifo((profile + "/dozaduzor_cvars.cfg").c_str(), 0644), 0);
                  },
-                 [] {
-                     GameRunScript s;
-                     s.quitAfterPumps = 100;
-                     return s;
-                 },
+                 quitAfterPumps(100),
                  [](const RowRun &run) {
                      EXPECT_TRUE(run.exited(0)) << run.output;
                      EXPECT_TRUE(contains(run.log, "/piped.def\": not a regular file\n")) << run.log;
@@ -390,11 +388,7 @@ std::vector<Row> rows(void)
                      headless::writeFileAt(headless::profileFolder(folder) + "/dozaduzor_cvars.cfg",
                                            bytesOf("snd_mixrate \"1\"\n"));
                  },
-                 [] {
-                     GameRunScript s;
-                     s.quitAfterPumps = 100;
-                     return s;
-                 },
+                 quitAfterPumps(100),
                  [](const RowRun &run) {
                      EXPECT_TRUE(run.exited(0)) << run.output;
                      EXPECT_TRUE(contains(run.log, "Initializing sound: SDL DUMMY driver")) << run.log;
@@ -414,11 +408,7 @@ std::vector<Row> rows(void)
                      headless::writeFileAt(headless::profileFolder(folder) + "/dozaduzor_autoexec.cfg",
                                            bytesOf("vid_gamma\nsensitivity\nvid_brightness\n"));
                  },
-                 [] {
-                     GameRunScript s;
-                     s.quitAfterPumps = 100;
-                     return s;
-                 },
+                 quitAfterPumps(100),
                  [](const RowRun &run) {
                      EXPECT_TRUE(run.exited(0)) << run.output;
                      EXPECT_TRUE(contains(run.log, "\"vid_gamma\" is \"1.000000\"\n")) << run.log;
@@ -434,11 +424,7 @@ std::vector<Row> rows(void)
     r.push_back({"DemoThatIsAFolder", "\"Demo DATA.VCR is not a regular file\" in the log; the menu comes up", false,
                  false, true, {"-quick", "-playback"},
                  [](const std::string &folder) { ASSERT_EQ(mkdir((folder + "/DATA.VCR").c_str(), 0755), 0); },
-                 [] {
-                     GameRunScript s;
-                     s.quitAfterPumps = 100;
-                     return s;
-                 },
+                 quitAfterPumps(100),
                  [](const RowRun &run) {
                      EXPECT_TRUE(run.exited(0)) << run.output;
                      EXPECT_TRUE(contains(run.log, "Demo DATA.VCR is not a regular file: nothing to play\n")) << run.log;
@@ -546,11 +532,7 @@ std::vector<Row> rows(void)
     r.push_back({"CutMapInAnExtraGroup", "\"Level 1 could not be loaded\" and the damaged group, on standard error",
                  false, false, false, {"-quick", "-1", "-j", "data", "-g", "extra.grp"},
                  [](const std::string &folder) { writeEpisodeWithCutMember(folder, "lev1.map", 1400); },
-                 [] {
-                     GameRunScript s;
-                     s.quitAfterPumps = 200;
-                     return s;
-                 },
+                 quitAfterPumps(200),
                  [](const RowRun &run) {
                      EXPECT_TRUE(run.exited(0)) << run.output << run.errors;
                      EXPECT_TRUE(contains(run.errors, cutMemberSentence("extra.grp", "lev1.map") + "\n")) << run.errors;
@@ -562,11 +544,7 @@ std::vector<Row> rows(void)
                  "\"Error reading palette lookup 'normal.rmp'\" and the damaged group, on standard error", false, false,
                  false, {"-quick", "-j", "data", "-g", "extra.grp"},
                  [](const std::string &folder) { writeEpisodeWithCutMember(folder, "normal.rmp", 8192); },
-                 [] {
-                     GameRunScript s;
-                     s.quitAfterPumps = 60;
-                     return s;
-                 },
+                 quitAfterPumps(60),
                  [](const RowRun &run) {
                      EXPECT_TRUE(run.exited(0)) << run.output << run.errors;
                      EXPECT_TRUE(contains(run.errors, cutMemberSentence("extra.grp", "normal.rmp") + "\n")) << run.errors;
@@ -588,11 +566,7 @@ std::vector<Row> rows(void)
     r.push_back({"CutMovieInAnExtraGroup", "the first half of the movie plays; the damaged group on standard error", false,
                  false, false, {"-j", "data", "-g", "extra.grp"},
                  [](const std::string &folder) { writeEpisodeWithCutMember(folder, "book.mov", 120000); },
-                 [] {
-                     GameRunScript s;
-                     s.quitAfterPumps = 1500;
-                     return s;
-                 },
+                 quitAfterPumps(1500),
                  [](const RowRun &run) {
                      EXPECT_TRUE(run.exited(0)) << run.output << run.errors;
                      EXPECT_TRUE(contains(run.errors, cutMemberSentence("extra.grp", "book.mov") + "\n")) << run.errors;
@@ -625,11 +599,7 @@ std::vector<Row> rows(void)
     // A definitions file named with -h that is not there is said to be missing.
     r.push_back({"MissingDefinitionsFile", "that the file was not found, on standard error and in the log", false, false,
                  true, {"-quick", "-h", "missing.def"}, nullptr,
-                 [] {
-                     GameRunScript s;
-                     s.quitAfterPumps = 60;
-                     return s;
-                 },
+                 quitAfterPumps(60),
                  [](const RowRun &run) {
                      EXPECT_TRUE(run.exited(0)) << run.output << run.errors;
                      const std::string told = "Definitions file \"missing.def\" was not found.\n";
@@ -762,7 +732,9 @@ CHILD_TEST_F(DamagedInputChild, RunsTheRowItIsGiven, "DZ_DAMAGED_ROW")
     }
     std::vector<std::string> args = row->args;
     if (row->episode) args.insert(args.begin(), {"-j", getenv("DZ_DAMAGED_EPISODE")});
-    if (row->ordinaryUser) ASSERT_TRUE(becomeOrdinaryUser());
+    if (row->ordinaryUser) {
+        ASSERT_TRUE(becomeOrdinaryUser());
+    }
     GameRunScript script = row->script ? row->script() : GameRunScript();
     script.hashFile    = folder + "/tics.bin";
     script.messageFile = folder + "/messages.txt";
