@@ -62,9 +62,10 @@ inline void writeScreenSettings(const std::string &folder, int32_t width, int32_
                                           << moreScreenSettings;
 }
 
-// Runs `argv` with the environment in `folder` (its working folder); returns the wait status.
-inline int spawnIn(const std::string &folder, std::vector<std::string> argv, std::vector<std::string> env,
-                   const std::string &output)
+// Starts `argv` with the environment in `folder` (its working folder), standard output and
+// error to `output`; the process id, or -1 when it could not start.
+inline pid_t spawnStart(const std::string &folder, std::vector<std::string> argv, std::vector<std::string> env,
+                        const std::string &output)
 {
     std::vector<char *> a, e;
     for (std::string &s : argv) a.push_back(s.data());
@@ -79,7 +80,15 @@ inline int spawnIn(const std::string &folder, std::vector<std::string> argv, std
     pid_t pid = 0;
     const int err = posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (err != 0) return -1;
+    return err != 0 ? -1 : pid;
+}
+
+// Runs `argv` with the environment in `folder` (its working folder); returns the wait status.
+inline int spawnIn(const std::string &folder, std::vector<std::string> argv, std::vector<std::string> env,
+                   const std::string &output)
+{
+    const pid_t pid = spawnStart(folder, std::move(argv), std::move(env), output);
+    if (pid <= 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
     return status;

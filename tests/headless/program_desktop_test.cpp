@@ -113,18 +113,7 @@ public:
         env.push_back("LSAN_OPTIONS=suppressions=" + folder + "/lsan.supp");
         args.insert(args.begin(), DZ_PROGRAM);
         std::filesystem::create_directories(folder);
-        std::vector<char *> a, e;
-        for (std::string &s : args) a.push_back(s.data());
-        a.push_back(nullptr);
-        for (std::string &s : env) e.push_back(s.data());
-        e.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        if (posix_spawn(&pid_, a[0], &actions, nullptr, a.data(), e.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = headless::spawnStart(folder, std::move(args), std::move(env), out_);
     }
     ~Program()
     {
