@@ -1,10 +1,11 @@
 // saveslot_fuzz.cpp: the save-slot file. The input is written as the slot file; its names are
 // read, every slot is loaded, one is saved over (the bytes past the layout kept) and loaded
-// again, and the same bytes are read as a demo's level-start record. Whatever the file holds,
-// what reaches the player must be in the ranges the game runs with, and the live player's
-// objects must stay its own.
+// again, its games are compared with another copy's, and the same bytes are read as a demo's
+// level-start record. Whatever the file holds, what reaches the player must be in the ranges
+// the game runs with, and the live player's objects must stay its own.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "fuzz_common.h"
@@ -75,6 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (n != size || memcmp(after.data() + kSlotFileSize, data + kSlotFileSize, size - size_t(kSlotFileSize)) != 0)
             abort();
     }
+
+    // Compared with itself a file lacks none of its games; compared with nothing it lacks
+    // exactly the ones it names.
+    const std::string bytes(reinterpret_cast<const char *>(data), size);
+    if (SlotFileHoldsGameMissingFrom(bytes, bytes)) abort();
+    bool named = false;
+    for (size_t i = 0; i < size_t(kSlotHeaderSize) && i < size; i += size_t(kSlotNameSize)) named = named || data[i] != 0;
+    if (SlotFileHoldsGameMissingFrom(bytes, std::string()) != named) abort();
 
     fuzz::writeFile("demo.vcr", data, size);
     const int32_t h = vfsOpenDiskPath("demo.vcr");

@@ -159,6 +159,7 @@ struct Row {
     std::function<void(const RowRun &)>               check;
     bool ordinaryUser = false;   // the child runs as an ordinary user (the tree is handed to it first)
     bool stderrApart = false;    // this test program's run keeps standard error apart (RowRun::errors)
+    const char *startIn = nullptr;   // the program starts in this folder of the row's (else the row's own)
 };
 
 // A run that only quits after `pumps` pumps of the event loop.
@@ -178,6 +179,14 @@ void press(std::vector<GameRunKey> *keys, int32_t scancode, int32_t gap, int32_t
 {
     keys->push_back(key(tic, scancode, true, gap));
     keys->push_back(key(tic, scancode, false, 3));
+}
+
+// Text typed as the keyboard types it, `gap` pumps after the key before.
+void type(std::vector<GameRunKey> *keys, const std::string &text, int32_t gap)
+{
+    GameRunKey k = key(0, 0, true, gap);
+    k.text       = text;
+    keys->push_back(k);
 }
 
 // From the main menu: the load entry, then the slot `down` steps below the first.
@@ -684,6 +693,28 @@ std::vector<Row> rows(void)
                  },
                  nullptr, true});
 
+    // The runs of a user whose profile folder is not (all) theirs: a new game named RUNONE in
+    // the first slot, which starts level 1 and is saved as it starts; and a run that only quits.
+    r.push_back({"NewGameAsAUser", "the new game starts and is saved", false, false, true, {"-quick"}, nullptr,
+                 [] {
+                     GameRunScript s;
+                     s.keysAfterMenu = true;
+                     press(&s.keys, SDL_SCANCODE_N, 30);
+                     press(&s.keys, SDL_SCANCODE_RETURN, 5);
+                     type(&s.keys, "RUNONE", 40);
+                     press(&s.keys, SDL_SCANCODE_RETURN, 20);
+                     s.quitAfterTics  = 40;
+                     s.quitAfterPumps = 2000;
+                     return s;
+                 },
+                 nullptr, true});
+    r.push_back({"QuitAsAUser", "start-up reaches the menu", false, false, true, {"-quick"}, nullptr, quitAfterPumps(100),
+                 nullptr, true});
+    r.push_back({"UseCwdAsAUser", "start-up reaches the menu", false, false, true, {"-quick", "-usecwd"}, nullptr,
+                 quitAfterPumps(100), nullptr, true});
+    r.push_back({"QuitAsAUserInAReadOnlyFolder", "start-up reaches the menu", false, false, true, {"-quick"}, nullptr,
+                 quitAfterPumps(100), nullptr, true, false, "start"});
+
     r.push_back({"NoDisplayAtAll", "\"Could not open a window: no display is available\" on standard error", true, false,
                  true, {"-quick"}, nullptr, nullptr, [](const RowRun &run) {
                      EXPECT_TRUE(run.exited(1)) << run.output;
@@ -734,6 +765,9 @@ CHILD_TEST_F(DamagedInputChild, RunsTheRowItIsGiven, "DZ_DAMAGED_ROW")
     if (row->episode) args.insert(args.begin(), {"-j", getenv("DZ_DAMAGED_EPISODE")});
     if (row->ordinaryUser) {
         ASSERT_TRUE(becomeOrdinaryUser());
+    }
+    if (row->startIn) {
+        ASSERT_EQ(chdir(row->startIn), 0) << row->startIn;
     }
     GameRunScript script = row->script ? row->script() : GameRunScript();
     script.hashFile    = folder + "/tics.bin";
@@ -846,13 +880,14 @@ TEST_P(DamagedInputs, ThePlayerIsToldAndNothingIsLost)
 
 // A profile folder that can be read but not written, as for a user who does not own it (the
 // run is an ordinary user's, so the folder's mode counts also for the superuser). Its
-// settings, binds, autoexec and save slots are read; what the run writes goes to the start
-// folder, whose newer copies the next such run reads instead, so nothing made in a read-only
-// run is lost; the profile stays as it was.
+// settings, binds, autoexec and save slots are read; what the run writes goes to the kept
+// folder in the start folder, whose newer copies the next such run reads instead, so nothing
+// made in a read-only run is lost; the profile stays as it was.
 TEST_F(DamagedInputs, AReadOnlyProfileIsReadAndTheRunsChangesAreKept)
 {
     const Row        *row    = findRow("ReadOnlyProfile");
     const std::string folder = root_->path() + "/" + row->name, profile = headless::profileFolder(folder);
+    const std::string kept   = folder + "/dozaduzor-profile";
     mkdir(folder.c_str(), 0755);
     headless::writeScreenSettings(folder, 320, 200, "ScreenSize = 3\n");
     const std::string cfg = readFileText(profile + "/dozaduzor.cfg");
@@ -867,7 +902,7 @@ TEST_F(DamagedInputs, AReadOnlyProfileIsReadAndTheRunsChangesAreKept)
     }
     ASSERT_EQ(chmod(profile.c_str(), 0555), 0);
     const std::string said = "The profile folder " + profile + " cannot be written (Permission denied): what it holds "
-                             "is read, but settings and saves are kept in " + folder + "/ instead.\n";
+                             "is read, but settings and saves are kept in " + kept + " instead.\n";
     const auto profileAsItWas = [&] {
         EXPECT_EQ(readFileText(profile + "/dozaduzor.cfg"), cfg);
         EXPECT_EQ(readFileText(profile + "/dozaduzor_cvars.cfg"), "bind \"K\" \"echo from the profile\"\n");
@@ -891,14 +926,16 @@ TEST_F(DamagedInputs, AReadOnlyProfileIsReadAndTheRunsChangesAreKept)
         EXPECT_TRUE(contains(run.log, "autoexec from the profile\n")) << run.log;
         ASSERT_FALSE(run.tics.empty()) << "the profile's slot was not loaded\n" << run.log;
         for (const GameRunTic &t : run.tics) ASSERT_EQ(t.level, 2) << "a level other than the profile's slot";
-        // Written here, from what the profile held and what the run added.
-        const std::string settings = readFileText(folder + "/dozaduzor.cfg");
+        // Written in the kept folder, from what the profile held and what the run added.
+        const std::string settings = readFileText(kept + "/dozaduzor.cfg");
         EXPECT_TRUE(contains(settings, "ScreenWidth = 320\n")) << settings;
         EXPECT_TRUE(contains(settings, "ScreenSize = 3\n")) << settings;
-        const std::string binds = readFileText(folder + "/dozaduzor_cvars.cfg");
+        const std::string binds = readFileText(kept + "/dozaduzor_cvars.cfg");
         EXPECT_TRUE(contains(binds, "bind \"K\" \"echo from the profile\"\n")) << binds;
         EXPECT_TRUE(contains(binds, "bind \"J\" \"echo made in the first run\"\n")) << binds;
-        EXPECT_TRUE(fileExists(folder + "/grpfiles.cache"));
+        EXPECT_TRUE(fileExists(kept + "/grpfiles.cache"));
+        for (const char *name : {"dozaduzor.cfg", "dozaduzor_cvars.cfg", "grpfiles.cache"})
+            EXPECT_FALSE(fileExists(folder + "/" + name)) << name << " among the start folder's own files";
         profileAsItWas();
     }
 
@@ -907,7 +944,7 @@ TEST_F(DamagedInputs, AReadOnlyProfileIsReadAndTheRunsChangesAreKept)
     ASSERT_EQ(chmod(profile.c_str(), 0755), 0);
     headless::writeFileAt(profile + "/dozaduzor_autoexec.cfg", bytesOf("echo the second run\n"));
     ASSERT_EQ(chmod(profile.c_str(), 0555), 0);
-    headless::writeFileAt(folder + "/savgamea.sav", bytesOf(slotFile({{"HERE", 3}})));
+    headless::writeFileAt(kept + "/savgamea.sav", bytesOf(slotFile({{"HERE", 3}})));
     {
         SCOPED_TRACE("the second read-only run");
         const RowRun run = runAsAUser();
@@ -916,13 +953,290 @@ TEST_F(DamagedInputs, AReadOnlyProfileIsReadAndTheRunsChangesAreKept)
         EXPECT_TRUE(contains(run.log, "the second run\n")) << run.log;
         ASSERT_FALSE(run.tics.empty()) << "no slot was loaded\n" << run.log;
         for (const GameRunTic &t : run.tics) ASSERT_EQ(t.level, 3) << "not the newer slot file's level";
-        const std::string binds = readFileText(folder + "/dozaduzor_cvars.cfg");
+        const std::string binds = readFileText(kept + "/dozaduzor_cvars.cfg");
         EXPECT_TRUE(contains(binds, "bind \"J\" \"echo made in the first run\"\n")) << "the first run's bind was lost\n"
                                                                                       << binds;
         EXPECT_TRUE(contains(binds, "bind \"K\" \"echo from the profile\"\n")) << binds;
-        EXPECT_TRUE(contains(readFileText(folder + "/dozaduzor.cfg"), "ScreenSize = 3\n"));
+        EXPECT_TRUE(contains(readFileText(kept + "/dozaduzor.cfg"), "ScreenSize = 3\n"));
         profileAsItWas();
     }
+}
+
+// Made another user's: the superuser's, after the tree was handed to the ordinary user the
+// runs are made as. Where the tests run as an ordinary user, nobody else's file can be made,
+// so the file keeps its owner and gets for everyone the rights others would have.
+void makeAnotherUsers(const std::string &path, mode_t mode)
+{
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(path.c_str(), 0, 0), 0) << path;
+        ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+    } else {
+        ASSERT_EQ(chmod(path.c_str(), (mode & 07) * 0111), 0) << path;
+    }
+}
+
+// A profile holding another user's files (after a run as the superuser, or copied from
+// another account): the slot file they made, 0600, cannot be read by this user. What can be
+// read is read, the slot file that cannot is named once, a new game is saved in the kept
+// folder, and the next run finds it there; the other user's files stay as they were.
+TEST_F(DamagedInputs, AProfileWithAnotherUsersSlotFileStillLetsTheUserSave)
+{
+    struct Case {
+        const char *name;
+        bool        folderTheirs;   // else only the slot file is, in the user's own folder
+        const char *said;           // after the profile folder's name
+    };
+    const Case kCases[] = {
+        {"AnotherUsersProfileFolder", true,
+         " cannot be written (Permission denied), and holds savgamea.sav, which cannot be read (Permission denied)"},
+        {"AnotherUsersSlotFile", false, " holds savgamea.sav, which cannot be read (Permission denied)"},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = root_->path() + "/" + c.name, profile = headless::profileFolder(folder);
+        const std::string kept   = folder + "/dozaduzor-profile";
+        mkdir(folder.c_str(), 0755);
+        headless::writeScreenSettings(folder, 320, 200);
+        const std::string cfg = readFileText(profile + "/dozaduzor.cfg"), theirs = slotFile({{"THEIRS", 2}});
+        headless::writeFileAt(profile + "/savgamea.sav", bytesOf(theirs));
+        const auto asTheUser = [&](const char *rowName) {
+            for (const char *left : {"/tics.bin", "/messages.txt"}) unlink((folder + left).c_str());
+            EXPECT_TRUE(giveTreeToOrdinaryUser(root_->path()));
+            makeAnotherUsers(profile + "/savgamea.sav", 0600);
+            if (c.folderTheirs) {
+                makeAnotherUsers(profile + "/dozaduzor.cfg", 0644);
+                makeAnotherUsers(profile, 0755);
+            }
+            return runRow(*findRow(rowName), folder, episode_);
+        };
+        const std::string said = "The profile folder " + profile + c.said +
+                                 ": what else it holds is read, but settings and saves are kept in " + kept +
+                                 " instead.\n";
+        {
+            SCOPED_TRACE("the first run: a new game");
+            const RowRun run = asTheUser("NewGameAsAUser");
+            ASSERT_FALSE(WIFSIGNALED(run.status)) << run.output << run.log;
+            EXPECT_TRUE(run.exited(0)) << run.output;
+            EXPECT_EQ(countOf(run.log, said), 1u) << run.log;
+            EXPECT_EQ(countOf(run.log, "The profile folder "), 1u) << run.log;
+            EXPECT_FALSE(contains(run.log, "Game not saved")) << run.log;
+            EXPECT_FALSE(contains(run.log, "Could not read")) << run.log;
+            ASSERT_FALSE(run.tics.empty()) << "the new game did not start\n" << run.output << run.log;
+            const std::string slots = readFileText(kept + "/savgamea.sav");
+            ASSERT_EQ(slots.size(), 641u) << run.log;
+            EXPECT_EQ(slots.substr(0, 7), std::string("RUNONE\0", 7));
+            EXPECT_EQ(uint8_t(slots[125]), 1) << "the new game's level";
+            EXPECT_TRUE(contains(readFileText(kept + "/dozaduzor.cfg"), "ScreenWidth = 320\n"))
+                << "the profile's settings were not read";
+        }
+        {
+            SCOPED_TRACE("the next run: the saved game is found");
+            const RowRun run = asTheUser("ReadOnlyProfile");   // loads the first slot from the menu
+            ASSERT_FALSE(WIFSIGNALED(run.status)) << run.output << run.log;
+            EXPECT_TRUE(run.exited(0)) << run.output;
+            EXPECT_EQ(countOf(run.log, said), 1u) << run.log;
+            ASSERT_FALSE(run.tics.empty()) << "the saved game was not loaded\n" << run.log;
+            for (const GameRunTic &t : run.tics) ASSERT_EQ(t.level, 1) << "not the saved game's level";
+        }
+        EXPECT_EQ(readFileText(profile + "/savgamea.sav"), theirs);
+        EXPECT_EQ(readFileText(profile + "/dozaduzor.cfg"), cfg);
+        EXPECT_FALSE(fileExists(folder + "/savgamea.sav")) << "among the start folder's own files";
+        chmod(profile.c_str(), 0755);
+        chmod((profile + "/savgamea.sav").c_str(), 0644);
+    }
+}
+
+// Read-only runs keep the player's changes in the kept folder (a setting, a bind, a saved
+// game); the first start that can write the profile again carries them into it and says so,
+// and leaves no kept folder whose copies a later start would read instead: the setting, the
+// bind and the game are the profile's from then on.
+TEST_F(DamagedInputs, AReadOnlyRunsChangesAreCarriedIntoTheProfileOnceItCanBeWritten)
+{
+    const std::string folder = root_->path() + "/CarriedOver", profile = headless::profileFolder(folder);
+    const std::string kept   = folder + "/dozaduzor-profile";
+    mkdir(folder.c_str(), 0755);
+    headless::writeScreenSettings(folder, 320, 200);
+    headless::writeFileAt(profile + "/dozaduzor_cvars.cfg", bytesOf("bind \"J\" \"echo from the profile\"\n"));
+    headless::writeFileAt(profile + "/dozaduzor_autoexec.cfg",
+                          bytesOf("sensitivity 9\nbind K \"echo made in a read-only run\"\n"));
+    const std::string oldSlots = slotFile({{"", 0}, {"OLDGAME", 2}});
+    headless::writeFileAt(profile + "/savgamea.sav", bytesOf(oldSlots));
+    const time_t before = time(nullptr) - 60;   // older than anything a run writes
+    for (const char *name : {"dozaduzor.cfg", "dozaduzor_cvars.cfg", "dozaduzor_autoexec.cfg", "savgamea.sav"}) {
+        const timespec times[2] = {{before, 0}, {before, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (profile + "/" + name).c_str(), times, 0), 0);
+    }
+    const auto asTheUser = [&](const char *rowName) {
+        for (const char *left : {"/tics.bin", "/messages.txt"}) unlink((folder + left).c_str());
+        EXPECT_TRUE(giveTreeToOrdinaryUser(root_->path()));
+        return runRow(*findRow(rowName), folder, episode_);
+    };
+    const auto sensitivityIs = [](const RowRun &run, const std::string &value) {
+        return contains(run.log, "\"sensitivity\" is \"" + value + "\"\n");
+    };
+    const std::string bindK = "bind \"K\" \"echo made in a read-only run\"\n";
+
+    ASSERT_EQ(chmod(profile.c_str(), 0555), 0);
+    {
+        SCOPED_TRACE("a read-only run: sensitivity 9 and a bind on K");
+        const RowRun run = asTheUser("QuitAsAUser");
+        ASSERT_FALSE(WIFSIGNALED(run.status)) << run.output << run.log;
+        EXPECT_TRUE(run.exited(0)) << run.output;
+        const std::string cvars = readFileText(kept + "/dozaduzor_cvars.cfg");
+        EXPECT_TRUE(contains(cvars, "sensitivity \"9")) << cvars;
+        EXPECT_TRUE(contains(cvars, bindK)) << cvars;
+    }
+    // From here the profile's autoexec only shows the setting: what the runs have, they have
+    // from the copies kept.
+    ASSERT_EQ(chmod(profile.c_str(), 0755), 0);
+    headless::writeFileAt(profile + "/dozaduzor_autoexec.cfg", bytesOf("sensitivity\n"));
+    ASSERT_EQ(chmod(profile.c_str(), 0555), 0);
+    {
+        SCOPED_TRACE("a second read-only run: a game saved as RUNONE");
+        const RowRun run = asTheUser("NewGameAsAUser");
+        ASSERT_FALSE(WIFSIGNALED(run.status)) << run.output << run.log;
+        EXPECT_TRUE(run.exited(0)) << run.output;
+        EXPECT_TRUE(sensitivityIs(run, "9.000000")) << run.log;
+        ASSERT_FALSE(run.tics.empty()) << "the new game did not start\n" << run.log;
+        const std::string slots = readFileText(kept + "/savgamea.sav");
+        ASSERT_EQ(slots.size(), 641u);
+        EXPECT_EQ(slots.substr(0, 7), std::string("RUNONE\0", 7));
+        EXPECT_EQ(slots.substr(25, 8), std::string("OLDGAME\0", 8));
+    }
+
+    ASSERT_EQ(chmod(profile.c_str(), 0755), 0);
+    {
+        SCOPED_TRACE("the profile can be written again: the first slot is loaded");
+        const RowRun run = asTheUser("ReadOnlyProfile");
+        ASSERT_FALSE(WIFSIGNALED(run.status)) << run.output << run.log;
+        EXPECT_TRUE(run.exited(0)) << run.output;
+        const std::string said = "The files kept in " + kept + " while the profile folder could not be used are "
+                                 "carried over into " + profile + ": dozaduzor.cfg, dozaduzor_cvars.cfg, "
+                                 "grpfiles.cache, savgamea.sav.\n";
+        EXPECT_EQ(countOf(run.log, said), 1u) << run.log;
+        EXPECT_FALSE(contains(run.log, "The profile folder ")) << run.log;
+        EXPECT_TRUE(sensitivityIs(run, "9.000000")) << run.log;
+        ASSERT_FALSE(run.tics.empty()) << "the game saved in a read-only run was not loaded\n" << run.log;
+        for (const GameRunTic &t : run.tics) ASSERT_EQ(t.level, 1) << "not the level of the game saved";
+        EXPECT_FALSE(fileExists(kept)) << "the kept folder was left behind";
+        const std::string cvars = readFileText(profile + "/dozaduzor_cvars.cfg");
+        EXPECT_TRUE(contains(cvars, "sensitivity \"9")) << cvars;
+        EXPECT_TRUE(contains(cvars, bindK)) << cvars;
+        EXPECT_TRUE(contains(cvars, "bind \"J\" \"echo from the profile\"\n")) << cvars;
+        const std::string slots = readFileText(profile + "/savgamea.sav");
+        ASSERT_EQ(slots.size(), 641u);
+        EXPECT_EQ(slots.substr(0, 7), std::string("RUNONE\0", 7));
+        EXPECT_EQ(slots.substr(25, 8), std::string("OLDGAME\0", 8));
+        EXPECT_FALSE(fileExists(profile + "/savgamea-1.sav")) << "the older copy holds no game the newer lacks";
+    }
+    {
+        SCOPED_TRACE("and the start after");
+        const RowRun run = asTheUser("QuitAsAUser");
+        EXPECT_TRUE(run.exited(0)) << run.output;
+        EXPECT_FALSE(contains(run.log, "carried over")) << run.log;
+        EXPECT_TRUE(sensitivityIs(run, "9.000000")) << run.log;
+        EXPECT_TRUE(contains(readFileText(profile + "/dozaduzor_cvars.cfg"), bindK));
+    }
+}
+
+// A folder that -usecwd runs keep their files in: those files are the folder's own. A run
+// with a read-only profile started there keeps the user's files in the kept folder, not over
+// the folder's own; the carry-over takes the kept folder's files only; and -usecwd runs find
+// their settings as they left them.
+TEST_F(DamagedInputs, AUseCwdFoldersOwnFilesAreNeverTakenOver)
+{
+    const std::string folder = root_->path() + "/UseCwdFolder", profile = headless::profileFolder(folder);
+    const std::string kept   = folder + "/dozaduzor-profile";
+    mkdir(folder.c_str(), 0755);
+    headless::writeScreenSettings(folder, 320, 200);
+    headless::writeFileAt(folder + "/dozaduzor.cfg", bytesOf(readFileText(profile + "/dozaduzor.cfg")));
+    headless::writeFileAt(folder + "/dozaduzor_autoexec.cfg", bytesOf("sensitivity 5\n"));
+    headless::writeFileAt(profile + "/dozaduzor_autoexec.cfg", bytesOf("sensitivity\n"));
+    // A profile that was used before has its own binds. (Without them the scripts are looked
+    // for on the search path, which holds the start folder.)
+    headless::writeFileAt(profile + "/dozaduzor_cvars.cfg", bytesOf("bind \"J\" \"echo from the profile\"\n"));
+    const auto asTheUser = [&](const char *rowName) {
+        for (const char *left : {"/tics.bin", "/messages.txt"}) unlink((folder + left).c_str());
+        EXPECT_TRUE(giveTreeToOrdinaryUser(root_->path()));
+        return runRow(*findRow(rowName), folder, episode_);
+    };
+    const std::vector<std::string> ownNames = {"dozaduzor.cfg", "dozaduzor_cvars.cfg", "grpfiles.cache"};
+    std::vector<std::string>       own;
+    {
+        SCOPED_TRACE("a -usecwd run");
+        const RowRun run = asTheUser("UseCwdAsAUser");
+        EXPECT_TRUE(run.exited(0)) << run.output;
+        for (const std::string &name : ownNames) own.push_back(readFileText(folder + "/" + name));
+        EXPECT_TRUE(contains(own[1], "sensitivity \"5")) << own[1];
+    }
+    headless::writeFileAt(folder + "/dozaduzor_autoexec.cfg", bytesOf("sensitivity\n"));
+    const auto ownAsTheyWere = [&] {
+        for (size_t i = 0; i < ownNames.size(); i++)
+            EXPECT_TRUE(readFileText(folder + "/" + ownNames[i]) == own[i]) << ownNames[i] << " changed";
+    };
+
+    ASSERT_EQ(chmod(profile.c_str(), 0555), 0);
+    {
+        SCOPED_TRACE("a run with a read-only profile started in the folder");
+        const RowRun run = asTheUser("QuitAsAUser");
+        EXPECT_TRUE(run.exited(0)) << run.output;
+        EXPECT_TRUE(contains(run.log, "settings and saves are kept in " + kept + " instead.\n")) << run.log;
+        EXPECT_TRUE(contains(run.log, "\"sensitivity\" is \"4.000000\"\n")) << "not the profile's setting\n" << run.log;
+        ownAsTheyWere();
+        EXPECT_TRUE(fileExists(kept + "/dozaduzor_cvars.cfg"));
+    }
+    ASSERT_EQ(chmod(profile.c_str(), 0755), 0);
+    {
+        SCOPED_TRACE("the profile can be written again");
+        const RowRun run = asTheUser("QuitAsAUser");
+        EXPECT_TRUE(run.exited(0)) << run.output;
+        EXPECT_TRUE(contains(run.log, "The files kept in " + kept + " while")) << run.log;
+        EXPECT_FALSE(fileExists(kept));
+        ownAsTheyWere();
+        const std::string cvars = readFileText(profile + "/dozaduzor_cvars.cfg");
+        EXPECT_FALSE(contains(cvars, "sensitivity \"5")) << "the folder's own setting was taken\n" << cvars;
+    }
+    {
+        SCOPED_TRACE("-usecwd again");
+        const RowRun run = asTheUser("UseCwdAsAUser");
+        EXPECT_TRUE(run.exited(0)) << run.output;
+        const std::string log = readFileText(folder + "/dozaduzor.log");
+        EXPECT_TRUE(contains(log, "\"sensitivity\" is \"5.000000\"\n")) << log;
+        EXPECT_FALSE(contains(log, "carried over")) << log;
+        EXPECT_TRUE(contains(readFileText(folder + "/dozaduzor_cvars.cfg"), "sensitivity \"5"));
+    }
+}
+
+// Neither the profile folder nor the start folder can be written: that is said once, at
+// start-up, naming both; nothing says the files are kept anywhere, and nothing is made.
+TEST_F(DamagedInputs, NothingCanBeKeptIsSaidOnceAtStartUp)
+{
+    const std::string folder = root_->path() + "/NothingKept", profile = headless::profileFolder(folder);
+    const std::string start  = folder + "/start";
+    mkdir(folder.c_str(), 0755);
+    mkdir(start.c_str(), 0755);
+    headless::writeScreenSettings(folder, 320, 200);
+    const std::string cfg = readFileText(profile + "/dozaduzor.cfg");
+    EXPECT_TRUE(giveTreeToOrdinaryUser(root_->path()));
+    ASSERT_EQ(chmod(profile.c_str(), 0555), 0);
+    ASSERT_EQ(chmod(start.c_str(), 0555), 0);
+    const RowRun run = runRow(*findRow("QuitAsAUserInAReadOnlyFolder"), folder, episode_);
+    chmod(profile.c_str(), 0755);
+    chmod(start.c_str(), 0755);
+    ASSERT_FALSE(WIFSIGNALED(run.status)) << run.output << run.log;
+    EXPECT_TRUE(run.exited(0)) << run.output;
+    const std::string said = "The profile folder " + profile + " cannot be written (Permission denied), nor can " +
+                             start + "/ be written (Permission denied): what it holds is read, but settings and "
+                             "saves cannot be kept this run. To keep them, make one of these folders writable.\n";
+    EXPECT_EQ(countOf(run.log, said), 1u) << run.log;
+    EXPECT_TRUE(contains(run.output, said)) << run.output;
+    EXPECT_EQ(countOf(run.log, "The profile folder "), 1u) << run.log;
+    EXPECT_FALSE(contains(run.log + run.output, " kept in ")) << run.log;
+    EXPECT_TRUE(std::filesystem::is_empty(start)) << "something was made in the start folder";
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(profile)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"dozaduzor.cfg"});
+    EXPECT_EQ(readFileText(profile + "/dozaduzor.cfg"), cfg);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DamagedInputs,

@@ -1,7 +1,7 @@
 // program_files_test.cpp: the built program and the user's folders: a quit signal ends it the
 // way closing its window does (settings and binds of that run written, once); a profile folder
-// it cannot make is named once on standard error and in the log; with -usecwd nothing is made
-// outside the current folder.
+// it cannot make is named once on standard error and in the log, and what was kept instead is
+// carried into it once it can be made; with -usecwd nothing is made outside the current folder.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -131,25 +131,47 @@ TEST(ProgramFiles, AQuitSignalWritesTheSettingsOfTheRun)
 }
 
 // The profile folder cannot be made (a file is in its way): the program says so once, on
-// standard error and in the log, naming the folder it keeps the user's files in instead, and
-// they are there.
+// standard error and in the log, naming the folder it keeps the user's files in instead (made
+// in the start folder), and they are there. Once the profile can be made, the next start
+// carries them into it, says so, and leaves no kept folder behind: the run's setting is the
+// profile's.
 TEST(ProgramFiles, AProfileFolderThatCannotBeMadeIsNamedOnce)
 {
     TempDir dir;
     writeGameData(dir);
     dir.write("config", std::string("not a folder"));
+    dir.write("dozaduzor_autoexec.cfg", "crosshair 1\nquit\n");
+    const std::string kept = dir.file("dozaduzor-profile");
+    {
+        const ProgramRun run = runProgram(dir, {});
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.out << run.err;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out << run.err;
+        const std::string said = "The profile folder " + dir.path() + "/config/dozaduzor cannot be made (Not a "
+                                 "directory): settings and saves are kept in " + kept + " instead.\n";
+        EXPECT_EQ(countOf(run.err, said), 1u) << run.err;
+        EXPECT_EQ(countOf(run.out, said), 0u) << "said twice on a terminal";
+        EXPECT_EQ(countOf(readFileText(dir.file("state/dozaduzor/dozaduzor.log")), said), 1u);
+        EXPECT_TRUE(fileExists(kept + "/dozaduzor.cfg"));
+        EXPECT_TRUE(fileExists(kept + "/grpfiles.cache"));
+        EXPECT_NE(readFileText(kept + "/dozaduzor_cvars.cfg").find("crosshair \"1\"\n"), std::string::npos);
+        EXPECT_FALSE(fileExists(dir.file("dozaduzor.cfg"))) << "among the start folder's own files";
+    }
+    ASSERT_EQ(unlink(dir.file("config").c_str()), 0);
     dir.write("dozaduzor_autoexec.cfg", "quit\n");
-    const ProgramRun run = runProgram(dir, {});
-    ASSERT_TRUE(WIFEXITED(run.status)) << run.out << run.err;
-    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out << run.err;
-    const std::string said = "The profile folder " + dir.path() + "/config/dozaduzor cannot be made (Not a directory): "
-                             "settings and saves are kept in " + dir.path() + "/ instead.\n";
-    EXPECT_EQ(countOf(run.err, said), 1u) << run.err;
-    EXPECT_EQ(countOf(run.out, said), 0u) << "said twice on a terminal";
-    EXPECT_EQ(countOf(readFileText(dir.file("state/dozaduzor/dozaduzor.log")), said), 1u);
-    EXPECT_TRUE(fileExists(dir.file("dozaduzor.cfg")));
-    EXPECT_TRUE(fileExists(dir.file("dozaduzor_cvars.cfg")));
-    EXPECT_TRUE(fileExists(dir.file("grpfiles.cache")));
+    {
+        const ProgramRun run = runProgram(dir, {});
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.out << run.err;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out << run.err;
+        const std::string profile = dir.path() + "/config/dozaduzor";
+        const std::string said    = "The files kept in " + kept + " while the profile folder could not be used are "
+                                    "carried over into " + profile + ": dozaduzor.cfg, dozaduzor_cvars.cfg, "
+                                    "grpfiles.cache.\n";
+        EXPECT_EQ(countOf(run.out, said), 1u) << run.out;
+        EXPECT_EQ(countOf(run.out + run.err, "The profile folder "), 0u) << run.out << run.err;
+        EXPECT_FALSE(fileExists(kept)) << "the kept folder was left behind";
+        EXPECT_NE(readFileText(profile + "/dozaduzor_cvars.cfg").find("crosshair \"1\"\n"), std::string::npos);
+        EXPECT_TRUE(fileExists(profile + "/grpfiles.cache"));
+    }
 }
 
 // The log's own folder cannot be made either: the log goes to the start folder, and that is said.

@@ -244,6 +244,10 @@ void startPump(void)
            (menuSeen || !runScript.keysAfterMenu) && pumps >= lastKeyPump + uint64_t(runScript.keys[nextKey].gap)) {
         const GameRunKey &k = runScript.keys[nextKey++];
         lastKeyPump = pumps;
+        if (!k.text.empty()) {
+            gameRunType(k.text);
+            continue;
+        }
         SDL_Event         ev;
         memset(&ev, 0, sizeof ev);
         ev.type               = k.down ? SDL_KEYDOWN : SDL_KEYUP;

@@ -3,7 +3,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 static std::string readFolder;
 
@@ -28,6 +30,9 @@ std::string userfileReadPath(const char *name)
     const std::string there = readFolder + "/" + name;
     struct stat       here {}, kept {};
     if (stat(there.c_str(), &kept) != 0) return name;
+    // A copy this user cannot read (another user's) is not theirs to go on from: the current
+    // folder's copy is used, or a new one is made there.
+    if (faccessat(AT_FDCWD, there.c_str(), R_OK, AT_EACCESS) != 0) return name;
     // A copy here that cannot be looked at for another reason than its absence is read, so
     // that the reason is reported rather than an older copy taken silently.
     if (stat(name, &here) != 0) return errno == ENOENT ? there : name;

@@ -1,7 +1,7 @@
 // userfiles.h: where the user's own files (settings, binds, saves, the data cache) are read
-// from. They are written in the current folder; when the profile folder cannot be written
-// they are kept in the start folder instead, and the profile is named here so that what it
-// holds is still read. Of two copies, the newer one is read.
+// from. They are written in the current folder; when the profile folder cannot be used they
+// are kept in another folder instead, and the profile is named here so that what it holds is
+// still read. Of two copies, the newer one is read.
 #pragma once
 #include <string>
 
@@ -10,6 +10,6 @@
 void        userfileSetReadFolder(const char *folder);
 const char *userfileReadFolder(void);   // "" when none
 // The path to read a user file from: the name itself (in the current folder) unless the read
-// folder holds the file and the current folder has no copy of it or an older one. A name
-// with a folder in it is returned as it is.
+// folder holds a copy this user can read and the current folder has no copy of it or an
+// older one. A name with a folder in it is returned as it is.
 std::string userfileReadPath(const char *name);

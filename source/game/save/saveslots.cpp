@@ -5,6 +5,7 @@
 #include "saveslots.h"
 #include "openread.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -305,6 +306,24 @@ int32_t ReadSlotNames(char names[kSaveSlots][kSlotNameSize])
     memcpy(names, f.bytes, size_t(n));
     for (int32_t i = 0; i < kSaveSlots; i++) SanitizeSlotName(names[i]);
     return n;
+}
+
+// The name of a slot as the bytes hold it (cut where they end).
+static std::string slotNameIn(const std::string &file, int32_t slot)
+{
+    const size_t at = size_t(slot * kSlotNameSize);
+    if (at >= file.size()) return "";
+    const size_t room = std::min(size_t(kSlotNameSize), file.size() - at);
+    return std::string(file.data() + at, strnlen(file.data() + at, room));
+}
+
+bool SlotFileHoldsGameMissingFrom(const std::string &a, const std::string &b)
+{
+    for (int32_t k = 0; k < kSaveSlots; k++) {
+        const std::string name = slotNameIn(a, k);
+        if (!name.empty() && name != slotNameIn(b, k)) return true;
+    }
+    return false;
 }
 
 // The file the new-game screen makes: an empty header, five empty records, the trailing byte.

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "servicetable.h"
 
@@ -54,6 +55,9 @@ const char *SlotLoadRefusal(void);
 // byte 24 and holds only A-Z, 0-9 and blanks (anything else becomes a blank).
 int32_t ReadSlotNames(char names[kSaveSlots][kSlotNameSize]);
 void    SanitizeSlotName(char name[kSlotNameSize]);
+// Whether the slot file `a` (its bytes, however many) names a game in a slot where `b` names
+// none or another: then a game of `a` is not in `b` (a game played on keeps its name).
+bool    SlotFileHoldsGameMissingFrom(const std::string &a, const std::string &b);
 // A new slot file: an empty header, five empty records and the trailing byte. 0 or -1.
 int32_t CreateSlotFile(void);
 // Names the slot and resets its record for a new game (level 1, the first weapon), writing

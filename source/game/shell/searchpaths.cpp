@@ -7,9 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
+#include "bindscript.h"
+#include "config.h"
+#include "keptfiles.h"
 #include "log.h"
+#include "saveslots.h"
 #include "sysfolders.h"
 #include "userfiles.h"
 #include "vfs.h"
@@ -31,6 +38,47 @@ std::string UserDataFolder(void)
 static int unusable(const char *folder)
 {
     return faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// The user's files that the program reads from the profile.
+static std::vector<std::string> profileFileNames(void)
+{
+    std::vector<std::string> names = {configFileName, bindingsScriptName, "dozaduzor_autoexec.cfg", kSlotFileName,
+                                      "grpfiles.cache"};
+    for (int32_t n = 0; n < 10; n++) names.push_back("save" + std::to_string(n) + ".gam");
+    return names;
+}
+
+// What the profile holds that keeps it from being used as it is: its files that cannot be
+// read, and, in a folder that can be written, those another user owns and this one cannot
+// write. Only the files rewritten from what they held count there: settings and the slot
+// file, which would otherwise be lost or refuse every save. "" when nothing does.
+static std::string filesInTheWay(const std::string &profile, bool writable)
+{
+    std::map<std::string, std::vector<std::string>> unreadable;   // by the reason
+    std::vector<std::string>                        foreign;
+    for (const std::string &name : profileFileNames()) {
+        const std::string path = profile + "/" + name;
+        struct stat       st;
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const bool rewritten = name == configFileName || name == bindingsScriptName || name == kSlotFileName;
+        if (faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
+            if (!writable || rewritten) unreadable[strerror(errno)].push_back(name);
+        } else if (writable && rewritten && st.st_uid != geteuid() &&
+                   faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+            foreign.push_back(name);
+        }
+    }
+    const auto list = [](const std::vector<std::string> &names) {
+        std::string s;
+        for (size_t i = 0; i < names.size(); i++)
+            s += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+        return s;
+    };
+    std::vector<std::string> parts;
+    for (const auto &[why, names] : unreadable) parts.push_back(list(names) + ", which cannot be read (" + why + ")");
+    if (!foreign.empty()) parts.push_back(list(foreign) + ", which another user owns and this one cannot write");
+    return list(parts);
 }
 
 void AddUserSearchPaths(const CommandLine &cmd, const std::string &startFolder)
@@ -56,26 +104,57 @@ void AddUserSearchPaths(const CommandLine &cmd, const std::string &startFolder)
     }
     if (cmd.bUseCwd || access("user_profiles_disabled", F_OK) == 0) return;
 
-    char *profile = sysUserFolder(SYS_FOLDER_CONFIG, 1, &error);   // made 0700 with its parents
-    if (!profile) return;   // no home folder: the start folder is the only place there is
-    std::string problem, instead = "settings and saves are kept in " + startFolder + " instead";
+    char *made = sysUserFolder(SYS_FOLDER_CONFIG, 1, &error);   // made 0700 with its parents
+    if (!made) return;   // no home folder: the start folder is the only place there is
+    const std::string profile = made;
+    free(made);
+    std::string problem, inTheWay;
+    bool        searched = false;   // the profile is a search path (its files can be read)
+    bool        writable = false;
     if (error) {
         problem = std::string("cannot be made (") + strerror(error) + ")";
-    } else if ((error = unusable(profile)) != 0) {
-        problem = std::string("cannot be written (") + strerror(error) + ")";
-        // Its files are the user's all the same: searched and read as ever, while what the
-        // run writes goes to the start folder, whose copies are read once they are newer.
-        if (faccessat(AT_FDCWD, profile, X_OK, AT_EACCESS) == 0 && vfsAddSearchPath(profile, 0) == 0) {
-            userfileSetReadFolder(profile);
-            instead = "what it holds is read, but " + instead;
+    } else {
+        writable = (error = unusable(profile.c_str())) == 0;
+        const bool enterable = writable || faccessat(AT_FDCWD, profile.c_str(), X_OK, AT_EACCESS) == 0;
+        if (enterable) inTheWay = filesInTheWay(profile, writable);
+        if (!writable) {
+            problem = std::string("cannot be written (") + strerror(error) + ")";
+            if (!inTheWay.empty()) problem += ", and holds " + inTheWay;
+        } else if (!inTheWay.empty()) {
+            problem = "holds " + inTheWay;
         }
-    } else if (vfsAddSearchPath(profile, 0) != 0) {
-        problem = "cannot be used";
-    } else if (chdir(profile) != 0) {
-        problem = std::string("cannot be entered (") + strerror(errno) + ")";
+        searched = enterable && vfsAddSearchPath(profile.c_str(), 0) == 0;
+        if (problem.empty() && !searched) problem = "cannot be used";
+        if (problem.empty()) {
+            // Usable again: what earlier runs kept in the start folder goes back in first.
+            std::string said, notCarried;
+            const int   carryError = KeptFolderCarryOver(startFolder, profile, &said, &notCarried);
+            if (!said.empty()) logPrintf("%s", said.c_str());
+            if (carryError) problem = "can be used again, but not all the files kept for it could be carried over: " + notCarried;
+            else if (chdir(profile.c_str()) != 0) problem = std::string("cannot be entered (") + strerror(errno) + ")";
+            if (problem.empty()) return;
+        }
     }
-    // Said once, where the user looks: the settings, binds, cache and saves stay here instead.
-    if (!problem.empty())
-        logPrintfStderr("The profile folder %s %s: %s.\n", profile, problem.c_str(), instead.c_str());
-    free(profile);
+
+    // The files go to the kept folder instead, and the profile's own are still read.
+    const std::string kept = KeptFolderOf(startFolder);
+    std::string       blame, outcome;
+    int               keepError = KeptFolderPrepare(startFolder, &blame);
+    if (!keepError && chdir(kept.c_str()) != 0) keepError = errno;
+    const std::string read = !searched ? "" : inTheWay.empty() ? "what it holds is read, but " : "what else it holds is read, but ";
+    if (!keepError) {
+        if (searched) userfileSetReadFolder(profile.c_str());
+        outcome = read + "settings and saves are kept in " + kept + " instead";
+    } else if (writable && chdir(profile.c_str()) == 0) {
+        // Only some of its files are in the way: the rest is used as ever, and those are left alone.
+        problem += ", and " + blame + " cannot be written (" + strerror(keepError) + ")";
+        outcome = "it is used as it is, and what is named is left alone";
+    } else {
+        // Nothing can be kept: the profile's files are read where they are, and nothing else.
+        if (searched && chdir(profile.c_str()) != 0) userfileSetReadFolder(profile.c_str());
+        problem += ", nor can " + blame + " be written (" + strerror(keepError) + ")";
+        outcome = read + "settings and saves cannot be kept this run. To keep them, make one of these folders writable";
+    }
+    // Said once, where the user looks.
+    logPrintfStderr("The profile folder %s %s: %s.\n", profile.c_str(), problem.c_str(), outcome.c_str());
 }

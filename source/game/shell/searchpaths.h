@@ -6,8 +6,11 @@
 
 // The current folder, the "-j" folders, the user's data folder and the profile folder, which
 // becomes the current folder unless -usecwd or ./user_profiles_disabled says otherwise. A
-// profile folder that cannot be made or written is named once (standard error and the log);
-// one that can only be read is still searched, and its files read (userfiles.h).
+// profile folder that cannot be made or written, or that holds settings or saves this user
+// cannot read (or replace, being another's), is named once (standard error and the log), and
+// the user's files are kept in the start folder's kept folder instead (keptfiles.h); what the
+// profile holds is still searched and read (userfiles.h). A start that can use the profile
+// carries the kept files over into it first. When neither can be written, that is said once.
 void AddUserSearchPaths(const CommandLine &cmd, const std::string &startFolder);
 // The user's game-data folder named in messages (~/.local/share/dozaduzor; the start folder
 // with -usecwd). Asking does not make it.

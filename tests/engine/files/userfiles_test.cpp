@@ -1,6 +1,7 @@
 // userfiles_test.cpp: which copy of a user file is read while the profile cannot be written:
-// the current folder's when the profile has none or an older one, the profile's when the
-// current folder has none or an older one, and always the current folder's without a profile.
+// the current folder's when the profile has none, an older one or one this user cannot read
+// (another user's), the profile's when the current folder has none or an older one, and
+// always the current folder's without a profile.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "filetraps.h"
 #include "tempdir.h"
 #include "userfiles.h"
 
@@ -26,6 +28,7 @@ TEST(UserFiles, TheNewerCopyIsRead)
         const char *what;
         Copy        here, profile;
         bool        fromProfile;
+        bool        profileUnreadable = false;   // the profile's copy is closed to this user
     };
     const Case kCases[] = {
         {"only here", Older, None, false},
@@ -34,6 +37,8 @@ TEST(UserFiles, TheNewerCopyIsRead)
         {"newer here", Newer, Older, false},
         {"newer in the profile", Older, Newer, true},
         {"equally old", Same, Same, false},
+        {"only in the profile, which cannot be read", None, Older, false, true},
+        {"newer in the profile, which cannot be read", Older, Newer, false, true},
     };
     char *cwd = getcwd(nullptr, 0);
     ASSERT_NE(cwd, nullptr);
@@ -52,6 +57,8 @@ TEST(UserFiles, TheNewerCopyIsRead)
         };
         make(here, c.here);
         make(profile, c.profile);
+        if (c.profileUnreadable) ASSERT_EQ(chmod((profile + "/dozaduzor.cfg").c_str(), 0), 0);
+        OrdinaryUser user(dir.path());   // so that the mode counts also for the superuser
         ASSERT_EQ(chdir(here.c_str()), 0);
         userfileSetReadFolder(nullptr);
         EXPECT_EQ(userfileReadPath("dozaduzor.cfg"), "dozaduzor.cfg") << "no profile to read";

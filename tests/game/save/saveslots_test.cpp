@@ -314,6 +314,43 @@ TEST_F(SlotFileTest, NamesEndByByte24AndHoldOnlyLettersDigitsAndBlanks)
     EXPECT_EQ(names[0][0], 0);
 }
 
+// Of two copies of the slot file, whether one names a game the other lacks: a slot it names
+// where the other names none or another. A game played on keeps its name; the records do not
+// count.
+TEST(SlotFileGames, ACopyHoldsAGameTheOtherLacksWhenItNamesOneThatIsNotThere)
+{
+    const auto names = [](const std::vector<std::string> &slots, uint8_t level = 1) {
+        std::string f(641, '\0');
+        for (size_t i = 0; i < slots.size(); i++) {
+            memcpy(&f[25 * i], slots[i].data(), slots[i].size());
+            f[125 + 103 * i] = char(level);
+        }
+        return f;
+    };
+    struct Case {
+        const char *what;
+        std::string a, b;
+        bool        missing;
+    };
+    const std::string full(25, 'Q');   // a first name that fills its field, without its end
+    const Case        cases[] = {
+        {"the same file", names({"ALPHA", "BETA"}), names({"ALPHA", "BETA"}), false},
+        {"the same games further on", names({"ALPHA"}, 1), names({"ALPHA"}, 7), false},
+        {"no games", names({}), names({"ALPHA"}), false},
+        {"a game in a slot the other has empty", names({"", "BETA"}), names({"ALPHA"}), true},
+        {"another game in the same slot", names({"ALPHA"}), names({"OMEGA"}), true},
+        {"a name that begins the other's", names({"ALP"}), names({"ALPHA"}), true},
+        {"a game in the last slot", names({"", "", "", "", "E"}), names({"", "", "", ""}), true},
+        {"against nothing", names({"ALPHA"}), "", true},
+        {"a file cut inside a name, against the whole name", "ALP", names({"ALPHA"}), true},
+        {"a file cut inside a name, against the same cut", "ALP", std::string("ALP\0\0", 5), false},
+        {"a name without its end, against the same", full, full, false},
+        {"a name without its end, against one letter shorter", full, std::string(24, 'Q'), true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SlotFileHoldsGameMissingFrom(c.a, c.b), c.missing) << c.what;
+}
+
 TEST_F(SlotFileTest, ALevelStartRecordFillsThePlayerUpToItsAngleAndTheLives)
 {
     SaveSlotRecord r = craftedRecord(6);

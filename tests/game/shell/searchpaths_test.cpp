@@ -1,7 +1,9 @@
 // searchpaths_test.cpp: the user's folders at start-up. The profile folder becomes the current
-// folder; one that cannot be made or written is named once, on standard error and in the log,
-// with the folder the user's files stay in instead, and one that can only be read is still
-// searched and read from; with -usecwd nothing is made outside the start folder.
+// folder; one that cannot be made or written, or that holds a slot file this user cannot
+// read, is named once, on standard error and in the log, with the folder the user's files are
+// kept in instead (made in the start folder), and one that can be read is still searched and
+// read from; when nothing can be kept that is said instead; with -usecwd nothing is made
+// outside the start folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,22 +45,44 @@ std::vector<std::string> searchFolders(void)
 TEST(SearchPaths, TheProfileFolderIsUsedOrWhyNotIsSaid)
 {
     enum class Setup { Fine, FileInTheWay, ReadOnly, UseCwd, ProfilesDisabled };
+    enum class Current { Profile, Start, Kept };   // the current folder afterwards
     struct Case {
         const char *name;
         Setup       setup;
-        bool        entered;   // the profile folder is the current folder afterwards
+        Current     current;
         const char *said;      // after the profile folder's path; "" for nothing
         bool        dataMade;  // the user's data folder exists afterwards
         bool        readFrom;  // a profile it cannot enter is searched and its files read
+        bool        slotUnreadable = false;   // the profile's slot file is closed to this user
+        bool        startReadOnly  = false;   // and so is the start folder
     };
     const Case cases[] = {
-        {"made and entered", Setup::Fine, true, "", true, false},
-        {"a file in the way", Setup::FileInTheWay, false, " cannot be made (Not a directory): settings and saves are "
-                                                          "kept in @/start/ instead.\n", true, false},
-        {"read-only", Setup::ReadOnly, false, " cannot be written (Permission denied): what it holds is read, but "
-                                              "settings and saves are kept in @/start/ instead.\n", true, true},
-        {"-usecwd", Setup::UseCwd, false, "", false, false},
-        {"profiles disabled", Setup::ProfilesDisabled, false, "", true, false},
+        {"made and entered", Setup::Fine, Current::Profile, "", true, false},
+        {"a file in the way", Setup::FileInTheWay, Current::Kept, " cannot be made (Not a directory): settings and "
+                                                                  "saves are kept in @/start/dozaduzor-profile instead.\n",
+         true, false},
+        {"read-only", Setup::ReadOnly, Current::Kept, " cannot be written (Permission denied): what it holds is read, "
+                                                      "but settings and saves are kept in @/start/dozaduzor-profile "
+                                                      "instead.\n", true, true},
+        {"read-only, with a slot file that cannot be read", Setup::ReadOnly, Current::Kept,
+         " cannot be written (Permission denied), and holds savgamea.sav, which cannot be read (Permission denied): "
+         "what else it holds is read, but settings and saves are kept in @/start/dozaduzor-profile instead.\n",
+         true, true, true},
+        {"a slot file that cannot be read", Setup::Fine, Current::Kept,
+         " holds savgamea.sav, which cannot be read (Permission denied): what else it holds is read, but settings "
+         "and saves are kept in @/start/dozaduzor-profile instead.\n", true, true, true},
+        {"read-only, and so is the start folder", Setup::ReadOnly, Current::Profile,
+         " cannot be written (Permission denied), nor can @/start/ be written (Permission denied): what it holds "
+         "is read, but settings and saves cannot be kept this run. To keep them, make one of these folders "
+         "writable.\n", true, false, false, true},
+        {"a file in the way, and a read-only start folder", Setup::FileInTheWay, Current::Start,
+         " cannot be made (Not a directory), nor can @/start/ be written (Permission denied): settings and saves "
+         "cannot be kept this run. To keep them, make one of these folders writable.\n", true, false, false, true},
+        {"a slot file that cannot be read, and a read-only start folder", Setup::Fine, Current::Profile,
+         " holds savgamea.sav, which cannot be read (Permission denied), and @/start/ cannot be written (Permission "
+         "denied): it is used as it is, and what is named is left alone.\n", true, false, true, true},
+        {"-usecwd", Setup::UseCwd, Current::Start, "", false, false},
+        {"profiles disabled", Setup::ProfilesDisabled, Current::Start, "", true, false},
     };
     const std::string before = currentFolder();
     const std::vector<std::string> foldersBefore = searchFolders();
@@ -75,10 +99,15 @@ TEST(SearchPaths, TheProfileFolderIsUsedOrWhyNotIsSaid)
         setenv("XDG_CONFIG_HOME", (tmp.path() + "/config").c_str(), 1);
         setenv("XDG_DATA_HOME", (tmp.path() + "/share").c_str(), 1);
         if (c.setup == Setup::FileInTheWay) tmp.write("config", "x");
+        if (c.slotUnreadable) {
+            tmp.write("config/dozaduzor/savgamea.sav", "x");
+            chmod((profile + "/savgamea.sav").c_str(), 0);
+        }
         if (c.setup == Setup::ReadOnly) {
             fs::create_directories(profile);
             chmod(profile.c_str(), 0555);
         }
+        if (c.startReadOnly) chmod(start.c_str(), 0555);
         if (c.setup == Setup::ProfilesDisabled) tmp.write("start/user_profiles_disabled", "");
         ASSERT_EQ(chdir(start.c_str()), 0);
         CommandLine cmd;
@@ -100,9 +129,10 @@ TEST(SearchPaths, TheProfileFolderIsUsedOrWhyNotIsSaid)
             logMessagesUnlock();
             EXPECT_TRUE(logged);
         }
-        EXPECT_EQ(currentFolder(), c.entered ? profile : start);
+        const bool entered = c.current == Current::Profile;
+        EXPECT_EQ(currentFolder(), entered ? profile : c.current == Current::Kept ? start + "/dozaduzor-profile" : start);
         const std::vector<std::string> folders = searchFolders();
-        EXPECT_EQ(std::count(folders.begin(), folders.end(), profile + "/"), c.entered || c.readFrom ? 1 : 0);
+        EXPECT_EQ(std::count(folders.begin(), folders.end(), profile + "/"), entered || c.readFrom ? 1 : 0);
         EXPECT_EQ(std::string(userfileReadFolder()), c.readFrom ? profile : "");
         EXPECT_EQ(fs::exists(tmp.path() + "/share/dozaduzor"), c.dataMade);
         if (c.setup == Setup::UseCwd) {
@@ -113,6 +143,7 @@ TEST(SearchPaths, TheProfileFolderIsUsedOrWhyNotIsSaid)
             if (std::find(foldersBefore.begin(), foldersBefore.end(), f) == foldersBefore.end())
                 vfsRemoveSearchPath(f.c_str());
         chmod(profile.c_str(), 0755);
+        chmod(start.c_str(), 0755);
         userfileSetReadFolder(nullptr);
     }
     for (const auto &[name, value] : savedEnv)
