@@ -3,7 +3,9 @@
 // pipes where a DEF include, the group-file cache and the cvar script are read,
 // save slots that are damaged or longer than their layout (loaded from the menu and from a
 // running game), and data that is there but unusable, with and without a display. Each row
-// states what the player must be told, and checks that nothing of theirs was lost.
+// states what the player must be told, and checks that nothing of theirs was lost. Runs as an
+// ordinary user go through profiles that are read-only or hold another user's files, over
+// several starts: the user's files kept beside the start folder's own, and carried back.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -976,42 +978,45 @@ void makeAnotherUsers(const std::string &path, mode_t mode)
 }
 
 // A profile holding another user's files (after a run as the superuser, or copied from
-// another account): the slot file they made, 0600, cannot be read by this user. What can be
-// read is read, the slot file that cannot is named once, a new game is saved in the kept
-// folder, and the next run finds it there; the other user's files stay as they were.
-TEST_F(DamagedInputs, AProfileWithAnotherUsersSlotFileStillLetsTheUserSave)
+// another account): the slot file they made, 0600, cannot be read by this user, and settings
+// they wrote cannot be written by this one. What can be read is read, what is in the way is
+// named once, a new game is saved in the kept folder, and the next run finds it there; the
+// other user's files stay as they were.
+TEST_F(DamagedInputs, AProfileWithAnotherUsersFilesStillLetsTheUserSave)
 {
     struct Case {
         const char *name;
-        bool        folderTheirs;   // else only the slot file is, in the user's own folder
-        const char *said;           // after the profile folder's name
+        bool        folderTheirs, slotTheirs, settingsTheirs;
+        const char *said;   // after the profile folder's name
     };
     const Case kCases[] = {
-        {"AnotherUsersProfileFolder", true,
-         " cannot be written (Permission denied), and holds savgamea.sav, which cannot be read (Permission denied)"},
-        {"AnotherUsersSlotFile", false, " holds savgamea.sav, which cannot be read (Permission denied)"},
+        {"AnotherUsersProfileFolder", true, true, true,
+         " cannot be written (Permission denied), and holds savgamea.sav, which cannot be read (Permission denied): "
+         "what else"},
+        {"AnotherUsersSlotFile", false, true, false, " holds savgamea.sav, which cannot be read (Permission denied): what else"},
+        // Only the superuser can make a file another user's that this one can read.
+        {"AnotherUsersSettings", false, false, true,
+         " holds dozaduzor.cfg, which another user owns and this one cannot write: what"},
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
+        if (!c.slotTheirs && geteuid() != 0) continue;   // a readable file of another owner
         const std::string folder = root_->path() + "/" + c.name, profile = headless::profileFolder(folder);
         const std::string kept   = folder + "/dozaduzor-profile";
         mkdir(folder.c_str(), 0755);
         headless::writeScreenSettings(folder, 320, 200);
-        const std::string cfg = readFileText(profile + "/dozaduzor.cfg"), theirs = slotFile({{"THEIRS", 2}});
+        const std::string cfg = readFileText(profile + "/dozaduzor.cfg"), theirs = slotFile({{"", 0}, {"OTHER", 2}});
         headless::writeFileAt(profile + "/savgamea.sav", bytesOf(theirs));
         const auto asTheUser = [&](const char *rowName) {
             for (const char *left : {"/tics.bin", "/messages.txt"}) unlink((folder + left).c_str());
             EXPECT_TRUE(giveTreeToOrdinaryUser(root_->path()));
-            makeAnotherUsers(profile + "/savgamea.sav", 0600);
-            if (c.folderTheirs) {
-                makeAnotherUsers(profile + "/dozaduzor.cfg", 0644);
-                makeAnotherUsers(profile, 0755);
-            }
+            if (c.slotTheirs) makeAnotherUsers(profile + "/savgamea.sav", 0600);
+            if (c.settingsTheirs) makeAnotherUsers(profile + "/dozaduzor.cfg", 0644);
+            if (c.folderTheirs) makeAnotherUsers(profile, 0755);
             return runRow(*findRow(rowName), folder, episode_);
         };
         const std::string said = "The profile folder " + profile + c.said +
-                                 ": what else it holds is read, but settings and saves are kept in " + kept +
-                                 " instead.\n";
+                                 " it holds is read, but settings and saves are kept in " + kept + " instead.\n";
         {
             SCOPED_TRACE("the first run: a new game");
             const RowRun run = asTheUser("NewGameAsAUser");
@@ -1026,6 +1031,8 @@ TEST_F(DamagedInputs, AProfileWithAnotherUsersSlotFileStillLetsTheUserSave)
             ASSERT_EQ(slots.size(), 641u) << run.log;
             EXPECT_EQ(slots.substr(0, 7), std::string("RUNONE\0", 7));
             EXPECT_EQ(uint8_t(slots[125]), 1) << "the new game's level";
+            // The games the profile's slot file holds are there too where it could be read.
+            EXPECT_EQ(slots.substr(25, 6), c.slotTheirs ? std::string(6, '\0') : std::string("OTHER\0", 6));
             EXPECT_TRUE(contains(readFileText(kept + "/dozaduzor.cfg"), "ScreenWidth = 320\n"))
                 << "the profile's settings were not read";
         }

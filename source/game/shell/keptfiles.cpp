@@ -89,7 +89,7 @@ struct Carry {
     bool fail(const std::string &what, int e)
     {
         error   = e ? e : EIO;
-        problem = what + " (" + strerror(error) + ")";
+        problem = what + ": " + strerror(error);
         return false;
     }
     bool put(const std::string &name, const std::string &bytes, uint32_t mode)
@@ -198,8 +198,9 @@ int KeptFolderCarryOver(const std::string &startFolder, const std::string &profi
     if (lstat(c.kept.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return 0;
     DIR *dir = opendir(c.kept.c_str());
     if (!dir) {
-        *problem = c.kept + " could not be read (" + strerror(errno) + ")";
-        return errno ? errno : EIO;
+        const int e = errno ? errno : EIO;
+        *problem    = c.kept + " could not be read: " + strerror(e);
+        return e;
     }
     std::vector<std::string> names;
     while (const dirent *e = readdir(dir)) {

@@ -52,8 +52,9 @@ static std::vector<std::string> profileFileNames(void)
 // What the profile holds that keeps it from being used as it is: its files that cannot be
 // read, and, in a folder that can be written, those another user owns and this one cannot
 // write. Only the files rewritten from what they held count there: settings and the slot
-// file, which would otherwise be lost or refuse every save. "" when nothing does.
-static std::string filesInTheWay(const std::string &profile, bool writable)
+// file, which would otherwise be lost or refuse every save. "" when nothing does;
+// *unreadable tells whether any of them cannot be read.
+static std::string filesInTheWay(const std::string &profile, bool writable, bool *someUnreadable)
 {
     std::map<std::string, std::vector<std::string>> unreadable;   // by the reason
     std::vector<std::string>                        foreign;
@@ -75,6 +76,7 @@ static std::string filesInTheWay(const std::string &profile, bool writable)
             s += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
         return s;
     };
+    *someUnreadable = !unreadable.empty();
     std::vector<std::string> parts;
     for (const auto &[why, names] : unreadable) parts.push_back(list(names) + ", which cannot be read (" + why + ")");
     if (!foreign.empty()) parts.push_back(list(foreign) + ", which another user owns and this one cannot write");
@@ -110,13 +112,13 @@ void AddUserSearchPaths(const CommandLine &cmd, const std::string &startFolder)
     free(made);
     std::string problem, inTheWay;
     bool        searched = false;   // the profile is a search path (its files can be read)
-    bool        writable = false;
+    bool        writable = false, someUnreadable = false;
     if (error) {
         problem = std::string("cannot be made (") + strerror(error) + ")";
     } else {
         writable = (error = unusable(profile.c_str())) == 0;
         const bool enterable = writable || faccessat(AT_FDCWD, profile.c_str(), X_OK, AT_EACCESS) == 0;
-        if (enterable) inTheWay = filesInTheWay(profile, writable);
+        if (enterable) inTheWay = filesInTheWay(profile, writable, &someUnreadable);
         if (!writable) {
             problem = std::string("cannot be written (") + strerror(error) + ")";
             if (!inTheWay.empty()) problem += ", and holds " + inTheWay;
@@ -130,7 +132,8 @@ void AddUserSearchPaths(const CommandLine &cmd, const std::string &startFolder)
             std::string said, notCarried;
             const int   carryError = KeptFolderCarryOver(startFolder, profile, &said, &notCarried);
             if (!said.empty()) logPrintf("%s", said.c_str());
-            if (carryError) problem = "can be used again, but not all the files kept for it could be carried over: " + notCarried;
+            if (carryError)
+                problem = "can be used again, but not all the files kept for it could be carried over (" + notCarried + ")";
             else if (chdir(profile.c_str()) != 0) problem = std::string("cannot be entered (") + strerror(errno) + ")";
             if (problem.empty()) return;
         }
@@ -141,7 +144,9 @@ void AddUserSearchPaths(const CommandLine &cmd, const std::string &startFolder)
     std::string       blame, outcome;
     int               keepError = KeptFolderPrepare(startFolder, &blame);
     if (!keepError && chdir(kept.c_str()) != 0) keepError = errno;
-    const std::string read = !searched ? "" : inTheWay.empty() ? "what it holds is read, but " : "what else it holds is read, but ";
+    const std::string read = !searched        ? ""
+                             : someUnreadable ? "what else it holds is read, but "
+                                              : "what it holds is read, but ";
     if (!keepError) {
         if (searched) userfileSetReadFolder(profile.c_str());
         outcome = read + "settings and saves are kept in " + kept + " instead";

@@ -55,6 +55,7 @@ TEST(SearchPaths, TheProfileFolderIsUsedOrWhyNotIsSaid)
         bool        readFrom;  // a profile it cannot enter is searched and its files read
         bool        slotUnreadable = false;   // the profile's slot file is closed to this user
         bool        startReadOnly  = false;   // and so is the start folder
+        bool        keptUnreadable = false;   // a file kept earlier in the start folder cannot be read
     };
     const Case cases[] = {
         {"made and entered", Setup::Fine, Current::Profile, "", true, false},
@@ -81,6 +82,10 @@ TEST(SearchPaths, TheProfileFolderIsUsedOrWhyNotIsSaid)
         {"a slot file that cannot be read, and a read-only start folder", Setup::Fine, Current::Profile,
          " holds savgamea.sav, which cannot be read (Permission denied), and @/start/ cannot be written (Permission "
          "denied): it is used as it is, and what is named is left alone.\n", true, false, true, true},
+        {"a kept file that cannot be carried over", Setup::Fine, Current::Kept,
+         " can be used again, but not all the files kept for it could be carried over (@/start/dozaduzor-profile/"
+         "savgamea.sav could not be read: Permission denied): what it holds is read, but settings and saves are "
+         "kept in @/start/dozaduzor-profile instead.\n", true, true, false, false, true},
         {"-usecwd", Setup::UseCwd, Current::Start, "", false, false},
         {"profiles disabled", Setup::ProfilesDisabled, Current::Start, "", true, false},
     };
@@ -106,6 +111,10 @@ TEST(SearchPaths, TheProfileFolderIsUsedOrWhyNotIsSaid)
         if (c.setup == Setup::ReadOnly) {
             fs::create_directories(profile);
             chmod(profile.c_str(), 0555);
+        }
+        if (c.keptUnreadable) {
+            tmp.write("start/dozaduzor-profile/savgamea.sav", "x");
+            chmod((start + "/dozaduzor-profile/savgamea.sav").c_str(), 0);
         }
         if (c.startReadOnly) chmod(start.c_str(), 0555);
         if (c.setup == Setup::ProfilesDisabled) tmp.write("start/user_profiles_disabled", "");
