@@ -1215,7 +1215,8 @@ TEST_F(DamagedInputs, AUseCwdFoldersOwnFilesAreNeverTakenOver)
 }
 
 // Neither the profile folder nor the start folder can be written: that is said once, at
-// start-up, naming both; nothing says the files are kept anywhere, and nothing is made.
+// start-up, naming both, and not again file by file; nothing says the files are kept
+// anywhere, and nothing is made.
 TEST_F(DamagedInputs, NothingCanBeKeptIsSaidOnceAtStartUp)
 {
     const std::string folder = root_->path() + "/NothingKept", profile = headless::profileFolder(folder);
@@ -1244,6 +1245,9 @@ TEST_F(DamagedInputs, NothingCanBeKeptIsSaidOnceAtStartUp)
     for (const auto &e : std::filesystem::directory_iterator(profile)) names.push_back(e.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"dozaduzor.cfg"});
     EXPECT_EQ(readFileText(profile + "/dozaduzor.cfg"), cfg);
+    // Said once: not again as each file is refused.
+    for (const char *again : {"Error writing", "Could not write"})
+        EXPECT_FALSE(contains(run.log + run.output, again)) << again << "\n" << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DamagedInputs,

@@ -17,6 +17,7 @@
 #include "filesave.h"
 #include "hash.h"
 #include "log.h"
+#include "userfiles.h"
 
 static IniDocument *iniSlots[INI_MAX_DOCUMENTS];
 
@@ -220,7 +221,7 @@ int32_t iniSave(int32_t handle, const char *path)
     bool        opened = false;
     if (fileWriteReplacing(path, text.data(), text.size(), 0666, &error, &opened) != 0) {
         // Seen without a console: on standard error in place of standard output, so once.
-        logPrintfStderr("Error writing %s: %s\n", path, strerror(error ? error : EIO));
+        if (!userfileRefusalSaid(error)) logPrintfStderr("Error writing %s: %s\n", path, strerror(error ? error : EIO));
         return -1;
     }
     return 0;

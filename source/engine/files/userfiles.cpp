@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 static std::string readFolder;
+static bool        nothingKept;
 
 void userfileSetReadFolder(const char *folder)
 {
@@ -38,3 +39,7 @@ std::string userfileReadPath(const char *name)
     if (stat(name, &here) != 0) return errno == ENOENT ? there : name;
     return newer(kept, here) ? there : name;
 }
+
+void userfileSetNothingKept(int32_t kept) { nothingKept = kept != 0; }
+
+bool userfileRefusalSaid(int error) { return nothingKept && (error == EACCES || error == EPERM || error == EROFS); }

@@ -3,6 +3,7 @@
 // are kept in another folder instead, and the profile is named here so that what it holds is
 // still read. Of two copies, the newer one is read.
 #pragma once
+#include <cstdint>
 #include <string>
 
 // The folder whose copies are read when the current folder has none or an older one; none
@@ -13,3 +14,8 @@ const char *userfileReadFolder(void);   // "" when none
 // folder holds a copy this user can read and the current folder has no copy of it or an
 // older one. A name with a folder in it is returned as it is.
 std::string userfileReadPath(const char *name);
+
+// A run that can keep none of the user's files (said once at start-up): a write of one that
+// the system refuses is not said again, file by file. Whether an error is such a refusal.
+void userfileSetNothingKept(int32_t nothingKept);
+bool userfileRefusalSaid(int error);

@@ -12,6 +12,7 @@
 #include "gamefuncs.h"
 #include "log.h"
 #include "osd.h"
+#include "userfiles.h"
 
 const char bindingsScriptName[] = "dozaduzor_cvars.cfg";
 
@@ -67,7 +68,8 @@ int32_t WriteBindingsScript(void)
     bool opened = false;
     if (fileWriteReplacing(bindingsScriptName, text.data(), text.size(), 0666, &error, &opened) != 0) {
         // Seen without a console: on standard error in place of standard output, so once.
-        logPrintfStderr("Error writing %s: %s\n", bindingsScriptName, strerror(error ? error : EIO));
+        if (!userfileRefusalSaid(error))
+            logPrintfStderr("Error writing %s: %s\n", bindingsScriptName, strerror(error ? error : EIO));
         return -1;
     }
     OSD_Printf("Wrote %s\n", bindingsScriptName);

@@ -207,7 +207,7 @@ int32_t WriteGrpCache(const char *path, const std::vector<GrpCacheEntry> &entrie
     bool opened = false;
     if (fileWriteReplacing(path, text.data(), text.size(), 0666, &error, &opened) != 0) {
         // Not fatal: the next start only checksums the files again.
-        logPrintf("Could not write %s: %s\n", path, strerror(error));
+        if (!userfileRefusalSaid(error)) logPrintf("Could not write %s: %s\n", path, strerror(error));
         return -1;
     }
     return 0;

@@ -53,7 +53,7 @@ static std::vector<std::string> profileFileNames(void)
 // read, and, in a folder that can be written, those another user owns and this one cannot
 // write. Only the files rewritten from what they held count there: settings and the slot
 // file, which would otherwise be lost or refuse every save. "" when nothing does;
-// *unreadable tells whether any of them cannot be read.
+// *someUnreadable tells whether any of them cannot be read.
 static std::string filesInTheWay(const std::string &profile, bool writable, bool *someUnreadable)
 {
     std::map<std::string, std::vector<std::string>> unreadable;   // by the reason
@@ -88,6 +88,7 @@ void AddUserSearchPaths(const CommandLine &cmd, const std::string &startFolder)
     useCurrentFolder = cmd.bUseCwd != 0;
     dataFolderHere   = startFolder;
     userfileSetReadFolder(nullptr);
+    userfileSetNothingKept(0);
     if (char *res = sysGetBundleResourcesDir()) {
         vfsAddSearchPath(res, 0);
         free(res);
@@ -159,6 +160,7 @@ void AddUserSearchPaths(const CommandLine &cmd, const std::string &startFolder)
         if (searched && chdir(profile.c_str()) != 0) userfileSetReadFolder(profile.c_str());
         problem += ", nor can " + blame + " be written (" + strerror(keepError) + ")";
         outcome = read + "settings and saves cannot be kept this run. To keep them, make one of these folders writable";
+        userfileSetNothingKept(1);   // said here for every file: not again as each is refused
     }
     // Said once, where the user looks.
     logPrintfStderr("The profile folder %s %s: %s.\n", profile.c_str(), problem.c_str(), outcome.c_str());
