@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "framerows.h"
 #include "log.h"
 #include "osd.h"
 #include "palette_output.h"
@@ -89,7 +90,8 @@ int32_t screenshotSavePng(const char *pattern)
     uint8_t *pixels = static_cast<uint8_t *>(xmalloc(size_t(width) * size_t(height) + 1));
     int32_t failed = 0;
     videoBeginDrawing();
-    if (frameBuffer) {
+    // Rows through the row table: a frame drawn into a tile has rows of its own pitch.
+    if (frameBuffer && frameRowsAddressed(height) == height) {
         uint8_t rgb[768];
         for (int32_t i = 0; i < 256; i++) {
             rgb[i * 3] = curPaletteFaded[i].r;
@@ -98,7 +100,7 @@ int32_t screenshotSavePng(const char *pattern)
         }
         pngSetPalette(rgb, 256);
         for (int32_t y = 0; y < height; y++)
-            memcpy(pixels + size_t(y) * width, frameBuffer + int64_t(y) * bytesPerLine, size_t(width));
+            memcpy(pixels + size_t(y) * width, frameBuffer + frameRowOffsets[y], size_t(width));
     } else {
         failed = 1;   // no 8-bit frame to save
     }
@@ -135,9 +137,9 @@ int32_t screenshotSaveTga(const char *pattern)
 
     // The first stored row is the bottom one.
     videoBeginDrawing();
-    if (!frameBuffer) failed = 1;
+    if (!frameBuffer || frameRowsAddressed(height) != height) failed = 1;
     for (int32_t y = height - 1; y >= 0 && !failed; y--)
-        if (fwrite(frameBuffer + int64_t(y) * bytesPerLine, 1, size_t(width), stream) != size_t(width)) failed = 1;
+        if (fwrite(frameBuffer + frameRowOffsets[y], 1, size_t(width), stream) != size_t(width)) failed = 1;
     videoEndDrawing();
     return screenshotFinish(name, stream, failed);
 }

@@ -7,6 +7,7 @@
 
 int32_t *frameRowOffsets;
 int32_t  frameRowCapacity;
+int32_t  frameRowCount;
 int32_t  loopBytesPerLine;
 
 void renderMakeRowOffsets(int32_t bytesPerLine, int32_t height)
@@ -18,5 +19,6 @@ void renderMakeRowOffsets(int32_t bytesPerLine, int32_t height)
         frameRowCapacity = height + 1;
     }
     for (int32_t i = 0; i <= height; i++) frameRowOffsets[i] = i * bytesPerLine;
+    frameRowCount = height;
     loopBytesPerLine = bytesPerLine;
 }

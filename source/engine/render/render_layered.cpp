@@ -109,10 +109,12 @@ void editorFill()
     const uint8_t *ramp = lut + row * 256;
     videoBeginDrawing();
     if (frameBuffer) {
-        for (int32_t y = 0; y < ydim; ++y) {
-            uint8_t *out = frameBuffer + intptr_t(y) * bytesPerLine;
-            for (int32_t x = 0; x < bytesPerLine; x += 240) {
-                int32_t const n = bytesPerLine - x < 240 ? bytesPerLine - x : 240;
+        // Rows and their length from the row table, which a pushed tile makes its own.
+        int32_t const rows = frameRowsAddressed(ydim), pitch = rows > 0 ? frameRowOffsets[1] : 0;
+        for (int32_t y = 0; y < rows; ++y) {
+            uint8_t *out = frameBuffer + frameRowOffsets[y];
+            for (int32_t x = 0; x < pitch; x += 240) {
+                int32_t const n = pitch - x < 240 ? pitch - x : 240;
                 memcpy(out + x, ramp, size_t(n));
             }
         }

@@ -283,11 +283,13 @@ uint8_t renderDrawSectors(int32_t x, int32_t y, int32_t z, int32_t angleQ16, int
     viewSector = int16_t(start);
 
     videoBeginDrawing();
-    if (!frameBuffer) {   // no frame to draw into (no mode set yet)
+    // No frame to draw into (no mode set yet), or a row table that does not reach the window.
+    if (!frameBuffer || viewWindowY1 >= frameRowsAddressed(ydim)) {
         videoEndDrawing();
         return 0;
     }
-    viewWindowOrigin = frameBuffer + intptr_t(viewWindowY1) * bytesPerLine + viewWindowX1;
+    // Through the row table: a pushed tile's rows are its height apart, not the screen's pitch.
+    viewWindowOrigin = frameBuffer + frameRowOffsets[viewWindowY1] + viewWindowX1;
     openColumnCount = int16_t(viewWidth);
     numscans = 0;
     bunchCount = 0;

@@ -19,7 +19,10 @@
 #include "palette_output.h"
 #include "pngwrite.h"
 #include "render_state.h"
+#include "render_target.h"
+#include "render_view.h"
 #include "screenshot.h"
+#include "tiles.h"
 #include "video.h"
 #include "videofake.h"
 
@@ -66,6 +69,7 @@ protected:
         renderTargetIsTile = 1;
         frameBuffer = frame_.data();
         bytesPerLine = pitch;
+        renderMakeRowOffsets(pitch, height);
     }
     uint8_t pixel(int32_t x, int32_t y) const { return frame_[size_t(y) * bytesPerLine + x]; }
 
@@ -160,6 +164,42 @@ TEST_F(Screenshot, TgaIsColourMappedWithTheBottomRowFirst)
     ASSERT_EQ(imageDecode(file.data(), int32_t(file.size()), argbPixels.data(), 320 * 4, 320, 200), 0);
     const PalEntry &c = curPaletteFaded[pixel(17, 23)];
     EXPECT_EQ(argbPixels[23 * 320 + 17], 0xFF000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+}
+
+// A frame drawn into a pushed tile is saved as the tile holds it: its rows lie the tile's
+// height apart, not the screen's pitch, and nothing past the tile's pixels is read.
+TEST_F(Screenshot, BothFormatsSaveAFrameDrawnIntoATile)
+{
+    renderAllocateBuffers();
+    constexpr int16_t kTile = 900;
+    constexpr int32_t kWidth = 64, kHeight = 32;   // a frame of 32 x 64
+    std::vector<uint8_t> tile(kWidth * kHeight);
+    for (size_t i = 0; i < tile.size(); i++) tile[i] = uint8_t(i * 13 + i / 32);
+    tileData[kTile] = tile.data();
+    tileSizes[kTile] = {kWidth, kHeight};
+    renderPushTargetTile(kTile, kWidth, kHeight);
+    ASSERT_EQ(renderTargetDepth, 1);
+    const int32_t png = screenshotSavePng("tile0000.png");
+    screenshotCounter = 0;
+    const int32_t tga = screenshotSaveTga("tile0000.png");
+    renderPopTargetTile();
+    tileData[kTile] = nullptr;
+    tileSizes[kTile] = {0, 0};
+    ASSERT_EQ(png, 0);
+    ASSERT_EQ(tga, 0);
+
+    // Frame pixel (x, y) is tile byte y * 32 + x.
+    const LibpngPicture pic = libpngRead(readBytesFile(full("tile0000.png")), false);
+    ASSERT_TRUE(pic.ok) << pic.error;
+    ASSERT_EQ(pic.width, uint32_t(kHeight));
+    ASSERT_EQ(pic.height, uint32_t(kWidth));
+    const Bytes targa = readBytesFile(full("tile0000.tga"));
+    ASSERT_EQ(targa.size(), 786u + kWidth * kHeight);
+    for (int32_t y = 0; y < kWidth; y++)
+        for (int32_t x = 0; x < kHeight; x++) {
+            ASSERT_EQ(pic.indices[size_t(y * kHeight + x)], tile[size_t(y * kHeight + x)]) << x << "," << y;
+            ASSERT_EQ(targa[786 + size_t((kWidth - 1 - y) * kHeight + x)], tile[size_t(y * kHeight + x)]) << x << "," << y;
+        }
 }
 
 TEST_F(Screenshot, NumbersSkipTakenNamesAndRunOutAfter9999)

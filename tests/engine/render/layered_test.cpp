@@ -14,6 +14,7 @@
 #include "render_fixture.h"
 #include "render_layered.h"
 #include "render_masked.h"
+#include "render_target.h"
 #include "renderkit.h"
 #include "ror.h"
 #include "sector.h"
@@ -426,6 +427,35 @@ TEST_F(LayeredTest, EditorFillUsesTheRowsTheTableHolds)
     }
     palookup[0] = savedTable;
     numShades = savedShades;
+    videoModeKind = savedMode;
+}
+
+// Into a pushed tile the ramp fills the tile's own rows, which lie its height apart (not the
+// screen's pitch), and nothing past its pixels. Rows above the view window keep it.
+TEST_F(LayeredTest, EditorFillIntoATileFillsTheTileOnly)
+{
+    int32_t const savedMode = videoModeKind;
+    struct Shape { int32_t width, height; };
+    for (const Shape &shape : {Shape{64, 32}, Shape{20, 150}}) {
+        uint8_t *const pixels = tiles.add(600, shape.width, shape.height, kSentinel);
+        int32_t const size = shape.width * shape.height, spare = tileOverrunBytes(shape.width, shape.height);
+        renderPushTargetTile(600, shape.width, shape.height);
+        ASSERT_EQ(renderTargetDepth, 1);
+        setWindow(0, 4, shape.height - 1, shape.width - 1);
+        videoModeKind = 200;
+        rorEditorMode = 1;
+        classicResetLayerBuffers();
+        renderDrawLayeredRooms(nullptr, 0, 1, 0);
+        rorEditorMode = 0;
+        renderPopTargetTile();
+        renderTargetIsTile = 1;
+        const uint8_t *ramp = palookup[0] + (numShades - 1 < 18 ? numShades - 1 : 18) * 256;
+        // Frame pixel (x, y) is byte y * height + x; each frame row repeats the ramp from its start.
+        for (int32_t i = 0; i < 4 * shape.height; ++i)
+            ASSERT_EQ(pixels[i], ramp[(i % shape.height) % 240]) << shape.width << "x" << shape.height << " byte " << i;
+        for (int32_t i = size; i < size + spare; ++i) ASSERT_EQ(pixels[i], kSentinel) << "byte " << i;
+        EXPECT_TRUE(std::all_of(frame.begin(), frame.end(), [](uint8_t v) { return v == kSentinel; }));
+    }
     videoModeKind = savedMode;
 }
 

@@ -98,6 +98,40 @@ TEST_F(LinesTest, SubPixelLineCases)
     EXPECT_TRUE(guardsUntouched());
 }
 
+// Each column (row, when steep) is sampled one unit before the centre of its cell, at 2047 of
+// 4096: lines that start at fractions of a cell where a sample at the centre itself would land
+// one row (column) off. The first: column 11's sample point lies 4095 units past the start,
+// where a rise of one half puts y at 20 rows + 2100 + 2047.5, in row 21.
+TEST_F(LinesTest, SubPixelSamplePointsLieOneUnitBeforeTheCentre)
+{
+    setWindow(0, 0, 199, 149);
+    const SubPixelCase cases[] = {
+        {"x-major, start fraction 2048, rising one half", 10 * U + 2048, 20 * U + 2100, 18 * U + 2048, 24 * U + 2100,
+         {{11, 21}, {12, 21}, {13, 22}, {14, 22}, {15, 23}, {16, 23}, {17, 24}, {18, 24}}},
+        {"x-major, start fraction 100, diagonal one unit above each row border", 30 * U + 100, 40 * U + 2148,
+         35 * U + 100, 45 * U + 2148, {{30, 40}, {31, 41}, {32, 42}, {33, 43}, {34, 44}}},
+        {"x-major, start on the sample point and a row border, falling", 120 * U + 2047, 110 * U, 126 * U + 7, 105 * U,
+         {{120, 110}, {121, 109}, {122, 108}, {123, 107}, {124, 106}, {125, 105}}},
+        {"x-major, start fraction 0, falling", 70 * U, 100 * U + 2975, 80 * U, 94 * U + 2852,
+         {{70, 100}, {71, 99}, {72, 99}, {73, 98}, {74, 98}, {75, 97}, {76, 96}, {77, 96}, {78, 95}, {79, 95}}},
+        {"x-major, start fraction 3000, drawn from the right end", 60 * U + 500, 90 * U + 2996, 52 * U + 3000,
+         93 * U + 3773, {{53, 93}, {54, 93}, {55, 92}, {56, 92}, {57, 91}, {58, 91}, {59, 91}}},
+        {"x-major, start fraction 4095", 100 * U + 4095, 60 * U + 196, 109 * U + 11, 65 * U + 1220,
+         {{101, 60}, {102, 61}, {103, 61}, {104, 62}, {105, 62}, {106, 63}, {107, 64}, {108, 64}}},
+        {"y-major, start fraction 2048", 150 * U + 7, 10 * U + 2048, 153 * U + 7, 16 * U + 2048,
+         {{150, 11}, {151, 12}, {151, 13}, {152, 14}, {152, 15}, {153, 16}}},
+        {"y-major, start fraction 1000, drawn from the lower end", 160 * U + 1239, 60 * U + 1000, 156 * U + 1239,
+         52 * U + 3, {{156, 52}, {157, 53}, {157, 54}, {157, 55}, {158, 56}, {158, 57}, {159, 58}, {159, 59}}},
+    };
+    for (const SubPixelCase &c : cases) {
+        clearFrame();
+        renderDrawLineRaw(c.x1, c.y1, c.x2, c.y2, 31);
+        Pixels got = written(), want = c.want;
+        std::sort(got.begin(), got.end()), std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want) << c.what;
+    }
+}
+
 TEST_F(LinesTest, ColoursGoThroughShadeRowZero)
 {
     setWindow(0, 0, 199, 149);

@@ -244,6 +244,34 @@ TEST_F(Map2dTest, RepresentativeTileColour)
     EXPECT_GT(count(uint8_t(T(3))), 0);
 }
 
+// With the editor's points shown, each wall's first point gets a circle of radius 2 in text
+// colour 15 from zoom 256 up, not at 255; a seen wall's point gets one (colour 14) at any zoom.
+// The circles' outermost points, away from the room, show them.
+TEST_F(Map2dTest, WallPointCirclesFromZoom256)
+{
+    addSector({{{1280, 640}, {3840, 640}, {3840, 2560}, {1280, 2560}}});
+    struct Case { int32_t zoom; int16_t editor; bool seen; int32_t colour; };
+    const Case kCases[] = {{255, 1, false, 0}, {256, 1, false, T(15)}, {300, 1, false, T(15)},
+                           {256, 0, false, 0},   {255, 0, true, T(14)},  {255, 1, true, T(14)}};
+    for (const Case &c : kCases) {
+        rorEditorMode = c.editor;
+        memset(automapWallBits, 0, sizeof automapWallBits);
+        if (c.seen)
+            for (int32_t w = 0; w < wallCount; ++w) renderBitSet(automapWallBits, w);
+        std::fill(frame.begin(), frame.end(), uint8_t(0));
+        draw(0, 0, 0, 512, c.zoom, 0);
+        for (int32_t w = 0; w < wallCount; ++w) {
+            int32_t const X = map2dHalfWidth + ((walls[w].x * c.zoom) >> 14);
+            int32_t const Y = map2dHalfHeight + ((walls[w].y * c.zoom) >> 14);
+            int32_t const ox = walls[w].x == 1280 ? -2 : 2, oy = walls[w].y == 640 ? -2 : 2;
+            EXPECT_EQ(at(X + ox, Y), c.colour) << "zoom " << c.zoom << " editor " << c.editor << " wall " << w;
+            EXPECT_EQ(at(X, Y + oy), c.colour) << "zoom " << c.zoom << " editor " << c.editor << " wall " << w;
+            EXPECT_EQ(at(X + ox, Y + oy), 0) << "zoom " << c.zoom << " wall " << w;   // radius 2: not the corner
+        }
+    }
+    rorEditorMode = 0;
+}
+
 TEST_F(Map2dTest, RoundCircleOfRadiusFour)
 {
     std::fill(frame.begin(), frame.end(), uint8_t(0));

@@ -127,15 +127,20 @@ TEST_F(TargetTest, NestedPushesRestoreEachLevel)
     renderTargetIsTile = 1;   // the fixture's frame is a target of its own
 }
 
-// A 3D frame drawn into a tile is the screen's frame transposed, byte for byte.
+// A 3D frame drawn into a tile is the screen's frame transposed, byte for byte, in the whole
+// frame and in a window that starts below the first row (whose rows lie the tile's pitch apart,
+// not the screen's).
 TEST_F(TargetTest, RenderIntoATileEqualsTheScreenRenderTransposed)
 {
     renderKitAddTiles(tiles);
     renderKitMaze(6, 5, 7);
-    setWindow(0, 0, frameW - 1, frameH - 1);
     uint8_t *tile = tiles.add(500, frameH, frameW, 0);
     std::mt19937 rng(5);
-    for (int32_t round = 0; round < 6; ++round) {
+    struct Window { int32_t x1, y1, x2, y2; };
+    const Window kWindows[] = {{0, 0, frameW - 1, frameH - 1}, {13, 21, 170, 140}};
+    for (int32_t round = 0; round < 8; ++round) {
+        Window const &w = kWindows[round % 2];
+        setWindow(w.x1, w.y1, w.x2, w.y2);
         int32_t x, y;
         int16_t s;
         do {
@@ -149,15 +154,18 @@ TEST_F(TargetTest, RenderIntoATileEqualsTheScreenRenderTransposed)
 
         std::fill(tile, tile + frameW * frameH, 0);
         renderPushTargetTile(500, frameH, frameW);
+        setWindow(w.x1, w.y1, w.x2, w.y2);
         renderDrawSectors(x, y, z, angle << 16, horizon << 16, s);
         renderPopTargetTile();
         renderTargetIsTile = 1;
-        setWindow(0, 0, frameW - 1, frameH - 1);
 
         int32_t differ = 0;
+        for (int32_t py = w.y1; py <= w.y2; ++py)
+            for (int32_t px = w.x1; px <= w.x2; ++px) differ += tile[py * frameW + px] != at(px, py);
         for (int32_t py = 0; py < frameH; ++py)
-            for (int32_t px = 0; px < frameW; ++px) differ += tile[py * frameW + px] != at(px, py);
-        EXPECT_EQ(differ, 0) << "camera " << x << "," << y << " angle " << angle;
+            for (int32_t px = 0; px < frameW; ++px)
+                if (px < w.x1 || px > w.x2 || py < w.y1 || py > w.y2) differ += tile[py * frameW + px] != 0;
+        EXPECT_EQ(differ, 0) << "camera " << x << "," << y << " angle " << angle << " window " << w.x1;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "divide.h"
 #include "engine_tables.h"
+#include "framerows.h"
 #include "osd.h"
 #include "osd_local.h"
 #include "palette.h"
@@ -183,9 +184,8 @@ void OSD_Draw(void)
 
 void OSD_FillBackground(int32_t, int32_t rows)
 {
-    if (!frameBuffer || bytesPerLine <= 0) return;
+    if (!frameBuffer) return;
     int32_t lines = 8 * rows + 8;
     if (lines > ydim) lines = ydim;
-    if (lines <= 0) return;
-    memset(frameBuffer, colorBlack, size_t(lines) * size_t(bytesPerLine));
+    memset(frameBuffer, colorBlack, size_t(frameBytesOfRows(frameRowsAddressed(lines))));
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framerows.h"
 #include "palette.h"
 #include "render_state.h"
 #include "render_view.h"
@@ -33,13 +34,30 @@ void renderDrawLinePackedColor(int32_t x1, int32_t y1, int32_t x2, int32_t y2, i
     renderDrawLine(x1, y1, x2, y2, int32_t(uint32_t(packed) >> 24));
 }
 
-// A pixel of the sub-pixel line: inside the frame and its column's open rows only.
-static inline void plot(int32_t c, int32_t r, uint8_t colour)
+namespace {
+
+// The frame being drawn, read under the draw lock: the rows its row table addresses and its
+// bytes. A pushed tile's rows lie its own height apart, not the screen's pitch.
+struct FrameExtent {
+    int32_t rows;
+    int64_t bytes;
+};
+FrameExtent frameExtent()
 {
-    if (c < 0 || c >= xdim || r < 0 || r >= ydim) return;
-    if (r < viewColumnTop[c] || r >= viewColumnBottom[c]) return;
-    frameBuffer[int64_t(r) * bytesPerLine + c] = colour;
+    int32_t const rows = frameRowsAddressed(ydim);
+    return {rows, frameBytesOfRows(rows)};
 }
+
+// A pixel of the sub-pixel line: inside the frame and its column's open rows only.
+inline void plot(const FrameExtent &f, int32_t c, int32_t r, uint8_t colour)
+{
+    if (c < 0 || c >= xdim || r < 0 || r >= f.rows) return;
+    if (r < viewColumnTop[c] || r >= viewColumnBottom[c]) return;
+    int64_t const at = int64_t(frameRowOffsets[r]) + c;
+    if (at < f.bytes) frameBuffer[at] = colour;
+}
+
+}  // namespace
 
 void renderDrawLineRaw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t colour)
 {
@@ -72,18 +90,19 @@ void renderDrawLineRaw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t c
 
     videoBeginDrawing();
     if (frameBuffer && viewColumnTop && viewColumnBottom) {
+        FrameExtent const f = frameExtent();
         if (!yMajor) {
             if (dx < 0) std::swap(ax, bx), std::swap(ay, by);
             int64_t const slope = dy * 4096 / dx;
             int64_t       y = ay + ((((2047 - ax) & 4095) * slope) >> 12);
             int64_t const first = (ax + 2048) >> 12, end = (bx + 2048) >> 12;
-            for (int64_t c = first; c < end; c++, y += slope) plot(int32_t(c), int32_t(y >> 12), colour);
+            for (int64_t c = first; c < end; c++, y += slope) plot(f, int32_t(c), int32_t(y >> 12), colour);
         } else {
             if (dy < 0) std::swap(ax, bx), std::swap(ay, by);
             int64_t const slope = dx * 4096 / dy;
             int64_t       x = ax + ((((2047 - ay) & 4095) * slope) >> 12);
             int64_t const first = (ay + 2048) >> 12, end = (by + 2048) >> 12;
-            for (int64_t r = first; r < end; r++, x += slope) plot(int32_t(x >> 12), int32_t(r), colour);
+            for (int64_t r = first; r < end; r++, x += slope) plot(f, int32_t(x >> 12), int32_t(r), colour);
         }
     }
     videoEndDrawing();
@@ -94,7 +113,11 @@ void renderPutPixel(int32_t x, int32_t row, uint8_t colour)
     // Row and column are checked before the row table is read or a byte written.
     if (x < 0 || x >= xdim || row < 0 || row >= ydim) return;
     videoBeginDrawing();
-    if (frameBuffer) frameBuffer[int64_t(row) * bytesPerLine + x] = colour;
+    if (frameBuffer) {
+        FrameExtent const f = frameExtent();
+        int64_t const     at = row < f.rows ? int64_t(frameRowOffsets[row]) + x : f.bytes;
+        if (at < f.bytes) frameBuffer[at] = colour;
+    }
     videoEndDrawing();
 }
 
@@ -130,27 +153,27 @@ int32_t renderDrawPatternLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, in
 
     int64_t const cols = (ex[p] > ex[q] ? ex[p] - ex[q] : ex[q] - ex[p]) + 1;
     int64_t const rows = (ey[p] > ey[q] ? ey[p] - ey[q] : ey[q] - ey[p]) + 1;
-    int64_t const pitch = bytesPerLine;
-    int32_t       start, other;
-    int64_t       steps, minorCount, majorStep, minorStep;
-    if (cols >= rows) {
-        start = ex[0] <= ex[1] ? 0 : 1, other = 1 - start;
-        steps = cols, minorCount = rows, majorStep = 1;
-        minorStep = ey[other] > ey[start] ? pitch : -pitch;
-    } else {
-        start = ey[0] <= ey[1] ? 0 : 1, other = 1 - start;
-        steps = rows, minorCount = cols, majorStep = pitch;
-        minorStep = ex[other] > ex[start] ? 1 : -1;
-    }
+    bool const    xMajor = cols >= rows;
+    int32_t const start = xMajor ? (ex[0] <= ex[1] ? 0 : 1) : (ey[0] <= ey[1] ? 0 : 1), other = 1 - start;
 
     const uint8_t *const blend = colour < 0 ? blendtable[0] : nullptr;
     if (colour < 0 && !blend) return 0;
     videoBeginDrawing();
-    if (!frameBuffer) {
+    // Both ends lie inside the rows the frame's row table addresses; its pitch is the row step.
+    if (!frameBuffer || std::max(ey[0], ey[1]) >= frameRowsAddressed(ydim)) {
         videoEndDrawing();
         return 0;
     }
-    int64_t at = ey[start] * pitch + ex[start];
+    int64_t const pitch = frameRowOffsets[1];
+    int64_t       steps, minorCount, majorStep, minorStep;
+    if (xMajor) {
+        steps = cols, minorCount = rows, majorStep = 1;
+        minorStep = ey[other] > ey[start] ? pitch : -pitch;
+    } else {
+        steps = rows, minorCount = cols, majorStep = pitch;
+        minorStep = ex[other] > ex[start] ? 1 : -1;
+    }
+    int64_t at = frameRowOffsets[ey[start]] + ex[start];
     if (linePattern == -1 && colour >= 0 && majorStep == 1 && minorCount == 1) {
         memset(frameBuffer + at, colour & 255, size_t(steps));
     } else {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine.h"
+#include "framerows.h"
 #include "gamehooks.h"
 #include "palette.h"
 #include "render_lines.h"
@@ -202,7 +203,7 @@ void map2dClearScreen(void)
     if (ydim - 25 > map2dAreaHeight) n = ydim - 26;
     if (n <= 0) return;
     videoBeginDrawing();
-    if (frameBuffer) memset(frameBuffer, 0, size_t(n) * size_t(bytesPerLine));
+    if (frameBuffer) memset(frameBuffer, 0, size_t(frameBytesOfRows(frameRowsAddressed(n))));
     videoEndDrawing();
 }
 

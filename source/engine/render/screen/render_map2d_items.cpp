@@ -5,6 +5,7 @@
 
 #include "def.h"
 #include "engine.h"
+#include "framerows.h"
 #include "geometry.h"
 #include "palette.h"
 #include "palette_output.h"
@@ -53,8 +54,10 @@ void thickLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour, b
 void putPoint(int32_t x, int32_t y, uint8_t colour)
 {
     if (x < 0 || x >= xdim || y < 0 || y >= map2dAreaHeight) return;
-    int64_t const at = int64_t(y) * bytesPerLine + x;
-    if (at < 0 || at >= int64_t(bytesPerLine) * ydim) return;
+    int32_t const rows = frameRowsAddressed(ydim);
+    if (y >= rows) return;
+    int64_t const at = int64_t(frameRowOffsets[y]) + x;
+    if (at >= frameBytesOfRows(rows)) return;
     frameBuffer[at] = colour;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "framerows.h"
 #include "gamehooks.h"
 #include "palette.h"
 #include "render_view.h"
@@ -31,6 +32,7 @@ void renderPrintText(int32_t x, int32_t y, int16_t colour, int16_t background, c
         videoEndDrawing();
         return;
     }
+    const int32_t rows = frameRowsAddressed(ydim);
     for (const uint8_t *p = reinterpret_cast<const uint8_t *>(text); *p; p++) {
         if (*p == '^' && isDigit(p[1])) {
             const int32_t value = readNumber(p);
@@ -41,8 +43,8 @@ void renderPrintText(int32_t x, int32_t y, int16_t colour, int16_t background, c
         const uint8_t *glyph = font.glyph[*p];
         for (int32_t row = 0; row < 8; row++) {
             const int32_t fy = y + row;
-            if (fy < 0 || fy >= ydim) continue;
-            uint8_t *line = frameBuffer + int64_t(fy) * bytesPerLine;
+            if (fy < 0 || fy >= rows) continue;
+            uint8_t *line = frameBuffer + frameRowOffsets[fy];
             for (int32_t k = 0; k < width; k++) {
                 const int32_t fx = x - s + k;
                 if (fx < 0) continue;
@@ -81,6 +83,7 @@ int32_t renderPrintColoredText(int32_t x, int32_t y, int16_t colour, int16_t bac
         videoEndDrawing();
         return 0;
     }
+    const int32_t frameRows = frameRowsAddressed(ydim);
     for (const uint8_t *p = reinterpret_cast<const uint8_t *>(text); *p; p++) {
         if (*p == '^') {
             if (p[1] == 'O') {
@@ -112,8 +115,8 @@ int32_t renderPrintColoredText(int32_t x, int32_t y, int16_t colour, int16_t bac
             const uint8_t *glyph = font.glyph[*p];
             for (int32_t row = 0; row < rows && row < 8; row++) {
                 const int32_t fy = y + row;
-                if (fy < 0) continue;
-                uint8_t *line = frameBuffer + int64_t(fy) * bytesPerLine;
+                if (fy < 0 || fy >= frameRows) continue;
+                uint8_t *line = frameBuffer + frameRowOffsets[fy];
                 for (int32_t k = 0; k < width; k++) {
                     const int32_t fx = x - s + k;
                     if (fx < 0) continue;
@@ -139,8 +142,7 @@ int32_t renderPrintColoredText(int32_t x, int32_t y, int16_t colour, int16_t bac
 void renderClearScreen(int32_t colour)
 {
     videoBeginDrawing();
-    if (frameBuffer && bytesPerLine > 0 && ydim > 0)
-        memset(frameBuffer, uint8_t(colour), size_t(bytesPerLine) * size_t(ydim));
+    if (frameBuffer) memset(frameBuffer, uint8_t(colour), size_t(frameBytesOfRows(frameRowsAddressed(ydim))));
     videoEndDrawing();
     PollGameClock();
 }
@@ -155,11 +157,12 @@ void renderClearViewWindow(int32_t colour)
     if (videoModeKind != 200 && colour != -1) return;
     if (colour == -1) colour = 0;
     const int32_t x1 = viewWindowX1 > 0 ? viewWindowX1 : 0, x2 = viewWindowX2 < xdim ? viewWindowX2 : xdim - 1;
-    const int32_t y1 = viewWindowY1 > 0 ? viewWindowY1 : 0, y2 = viewWindowY2 < ydim ? viewWindowY2 : ydim - 1;
+    const int32_t y1 = viewWindowY1 > 0 ? viewWindowY1 : 0;
     videoBeginDrawing();
+    const int32_t rows = frameRowsAddressed(ydim), y2 = viewWindowY2 < rows ? viewWindowY2 : rows - 1;
     if (frameBuffer && x1 <= x2)
         for (int32_t row = y1; row <= y2; row++)
-            memset(frameBuffer + int64_t(row) * bytesPerLine + x1, uint8_t(colour), size_t(x2 - x1 + 1));
+            memset(frameBuffer + frameRowOffsets[row] + x1, uint8_t(colour), size_t(x2 - x1 + 1));
     videoEndDrawing();
     PollGameClock();
 }

@@ -11,6 +11,7 @@
 #include "divide.h"
 #include "input.h"
 #include "engine.h"
+#include "framerows.h"
 #include "osd_draw.h"
 #include "palette.h"
 #include "palette_output.h"
@@ -432,6 +433,7 @@ TEST_F(Draw, FillBackgroundBlacksOutTheRowsTheConsoleCovers)
     frameBuffer = frame.data();
     bytesPerLine = 16;
     ydim = 40;
+    renderMakeRowOffsets(16, 40);   // as the draw lock makes it for this frame
     colorBlack = 7;
 
     OSD_FillBackground(60, 2);  // 8 x 2 + 8 lines
