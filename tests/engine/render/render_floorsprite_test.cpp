@@ -9,6 +9,8 @@
 #include <regex.h>
 
 #include "capture.h"
+#include "engine_tables.h"
+#include "geometry.h"
 #include "osd.h"
 #include "palette.h"
 #include "render_fixture.h"
@@ -234,6 +236,32 @@ TEST_F(FloorSpriteTest, LevelAndSlopedSpritesMatchAFloatRayPlaneRasteriser)
         EXPECT_GE(a.spritePixels, c.minPixels);
         EXPECT_EQ(a.wrong, 0);
         EXPECT_EQ(flatTilePow2, 1);
+    }
+}
+
+// A sloped sprite's footprint is shortened by the table square root whatever compatibility
+// date the engine runs in; the game's date has a coarser root that would move its far edge.
+TEST_F(FloorSpriteTest, SlopedSpritesDrawAlikeWhateverTheCompatibilityDate)
+{
+    encodingTile(47, 64, 64);
+    int32_t const keep = engineCompatMode;
+    for (int32_t slope : {700, 1024, -1500, 2600, -4000, 6100}) {
+        uint32_t const n = uint32_t(slope * slope + 16777216);
+        ASSERT_NE(mathSqrtOld(n), mathSqrtShifted(n)) << "slope " << slope << " tells the two roots apart";
+        SpriteRecord s = floorSprite(4096, 4096, -1024, 47, 100, slope);
+        s.xscale = 96, s.yscale = 255;
+        Camera const cam{2600, 4096, -5000, 0, 20};
+        std::vector<uint8_t> frames[2];
+        for (int32_t k = 0; k < 2; ++k) {
+            engineCompatMode = k ? kCompatGame : kCompatCurrent;
+            frames[k] = draw(cam, {s});
+        }
+        engineCompatMode = keep;
+        int32_t drawn = 0;
+        for (int32_t y = 0; y < viewHeight; ++y)
+            for (int32_t x = 0; x < viewWidth; ++x) drawn += pixel(frames[0], x, y) <= 78;
+        EXPECT_GT(drawn, 1000) << "slope " << slope;
+        EXPECT_TRUE(frames[0] == frames[1]) << "slope " << slope;
     }
 }
 
