@@ -20,6 +20,7 @@
 #include "render_slopes.h"
 #include "render_texture.h"
 #include "renderkit.h"
+#include "worldmap.h"
 
 namespace {
 
@@ -244,7 +245,6 @@ TEST_F(FloorSpriteTest, LevelAndSlopedSpritesMatchAFloatRayPlaneRasteriser)
 TEST_F(FloorSpriteTest, SlopedSpritesDrawAlikeWhateverTheCompatibilityDate)
 {
     encodingTile(47, 64, 64);
-    int32_t const keep = engineCompatMode;
     for (int32_t slope : {700, 1024, -1500, 2600, -4000, 6100}) {
         uint32_t const n = uint32_t(slope * slope + 16777216);
         ASSERT_NE(mathSqrtOld(n), mathSqrtShifted(n)) << "slope " << slope << " tells the two roots apart";
@@ -253,10 +253,9 @@ TEST_F(FloorSpriteTest, SlopedSpritesDrawAlikeWhateverTheCompatibilityDate)
         Camera const cam{2600, 4096, -5000, 0, 20};
         std::vector<uint8_t> frames[2];
         for (int32_t k = 0; k < 2; ++k) {
-            engineCompatMode = k ? kCompatGame : kCompatCurrent;
+            CompatMode const mode(k ? kCompatGame : kCompatCurrent);
             frames[k] = draw(cam, {s});
         }
-        engineCompatMode = keep;
         int32_t drawn = 0;
         for (int32_t y = 0; y < viewHeight; ++y)
             for (int32_t x = 0; x < viewWidth; ++x) drawn += pixel(frames[0], x, y) <= 78;
