@@ -265,6 +265,79 @@ TEST_F(PolyTest, ClipperCasesAndRefusals)
     EXPECT_EQ(std::count(frame.begin(), frame.end(), kSentinel), int64_t(frame.size()));
 }
 
+// A square across each side of the window keeps four points, two of them on the side's
+// line: the left and top sides at the window's first column and row, the right and bottom
+// ones just past its last (a point on the line counts as outside).
+TEST_F(PolyTest, EachSideCutsOnItsOwnLine)
+{
+    setWindow(20, 10, 179, 109);
+    struct Case {
+        const char *what;
+        int32_t x0, y0, flags;   // the square's corner, 20 pixels a side
+        bool vertical;           // the side is a column line
+        int32_t line;            // in 1/4096 pixel
+    };
+    const Case cases[] = {
+        {"left", 10, 50, 8, true, 20 * 4096},
+        {"right", 170, 50, 4, true, 180 * 4096},
+        {"top", 80, 0, 2, false, 10 * 4096},
+        {"bottom", 80, 100, 1, false, 110 * 4096},
+    };
+    for (const Case &c : cases) {
+        loops = {{{c.x0 * 4096, c.y0 * 4096}, {(c.x0 + 20) * 4096, c.y0 * 4096}, {(c.x0 + 20) * 4096, (c.y0 + 20) * 4096}, {c.x0 * 4096, (c.y0 + 20) * 4096}}};
+        ASSERT_EQ(classicClipPolygon(load(), c.flags), 4) << c.what;
+        int32_t onLine = 0;
+        for (int32_t i = 0; i < 4; ++i) onLine += (c.vertical ? scanViewX1[i] : scanViewY1[i]) == c.line;
+        EXPECT_EQ(onLine, 2) << c.what;
+    }
+}
+
+// Rejoining across the top side: two pieces that leave the window are relinked only when
+// the crossing links come out strictly shorter. A hole cut open by the side joins its
+// outer loop into one; a clockwise loop inside another, where both ways measure the same,
+// keeps the links of the walk and stays a loop of its own.
+TEST_F(PolyTest, RejoiningTakesOnlyStrictlyShorterLinks)
+{
+    setWindow(20, 10, 179, 109);
+    // Both loops reach 5 rows above the window's top (row 10).
+    auto rect = [](int32_t x1, int32_t x2, int32_t y2, bool clockwise) {
+        std::vector<std::pair<int64_t, int64_t>> l = {
+            {x1 * 4096, 5 * 4096}, {x2 * 4096, 5 * 4096}, {x2 * 4096, y2 * 4096}, {x1 * 4096, y2 * 4096}};
+        if (!clockwise) std::reverse(l.begin(), l.end());
+        return l;
+    };
+    struct Case {
+        const char *what;
+        bool clockwise;                  // the inner loop
+        std::vector<int32_t> loopSizes;  // of the result, largest first
+    };
+    const Case cases[] = {
+        // Outer exits at x 30 and comes back at 90; the hole exits at 70 and comes back at
+        // 50: 60 + 20 as walked against 20 + 20 crossed.
+        {"a hole through the side", false, {8}},
+        // The inner loop exits at 50 and comes back at 70: 60 + 20 either way.
+        {"a loop inside a loop", true, {4, 4}},
+    };
+    for (const Case &c : cases) {
+        loops = {rect(30, 90, 60, true), rect(50, 70, 40, c.clockwise)};
+        int32_t const n = classicClipPolygon(load(), 2);
+        ASSERT_EQ(n, 8) << c.what;
+        std::vector<int32_t> sizes;
+        std::vector<bool> seen(size_t(n), false);
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t size = 0;
+            for (int32_t j = i; !seen[size_t(j)]; j = scanX1[j]) {
+                ASSERT_TRUE(scanX1[j] >= 0 && scanX1[j] < n) << c.what;
+                seen[size_t(j)] = true;
+                ++size;
+            }
+            if (size) sizes.push_back(size);
+        }
+        std::sort(sizes.rbegin(), sizes.rend());
+        EXPECT_EQ(sizes, c.loopSizes) << c.what;
+    }
+}
+
 // A busy row: more crossings than a row's block holds stay in their block, and a fill on a
 // target much taller than wide keeps to the buffer.
 TEST_F(PolyTest, CrossingListsStayInTheirRows)
