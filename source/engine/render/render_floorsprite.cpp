@@ -185,7 +185,9 @@ int32_t classicDrawFloorSprite(SpriteRecord *s, uint32_t flags, int32_t ox, int3
     }
     if (flags & 0x04) ox = -ox;
     if (flags & 0x08) oy = -oy;
-    int32_t const q = slope ? mathSqrt(uint32_t(int64_t(slope) * slope + 16777216)) : 4096;
+    // The renderer's table root, not the compatibility date's: the footprint must not
+    // depend on which date the world queries follow.
+    int32_t const q = slope ? mathSqrtShifted(uint32_t(int64_t(slope) * slope + 16777216)) : 4096;
     if (q <= 0) return 0;
 
     int64_t const dx = int64_t(s->x) - viewPosX, dy = int64_t(s->y) - viewPosY;

@@ -79,9 +79,13 @@ int32_t clipPass(Side side, const PointLists &in, int32_t count, const PointList
             }
             if ((s1 < 0) != (s2 < 0)) {
                 if (n >= kPolygonPoints) return -1;
-                int64_t const den = s1 - s2;
-                out.x[n] = clampCoord(int64_t(in.x[z]) + (int64_t(in.x[zz]) - in.x[z]) * s1 / den);
-                out.y[n] = clampCoord(int64_t(in.y[z]) + (int64_t(in.y[zz]) - in.y[z]) * s1 / den);
+                // An edge across the whole 32-bit range times a distance of 2^31 passes 2^63.
+                auto cross = [&](const int32_t *c) {
+                    __int128 const step = __int128(int64_t(c[zz]) - c[z]) * s1 / (s1 - s2);
+                    return clampCoord(int64_t(c[z]) + int64_t(step));
+                };
+                out.x[n] = cross(in.x);
+                out.y[n] = cross(in.y);
                 out.next[n] = n + 1;
                 if (s1 < 0) {
                     if (splits >= kPolygonPoints) return -1;

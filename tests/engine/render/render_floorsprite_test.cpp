@@ -9,6 +9,8 @@
 #include <regex.h>
 
 #include "capture.h"
+#include "engine_tables.h"
+#include "geometry.h"
 #include "osd.h"
 #include "palette.h"
 #include "render_fixture.h"
@@ -18,6 +20,7 @@
 #include "render_slopes.h"
 #include "render_texture.h"
 #include "renderkit.h"
+#include "worldmap.h"
 
 namespace {
 
@@ -234,6 +237,100 @@ TEST_F(FloorSpriteTest, LevelAndSlopedSpritesMatchAFloatRayPlaneRasteriser)
         EXPECT_GE(a.spritePixels, c.minPixels);
         EXPECT_EQ(a.wrong, 0);
         EXPECT_EQ(flatTilePow2, 1);
+    }
+}
+
+// Which rows of a column a flat sprite covers: its top and bottom edges cross the column's
+// left boundary at rows yt and yb (found here on the float plane). A level sprite fills
+// rows floor(yt) .. floor(yb) - 1, a sloped one starts a row lower, at floor(yt) + 1.
+TEST_F(FloorSpriteTest, TheRowsAColumnCoversFollowItsEdges)
+{
+    encodingTile(48, 64, 64);
+    struct Case {
+        const char *what;
+        int32_t slope, z, ang;
+        Camera cam;
+        int32_t firstRowAfterTop;   // rows below floor(yt) that the column starts
+    };
+    const Case cases[] = {
+        {"level", 0, -256, 100, {2400, 4096, -6000, 0, 0}, 0},
+        {"level, turned", 0, -256, 300, {2400, 4000, -6500, 0, 0}, 0},
+        {"sloped", 400, -1024, 100, {2400, 4096, -7000, 0, 0}, 1},
+        {"sloped down, turned", -300, -1024, 300, {2400, 4000, -7000, 0, 0}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SpriteRecord s = floorSprite(4096, 4096, c.z, 48, c.ang, c.slope);
+        s.xscale = s.yscale = 128;
+        std::vector<uint8_t> const f = draw(c.cam, {s});
+        auto on = [&](double px, double py) {
+            double cc, rr;
+            return reference(s, 64, 64, c.cam, px, py, &cc, &rr);
+        };
+        // Row position r lies at py = r - 0.5 of the float ray, column position x at px = x - 0.5.
+        auto boundary = [&](double px, double in, double out) {
+            for (int32_t k = 0; k < 40; ++k) {
+                double const mid = (in + out) / 2;
+                (on(px, mid) ? in : out) = mid;
+            }
+            return in + 0.5;
+        };
+        int32_t compared = 0;
+        for (int32_t x = 2; x < viewWidth - 2; ++x) {
+            double const px = x - 0.5;
+            double top = -1, bottom = -1;
+            for (double py = 0.5; py < viewHeight - 1.5; py += 0.25)
+                if (on(px, py)) {
+                    if (top < 0) top = py;
+                    bottom = py;
+                }
+            if (top < 0) continue;
+            double const yt = boundary(px, top, top - 0.25), yb = boundary(px, bottom, bottom + 0.25);
+            // Edges close to a row line may round either way: the corners are whole
+            // sixteenths of a map unit and their heights whole steps, which tells most on
+            // the near (bottom) edge.
+            auto near = [](double y, double by) { return std::fabs(y - std::round(y)) < by; };
+            if (near(yt, 0.1) || near(yb, 0.2) || yt < 1 || yb > viewHeight - 2) continue;
+            int32_t first = -1, last = -1;
+            for (int32_t y = 0; y < viewHeight; ++y)
+                if (pixel(f, x, y) >= 1 && pixel(f, x, y) <= 78) {
+                    if (first < 0) first = y;
+                    last = y;
+                }
+            int32_t const wantFirst = int32_t(std::floor(yt)) + c.firstRowAfterTop, wantLast = int32_t(std::floor(yb)) - 1;
+            if (wantFirst > wantLast) {
+                EXPECT_EQ(first, -1) << "column " << x << " rows " << yt << " .. " << yb;
+                continue;
+            }
+            EXPECT_EQ(first, wantFirst) << "column " << x << " top " << yt;
+            EXPECT_EQ(last, wantLast) << "column " << x << " bottom " << yb;
+            ++compared;
+        }
+        EXPECT_GT(compared, 20);
+    }
+}
+
+// A sloped sprite's footprint is shortened by the table square root whatever compatibility
+// date the engine runs in; the game's date has a coarser root that would move its far edge.
+TEST_F(FloorSpriteTest, SlopedSpritesDrawAlikeWhateverTheCompatibilityDate)
+{
+    encodingTile(47, 64, 64);
+    for (int32_t slope : {700, 1024, -1500, 2600, -4000, 6100}) {
+        uint32_t const n = uint32_t(slope * slope + 16777216);
+        ASSERT_NE(mathSqrtOld(n), mathSqrtShifted(n)) << "slope " << slope << " tells the two roots apart";
+        SpriteRecord s = floorSprite(4096, 4096, -1024, 47, 100, slope);
+        s.xscale = 96, s.yscale = 255;
+        Camera const cam{2600, 4096, -5000, 0, 20};
+        std::vector<uint8_t> frames[2];
+        for (int32_t k = 0; k < 2; ++k) {
+            CompatMode const mode(k ? kCompatGame : kCompatCurrent);
+            frames[k] = draw(cam, {s});
+        }
+        int32_t drawn = 0;
+        for (int32_t y = 0; y < viewHeight; ++y)
+            for (int32_t x = 0; x < viewWidth; ++x) drawn += pixel(frames[0], x, y) <= 78;
+        EXPECT_GT(drawn, 1000) << "slope " << slope;
+        EXPECT_TRUE(frames[0] == frames[1]) << "slope " << slope;
     }
 }
 

@@ -256,6 +256,50 @@ TEST_F(OverheadTest, FloorSpritesInOrderAndBlended)
     (void)low;
 }
 
+// A large room whose corner terms wrap to 0 in 32 bits keeps only two outline points. It
+// has no floor to fill, but it counts as reached, and its floor sprites are drawn, unless
+// the clip leaves it two points or fewer: the left and top sides cut the line into three
+// points, while the right side, clipped first when only the bottom is crossed, keeps the
+// two points it has and so drops the loop.
+TEST_F(OverheadTest, ARoomWithTwoOutlinePointsStillShowsItsSprites)
+{
+    // Corners (200000, 0) and (200000, 100) stay; the two at x 331072 drop out.
+    int16_t const room = addSector({{{200000, 0}, {331072, 0}, {331072, 65536}, {200000, 100}}});
+    sectors[room].floorpicnum = 71;
+    memset(automapSectorBits, 0, sizeof automapSectorBits);
+    renderBitSet(automapSectorBits, room);
+    tiles.add(76, 16, 16, 30);
+    int16_t const i = spriteInsert(room, 0);
+    ASSERT_GE(i, 0);
+    sprites[i].x = 200300, sprites[i].y = 150, sprites[i].z = -100;
+    sprites[i].picnum = 76;
+    sprites[i].xscale = sprites[i].yscale = 16;   // 64 map units square, 16 pixels at zoom 4096
+    sprites[i].flags = 0x20;
+    sprites[i].shade = -6;
+    struct Case {
+        const char *what;
+        int32_t x, y;   // of the map point at the screen's centre
+        int16_t angle;
+        bool reached;
+    };
+    // A quarter pixel per unit. Angle 0: map x up the screen, y to the right; the sprite
+    // 50 rows above the centre, the kept points 25 below it, 25 pixels apart across.
+    // Angle 512: map y up, x to the left; the points one above the other.
+    const Case cases[] = {
+        {"both points on the window", 200100, 100, 0, true},
+        {"one point left of the window", 200100, 360, 0, true},
+        {"one point below the window", 200200, 180, 512, false},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> const f = draw(c.x, c.y, 4096, c.angle);
+        int32_t n = 0;
+        for (uint8_t p : f) n += p == 30;
+        EXPECT_EQ(renderBitTest(visitedSectorBits, room), c.reached) << c.what;
+        EXPECT_EQ(n, c.reached ? 16 * 16 : 0) << c.what;
+        EXPECT_EQ(std::count(f.begin(), f.end(), 100), 0) << c.what << ": no floor to fill";
+    }
+}
+
 TEST_F(OverheadTest, OutlinesAndSpriteListsPastTheirCapacityAreBounded)
 {
     // Round rooms of 3000 and of 7000 corners, the second with more outline points than the

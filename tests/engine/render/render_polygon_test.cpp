@@ -49,8 +49,9 @@ struct PolyTest : RenderFixture {
         }
         loops.push_back(l);
     }
-    // Winding crossings of the horizontal line at y to the left of x: inside when odd.
-    bool inside(double x, double y) const
+    // Winding crossings of the horizontal line at y to the left of x: inside when odd. In
+    // long double, which holds the products of coordinates anywhere in 32 bits closely.
+    bool inside(long double x, long double y) const
     {
         int32_t crossings = 0;
         for (const auto &l : loops)
@@ -58,25 +59,37 @@ struct PolyTest : RenderFixture {
                 auto [x1, y1] = l[i];
                 auto [x2, y2] = l[(i + 1) % l.size()];
                 if ((y1 <= y) == (y2 <= y)) continue;
-                double const xc = x1 + double(x2 - x1) * (y - y1) / double(y2 - y1);
+                long double const xc = x1 + (long double)(x2 - x1) * (y - y1) / (long double)(y2 - y1);
                 crossings += xc < x;
             }
         return crossings & 1;
     }
     // Distance in pixels from (x, y) (1/4096 units) to the nearest edge.
-    double edgeDistance(double x, double y) const
+    double edgeDistance(long double x, long double y) const
     {
-        double best = 1e30;
+        long double best = 1e30L;
         for (const auto &l : loops)
             for (size_t i = 0; i < l.size(); ++i) {
                 auto [x1, y1] = l[i];
                 auto [x2, y2] = l[(i + 1) % l.size()];
-                double const dx = x2 - x1, dy = y2 - y1;
-                double t = ((x - x1) * dx + (y - y1) * dy) / (dx * dx + dy * dy);
-                t = std::clamp(t, 0.0, 1.0);
+                long double const dx = x2 - x1, dy = y2 - y1;
+                long double t = ((x - x1) * dx + (y - y1) * dy) / (dx * dx + dy * dy);
+                t = std::clamp(t, 0.0L, 1.0L);
                 best = std::min(best, std::hypot(x - x1 - t * dx, y - y1 - t * dy));
             }
-        return best / 4096;
+        return double(best / 4096);
+    }
+    // The window sides each point lies outside of, as the map computes them.
+    int32_t outsideFlags(int32_t n) const
+    {
+        int32_t flags = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            if (scanViewX1[i] < viewWindowX1 * 4096) flags |= 8;
+            if (scanViewX1[i] >= (viewWindowX2 + 1) * 4096) flags |= 4;
+            if (scanViewY1[i] < viewWindowY1 * 4096) flags |= 2;
+            if (scanViewY1[i] >= (viewWindowY2 + 1) * 4096) flags |= 1;
+        }
+        return flags;
     }
 };
 
@@ -126,14 +139,7 @@ TEST_F(PolyTest, FillOfClipEqualsFillInsideTheWindow)
         classicFillPolygon(n);
         std::vector<uint8_t> const whole = frame;
         load();   // the fill leaves the lists as they were; reload all the same
-        int32_t flags = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            if (scanViewX1[i] < viewWindowX1 * 4096) flags |= 8;
-            if (scanViewX1[i] >= (viewWindowX2 + 1) * 4096) flags |= 4;
-            if (scanViewY1[i] < viewWindowY1 * 4096) flags |= 2;
-            if (scanViewY1[i] >= (viewWindowY2 + 1) * 4096) flags |= 1;
-        }
-        int32_t const m = classicClipPolygon(n, flags);
+        int32_t const m = classicClipPolygon(n, outsideFlags(n));
         std::fill(frame.begin(), frame.end(), kSentinel);
         if (m > 0) classicFillPolygon(m);
         int32_t differ = 0, outside = 0;
@@ -147,6 +153,88 @@ TEST_F(PolyTest, FillOfClipEqualsFillInsideTheWindow)
         EXPECT_LE(differ, 2 * (viewWindowX2 - viewWindowX1)) << "polygon " << k;   // cut edges round per row
         EXPECT_EQ(outside, 0) << "polygon " << k;
     }
+}
+
+// Polygons reaching the ends of the 32-bit range: bands and wedges whose long edges cross
+// the window from one end of the range to the other, so that a side's distance and an
+// edge's length are near 2^31 and 2^32 and their product passes 2^63. The clipped polygon
+// stays inside the window and fills what the whole polygon covers there, as an exact
+// point-in-polygon test finds it.
+TEST_F(PolyTest, HugePolygonsClipToWhatTheyCover)
+{
+    std::mt19937 rng(17);
+    setWindow(20, 10, 179, 109);
+    auto uniform = [&](double a, double b) { return a + (b - a) * double(rng() % 1000001) / 1000000.0; };
+    int64_t const big = 2147483647;
+    auto clamp = [&](double v) { return int64_t(std::clamp(v, -double(big), double(big))); };
+    int32_t covered = 0, pastTheProduct = 0;
+    for (int32_t k = 0; k < 150; ++k) {
+        loops.clear();
+        // A line through the window area, the directions along and across it, and how
+        // far along it each way the 32-bit range ends.
+        double const px = uniform(10, 190) * 4096, py = uniform(0, 120) * 4096;
+        double const a = uniform(0, 2 * M_PI), dx = std::cos(a), dy = std::sin(a);
+        auto reach = [&](double sign) {
+            double const tx = (sign * dx > 0 ? big - px : -big - px) / (sign * dx);
+            double const ty = (sign * dy > 0 ? big - py : -big - py) / (sign * dy);
+            return std::min(std::fabs(tx), std::fabs(ty));
+        };
+        // Past the range's end, the corners are pulled back onto it. A wedge's point is
+        // near the window; a short band stops one end near it.
+        double const far1 = reach(1) + uniform(0, 1e6), far2 = k % 3 == 2 ? uniform(50, 200) * 4096 : reach(-1) + uniform(0, 1e6);
+        double const w1 = uniform(5, 60) * 4096, w2 = uniform(5, 60) * 4096;
+        auto point = [&](double along, double across) {
+            return std::pair<int64_t, int64_t>{clamp(px + along * dx - across * dy), clamp(py + along * dy + across * dx)};
+        };
+        std::vector<std::pair<int64_t, int64_t>> l;
+        if (k % 3 == 1)
+            l = {point(-uniform(20, 100) * 4096, 0), point(far1, w1 * 400), point(far1, -w2 * 400)};
+        else
+            l = {point(-far2, -w2), point(far1, -w1), point(far1, w1), point(-far2, w2)};
+        // Clockwise on the screen (x right, y down): a positive shoelace sum.
+        long double area = 0;
+        for (size_t i = 0; i < l.size(); ++i)
+            area += (long double)l[i].first * l[(i + 1) % l.size()].second - (long double)l[(i + 1) % l.size()].first * l[i].second;
+        if (area < 0) std::reverse(l.begin(), l.end());
+        loops.push_back(l);
+        // Whether some edge from a point left of the window has a length times that
+        // point's distance from the left side of 2^63 or more.
+        for (size_t i = 0; i < l.size(); ++i) {
+            auto [x1, y1] = l[i];
+            auto [x2, y2] = l[(i + 1) % l.size()];
+            long double const s1 = (long double)viewWindowX1 * 4096 - x1;
+            if (s1 > 0 && s1 * std::max(std::llabs(x2 - x1), std::llabs(y2 - y1)) >= 0x1p63L) {
+                ++pastTheProduct;
+                break;
+            }
+        }
+
+        int32_t const n = load();
+        int32_t const m = classicClipPolygon(n, outsideFlags(n));
+        int32_t astray = 0;
+        for (int32_t i = 0; i < m; ++i)
+            astray += scanViewX1[i] < viewWindowX1 * 4096 || scanViewX1[i] > (viewWindowX2 + 1) * 4096 ||
+                      scanViewY1[i] < viewWindowY1 * 4096 || scanViewY1[i] > (viewWindowY2 + 1) * 4096;
+        EXPECT_EQ(astray, 0) << "points off the window, polygon " << k;
+        std::fill(frame.begin(), frame.end(), kSentinel);
+        if (m > 0) classicFillPolygon(m);
+        int32_t wrong = 0;
+        for (int32_t y = -kGuard; y < frameH + kGuard; ++y)
+            for (int32_t x = -kGuard; x < frameW + kGuard; ++x) {
+                bool const on = at(x, y) != kSentinel;
+                if (!inWindow(x, y)) {
+                    wrong += on;
+                    continue;
+                }
+                long double const sx = (x + 1) * 4096.0L - 0.5L, sy = y * 4096.0L + 4095.5L;
+                bool const want = inside(sx, sy);
+                covered += want;
+                if (on != want && edgeDistance(sx, sy) > 1.0) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << "polygon " << k;
+    }
+    EXPECT_GT(covered, 150 * 1000);
+    EXPECT_GT(pastTheProduct, 10);
 }
 
 // The clipper's edge cases, and polygons it must refuse instead of walking forever or
@@ -175,6 +263,79 @@ TEST_F(PolyTest, ClipperCasesAndRefusals)
     std::fill(frame.begin(), frame.end(), kSentinel);
     classicFillPolygon(kPolygonPoints + 1);   // refused: nothing drawn
     EXPECT_EQ(std::count(frame.begin(), frame.end(), kSentinel), int64_t(frame.size()));
+}
+
+// A square across each side of the window keeps four points, two of them on the side's
+// line: the left and top sides at the window's first column and row, the right and bottom
+// ones just past its last (a point on the line counts as outside).
+TEST_F(PolyTest, EachSideCutsOnItsOwnLine)
+{
+    setWindow(20, 10, 179, 109);
+    struct Case {
+        const char *what;
+        int32_t x0, y0, flags;   // the square's corner, 20 pixels a side
+        bool vertical;           // the side is a column line
+        int32_t line;            // in 1/4096 pixel
+    };
+    const Case cases[] = {
+        {"left", 10, 50, 8, true, 20 * 4096},
+        {"right", 170, 50, 4, true, 180 * 4096},
+        {"top", 80, 0, 2, false, 10 * 4096},
+        {"bottom", 80, 100, 1, false, 110 * 4096},
+    };
+    for (const Case &c : cases) {
+        loops = {{{c.x0 * 4096, c.y0 * 4096}, {(c.x0 + 20) * 4096, c.y0 * 4096}, {(c.x0 + 20) * 4096, (c.y0 + 20) * 4096}, {c.x0 * 4096, (c.y0 + 20) * 4096}}};
+        ASSERT_EQ(classicClipPolygon(load(), c.flags), 4) << c.what;
+        int32_t onLine = 0;
+        for (int32_t i = 0; i < 4; ++i) onLine += (c.vertical ? scanViewX1[i] : scanViewY1[i]) == c.line;
+        EXPECT_EQ(onLine, 2) << c.what;
+    }
+}
+
+// Rejoining across the top side: two pieces that leave the window are relinked only when
+// the crossing links come out strictly shorter. A hole cut open by the side joins its
+// outer loop into one; a clockwise loop inside another, where both ways measure the same,
+// keeps the links of the walk and stays a loop of its own.
+TEST_F(PolyTest, RejoiningTakesOnlyStrictlyShorterLinks)
+{
+    setWindow(20, 10, 179, 109);
+    // Both loops reach 5 rows above the window's top (row 10).
+    auto rect = [](int32_t x1, int32_t x2, int32_t y2, bool clockwise) {
+        std::vector<std::pair<int64_t, int64_t>> l = {
+            {x1 * 4096, 5 * 4096}, {x2 * 4096, 5 * 4096}, {x2 * 4096, y2 * 4096}, {x1 * 4096, y2 * 4096}};
+        if (!clockwise) std::reverse(l.begin(), l.end());
+        return l;
+    };
+    struct Case {
+        const char *what;
+        bool clockwise;                  // the inner loop
+        std::vector<int32_t> loopSizes;  // of the result, largest first
+    };
+    const Case cases[] = {
+        // Outer exits at x 30 and comes back at 90; the hole exits at 70 and comes back at
+        // 50: 60 + 20 as walked against 20 + 20 crossed.
+        {"a hole through the side", false, {8}},
+        // The inner loop exits at 50 and comes back at 70: 60 + 20 either way.
+        {"a loop inside a loop", true, {4, 4}},
+    };
+    for (const Case &c : cases) {
+        loops = {rect(30, 90, 60, true), rect(50, 70, 40, c.clockwise)};
+        int32_t const n = classicClipPolygon(load(), 2);
+        ASSERT_EQ(n, 8) << c.what;
+        std::vector<int32_t> sizes;
+        std::vector<bool> seen(size_t(n), false);
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t size = 0;
+            for (int32_t j = i; !seen[size_t(j)]; j = scanX1[j]) {
+                ASSERT_TRUE(scanX1[j] >= 0 && scanX1[j] < n) << c.what;
+                seen[size_t(j)] = true;
+                ++size;
+            }
+            if (size) sizes.push_back(size);
+        }
+        std::sort(sizes.rbegin(), sizes.rend());
+        EXPECT_EQ(sizes, c.loopSizes) << c.what;
+    }
 }
 
 // A busy row: more crossings than a row's block holds stay in their block, and a fill on a

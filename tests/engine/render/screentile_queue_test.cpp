@@ -1,6 +1,7 @@
 // The screen-tile front door and the permanent queue: what is refused, what is drawn at
 // once and what only by the replays, how entries age over presentations, what covers and
-// what empties the ring, and that a full ring refuses instead of wrapping to empty.
+// what empties the ring, and that a full ring refuses instead of wrapping to empty while
+// still drawing what it refuses.
 #include <gtest/gtest.h>
 
 #include "render_fixture.h"
@@ -217,20 +218,32 @@ TEST_F(QueueTest, OpaqueTilesCoverWhatTheyHide)
     EXPECT_EQ(screenTileQueue[screenTileQueueTail].pagesLeft, 2);
 }
 
-TEST_F(QueueTest, AFullRingRefusesNewEntries)
+// A full ring takes no more entries, but a permanent tile it cannot take still reaches
+// the screen: after a scene it is drawn at once instead of being left to the replay.
+TEST_F(QueueTest, AFullRingRefusesNewEntriesButDrawsThem)
 {
     for (int32_t i = 0; i < kScreenTileQueueSize - 1; ++i) put(kSmall, 0x80, 65536, (10 + i % 100) << 16);
     EXPECT_EQ(pending(), kScreenTileQueueSize - 1);
+    EXPECT_NE(at(150, 120), kRenderTestTileColour);
     int32_t const head = screenTileQueueHead;
-    put(kSmall, 0x80, 65536, 77 << 16);
+    put(kSmall, 0x80, 65536, 150 << 16, 120 << 16);
     EXPECT_EQ(screenTileQueueHead, head) << "a full ring must not wrap to empty";
     EXPECT_EQ(pending(), kScreenTileQueueSize - 1);
+    EXPECT_EQ(at(150, 120), kRenderTestTileColour) << "the tile the ring could not take is on the screen";
     // Two presentations later every entry has expired and the ring takes entries again.
     renderPresentFrame();
     renderPresentFrame();
     EXPECT_EQ(pending(), 0);
     put(kSmall, 0x80);
     EXPECT_EQ(pending(), 1);
+    // Refused without a scene too, drawn at once all the same.
+    renderClearScreenTileQueue();
+    renderNoSceneThisFrame = 1;
+    for (int32_t i = 0; i < kScreenTileQueueSize - 1; ++i) put(kSmall, 0x80, 65536, (10 + i % 100) << 16);
+    clearFrame();
+    put(kSmall, 0x80, 65536, 150 << 16, 120 << 16);
+    EXPECT_EQ(pending(), kScreenTileQueueSize - 1);
+    EXPECT_EQ(at(150, 120), kRenderTestTileColour);
 }
 
 TEST_F(QueueTest, OutsideTheGameModeNothingIsReplayedButTheFrameCounts)

@@ -301,9 +301,10 @@ void renderDrawOverheadMap(int32_t x, int32_t y, int32_t zoom, int16_t angle)
         if (group >= 0 && !(sec.floorflags & 0x180)) continue;
         int32_t flags = 0;
         int32_t count = sectorOutline(v, s, &flags);
-        if (count < 3) continue;
+        // Fewer than three points fill nothing, but an unclipped room is still reached and
+        // its sprites shown; only the clip's verdict drops it.
+        if (count <= 0 || (flags & 0xF0) != 0xF0) continue;
         int32_t const X0 = scanViewX1[0], Y0 = scanViewY1[0];
-        if ((flags & 0xF0) != 0xF0) continue;
         if (flags & 0x0F) {
             count = classicClipPolygon(count, flags);
             if (count <= 2) continue;

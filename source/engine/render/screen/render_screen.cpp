@@ -78,27 +78,26 @@ void renderDrawScreenTile(int32_t x, int32_t y, int32_t zoom, int16_t angle, int
     if (tileSizes[tile].width <= 0 || tileSizes[tile].height <= 0) return;
 
     bool const permanent = flags & SCREENTILE_PERMANENT, opaque = flags & SCREENTILE_OPAQUE;
-    // With a scene drawn this frame, the replay before the flip draws a permanent tile.
-    if (!(permanent && screenPageCount > 1 && renderNoSceneThisFrame == 0)) {
-        videoBeginDrawing();
-        classicDrawScreenTile(x, y, zoom, angle, tile, shade, palette, flags, alpha, blend, x1, y1, x2, y2);
-        videoEndDrawing();
-        if (!opaque && !permanent) return;
-    }
-
+    bool const queued = permanent && screenPageCount > 1;
     // A full-screen opaque picture covers everything queued before it.
     if (opaque && x1 <= 0 && y1 <= 0 && x2 >= xdim - 1 && y2 >= ydim - 1 && x == (160 << 16) && y == (100 << 16) &&
         zoom == 65536 && angle == 0 && !(flags & SCREENTILE_TRANSLUCENT))
         renderClearScreenTileQueue();
-
-    if (!permanent || screenPageCount <= 1) return;
-    int32_t const next = nextIndex(screenTileQueueHead);
-    if (next == screenTileQueueTail) return;   // full: the ring would read as empty
+    // A full ring would read as empty with one more entry: a tile it cannot take is drawn
+    // now instead of being left to a replay that never comes.
+    bool const room = nextIndex(screenTileQueueHead) != screenTileQueueTail;
+    // With a scene drawn this frame, the replay before the flip draws a permanent tile.
+    if (!(queued && room && renderNoSceneThisFrame == 0)) {
+        videoBeginDrawing();
+        classicDrawScreenTile(x, y, zoom, angle, tile, shade, palette, flags, alpha, blend, x1, y1, x2, y2);
+        videoEndDrawing();
+    }
+    if (!queued || !room) return;
     ScreenTileQueueEntry &e = screenTileQueue[screenTileQueueHead];
     e = {x, y, zoom, angle, tile, shade, palette, uint8_t(flags), alpha, blend,
          uint8_t(screenPageCount + 128 * renderNoSceneThisFrame), x1, y1, x2, y2};
     if (opaque) coverOlderEntries(e);
-    screenTileQueueHead = next;
+    screenTileQueueHead = nextIndex(screenTileQueueHead);
 }
 
 // Entries queued after a scene take part in the next presentations' replays.

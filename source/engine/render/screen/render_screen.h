@@ -21,7 +21,8 @@ struct ScreenTileQueueEntry {
 };
 
 // A ring: live entries from the tail up to the head, indices advancing as (i + 1) & 511.
-// One slot always stays free, so a full ring refuses new entries instead of reading empty.
+// One slot always stays free, so a full ring refuses new entries instead of reading empty;
+// a refused tile is drawn at once.
 constexpr int32_t kScreenTileQueueSize = 512;
 extern ScreenTileQueueEntry screenTileQueue[kScreenTileQueueSize];
 extern int32_t              screenTileQueueHead, screenTileQueueTail;
