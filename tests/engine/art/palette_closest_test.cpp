@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "palette_closest.h"
 #include "palette_test_util.h"
@@ -205,6 +206,70 @@ TEST_F(PaletteClosest, TheAcceptanceLimitDecidesBetweenEquallyNearColours)
         EXPECT_EQ(cellWalkClosest(pal, c.r, c.g, c.b, 255, nullptr), c.want) << c.what;
         paletteFlushClosestColor();
         EXPECT_EQ(paletteGetClosestColor(c.r, c.g, c.b, 254, nullptr), c.want) << c.what;
+    }
+}
+
+// The acceptance limit is 1 + the least of 30, 59 and 11 times the square of each channel's
+// entry in {0, 1, 2, 3, 4, 3, 2, 1}, by the channel's position in its cell. Each case puts two
+// equally near colours on either side of a cell face, the lower index outside the query's cell:
+// under the limit the walk meets the colour of the query's own cell first and keeps it, at or
+// past it the full scan takes the lower index. With red and green mid-cell (limits 481 and 945)
+// the blue position sets the limit. A tie just past the limit holds each entry against a larger
+// value; a tie just inside it against a smaller one. From positions 1 to 3 the nearest face out
+// of the cell is the one below, one further than the entry, so no blue tie across cells comes
+// under their limit: there a red or green face carries the tie, nearer than the entry's limit
+// and at or past any smaller entry's.
+TEST_F(PaletteClosest, EveryPositionInACellSetsItsLimit)
+{
+    struct Case {
+        int32_t r, g, b;
+        int32_t inCell[3];   // index 2, in the query's cell: offsets from the query
+        int32_t other[3];    // index 1, in another cell
+        int32_t distance, want;
+    };
+    const Case cases[] = {
+        // Past the limit: the lower index.
+        {100, 100, 96, {0, 0, +1}, {0, 0, -1}, 11, 1},        // position 0, limit 1
+        {100, 100, 97, {0, 0, +2}, {0, 0, -2}, 44, 1},        // 1: limit 12
+        {100, 100, 98, {0, 0, +3}, {0, 0, -3}, 99, 1},        // 2: limit 45
+        {100, 100, 99, {0, 0, +4}, {0, 0, -4}, 176, 1},       // 3: limit 100
+        {100, 100, 100, {-1, 0, -4}, {-1, 0, +4}, 206, 1},    // 4: limit 177
+        {100, 100, 101, {-1, 0, -3}, {-1, 0, +3}, 129, 1},    // 5: limit 100
+        {100, 100, 102, {-1, 0, -2}, {-1, 0, +2}, 74, 1},     // 6: limit 45
+        {100, 100, 103, {-1, 0, -1}, {-1, 0, +1}, 41, 1},     // 7: limit 12
+        // One below the limit: the walk's first colour.
+        {100, 100, 100, {0, 0, -4}, {0, 0, +4}, 176, 2},
+        {100, 100, 101, {0, 0, -3}, {0, 0, +3}, 99, 2},
+        {100, 100, 102, {0, 0, -2}, {0, 0, +2}, 44, 2},
+        {100, 100, 103, {0, 0, -1}, {0, 0, +1}, 11, 2},
+        // Red at position 1 (30) above blue at 7 (11): limit 12, a tie at 11 across blue's face.
+        {97, 100, 103, {0, 0, -1}, {0, 0, +1}, 11, 2},
+        // Blue at position 2 (44) above red at 7 (30): limit 31, a tie at 30 across red's face.
+        {103, 100, 98, {-1, 0, 0}, {+1, 0, 0}, 30, 2},
+        // Blue at position 3 (99) above green at 7 (59): limit 60, a tie at 59 across green's.
+        {100, 103, 99, {0, -1, 0}, {0, +1, 0}, 59, 2},
+    };
+    for (const Case &c : cases) {
+        const int32_t q[3] = {c.r, c.g, c.b};
+        const std::string what = "query " + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) +
+                                 " distance " + std::to_string(c.distance);
+        std::vector<uint8_t> pal(768, 255);   // everything else far away
+        for (int k = 0; k < 3; k++) {
+            pal[size_t(1 * 3 + k)] = uint8_t(q[k] + c.other[k]);
+            pal[size_t(2 * 3 + k)] = uint8_t(q[k] + c.inCell[k]);
+        }
+        auto sameCell = [&](int m) {
+            return pal[size_t(m * 3)] >> 3 == c.r >> 3 && pal[size_t(m * 3 + 1)] >> 3 == c.g >> 3 &&
+                   pal[size_t(m * 3 + 2)] >> 3 == c.b >> 3;
+        };
+        ASSERT_TRUE(sameCell(2)) << what;
+        ASSERT_FALSE(sameCell(1)) << what;
+        use(pal);
+        ASSERT_EQ(weightedDistance(pal.data(), 1, c.r, c.g, c.b), c.distance) << what;
+        ASSERT_EQ(weightedDistance(pal.data(), 2, c.r, c.g, c.b), c.distance) << what;
+        EXPECT_EQ(cellWalkClosest(pal, c.r, c.g, c.b, 255, nullptr), c.want) << what;
+        EXPECT_EQ(paletteFindClosestColor(c.r, c.g, c.b, 255, nullptr), c.want) << what;
+        EXPECT_EQ(paletteGetClosestColor(c.r, c.g, c.b, 254, nullptr), c.want) << what;
     }
 }
 

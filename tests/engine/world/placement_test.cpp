@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 #include <vector>
 
@@ -228,6 +229,36 @@ TEST_F(Placement, SlopedViewSpriteHeights)
     EXPECT_EQ(spriteGetSlopeZAt(&v, 1000, 1256), 5000 - 4096);
     v.xoffset = v.yoffset = 0;
     EXPECT_EQ(spriteGetSlopeZAt(&v, 1000, 1256), 5000);
+}
+
+// A sloped view sprite is a plane through its own point that falls by slope / 256 per unit
+// along its angle and is level across it: z - slope * (dx cos a + dy sin a) / 256. Checked in
+// floating point at angles off the axes, points all round the sprite and slopes of both signs.
+// The sine table truncates to 1/16384 and both shifts floor: hence the tolerance.
+TEST_F(Placement, SlopedViewSpritesFollowTheirAngleInAnyDirection)
+{
+    const int16_t angles[] = {0, 100, 256, 300, 777, 1024, 1300, 1536, 1800, 2000};
+    const int16_t slopes[] = {4096, -4096, 777, -30000, 32767, -32768};
+    int32_t checked = 0;
+    for (int16_t ang : angles)
+        for (int16_t slope : slopes) {
+            SpriteRecord v{};
+            v.x = -3000, v.y = 7000, v.z = 12345;
+            v.ang = ang;
+            v.xoffset = int8_t(uint16_t(slope) & 0xFF);
+            v.yoffset = int8_t(uint16_t(slope) >> 8);
+            v.clipdist = 0x10;
+            double const a = ang * M_PI / 1024;
+            for (int32_t dx = -1500; dx <= 1500; dx += 375)
+                for (int32_t dy = -1500; dy <= 1500; dy += 500) {
+                    double const want = v.z - slope * (dx * std::cos(a) + dy * std::sin(a)) / 256;
+                    double const tol = 2 + (std::abs(dx) + std::abs(dy) + 16) * std::abs(slope) / double(1 << 22);
+                    EXPECT_NEAR(spriteGetSlopeZAt(&v, v.x + dx, v.y + dy), want, tol)
+                        << "angle " << ang << " slope " << slope << " at " << dx << "," << dy;
+                    ++checked;
+                }
+        }
+    EXPECT_EQ(checked, 10 * 6 * 9 * 7);
 }
 
 TEST_F(Placement, SpriteHeightsComeFromTheirTiles)

@@ -3,6 +3,8 @@
 // cycles, the editor-mode setters and the placeholder tiles.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine.h"
@@ -234,6 +236,62 @@ TEST_P(RorBothModes, HeightsAndSectorUpdatesFollowTheLevels)
     s = 0;
     sectorUpdateZ(50, 50, -100, &s);
     EXPECT_EQ(s, 0);
+}
+
+// Two levels over one four-sided floor plan, every side off the axes, the upper level's floor
+// open onto the lower's ceiling. The heights through the links are the planes of the level
+// reached, each through its own first wall (the lower level's starts at another corner), in
+// floating point; a point outside both takes the starting level's plane at its nearest corner.
+TEST_P(RorBothModes, SlopedLevelsSeenThroughLinksFollowTheirOwnFirstWalls)
+{
+    CompatMode mode(GetParam());
+    const Vec2 A{-300, -100}, B{400, 150}, C{500, 900}, D{-350, 800};
+    worldTestReset();
+    addSector({{A, B, C, D}}, -30000, -10000);   // 0: upper, first wall A to B
+    addSector({{C, D, A, B}}, -10000, 12000);    // 1: lower, first wall C to D
+    setFieldGroup(0, 1, 5);
+    setFieldGroup(1, 0, 5);
+    sectors[0].ceilingflags |= kPlaneSloped, sectors[0].ceilingslope = -2500;
+    sectors[0].floorflags |= kPlaneSloped, sectors[0].floorslope = 1800;
+    sectors[1].ceilingflags |= kPlaneSloped, sectors[1].ceilingslope = 900;
+    sectors[1].floorflags |= kPlaneSloped, sectors[1].floorslope = -3100;
+    rorUpdate(0);
+    // The plane through the line from p to q at height z0, rising slope / 256 per unit of
+    // distance on the side the line faces.
+    auto plane = [](Vec2 p, Vec2 q, int32_t z0, int32_t slope, double x, double y) {
+        double const dx = q.x - p.x, dy = q.y - p.y, len = std::sqrt(dx * dx + dy * dy);
+        return z0 + slope * ((dx * (y - p.y) - dy * (x - p.x)) / len) / 256;
+    };
+    auto tolerance = [](double want, int32_t z0) { return 3 + std::abs(want - z0) * 2 / 700; };
+    int32_t inside = 0;
+    for (int32_t x = -340; x <= 500; x += 60)
+        for (int32_t y = -90; y <= 900; y += 55) {
+            if (sectorContainsPoint(x, y, 0) != 1) continue;
+            ASSERT_EQ(sectorContainsPoint(x, y, 1), 1);
+            ++inside;
+            double const floor = plane(C, D, 12000, -3100, x, y), ceiling = plane(A, B, -30000, -2500, x, y);
+            const std::string at = std::to_string(x) + "," + std::to_string(y);
+            EXPECT_NEAR(rorGetFloorZThroughLinks(0, x, y), floor, tolerance(floor, 12000)) << at;
+            EXPECT_NEAR(rorGetCeilingZThroughLinks(1, x, y), ceiling, tolerance(ceiling, -30000)) << at;
+            int32_t c = 0, f = 0;
+            rorGetZsThroughLinks(0, x, y, &c, &f);
+            EXPECT_NEAR(c, ceiling, tolerance(ceiling, -30000)) << at;
+            EXPECT_NEAR(f, floor, tolerance(floor, 12000)) << at;
+            rorGetZsThroughLinks(1, x, y, &c, &f);
+            EXPECT_NEAR(c, ceiling, tolerance(ceiling, -30000)) << at;
+            EXPECT_NEAR(f, floor, tolerance(floor, 12000)) << at;
+        }
+    EXPECT_GT(inside, 150);
+
+    // Beyond corner D, left of and below it, D is the nearest point of both levels, and no
+    // level holds the point: each level's own planes at D.
+    for (int32_t k : {40, 300}) {
+        int32_t const x = D.x - k, y = D.y + k;
+        ASSERT_EQ(sectorContainsPoint(x, y, 0), 0);
+        double const upperFloor = plane(A, B, -10000, 1800, D.x, D.y), lowerCeiling = plane(C, D, -10000, 900, D.x, D.y);
+        EXPECT_NEAR(rorGetFloorZThroughLinks(0, x, y), upperFloor, tolerance(upperFloor, -10000)) << k;
+        EXPECT_NEAR(rorGetCeilingZThroughLinks(1, x, y), lowerCeiling, tolerance(lowerCeiling, -10000)) << k;
+    }
 }
 
 TEST_P(RorBothModes, CyclesOfLevelsEnd)

@@ -290,6 +290,31 @@ TEST_P(SectorsBothModes, SettingAndAligningSlopes)
     EXPECT_EQ(sectors[s].floorslope, 4096);
 }
 
+namespace {
+
+// First walls in every direction, with a floor and a ceiling slope for each.
+struct SlopeCase {
+    Vec2 a, b;
+    int16_t floorSlope, ceilingSlope;
+};
+const SlopeCase kFirstWalls[] = {
+    {{0, 0}, {256, 256}, 4096, -1500},            // diagonal
+    {{100, -50}, {-200, 350}, -3000, 777},        // length 500, leaning back
+    {{1000, 2000}, {1000, 2600}, 2048, -4096},    // straight down the y axis
+    {{37, -91}, {-411, -120}, 1234, 32767},       // arbitrary, length not whole
+    {{-700, 300}, {-650, -900}, -32768, 4095},    // steep, nearly along y
+};
+
+// A fresh map of one sector, ceiling -20000 and floor 3000, whose first wall runs from a to b.
+// The rest of the loop does not matter to the heights; only the first wall does.
+int16_t sectorWithFirstWall(const SlopeCase &c)
+{
+    worldTestReset();
+    return addSector({{c.a, c.b, {c.b.x + 300, c.b.y + 500}, {c.a.x - 400, c.a.y + 200}}}, -20000, 3000);
+}
+
+}  // namespace
+
 // The plane of a sloped floor or ceiling passes through the line of the sector's first wall
 // at the stored height and changes by slope / 256 per unit of distance from that line,
 // rising on the side the wall faces. Checked for first walls in every direction against
@@ -299,18 +324,8 @@ TEST_P(SectorsBothModes, SettingAndAligningSlopes)
 TEST_P(SectorsBothModes, SlopedPlanesFollowFirstWallsInAnyDirection)
 {
     CompatMode mode(GetParam());
-    struct Case { Vec2 a, b; int16_t floorSlope, ceilingSlope; };
-    const Case cases[] = {
-        {{0, 0}, {256, 256}, 4096, -1500},            // diagonal
-        {{100, -50}, {-200, 350}, -3000, 777},        // length 500, leaning back
-        {{1000, 2000}, {1000, 2600}, 2048, -4096},    // straight down the y axis
-        {{37, -91}, {-411, -120}, 1234, 32767},       // arbitrary, length not whole
-        {{-700, 300}, {-650, -900}, -32768, 4095},    // steep, nearly along y
-    };
-    for (const Case &c : cases) {
-        worldTestReset();
-        // The rest of the loop does not matter to the heights; only the first wall does.
-        const int16_t s = addSector({{c.a, c.b, {c.b.x + 300, c.b.y + 500}, {c.a.x - 400, c.a.y + 200}}}, -20000, 3000);
+    for (const SlopeCase &c : kFirstWalls) {
+        const int16_t s = sectorWithFirstWall(c);
         SectorRecord &sec = sectors[s];
         sec.floorflags |= kPlaneSloped, sec.floorslope = c.floorSlope;
         sec.ceilingflags |= kPlaneSloped, sec.ceilingslope = c.ceilingSlope;
@@ -341,5 +356,49 @@ TEST_P(SectorsBothModes, SlopedPlanesFollowFirstWallsInAnyDirection)
             EXPECT_EQ(sectorGetCeilingZAt(&sec, px, py), -20000) << t;
             EXPECT_EQ(sectorGetFloorZAtOld(s, px, py), 3000) << t;
         }
+    }
+}
+
+// Aligning a plane through (x, y, z) gives the slope of the plane through the first wall's line
+// at the stored height and through that point: (z - height) * 256 / its distance from the line,
+// truncated. Checked in floating point for first walls in every direction and points on both
+// sides, for slopes up to the int16 range; the plane then passes through the point. Only the
+// plane aligned changes, and a plane left flat stays flat in the paired query.
+TEST_P(SectorsBothModes, AligningASlopeFollowsFirstWallsInAnyDirection)
+{
+    CompatMode mode(GetParam());
+    const int32_t slopes[] = {4096, -1500, 777, -20000, 30000};
+    for (const SlopeCase &c : kFirstWalls) {
+        double const dx = c.b.x - c.a.x, dy = c.b.y - c.a.y, len = std::sqrt(dx * dx + dy * dy);
+        int32_t n = 0;
+        for (int32_t px = -1100; px <= 1100; px += 275)
+            for (int32_t py = -900; py <= 2700; py += 450) {
+                double const cross = dy * (c.a.x - px) + dx * (py - c.a.y), dist = cross / len;
+                if (std::abs(dist) < 64) continue;   // too near the line for a steep slope to be exact
+                for (int32_t which = 0; which < 2; which++) {
+                    int32_t const slopeWanted = slopes[n++ % 5];
+                    const int16_t s = sectorWithFirstWall(c);
+                    SectorRecord &sec = sectors[s];
+                    int32_t const base = which ? sec.floorz : sec.ceilingz;
+                    int32_t const z = base + int32_t(std::lround(slopeWanted * dist / 256));
+                    double const want = (z - base) * 256.0 / dist;
+                    const std::string at = std::string(which ? "floor" : "ceiling") + " through " + std::to_string(px) +
+                                           "," + std::to_string(py) + "," + std::to_string(z) + " wall from " +
+                                           std::to_string(c.a.x) + "," + std::to_string(c.a.y);
+                    if (which) sectorAlignFloorSlope(s, px, py, z);
+                    else sectorAlignCeilingSlope(s, px, py, z);
+                    int32_t const got = which ? sec.floorslope : sec.ceilingslope;
+                    // The wall's integer length is within 2 of its length; the quotient truncates.
+                    EXPECT_NEAR(got, want, 1 + std::abs(want) * 2 / len) << at;
+                    EXPECT_EQ(which ? sec.floorflags : sec.ceilingflags, kPlaneSloped) << at;
+                    EXPECT_EQ(which ? sec.ceilingflags : sec.floorflags, 0) << at;
+                    EXPECT_EQ(which ? sec.ceilingslope : sec.floorslope, 0) << at;
+                    int32_t zc = 0, zf = 0;
+                    sectorGetZsAt(&sec, px, py, &zc, &zf);
+                    EXPECT_NEAR(which ? zf : zc, z, 3 + std::abs(dist) / 256 + std::abs(z - base) * 4 / len) << at;
+                    EXPECT_EQ(which ? zc : zf, which ? sec.ceilingz : sec.floorz) << at;
+                }
+            }
+        EXPECT_GT(n, 40);
     }
 }
