@@ -16,8 +16,9 @@ PACKAGES=(
   sox   # the sound tests compare VOC playback with its conversions
   libfluidsynth-dev timgm6mb-soundfont   # reference synthesizer and General MIDI bank for the SoundFont tests
   # The runs of the real program under a virtual X display: xvfb-run (which needs xauth), screen
-  # grabs with ImageMagick's import and convert, key presses with xdotool.
-  xvfb xauth x11-apps xdotool
+  # grabs with ImageMagick's import and convert, key presses with xdotool, windows and fonts looked
+  # up with xwininfo and xlsfonts, and the fonts SDL's X message boxes are drawn with.
+  xvfb xauth x11-apps xdotool x11-utils xfonts-base
 )
 
 missing=()

@@ -4,9 +4,11 @@
 #include "crash.h"
 #include "quitsignal.h"
 #include "sdlayer.h"
+#include "sysprocess.h"
 
 int main(int argc, char **argv)
 {
+    sysProcessClaim();   // before any library forks a helper (SDL's X message boxes)
     sdlSetHints();
     sdlInitKeyTable();
     crashHandlerInstall();

@@ -48,6 +48,9 @@ static int runBox(const char *title, const char *text, const SDL_MessageBoxButto
     data.numbuttons = count;
     data.buttons    = buttons;
     int chosen = -1;
+    // What was printed is out before the box waits, and SDL's box on X runs in a forked child
+    // that would otherwise get a copy of the unwritten output to write again.
+    fflush(nullptr);
     if (backend.show(&data, &chosen) != 0) {
         printToStderr(title, text);
         return -1;

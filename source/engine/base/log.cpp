@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "ending.h"
 #include "msgbox.h"
 
 enum { LOG_BUFFER_SIZE = 2048 };
@@ -178,6 +179,7 @@ void        logMessagesFree(void)
 // Prints nothing: after a failed allocation even printing may fail.
 void utilOutOfMemory(void)
 {
+    endingBegin(1);
     if (memErrorHandler) memErrorHandler(0, "???", "???");
     exit(1);
 }
@@ -238,6 +240,9 @@ int32_t sysYesNoBoxf(const char *title, const char *format, ...)
 
 void fatalExitAt(const char *message, const char *path, int32_t line, const char *function)
 {
+    // Nothing may save from here on, and the box may outlive the display: the end is status 1
+    // whatever happens to it.
+    endingBegin(1);
     logPrintf("fatal_exit(%s) at %s:%d in %s()\n", message, path, line, function);
     sysMessageBoxf("Fatal Error", "%s", message);
     exit(1);

@@ -2,14 +2,114 @@
 #include "filesave.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 FileSaveWriteFn fileSaveWriteCall = fwrite;
 
 namespace {
+
+// What a new file's name adds to its target's: the mark, then mkostemp's six letters or digits.
+constexpr char    kNewMark[]    = ".new-";
+constexpr size_t  kRandomLength = 6;
+
+// The new files of the saves under way, in plain storage a signal handler can read. A name
+// is listed before its file exists: the file is made under the listed name itself, so an end
+// at any moment after finds it. A save whose path does not fit, or that finds every entry
+// taken, is not listed: if it is cut short its file waits for the next save of its target.
+enum { kUnfinishedEntries = 8, kUnfinishedPathSize = 4096 };
+struct Unfinished {
+    volatile sig_atomic_t listed;
+    char                  path[kUnfinishedPathSize];
+};
+Unfinished unfinished[kUnfinishedEntries];
+
+// Makes the new file (created with permission 0600) under a fresh name from the template in
+// s->temp, which then holds the name made. The descriptor, or -1 with errno set.
+int makeListedFile(FileSave *s)
+{
+    int32_t entry = -1;
+    for (int32_t i = 0; i < kUnfinishedEntries && entry < 0 && s->temp.size() < kUnfinishedPathSize; i++)
+        if (!__atomic_load_n(&unfinished[i].listed, __ATOMIC_ACQUIRE)) entry = i;
+    if (entry < 0) return mkostemp(s->temp.data(), O_CLOEXEC);
+    char *name = unfinished[entry].path;
+    memcpy(name, s->temp.c_str(), s->temp.size() + 1);
+    __atomic_store_n(&unfinished[entry].listed, 1, __ATOMIC_RELEASE);
+    const int fd = mkostemp(name, O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        __atomic_store_n(&unfinished[entry].listed, 0, __ATOMIC_RELEASE);
+        errno = error;
+        return -1;
+    }
+    s->temp       = name;
+    s->unfinished = entry;
+    return fd;
+}
+
+// Once the new file is renamed or removed (a signal that still removes the name by then finds
+// nothing there).
+void unlistUnfinished(FileSave *s)
+{
+    if (s->unfinished >= 0) __atomic_store_n(&unfinished[s->unfinished].listed, 0, __ATOMIC_RELEASE);
+    s->unfinished = -1;
+}
+
+void releaseHold(FileSave *s)
+{
+    if (s->holdFd >= 0) close(s->holdFd);
+    s->holdFd = -1;
+}
+
+// Whether a folder entry has the shape of a new file of the target named `base`.
+bool isNewFileName(const char *entry, const std::string &base)
+{
+    const size_t markLength = sizeof kNewMark - 1;
+    if (strncmp(entry, base.c_str(), base.size()) != 0 || strncmp(entry + base.size(), kNewMark, markLength) != 0)
+        return false;
+    const char *random = entry + base.size() + markLength;
+    if (strlen(random) != kRandomLength) return false;
+    for (const char *c = random; *c; c++)
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9'))) return false;
+    return true;
+}
+
+// New files of the target that earlier runs left behind (killed mid-save, a power cut): the
+// user's own regular files of the shape, which no save under way holds. Nothing else is
+// touched: not a link, not another user's file, not a save of another process running now.
+void removeLeftNewFiles(const std::string &target)
+{
+    const size_t      slash  = target.rfind('/');   // the target is absolute here
+    const std::string folder = slash == 0 ? "/" : target.substr(0, slash);
+    const std::string base   = target.substr(slash + 1);
+    DIR              *d      = opendir(folder.c_str());
+    if (!d) return;
+    const int dfd = dirfd(d);
+    while (const dirent *e = readdir(d)) {
+        if (!isNewFileName(e->d_name, base)) continue;
+        struct stat named;
+        if (fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+            named.st_uid != geteuid())
+            continue;
+        const int fd = openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened, still;
+        // Held while this lock is: a save that made the file just now waits for it, then sees
+        // the file gone and makes another.
+        if (fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 && fstatat(dfd, e->d_name, &still, AT_SYMLINK_NOFOLLOW) == 0 &&
+            still.st_dev == opened.st_dev && still.st_ino == opened.st_ino)
+            unlinkat(dfd, e->d_name, 0);
+        close(fd);
+    }
+    closedir(d);
+}
 
 // The file a chain of symbolic links leads to (it may not exist yet); false for a chain
 // that does not end, which the system refuses to open as well.
@@ -109,22 +209,37 @@ int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode)
         mode = mode_t(fileModeForNew(newFileMode));
     }
 
+    removeLeftNewFiles(s->target);
     // Made exclusively under a fresh name in the target's own folder, so the rename stays on
-    // one file system and nothing already there (a planted link) is ever opened.
-    s->temp = s->target + ".XXXXXX";
-    const int fd = mkostemp(s->temp.data(), O_CLOEXEC);   // created with permission 0600
+    // one file system and nothing already there (a planted link) is ever opened. It stays
+    // locked until it is renamed, so no other save takes it for one left behind.
+    int fd = -1;
+    for (int32_t tries = 0; tries < 4 && fd < 0; tries++) {
+        s->temp = s->target + kNewMark + std::string(kRandomLength, 'X');
+        if ((fd = makeListedFile(s)) < 0) {
+            s->error = errno;
+            s->temp.clear();
+            return -1;
+        }
+        struct stat st;
+        if (flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0 && st.st_nlink == 0) {
+            close(fd);   // removed as left behind before the lock was taken
+            fd = -1;
+            unlistUnfinished(s);
+        }
+    }
     if (fd < 0) {
-        s->error = errno;
+        s->error = EAGAIN;
         s->temp.clear();
         return -1;
     }
     s->opened = true;
     s->mode   = mode;
-    if (!(s->file = fdopen(fd, "wb"))) {
+    s->holdFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (s->holdFd < 0 || !(s->file = fdopen(fd, "wb"))) {
         s->error = errno ? errno : EIO;
         close(fd);
-        unlink(s->temp.c_str());
-        s->temp.clear();
+        fileSaveAbort(s);
         return -1;
     }
     return 0;
@@ -144,6 +259,14 @@ void fileSaveAbort(FileSave *s)
     s->file = nullptr;
     if (!s->temp.empty()) unlink(s->temp.c_str());
     s->temp.clear();
+    unlistUnfinished(s);
+    releaseHold(s);
+}
+
+void fileSaveRemoveUnfinished(void)
+{
+    for (Unfinished &u : unfinished)
+        if (__atomic_load_n(&u.listed, __ATOMIC_ACQUIRE)) unlink(u.path);
 }
 
 int32_t fileSaveCommit(FileSave *s)
@@ -165,6 +288,8 @@ int32_t fileSaveCommit(FileSave *s)
         return -1;
     }
     s->temp.clear();
+    unlistUnfinished(s);
+    releaseHold(s);
     syncFolderOf(s->target);
     return 0;
 }
@@ -182,6 +307,8 @@ int32_t fileSavePublish(FileSave *s)
         return -1;
     s->published = true;
     s->temp.clear();   // nothing beside the target is left to remove
+    unlistUnfinished(s);
+    releaseHold(s);
     syncFolderOf(s->target);
     return 0;
 }

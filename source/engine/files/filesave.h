@@ -1,7 +1,9 @@
 // filesave.h: writing a user's file safely, the one way every file the program keeps is
-// written. The bytes go to a new file made beside the target under a name nobody can guess,
-// and replace the target only once all of them are on disk, so a failed save never leaves a
-// cut file and never writes through a link someone planted.
+// written. The bytes go to a new file made beside the target under a name nobody can guess
+// ("<target>.new-" and six letters or digits), and replace the target only once all of them
+// are on disk, so a failed save never leaves a cut file and never writes through a link
+// someone planted. A new file that an earlier run left behind (it was killed mid-save) is
+// removed at the next save of its target.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +21,8 @@ struct FileSave {
     int         error = 0;     // the system's error number of the first failure; 0 while all is well
     bool        opened = false;   // the new file was made (the target's folder took it)
     bool        published = false;   // it has been put in the target's place and is written there
+    int         holdFd = -1;     // keeps the new file locked as a save under way until it is renamed
+    int32_t     unfinished = -1;   // its entry among the saves under way (fileSaveRemoveUnfinished)
     uint32_t    mode = 0;      // the permission bits the file gets at the commit (0600 until then)
     std::string target;        // the file that will be replaced (links followed)
     std::string temp;          // the new file beside it, until the commit or the abort
@@ -40,6 +44,10 @@ int32_t fileSaveCommit(FileSave *s);
 int32_t fileSavePublish(FileSave *s);
 // Drops the new file; the target is as it was. Safe to call again or after a commit.
 void    fileSaveAbort(FileSave *s);
+// Removes the new files of the saves under way, whose targets stay as they were: for an end
+// that cuts them short (a second quit signal). Async-signal-safe; the saves are not usable
+// afterwards.
+void    fileSaveRemoveUnfinished(void);
 
 // The whole cycle for bytes in memory. 0 on success; -1 with the system's error number in
 // *error, and *opened false when the new file could not even be made.

@@ -10,16 +10,19 @@
 extern uint8_t displayLost;
 
 // The quit run when the display goes away: the game's normal quit, which ends the process.
-// The game fills it once its quit can run (from its start-up scripts on) and empties it as it
-// quits and on its fatal endings, which save nothing; while it is empty the process just ends.
+// The game fills it once its quit can run (from its start-up scripts on). It is not run while
+// an ending is under way (ending.h: the quit itself, the fatal endings, which save nothing);
+// then, and while it is empty, the process just ends.
 #define DISPLAY_LOST_QUIT_ENTRIES(X) X(void, displayLostQuit, (void), kServiceFilled)
 DZ_SERVICE_GLOBALS(DisplayLostQuit, DISPLAY_LOST_QUIT_ENTRIES)
 
-// Status of an end without the game's quit (as the X library's own end).
+// Status of an end without the game's quit and without an ending under way (as the X
+// library's own end).
 enum { DISPLAY_LOST_STATUS = 1 };
 
 // Watches the display connection when SDL's video runs on X; 0 when watched, -1 when not.
 int32_t displayLostWatch(void);
 // What happens when the display is gone (the watch calls it): noted, logged, the game's quit,
-// else an end at once with DISPLAY_LOST_STATUS. Never returns.
+// else an end at once with the status of the ending under way or DISPLAY_LOST_STATUS. In a
+// child forked from the program it only ends that child. Never returns.
 [[noreturn]] void displayLostEnd(void);

@@ -8,16 +8,29 @@
 #include <unistd.h>
 
 #include "crash.h"
+#include "filesave.h"
 #include "input.h"
+#include "sysprocess.h"
 
 static volatile sig_atomic_t quitSignal;   // the first quit signal taken, 0 before
 
 static const int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
+// Ends the process by the signal at once. A save it cuts short leaves no new file beside its
+// target.
+[[noreturn]] static void endNow(int signum)
+{
+    fileSaveRemoveUnfinished();
+    dieBySignal(signum);
+}
+
 void quitSignalHandler(int signum)
 {
     const int saved = errno;
-    if (quitSignal != 0) dieBySignal(signum);   // asked again while quitting: the default action, now
+    // A child forked from the program (a message box) ends by the signal: the quit, the line
+    // and the program's files are the program's.
+    if (!sysProcessIsOwn()) dieBySignal(signum);
+    if (quitSignal != 0) endNow(signum);   // asked again while quitting: the default action, now
     quitSignal = signum;
     __atomic_store_n(&quitRequested, uint8_t(1), __ATOMIC_RELAXED);
     signalSafeWrite("Quitting on a signal; a second one ends at once.\n");
@@ -29,7 +42,7 @@ void quitSignalHandler(int signum)
 static void graceEnded(int)
 {
     signalSafeWrite("The quit did not come in time; ending now.\n");
-    dieBySignal(quitSignal ? int(quitSignal) : SIGTERM);
+    endNow(quitSignal ? int(quitSignal) : SIGTERM);
 }
 
 void quitSignalQuitStarted(void)

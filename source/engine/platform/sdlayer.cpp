@@ -12,6 +12,7 @@
 #include "input.h"
 #include "log.h"
 #include "quitsignal.h"
+#include "sysprocess.h"
 #include "timer.h"
 #include "video.h"
 
@@ -146,6 +147,9 @@ bool sdlVideoDriverShows(const char *driver, const char *requested)
 
 void systemShutdown(void)
 {
+    // A child forked from the program that leaves by exit() (the X library's own end in a
+    // message box's child) would close the program's devices over their shared connections.
+    if (!sysProcessIsOwn()) return;
     // With the display gone every SDL call on it would wait for good; the process is ending.
     if (!displayLost) {
         inputShutdown();

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "displaylost.h"
+#include "ending.h"
 #include "input.h"
 #include "log.h"
 #include "sdlayer.h"
@@ -27,7 +27,7 @@ void ExitWithError(const char *format, ...)
     va_start(args, format);
     FormatErrorMessage(message, sizeof message, format, args);
     va_end(args);
-    displayLostQuit = nullptr;   // a fatal error saves nothing, also when the display goes away
+    endingBegin(EXIT_STATUS_GAME_ERROR);   // saves nothing, and keeps its status if the display goes away
     logPrintf("bailed to dos\n");
     logPrintf("%s", message);
     // The box must be reachable: no grabbed mouse, no full-screen window over it.

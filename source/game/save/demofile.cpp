@@ -23,6 +23,7 @@
 #include "random.h"
 #include "saveslots.h"
 #include "status.h"
+#include "sysprocess.h"
 #include "vfs.h"
 
 int16_t bDemoRecording, bDemoPlayback;
@@ -114,6 +115,13 @@ int32_t readRecord(void *data, int32_t size)
     return hDemoFile >= 0 ? vfsRead(hDemoFile, data, size) : 0;
 }
 
+// A child forked from the program that leaves by exit() shares the recording's file; only
+// the program finishes it.
+void closeRecordingAtExit(void)
+{
+    if (sysProcessIsOwn()) CloseDemoRecordFile();
+}
+
 }  // namespace
 
 std::string DemoRecordPath(const std::string &modFolder)
@@ -140,7 +148,7 @@ void OpenDemoFiles(int32_t record, int32_t playback, const std::string &modFolde
             StartDemoRecording(recordSave.file, recordSave.temp);
             recordSaving = true;
             // A fatal error ends the program with exit(): what was recorded is kept then too.
-            static bool closeAtExit = atexit(CloseDemoRecordFile) == 0;
+            static bool closeAtExit = atexit(closeRecordingAtExit) == 0;
             (void)closeAtExit;
         } else {
             logPrintf("Can't open demo file DATA.VCR for recording\n");

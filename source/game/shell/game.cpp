@@ -7,6 +7,7 @@
 #include "def.h"
 #include "demofile.h"
 #include "displaylost.h"
+#include "ending.h"
 #include "engine.h"
 #include "events.h"
 #include "filelist.h"
@@ -163,6 +164,7 @@ static void readCommandLine(int32_t argc, char **argv)
 static void preInitEngine(void)
 {
     if (enginePreInit()) {
+        endingBegin(EXIT_STATUS_PREINIT);
         const char *why = engineErrorMessage ? engineErrorMessage : "";
         sysMessageBoxf("Zelko Engine Initialization Error", "There was a problem initializing the Zelko engine: %s", why);
         fprintf(stderr, "app_main: There was a problem initializing the Zelko engine: %s\n", why);
@@ -250,7 +252,7 @@ static void loadDefinitions(void)
 static void postInitEngine(void)
 {
     if (!enginePostInit()) return;
-    displayLostQuit = nullptr;   // this ending saves nothing
+    endingBegin(EXIT_STATUS_ENGINE_INIT);   // this ending saves nothing
     // The engine is unusable without its tables: say why and stop, saving nothing. The
     // engine names the missing table; the palette loader knows what was wrong with the file.
     const char *why   = engineErrorMessage ? engineErrorMessage : "";

@@ -7,7 +7,7 @@
 
 #include "config.h"
 #include "control.h"
-#include "displaylost.h"
+#include "ending.h"
 #include "engine.h"
 #include "log.h"
 #include "palette_output.h"
@@ -76,7 +76,7 @@ void G_Startup(void)
     if (loadGameTiles()) ExitWithError("Failed loading art.\n%s", artLoadProblem());
     bStatusLayout = 1;
     if (engineInit()) {
-        displayLostQuit = nullptr;   // this ending saves nothing
+        endingBegin(EXIT_STATUS_ENGINE_INIT);   // this ending saves nothing
         const char *why = engineErrorMessage ? engineErrorMessage : "";
         sysMessageBoxf("Fatal Engine Initialization Error",
                        "There was a problem initializing the engine: %s\n\nThe application will now close.", why);

@@ -4,7 +4,7 @@
 
 #include "config.h"
 #include "demofile.h"
-#include "displaylost.h"
+#include "ending.h"
 #include "engine.h"
 #include "fx.h"
 #include "gameclock.h"
@@ -26,7 +26,7 @@ void ShutdownEngine(void)
 
 void ShutdownAndExit(void)
 {
-    displayLostQuit = nullptr;   // a display found gone from here on ends the process at once
+    endingBegin(EXIT_STATUS_QUIT);   // a display found gone from here on ends the process at once
     quitSignalQuitStarted();
     WriteConfigFile(0);   // the whole configuration, then the bindings script
     StopMusicTrack();

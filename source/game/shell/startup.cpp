@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "ending.h"
 #include "log.h"
 #include "sdlayer.h"
 
@@ -92,6 +93,7 @@ const char *NoGameDataMessage(const char *dataFolder, const std::vector<std::str
 
 void ExitNoGameData(const char *dataFolder, const std::vector<std::string> &problems)
 {
+    endingBegin(EXIT_STATUS_NO_DATA);
     for (const std::string &p : problems) logPrintf("Not usable: %s\n", p.c_str());
     const char *message = NoGameDataMessage(dataFolder, problems);
     logPrintf("%s", message);
@@ -105,6 +107,7 @@ void ExitNoGameData(const char *dataFolder, const std::vector<std::string> &prob
 
 void ExitOnStartupError(const char *message)
 {
+    endingBegin(EXIT_STATUS_FATAL);
     logPrintf("%s", message);
     char title[128];
     snprintf(title, sizeof title, "DOZaduzor %s", gameVersionText);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <unistd.h>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -265,4 +266,21 @@ TEST(MessageBox, WithoutDisplayPrintsAndNeverWaits)
     EXPECT_EQ(ok, 0);
     EXPECT_EQ(yes, 0);
     EXPECT_EQ(err, "Fatal Error: no window here\nQuestion: Overwrite?\n");
+}
+
+// A box waits on its user, and on X it is shown from a forked child: what was printed before
+// it is written out first, seen while the box waits and never copied into the child to be
+// written again.
+TEST(MessageBoxDeathTest, WhatWasPrintedIsOutBeforeTheBoxWaits)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static char buffer[256];
+            setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
+            fputs("printed before the box\n", stderr);
+            msgboxSetBackend({[]() -> int32_t { return 1; }, [](const SDL_MessageBoxData *, int *) -> int { _exit(0); }});
+            msgboxShow("Note", "the box");
+        },
+        testing::ExitedWithCode(0), "printed before the box\n");
 }

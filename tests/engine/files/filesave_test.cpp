@@ -308,3 +308,111 @@ TEST(FileSave, ARelativePathKeepsTheFolderOfTheBegin)
     EXPECT_EQ(readFileText(start.file("DATA.VCR")), "rec");
     EXPECT_FALSE(fileExists(later.file("DATA.VCR")));
 }
+
+// A run killed in the middle of a save leaves its new file beside the target: the next save of
+// that target removes it. Only the user's own regular files of the new files' shape go; what
+// merely looks alike, another file's new files, links, folders, pipes, another user's files and
+// the new file of a save still under way stay as they are, and that save still completes.
+TEST(FileSave, NewFilesLeftByAnEndedRunGoAtTheNextSave)
+{
+    TempDir           dir;
+    const std::string target = dir.write("dozaduzor.cfg", std::string("old"));
+    dir.write("victim", "victim");
+    struct Entry {
+        const char *name;
+        char        kind;   // 'f' file, 'l' link, 'd' folder, 'p' pipe, 'o' another user's file
+        bool        goes;
+    };
+    const Entry kEntries[] = {
+        {"dozaduzor.cfg.new-Ab12Cd", 'f', true},
+        {"dozaduzor.cfg.new-zzzzzz", 'f', true},
+        {"dozaduzor.cfg.new-000000", 'f', true},
+        {"dozaduzor.cfg.new-Ab12C", 'f', false},     // one letter short
+        {"dozaduzor.cfg.new-Ab12Cde", 'f', false},   // one letter over
+        {"dozaduzor.cfg.new-Ab_2Cd", 'f', false},
+        {"dozaduzor.cfg.new-", 'f', false},
+        {"dozaduzor.cfg.Ab12Cd", 'f', false},        // a user's file of a bare suffix ("backup")
+        {"dozaduzor.cfg.backup", 'f', false},
+        {"dozaduzor.cfg.bad", 'f', false},
+        {"dozaduzor_cvars.cfg.new-Ab12Cd", 'f', false},   // another file's, left for its own save
+        {"xdozaduzor.cfg.new-Ab12Cd", 'f', false},
+        {"dozaduzor.cfg.new-Link01", 'l', false},
+        {"dozaduzor.cfg.new-Fold01", 'd', false},
+        {"dozaduzor.cfg.new-Pipe01", 'p', false},
+        {"dozaduzor.cfg.new-Else01", 'o', false},
+    };
+    for (const Entry &e : kEntries) {
+        const std::string path = dir.file(e.name);
+        switch (e.kind) {
+            case 'f':
+            case 'o':
+                dir.write(e.name, "cut short");
+                chmod(path.c_str(), 0600);
+                if (e.kind == 'o') {
+                    ASSERT_EQ(chown(path.c_str(), getuid() == 0 ? 65534 : 0, getgid()), 0)
+                        << "the test runs as the superuser (chown) or beside one of its files";
+                }
+                break;
+            case 'l': ASSERT_EQ(symlink("victim", path.c_str()), 0); break;
+            case 'd': ASSERT_EQ(mkdir(path.c_str(), 0700), 0); break;
+            case 'p': ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
+        }
+    }
+    FileSave underWay;
+    ASSERT_EQ(fileSaveBegin(&underWay, target.c_str(), 0666), 0);
+    ASSERT_EQ(fileSaveWrite(&underWay, "first", 5), 0);
+    const std::string underWayName = underWay.temp.substr(dir.path().size() + 1);
+    EXPECT_EQ(underWayName.rfind("dozaduzor.cfg.new-", 0), 0u) << underWayName;
+
+    // The save under way cleaned as it began; the next save finds its new file held and
+    // leaves it.
+    int  error  = 0;
+    bool opened = false;
+    ASSERT_EQ(fileWriteReplacing(target.c_str(), "second", 6, 0666, &error, &opened), 0) << strerror(error);
+    std::vector<std::string> want = {"dozaduzor.cfg", "victim", underWayName};
+    for (const Entry &e : kEntries)
+        if (!e.goes) want.push_back(e.name);
+    std::sort(want.begin(), want.end());
+    std::vector<std::string> now = folderEntries(dir.path());
+    EXPECT_EQ(now, want);
+    EXPECT_EQ(readFileText(target), "second");
+    EXPECT_EQ(readFileText(dir.file("victim")), "victim");
+
+    EXPECT_EQ(fileSaveCommit(&underWay), 0) << "the save under way was disturbed: " << strerror(underWay.error);
+    EXPECT_EQ(readFileText(target), "first");
+    want.erase(std::find(want.begin(), want.end(), underWayName));
+    EXPECT_EQ(folderEntries(dir.path()), want);
+}
+
+// An end that cuts the saves under way short (a second quit signal) removes their new files;
+// the targets stay as they were. Saves that were committed, aborted or published are not
+// touched, whatever file now has the name.
+TEST(FileSave, RemovingUnfinishedSavesLeavesTheirTargetsAsTheyWere)
+{
+    TempDir           dir;
+    const std::string a = dir.write("a.cfg", std::string("old a")), b = dir.file("b.cfg");
+    const std::string rec = dir.write("DATA.VCR", std::string("old demo"));
+    const std::string done = dir.write("done.cfg", std::string("old done"));
+    FileSave          first, second, committed, published;
+    ASSERT_EQ(fileSaveBegin(&committed, done.c_str(), 0666), 0);
+    fileSaveWrite(&committed, "new done", 8);
+    ASSERT_EQ(fileSaveCommit(&committed), 0);
+    ASSERT_EQ(fileSaveBegin(&published, rec.c_str(), 0666), 0);
+    fileSaveWrite(&published, "rec", 3);
+    ASSERT_EQ(fileSavePublish(&published), 0);
+    ASSERT_EQ(fileSaveBegin(&first, a.c_str(), 0666), 0);
+    ASSERT_EQ(fileSaveBegin(&second, b.c_str(), 0666), 0);
+    fileSaveWrite(&first, "half", 4);
+
+    fileSaveRemoveUnfinished();
+    EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"DATA.VCR", "a.cfg", "done.cfg"}));
+    EXPECT_EQ(readFileText(a), "old a");
+    EXPECT_EQ(readFileText(done), "new done");
+    fflush(published.file);
+    EXPECT_EQ(readFileText(rec), "rec");
+    EXPECT_EQ(fileSaveCommit(&published), 0);
+    fileSaveAbort(&first);
+    fileSaveAbort(&second);
+    fileSaveRemoveUnfinished();
+    EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"DATA.VCR", "a.cfg", "done.cfg"}));
+}

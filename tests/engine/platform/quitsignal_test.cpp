@@ -4,12 +4,21 @@
 // does not act on it within the grace time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
+#include "filesave.h"
 #include "input.h"
 #include "quitsignal.h"
+#include "sysprocess.h"
+#include "tempdir.h"
 
 namespace {
 
@@ -93,4 +102,77 @@ TEST(QuitSignalDeathTest, TheEndOfTheExitHookStopsTheClock)
             _exit(0);
         },
         testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+std::vector<std::string> entriesOf(const std::string &folder)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(folder.c_str())) {
+        while (dirent *e = readdir(d))
+            if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// The quit writes the settings; a second signal in the middle of that, or the end of the grace
+// time, ends the process there. The save it cut short leaves no new file beside the settings,
+// which are as they were.
+TEST(QuitSignalDeathTest, AnEndAtOnceLeavesNoNewFileOfASaveItCutShort)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");   // the child writes in this test's folder
+    TempDir           dir;
+    const std::string target = dir.write("dozaduzor.cfg", "[Setup]\nthe old settings\n");
+    for (const bool second : {true, false}) {
+        SCOPED_TRACE(second ? "a second signal" : "the grace time ends");
+        EXPECT_EXIT(
+            {
+                quitRequested = 0;
+                quitSignalsInstall();
+                raise(SIGTERM);
+                FileSave s;
+                if (fileSaveBegin(&s, target.c_str(), 0644) != 0) _exit(10);
+                if (fileSaveWrite(&s, "[Setup]\n", 8) != 0) _exit(11);
+                if (second) raise(SIGTERM);
+                for (int32_t i = 0; i < 4 * QUIT_SIGNAL_GRACE_SECONDS; i++) sleep(1);
+                _exit(12);
+            },
+            testing::KilledBySignal(SIGTERM), "");
+        EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"dozaduzor.cfg"});
+        EXPECT_EQ(readFileText(target), "[Setup]\nthe old settings\n");
+    }
+}
+
+// A helper that a library makes with a clone of its own (no fork handlers run, so it keeps the
+// program's handlers) takes a quit signal as its own end: it does not ask the program's quit,
+// says nothing, and leaves the program's save under way alone.
+TEST(QuitSignalDeathTest, AHelperOfTheProgramEndsByTheSignalAndLeavesTheProgramsSave)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TempDir dir;
+            quitRequested = 0;
+            quitSignalsInstall();
+            sysProcessClaim();
+            FileSave s;
+            if (fileSaveBegin(&s, dir.file("dozaduzor.cfg").c_str(), 0644) != 0) _exit(10);
+            const pid_t helper = pid_t(syscall(SYS_fork));
+            if (helper == 0) {
+                raise(SIGTERM);
+                raise(SIGTERM);
+                _exit(11);
+            }
+            int status = 0;
+            waitpid(helper, &status, 0);
+            if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM) _exit(12);
+            if (access(s.temp.c_str(), F_OK) != 0) _exit(13);
+            _exit(quitRequested ? 14 : 0);
+        },
+        testing::ExitedWithCode(0), "^$");
 }

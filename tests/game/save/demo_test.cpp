@@ -44,6 +44,7 @@
 #include "saveslots.h"
 #include "seqfile.h"
 #include "sequence.h"
+#include "sysprocess.h"
 #include "sprite.h"
 #include "gamesprites.h"
 #include "status.h"
@@ -498,6 +499,27 @@ TEST_F(DemoTest, TheRecordingBecomesTheDemoFileWhenItsGameStarts)
     ASSERT_EQ(stat(demo.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_TRUE(beside().empty());
+}
+
+// A helper forked from the program that leaves by exit() (the X library's own end in the child
+// that shows a message box) runs the program's exit hooks: the recording under way is the
+// program's, and the helper leaves it as it is.
+TEST_F(DemoTest, AHelperOfTheProgramLeavesTheRecordingAlone)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string dir = folder_.dir().path();
+            sysProcessClaim();
+            OpenDemoFiles(1, 0, "/");
+            if (recordingsBeside(dir).size() != 1) _exit(10);
+            const pid_t helper = fork();
+            if (helper == 0) exit(0);
+            int status = 0;
+            waitpid(helper, &status, 0);
+            _exit(recordingsBeside(dir).size() == 1 && !fileExists(dir + "/DATA.VCR") ? 0 : 11);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // The disk fills after the recording became the demo file: the recording stops, the demo file

@@ -201,15 +201,15 @@ bool isLink(const std::string &path)
     return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// The planted names: the fixed temporary names writers once used, and names of the shape
-// the safe writer's temporaries have.
+// The planted names: the fixed temporary names writers once used, and names of the shapes
+// the safe writer's temporaries have had (a bare suffix) and have (".new-" and a suffix).
 std::vector<std::string> plantedNames(const std::string &file)
 {
-    std::vector<std::string> names = {file + ".tmp", file + ".new", file + "~", file + ".XXXXXX"};
+    std::vector<std::string> names = {file + ".tmp", file + ".new", file + "~", file + ".XXXXXX", file + ".new-XXXXXX"};
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     uint32_t          seed = 12345;
-    for (int32_t i = 0; i < 64; i++) {
-        std::string name = file + ".";
+    for (int32_t i = 0; i < 128; i++) {
+        std::string name = file + (i < 64 ? "." : ".new-");
         for (int32_t k = 0; k < 6; k++) {
             seed = seed * 1103515245u + 12345u;
             name += kLetters[(seed >> 16) % 62];

@@ -8,6 +8,7 @@
 
 #include "config.h"
 #include "control.h"
+#include "ending.h"
 #include "engine.h"
 #include "gamefuncs.h"
 #include "input.h"
@@ -18,6 +19,7 @@
 void InitInput(void)
 {
     if (CONTROL_Startup(1, GetInputClock, 120)) {
+        endingBegin(EXIT_STATUS_INPUT);
         // Seen from a desktop too: a box where there is a display, besides the line.
         char title[128];
         snprintf(title, sizeof title, "DOZaduzor %s", gameVersionText);

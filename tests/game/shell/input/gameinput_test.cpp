@@ -4,8 +4,14 @@
 // program with status 5.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "displaylost.h"
 #include "gameinput.h"
 #include "input.h"
+#include "msgbox.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -165,4 +171,25 @@ TEST_F(InputStartTest, AFailingStartEndsWithStatusFive)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     fake.initResult = 1;
     EXPECT_EXIT(InitInput(), testing::ExitedWithCode(5), "There was an error initializing the CONTROL system.\n");
+}
+
+// The display goes away while its box is up (the box's connection finds it first), or the exit
+// hook finds it gone: the start still ends with status 5, and the game's quit does not run.
+TEST_F(InputStartTest, AFailingStartKeepsItsStatusWhenTheDisplayGoesAway)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    fake.initResult = 1;
+    for (const bool underTheBox : {true, false}) {
+        SCOPED_TRACE(underTheBox ? "under the box" : "in the exit hook");
+        EXPECT_EXIT(
+            {
+                displayLostQuit = [] { _exit(0); };
+                msgboxSetBackend({[]() -> int32_t { return 1; },
+                                  underTheBox ? +[](const SDL_MessageBoxData *, int *) -> int { displayLostEnd(); }
+                                              : +[](const SDL_MessageBoxData *, int *) -> int { return -1; }});
+                atexit([] { displayLostEnd(); });
+                InitInput();
+            },
+            testing::ExitedWithCode(5), "");
+    }
 }

@@ -1,0 +1,13 @@
+// sysprocess.h: the program's own process, told apart from the children that libraries fork
+// from it (SDL shows an X message box from a forked child). Such a child shares the program's
+// memory, hooks and open files; it must not outlive the program, and it must never act as the
+// program: log, save, quit or run the program's signal handlers.
+#pragma once
+
+// Records the calling process as the program's; called once at start, before any thread. From
+// then on every child forked from it is killed when the thread that forked it ends (the
+// program's end), and starts with the default action for every signal the program handles.
+void sysProcessClaim(void);
+// Whether the caller runs in the program's own process: in every process until
+// sysProcessClaim, then only in the one that called it. Async-signal-safe.
+bool sysProcessIsOwn(void);
