@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -596,15 +597,65 @@ std::vector<Row> rows(void)
                          << "level 1 was not finished";
                  }});
 
-    // A definitions file named with -h that is not there is said to be missing.
-    r.push_back({"MissingDefinitionsFile", "that the file was not found, on standard error and in the log", false, false,
-                 true, {"-quick", "-h", "missing.def"}, nullptr,
+    // A definitions file named with -h that gives no file: what is wrong with it is said, on
+    // standard error and in the log; a pipe or a device is not waited on or read, and a
+    // folder is not taken for an empty file. A path of the user's own is read as given.
+    struct DefCase {
+        const char *row, *name;
+        std::function<void(const std::string &folder)> prepare;
+        std::string told;   // after the name; @ stands for the row's folder
+        bool        ordinaryUser;
+    };
+    const DefCase defCases[] = {
+        {"MissingDefinitionsFile", "missing.def", nullptr, "was not found", false},
+        {"UnreadableDefinitionsFile", "locked.def",
+         [](const std::string &folder) {
+             headless::writeFileAt(folder + "/locked.def", bytesOf("echo LOCKED\n"));
+             ASSERT_EQ(chmod((folder + "/locked.def").c_str(), 0), 0);
+         },
+         "cannot be read: " + std::string(strerror(EACCES)) + " (@/locked.def)", true},
+        {"DefinitionsFileInALinkLoop", "loop.def",
+         [](const std::string &folder) {
+             ASSERT_EQ(symlink("loop2.def", (folder + "/loop.def").c_str()), 0);
+             ASSERT_EQ(symlink("loop.def", (folder + "/loop2.def").c_str()), 0);
+         },
+         "cannot be read: " + std::string(strerror(ELOOP)) + " (@/loop.def)", false},
+        {"DefinitionsFileThatIsAPipe", "piped.def",
+         [](const std::string &folder) { ASSERT_EQ(mkfifo((folder + "/piped.def").c_str(), 0644), 0); },
+         "is not a regular file: it is a pipe (@/piped.def)", false},
+        {"DefinitionsFileThatIsADevice", "/dev/zero", nullptr, "is not a regular file: it is a device", false},
+        {"DefinitionsFileThatIsAFolder", "defs",
+         [](const std::string &folder) { ASSERT_EQ(mkdir((folder + "/defs").c_str(), 0755), 0); },
+         "is not a regular file: it is a folder (@/defs)", false},
+    };
+    for (const DefCase &c : defCases) {
+        const std::string name = c.name, told = c.told;
+        r.push_back({c.row, "what is wrong with the file, on standard error and in the log", false, false, true,
+                     {"-quick", "-h", c.name}, c.prepare, quitAfterPumps(60),
+                     [name, told](const RowRun &run) {
+                         EXPECT_TRUE(run.exited(0)) << run.output << run.errors;
+                         std::string line = "Definitions file \"" + name + "\" " + told + ".\n";
+                         for (size_t at = line.find('@'); at != std::string::npos; at = line.find('@'))
+                             line.replace(at, 1, run.folder);
+                         EXPECT_TRUE(contains(run.errors, line)) << line << run.errors;
+                         EXPECT_EQ(countOf(run.log, "Definitions file"), 1u) << run.log;
+                         EXPECT_TRUE(contains(run.log, line)) << line << run.log;
+                         EXPECT_TRUE(contains(run.log, "Wrote dozaduzor.cfg")) << run.log;
+                     },
+                     c.ordinaryUser, true});
+    }
+    // A path that climbs out of the start folder is taken from there and read.
+    r.push_back({"DefinitionsFileByItsPath", "the file is loaded", false, false, true,
+                 {"-quick", "-h", "../DefinitionsFileByItsPath/mods/mine.def"},
+                 [](const std::string &folder) {
+                     headless::writeFileAt(folder + "/mods/mine.def", bytesOf("echo \"FROM MY OWN FILE\"\n"));
+                 },
                  quitAfterPumps(60),
                  [](const RowRun &run) {
                      EXPECT_TRUE(run.exited(0)) << run.output << run.errors;
-                     const std::string told = "Definitions file \"missing.def\" was not found.\n";
-                     EXPECT_TRUE(contains(run.errors, told)) << run.errors;
-                     EXPECT_TRUE(contains(run.log, told)) << run.log;
+                     const std::string path = run.folder + "/../DefinitionsFileByItsPath/mods/mine.def";
+                     EXPECT_TRUE(contains(run.log, "Loading \"" + path + "\"\nFROM MY OWN FILE\n")) << run.log;
+                     EXPECT_TRUE(contains(run.log, "Definitions file \"" + path + "\" loaded in ")) << run.log;
                  },
                  false, true});
 
@@ -793,6 +844,8 @@ RowRun runRow(const Row &row, const std::string &folder, const std::string &epis
     // Settings a test made itself are left as they are.
     if (!fileExists(headless::profileFolder(folder) + "/dozaduzor.cfg")) headless::writeScreenSettings(folder, 320, 200);
     if (row.prepare) row.prepare(folder);
+    // The user needs the way in, through the folder that holds the row's.
+    if (row.ordinaryUser) EXPECT_TRUE(giveTreeToOrdinaryUser(std::filesystem::path(folder).parent_path()));
     std::vector<std::string> env = headless::runEnvironment(folder, false);
     constexpr int32_t kLimit = 180;   // a start-up that hangs is killed here
     if (row.realProgram) {
@@ -934,6 +987,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, DamagedInputs,
                                          "MainGroupCutAfterItsTiles", "CutSoundInAnExtraGroup", "CutMapInAnExtraGroup",
                                          "CutPaletteLookupInAnExtraGroup", "CutPaletteInAnExtraGroup",
                                          "CutMovieInAnExtraGroup", "CacheOfOneKilobyte", "MissingDefinitionsFile",
+                                         "UnreadableDefinitionsFile", "DefinitionsFileInALinkLoop",
+                                         "DefinitionsFileThatIsAPipe", "DefinitionsFileThatIsADevice",
+                                         "DefinitionsFileThatIsAFolder", "DefinitionsFileByItsPath",
                                          "AddPathAboveTheCurrentFolder", "UnusableDataWithADisplay",
                                          "UnusableDataWithoutADisplay", "NoDisplayAtAll"),
                          [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
