@@ -397,6 +397,34 @@ std::vector<Row> rows(void)
                      EXPECT_TRUE(contains(run.log, "Wrote dozaduzor.cfg")) << run.log;
                  }});
 
+    // No sound device (an audio driver that cannot open): the intro, the menu and a game run
+    // silent, and the log says so once, not again for every sound and track not played.
+    r.push_back({"NoSoundDevice", "one line that sound could not start, none for each sound", false, false, true, {},
+                 [](const std::string &folder) {
+                     headless::writeFileAt(headless::profileFolder(folder) + "/dozaduzor_cvars.cfg",
+                                           bytesOf("snd_sdl_audiodriver \"nosuch\"\n"));
+                 },
+                 [] {
+                     GameRunScript s;
+                     s.keysAfterMenu = true;
+                     press(&s.keys, SDL_SCANCODE_N, 30);   // a new game in the first slot
+                     press(&s.keys, SDL_SCANCODE_RETURN, 5);
+                     press(&s.keys, SDL_SCANCODE_RETURN, 10);
+                     press(&s.keys, SDL_SCANCODE_A, 10);
+                     press(&s.keys, SDL_SCANCODE_RETURN, 10);
+                     s.walkToExit     = true;
+                     s.quitAfterTics  = 600;
+                     s.quitAfterPumps = 8000;
+                     return s;
+                 },
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output;
+                     EXPECT_EQ(countOf(run.log, "Error initializing sound card!\n"), 1u) << run.log;
+                     EXPECT_FALSE(contains(run.log, "Invalid sound")) << run.log;
+                     EXPECT_FALSE(contains(run.log, "Error playing music track")) << run.log;
+                     EXPECT_GE(run.tics.size(), 300u) << "no game was played\n" << run.log;
+                 }});
+
     // Values that are not numbers in the cvar file an earlier version wrote: refused as the
     // file is read (the defaults stay: gamma 1, sensitivity 4), shown as numbers, and the
     // file the quit writes holds numbers again.
@@ -980,7 +1008,7 @@ TEST_F(DamagedInputs, AReadOnlyProfileIsReadAndTheRunsChangesAreKept)
 
 INSTANTIATE_TEST_SUITE_P(Rows, DamagedInputs,
                          testing::Values("DefIncludesItselfTwice", "PipeNamedLikeAGroup", "PipesWhereFilesAreRead",
-                                         "DamagedSlotFromTheMenu", "SlotWithImpossibleLives", "LowestMixRate",
+                                         "DamagedSlotFromTheMenu", "SlotWithImpossibleLives", "LowestMixRate", "NoSoundDevice",
                                          "CutGroupWithMatchingDescription", "CutPaletteFile", "DemoThatIsAFolder",
                                          "DamagedSlotFromAGame", "OverLongSlotFile", "NotANumberInTheCvarFile",
                                          "CutExtraGroupOverWholeData",
