@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -407,6 +408,34 @@ std::vector<Row> rows(void)
                      EXPECT_TRUE(contains(run.log, "Wrote dozaduzor.cfg")) << run.log;
                  }});
 
+    // No sound device (an audio driver that cannot open): the intro, the menu and a game run
+    // silent, and the log says so once, not again for every sound and track not played.
+    r.push_back({"NoSoundDevice", "one line that sound could not start, none for each sound", false, false, true, {},
+                 [](const std::string &folder) {
+                     headless::writeFileAt(headless::profileFolder(folder) + "/dozaduzor_cvars.cfg",
+                                           bytesOf("snd_sdl_audiodriver \"nosuch\"\n"));
+                 },
+                 [] {
+                     GameRunScript s;
+                     s.keysAfterMenu = true;
+                     press(&s.keys, SDL_SCANCODE_N, 30);   // a new game in the first slot
+                     press(&s.keys, SDL_SCANCODE_RETURN, 5);
+                     press(&s.keys, SDL_SCANCODE_RETURN, 10);
+                     press(&s.keys, SDL_SCANCODE_A, 10);
+                     press(&s.keys, SDL_SCANCODE_RETURN, 10);
+                     s.walkToExit     = true;
+                     s.quitAfterTics  = 600;
+                     s.quitAfterPumps = 8000;
+                     return s;
+                 },
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output;
+                     EXPECT_EQ(countOf(run.log, "Error initializing sound card!\n"), 1u) << run.log;
+                     EXPECT_FALSE(contains(run.log, "Invalid sound")) << run.log;
+                     EXPECT_FALSE(contains(run.log, "Error playing music track")) << run.log;
+                     EXPECT_GE(run.tics.size(), 300u) << "no game was played\n" << run.log;
+                 }});
+
     // Values that are not numbers in the cvar file an earlier version wrote: refused as the
     // file is read (the defaults stay: gamma 1, sensitivity 4), shown as numbers, and the
     // file the quit writes holds numbers again.
@@ -607,15 +636,65 @@ std::vector<Row> rows(void)
                          << "level 1 was not finished";
                  }});
 
-    // A definitions file named with -h that is not there is said to be missing.
-    r.push_back({"MissingDefinitionsFile", "that the file was not found, on standard error and in the log", false, false,
-                 true, {"-quick", "-h", "missing.def"}, nullptr,
+    // A definitions file named with -h that gives no file: what is wrong with it is said, on
+    // standard error and in the log; a pipe or a device is not waited on or read, and a
+    // folder is not taken for an empty file. A path of the user's own is read as given.
+    struct DefCase {
+        const char *row, *name;
+        std::function<void(const std::string &folder)> prepare;
+        std::string told;   // after the name; @ stands for the row's folder
+        bool        ordinaryUser;
+    };
+    const DefCase defCases[] = {
+        {"MissingDefinitionsFile", "missing.def", nullptr, "was not found", false},
+        {"UnreadableDefinitionsFile", "locked.def",
+         [](const std::string &folder) {
+             headless::writeFileAt(folder + "/locked.def", bytesOf("echo LOCKED\n"));
+             ASSERT_EQ(chmod((folder + "/locked.def").c_str(), 0), 0);
+         },
+         "cannot be read: " + std::string(strerror(EACCES)) + " (@/locked.def)", true},
+        {"DefinitionsFileInALinkLoop", "loop.def",
+         [](const std::string &folder) {
+             ASSERT_EQ(symlink("loop2.def", (folder + "/loop.def").c_str()), 0);
+             ASSERT_EQ(symlink("loop.def", (folder + "/loop2.def").c_str()), 0);
+         },
+         "cannot be read: " + std::string(strerror(ELOOP)) + " (@/loop.def)", false},
+        {"DefinitionsFileThatIsAPipe", "piped.def",
+         [](const std::string &folder) { ASSERT_EQ(mkfifo((folder + "/piped.def").c_str(), 0644), 0); },
+         "is not a regular file: it is a pipe (@/piped.def)", false},
+        {"DefinitionsFileThatIsADevice", "/dev/zero", nullptr, "is not a regular file: it is a device", false},
+        {"DefinitionsFileThatIsAFolder", "defs",
+         [](const std::string &folder) { ASSERT_EQ(mkdir((folder + "/defs").c_str(), 0755), 0); },
+         "is not a regular file: it is a folder (@/defs)", false},
+    };
+    for (const DefCase &c : defCases) {
+        const std::string name = c.name, told = c.told;
+        r.push_back({c.row, "what is wrong with the file, on standard error and in the log", false, false, true,
+                     {"-quick", "-h", c.name}, c.prepare, quitAfterPumps(60),
+                     [name, told](const RowRun &run) {
+                         EXPECT_TRUE(run.exited(0)) << run.output << run.errors;
+                         std::string line = "Definitions file \"" + name + "\" " + told + ".\n";
+                         for (size_t at = line.find('@'); at != std::string::npos; at = line.find('@'))
+                             line.replace(at, 1, run.folder);
+                         EXPECT_TRUE(contains(run.errors, line)) << line << run.errors;
+                         EXPECT_EQ(countOf(run.log, "Definitions file"), 1u) << run.log;
+                         EXPECT_TRUE(contains(run.log, line)) << line << run.log;
+                         EXPECT_TRUE(contains(run.log, "Wrote dozaduzor.cfg")) << run.log;
+                     },
+                     c.ordinaryUser, true});
+    }
+    // A path that climbs out of the start folder is taken from there and read.
+    r.push_back({"DefinitionsFileByItsPath", "the file is loaded", false, false, true,
+                 {"-quick", "-h", "../DefinitionsFileByItsPath/mods/mine.def"},
+                 [](const std::string &folder) {
+                     headless::writeFileAt(folder + "/mods/mine.def", bytesOf("echo \"FROM MY OWN FILE\"\n"));
+                 },
                  quitAfterPumps(60),
                  [](const RowRun &run) {
                      EXPECT_TRUE(run.exited(0)) << run.output << run.errors;
-                     const std::string told = "Definitions file \"missing.def\" was not found.\n";
-                     EXPECT_TRUE(contains(run.errors, told)) << run.errors;
-                     EXPECT_TRUE(contains(run.log, told)) << run.log;
+                     const std::string path = run.folder + "/../DefinitionsFileByItsPath/mods/mine.def";
+                     EXPECT_TRUE(contains(run.log, "Loading \"" + path + "\"\nFROM MY OWN FILE\n")) << run.log;
+                     EXPECT_TRUE(contains(run.log, "Definitions file \"" + path + "\" loaded in ")) << run.log;
                  },
                  false, true});
 
@@ -829,6 +908,8 @@ RowRun runRow(const Row &row, const std::string &folder, const std::string &epis
     // Settings a test made itself are left as they are.
     if (!fileExists(headless::profileFolder(folder) + "/dozaduzor.cfg")) headless::writeScreenSettings(folder, 320, 200);
     if (row.prepare) row.prepare(folder);
+    // The user needs the way in, through the folder that holds the row's.
+    if (row.ordinaryUser) EXPECT_TRUE(giveTreeToOrdinaryUser(std::filesystem::path(folder).parent_path()));
     std::vector<std::string> env = headless::runEnvironment(folder, false);
     constexpr int32_t kLimit = 180;   // a start-up that hangs is killed here
     if (row.realProgram) {
@@ -1252,13 +1333,16 @@ TEST_F(DamagedInputs, NothingCanBeKeptIsSaidOnceAtStartUp)
 
 INSTANTIATE_TEST_SUITE_P(Rows, DamagedInputs,
                          testing::Values("DefIncludesItselfTwice", "PipeNamedLikeAGroup", "PipesWhereFilesAreRead",
-                                         "DamagedSlotFromTheMenu", "SlotWithImpossibleLives", "LowestMixRate",
+                                         "DamagedSlotFromTheMenu", "SlotWithImpossibleLives", "LowestMixRate", "NoSoundDevice",
                                          "CutGroupWithMatchingDescription", "CutPaletteFile", "DemoThatIsAFolder",
                                          "DamagedSlotFromAGame", "OverLongSlotFile", "NotANumberInTheCvarFile",
                                          "CutExtraGroupOverWholeData",
                                          "MainGroupCutAfterItsTiles", "CutSoundInAnExtraGroup", "CutMapInAnExtraGroup",
                                          "CutPaletteLookupInAnExtraGroup", "CutPaletteInAnExtraGroup",
                                          "CutMovieInAnExtraGroup", "CacheOfOneKilobyte", "MissingDefinitionsFile",
+                                         "UnreadableDefinitionsFile", "DefinitionsFileInALinkLoop",
+                                         "DefinitionsFileThatIsAPipe", "DefinitionsFileThatIsADevice",
+                                         "DefinitionsFileThatIsAFolder", "DefinitionsFileByItsPath",
                                          "AddPathAboveTheCurrentFolder", "UnusableDataWithADisplay",
                                          "UnusableDataWithoutADisplay", "NoDisplayAtAll"),
                          [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });

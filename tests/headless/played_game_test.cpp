@@ -384,6 +384,48 @@ TEST(PlayedGame, AStatusMessageReadsRightOnA5To4Screen)
     EXPECT_LT(std::stoi(run.seen.at("clear.inked")) * 20, clear) << seen;
 }
 
+// --- a typed code before any other letter ----------------------------------------------------
+
+// The first letters typed in a game are a code: the game takes it at once, as it would any
+// time later (its message shows), with no wrong letter typed before to wake the matcher.
+struct FirstCodeScript {
+    headless::ProbeLog log;
+    bool               typed = false;
+
+    void onTic(int32_t tic)
+    {
+        if (tic == 30 && !typed) {
+            typed = true;
+            gameRunType("vormsune");
+        }
+        if (tic == 90) {
+            log.note("message", nStatusMessageTime > 0 ? szStatusMessage : "none");
+            gameRunQuit();
+        }
+    }
+};
+
+CHILD_TEST_F(PlayedGameChild, TypesACodeFirst, "DZ_GAMEPROBE")
+{
+    const char *spec = headless::probeSpec();
+    static FirstCodeScript run;
+    GameRunScript          script;
+    script.onTic         = [](int32_t tic) { run.onTic(tic); };
+    script.quitAfterTics = 600;
+    runGameInThisProcess({"-j", spec, "-quick", "-1"}, script);
+}
+
+TEST(PlayedGame, ACodeTypedFirstIsTaken)
+{
+    TempDir           root;
+    const std::string episode = headless::writeTestEpisode(root.path() + "/episode");
+    root.write("game/.keep", std::string());
+    const headless::ProbeRun run = headless::runProbe(root.path() + "/game", "PlayedGameChild.TypesACodeFirst", episode, false);
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.log;
+    ASSERT_TRUE(run.seen.count("message")) << run.log;
+    EXPECT_EQ(run.seen.at("message"), "FLASHES TOGGLED");
+}
+
 // --- the idle menu and its demo -------------------------------------------------------------
 
 struct DemoKey {

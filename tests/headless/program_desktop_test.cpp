@@ -263,8 +263,9 @@ TEST(ProgramDesktop, OneQuitSignalEndsItAtAnyMoment)
 // configuration the first one wrote. The modes offered are landscape ones no narrower than 6:5,
 // at most the desktop's size: a landscape desktop gets full screen at its size; a square one has
 // no full-screen mode and walks to the largest window listed (800x600); a portrait desktop that
-// fits a listed window (768x1366: 640x480) walks to it, and one that fits none gets a window of
-// its own size, kept as the configured mode.
+// fits a listed window (768x1366: 640x480, 1080x1920: 1024x768) walks to it, and one that fits
+// none gets a window of its own size. The window a start fell back to is kept as the configured
+// mode, windowed, so the next start opens it at once.
 TEST(ProgramDesktop, StartsOnEveryShapeOfDesktopAndAgain)
 {
     SKIP_WITHOUT_X();
@@ -284,9 +285,11 @@ TEST(ProgramDesktop, StartsOnEveryShapeOfDesktopAndAgain)
         {"1280x1024", "", "1280x1024 (8-bpp fullscreen)", "ScreenHeight = 1024\nScreenMode = 1\nScreenWidth = 1280\n",
          "", "1280x1024 (8-bpp fullscreen)"},
         {"800x800", "800x800x8 fullscreen", "800x600 (8-bpp windowed)",
-         "ScreenHeight = 600\nScreenMode = 1\nScreenWidth = 800\n", "800x600x8 fullscreen", "800x600 (8-bpp windowed)"},
+         "ScreenHeight = 600\nScreenMode = 0\nScreenWidth = 800\n", "", "800x600 (8-bpp windowed)"},
         {"768x1366", "768x1366x8 fullscreen", "640x480 (8-bpp windowed)",
-         "ScreenHeight = 480\nScreenMode = 1\nScreenWidth = 640\n", "640x480x8 fullscreen", "640x480 (8-bpp windowed)"},
+         "ScreenHeight = 480\nScreenMode = 0\nScreenWidth = 640\n", "", "640x480 (8-bpp windowed)"},
+        {"1080x1920", "1080x1920x8 fullscreen", "1024x768 (8-bpp windowed)",
+         "ScreenHeight = 768\nScreenMode = 0\nScreenWidth = 1024\n", "", "1024x768 (8-bpp windowed)"},
         {"600x800", "600x800x8 fullscreen", "600x800 (8-bpp windowed)",
          "ScreenHeight = 800\nScreenMode = 0\nScreenWidth = 600\n", "", "600x800 (8-bpp windowed)"},
         {"480x640", "480x640x8 fullscreen", "480x640 (8-bpp windowed)",

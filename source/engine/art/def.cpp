@@ -218,7 +218,9 @@ DefEventPump defSetEventPump(DefEventPump pump)
 int32_t defLoadDefinitions(const char *name)
 {
     includedFiles = 0;
-    Tokenizer *t = tokenizerOpenFile(name);
+    // The file the user named may be a path of their own; a default name is the game's.
+    const bool userFile = name && fileName && !strcmp(name, fileName);
+    Tokenizer *t = userFile ? tokenizerOpenUserFile(name) : tokenizerOpenFile(name);
     if (t) {
         logPrintf("Loading \"%s\"\n", name);
         includeStack[0] = name;

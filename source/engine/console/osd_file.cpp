@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "filebuf.h"
 #include "log.h"
@@ -15,29 +14,15 @@ struct OsdFile {
     int32_t handle;
 };
 
-// Whether a typed path names a file outright: absolute, or with a ".." part.
-static bool isOutrightPath(const char *path)
-{
-    if (path[0] == '/') return true;
-    for (const char *p = path; *p;) {
-        size_t n = strcspn(p, "/");
-        if (n == 2 && p[0] == '.' && p[1] == '.') return true;
-        p += n;
-        if (*p) p++;
-    }
-    return false;
-}
-
 // Scripts and fileinfo go through the game filesystem, disk first. The game filesystem refuses
 // names that climb out of its folders and containers; a path the user typed is the user's
 // own, so one that names a file outright is opened as given.
 OsdFile *osdFileOpen(const char *path, int32_t *isFolder)
 {
     if (isFolder) *isFolder = 0;
-    int32_t handle = isOutrightPath(path) ? vfsOpenDiskPath(path) : vfsOpen(path, 0);
+    int32_t handle = vfsOpenUserName(path);
     if (handle < 0) return nullptr;
-    struct stat st;
-    if (openFiles.kinds[handle] == VFS_KIND_DISK && fstat(openFiles.values[handle], &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (vfsIsFolderHandle(handle)) {
         if (isFolder) *isFolder = 1;
         vfsClose(handle);
         return nullptr;

@@ -13,6 +13,7 @@
 
 #include "filebuf.h"
 #include "log.h"
+#include "vfs.h"
 
 namespace {
 
@@ -72,17 +73,27 @@ Tokenizer *makeTokenizer(char *buffer, int32_t length)
 
 }  // namespace
 
-Tokenizer *tokenizerOpenFile(const char *name)
+// The text of an open handle, which it closes. A folder opens on disk but is no text: none.
+static Tokenizer *readHandle(int32_t handle, const char *name)
 {
+    if (handle < 0) return nullptr;
+    if (vfsIsFolderHandle(handle)) {
+        vfsClose(handle);
+        return nullptr;
+    }
     FileBuffer file;
     // A damaged container member that reads short still gives the text that really arrived.
-    const int32_t status = fileLoadWhole(name, 0, &file, 2);
-    if (status == FILEBUF_NOTFOUND) return nullptr;
+    const int32_t status = fileReadWhole(handle, &file, 2);
+    vfsClose(handle);
     if (status == FILEBUF_NOMEM) utilOutOfMemory();
     Tokenizer *t = makeTokenizer(reinterpret_cast<char *>(file.data), file.length);
     t->fileName = xstrdup(name);
     return t;
 }
+
+Tokenizer *tokenizerOpenFile(const char *name) { return readHandle(vfsOpen(name, 0), name); }
+
+Tokenizer *tokenizerOpenUserFile(const char *name) { return readHandle(vfsOpenUserName(name), name); }
 
 Tokenizer *tokenizerOpenString(const char *text)
 {

@@ -23,6 +23,9 @@ struct TokenizerKeyword {
 };
 
 Tokenizer *tokenizerOpenFile(const char *name);     // none when the file cannot be opened (silent)
+// A file the user named: a path that names it outright (absolute, or climbing with "..") is
+// read as given; any other name as tokenizerOpenFile reads it. None when it cannot be opened.
+Tokenizer *tokenizerOpenUserFile(const char *name);
 Tokenizer *tokenizerOpenString(const char *text);   // none for a null text
 void       tokenizerClose(Tokenizer *t);
 // Preparses length bytes of buffer in place; buffer holds length + 2 bytes and becomes the text.

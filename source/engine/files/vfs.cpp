@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -360,58 +361,137 @@ int32_t vfsIsZipHandle(int32_t handle)
 
 static bool pathExists(const char *path) { return access(path, F_OK) == 0; }
 
-int32_t vfsFindFromPath(const char *name, char **outPath)
+// The places on disk a name is looked for, in order, each handed to visit until it returns
+// true: the name as given (in the path search mode, also lower- and upper-cased), then the
+// current folder and every search folder, each with the name as given, lower- and upper-cased.
+// True when a visit stopped the walk.
+template <class Visit>
+static bool visitDiskPlaces(const char *name, Visit visit)
 {
-    if (!name || !outPath) return -1;
-    const size_t nameLen = strlen(name);
-
     if (pathSearchMode) {
-        char *tryName = xstrdup(name);
-        if (pathExists(tryName)) {
-            *outPath = tryName;
-            return 0;
-        }
-        if (pathExists(utilStrLower(tryName)) || pathExists(utilStrUpper(tryName))) {
-            *outPath = tryName;
-            return 0;
-        }
-        free(tryName);
+        std::string tryName = name;
+        if (visit(tryName.c_str())) return true;
+        utilStrLower(tryName.data());
+        if (visit(tryName.c_str())) return true;
+        utilStrUpper(tryName.data());
+        if (visit(tryName.c_str())) return true;
     }
 
     while (*name && isFolded(uint8_t(*name), '/')) name++;
-    char *clean = xstrdup(name);
+    std::string clean = name;
     // A name that cannot be made canonical keeps its ".." parts, which could climb out of
-    // the search folders: such a name is not found.
-    if (utilCanonicalizePath(clean, strlen(clean) + 1, 0) != 0) {
-        free(clean);
-        return -1;
-    }
+    // the search folders: such a name is not looked for.
+    if (utilCanonicalizePath(clean.data(), clean.size() + 1, 0) != 0) return false;
+    clean.resize(strlen(clean.c_str()));
+    if (visit(("./" + clean).c_str())) return true;
 
-    const size_t room = nameLen + size_t(searchPathMaxLength > 2 ? searchPathMaxLength : 2) + 1;
-    char *buf = static_cast<char *>(xmalloc(room));
-    snprintf(buf, room, "./%s", clean);
-    bool found = pathExists(buf);
+    std::string lower = clean, upper = clean;
+    utilStrLower(lower.data());
+    utilStrUpper(upper.data());
+    for (SearchPath *sp = searchPaths; sp; sp = sp->next)
+        for (const std::string *t : {&clean, &lower, &upper})
+            if (visit((sp->path + *t).c_str())) return true;
+    return false;
+}
 
-    if (!found) {
-        char *lower = utilStrLower(xstrdup(clean));
-        char *upper = utilStrUpper(xstrdup(clean));
-        for (SearchPath *sp = searchPaths; sp && !found; sp = sp->next) {
-            const char *tries[3] = {clean, lower, upper};
-            for (const char *t : tries) {
-                snprintf(buf, room, "%s%s", sp->path, t);
-                if ((found = pathExists(buf))) break;
-            }
-        }
-        free(lower);
-        free(upper);
+int32_t vfsFindFromPath(const char *name, char **outPath)
+{
+    if (!name || !outPath) return -1;
+    const bool found = visitDiskPlaces(name, [outPath](const char *path) {
+        if (!pathExists(path)) return false;
+        *outPath = xstrdup(path);
+        return true;
+    });
+    return found ? 0 : -1;
+}
+
+int32_t vfsIsOutrightPath(const char *path)
+{
+    if (!path) return 0;
+    if (path[0] == '/') return 1;
+    for (const char *p = path; *p;) {
+        size_t n = strcspn(p, "/");
+        if (n == 2 && p[0] == '.' && p[1] == '.') return 1;
+        p += n;
+        if (*p) p++;
     }
-    free(clean);
-    if (!found) {
-        free(buf);
-        return -1;
-    }
-    *outPath = buf;
     return 0;
+}
+
+int32_t vfsOpenUserName(const char *name)
+{
+    return vfsIsOutrightPath(name) ? vfsOpenDiskPath(name) : vfsOpen(name, 0);
+}
+
+int32_t vfsIsFolderHandle(int32_t handle)
+{
+    if (!slotInTable(&openFiles, handle) || openFiles.values[handle] < 0 || openFiles.kinds[handle] != VFS_KIND_DISK)
+        return 0;
+    struct stat st;
+    return fstat(openFiles.values[handle], &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// What a place on disk is, when it is no regular file.
+static const char *kindOfNonFile(mode_t mode)
+{
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a file";
+}
+
+// The place as the player can find it: a place relative to the current folder is named from
+// the root.
+static std::string placeForPlayer(const char *path)
+{
+    if (!path[0] || path[0] == '/') return path;
+    char *here = getcwd(nullptr, 0);
+    if (!here) return path;
+    std::string full = std::string(here) + "/" + (strncmp(path, "./", 2) == 0 ? path + 2 : path);
+    free(here);
+    return full;
+}
+
+void vfsDescribeUnopened(const char *name, char *out, size_t size)
+{
+    if (!size) return;
+    snprintf(out, size, "was not found");
+    if (!name) return;
+    // The first place that exists is the one the opener took; without one, the first place
+    // the system refused to look into (a link loop, a folder that may not be entered).
+    std::string place, failure;
+    int         failedWith = 0;
+    struct stat st {};
+    const auto look = [&](const char *path) {
+        if (stat(path, &st) == 0) {
+            place = path;
+            return true;
+        }
+        if (errno != ENOENT && errno != ENOTDIR && failure.empty()) {
+            failure    = path;
+            failedWith = errno;
+        }
+        return false;
+    };
+    const bool found = vfsIsOutrightPath(name) ? look(name) : visitDiskPlaces(name, look);
+    const std::string shown = placeForPlayer((found ? place : failure).c_str());
+    const std::string where = shown == name ? "" : " (" + shown + ")";
+    if (!found) {
+        if (!failure.empty()) snprintf(out, size, "cannot be read: %s%s", strerror(failedWith), where.c_str());
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        snprintf(out, size, "is not a regular file: it is %s%s", kindOfNonFile(st.st_mode), where.c_str());
+        return;
+    }
+    const int fd = openForReading(place.c_str());
+    if (fd < 0) {
+        snprintf(out, size, "cannot be read: %s%s", strerror(errno), where.c_str());
+        return;
+    }
+    close(fd);
+    snprintf(out, size, "cannot be read%s", where.c_str());
 }
 
 int32_t vfsOpenFromPath(const char *name, int32_t flags, int32_t mode)

@@ -76,6 +76,18 @@ void    vfsCloseInTable(int32_t handle, uint8_t *kinds, int32_t *values);
 
 // --- the disk ------------------------------------------------------------------------
 int32_t vfsFindFromPath(const char *name, char **outPath);       // 0 and a path to free, or -1
+// A path that names a file outright: absolute, or climbing with "..".
+int32_t vfsIsOutrightPath(const char *path);
+// A name the user typed: a path that names a file outright is opened as given (vfsOpenDiskPath),
+// any other name with vfsOpen and search mode 0.
+int32_t vfsOpenUserName(const char *name);
+// 1 when the handle is a folder on disk (which opens, but holds nothing to read).
+int32_t vfsIsFolderHandle(int32_t handle);
+// Why a name the user typed (vfsOpenUserName) gave no file to read, as the end of a sentence
+// about it: "was not found", "cannot be read: <the system's reason>" or "is not a regular file:
+// it is a folder" (a pipe, a device), with the place on disk in brackets where it is not the name.
+// It looks where the disk search looks; a name that a container holds is never asked about.
+void    vfsDescribeUnopened(const char *name, char *out, size_t size);
 int32_t vfsOpenFromPath(const char *name, int32_t flags, int32_t mode);
 FILE   *vfsFopenFromPath(const char *name, const char *modeText);
 

@@ -24,7 +24,6 @@ static struct {
     int32_t   frameWidth, frameHeight;
     int32_t   destWidth, destHeight;
     int32_t   xStep;    // 16.16 source columns per destination column
-    int32_t   yScale;   // 16.16 destination rows per source row
     int32_t   columnsFit;   // the column table suits the permuting scaled rows (lutRowsColumnsFit)
 } surface;
 
@@ -65,7 +64,6 @@ static void setDestination(int32_t destWidth, int32_t destHeight)
 {
     surface.destWidth = destWidth;
     surface.destHeight = destHeight;
-    surface.yScale = int32_t(tableDivide64(int64_t(destHeight) << 16, surface.frameHeight));
     surface.xStep = int32_t(tableDivide64(int64_t(surface.frameWidth) << 16, destWidth));
     const int32_t last = surface.frameWidth - 1;
     for (int32_t c = 0; c < destWidth; c++) {
@@ -203,23 +201,23 @@ void softsurfaceBlit(void *pixels, int32_t bpp, int32_t pitch, int32_t width, in
         convert = bytesPerPixel == 2 ? convertRowDirect<uint16_t> : convertRowDirect<uint32_t>;
     }
 
-    // Each source row covers the destination rows its share of the 16.16 scale reaches; the
-    // first is converted, the others copied from it. No row past the destination's height.
-    int64_t        rowsLeft = (int64_t(surface.yScale) * surface.frameHeight) >> 16;
+    // Each source row covers the destination rows its share of the scale reaches: source row
+    // y ends at row (y + 1) * height / frameHeight. Counted in whole numbers, the last source
+    // row ends on the last destination row whatever the two heights (a truncated 16.16 scale
+    // falls a row short where they are no whole multiple). The first row of each share is
+    // converted, the others copied from it.
     uint8_t       *dst = static_cast<uint8_t *>(pixels);
     const uint8_t *src = surface.buffer;
-    int64_t        fraction = 0;
-    if (rowsLeft > height) rowsLeft = height;
-    for (int32_t y = 0; y < surface.frameHeight && rowsLeft > 0; y++, src += surface.frameWidth) {
-        const int64_t t = fraction + surface.yScale;
-        fraction = t & 0xFFFF;
-        int64_t count = t >> 16;
-        if (count == 0) continue;   // only when the destination is shorter than the frame
-        if (count > rowsLeft) count = rowsLeft;
+    const int64_t  frameHeight = surface.frameHeight;
+    int64_t        reached = 0;   // destination rows filled so far
+    for (int64_t y = 0; y < frameHeight && reached < height; y++, src += surface.frameWidth) {
+        const int64_t end = (y + 1) * height / frameHeight;
+        const int64_t count = end - reached;
+        if (count <= 0) continue;   // only when the destination is shorter than the frame
         convert(dst, src, surface.columns, width);
         for (int64_t k = 1; k < count; k++) memcpy(dst + k * pitch, dst, rowBytes);
         dst += count * pitch;
-        rowsLeft -= count;
+        reached = end;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "cinema.h"
 #include "gamedata.h"
+#include "gamekeys.h"
 
 // Line numbers are fixed: other modules read blocks by name and lines by index.
 const char *GameTexts[kGameTextLines] = {
@@ -383,6 +384,25 @@ void ApplyDemoEndingText(void)
     if (edition) LevelStartCinema[4] = 3;
 }
 
+// The typed codes and their messages as the matcher takes them, line for line.
+static const char *passwordCodes[kGameTextLines], *passwordMessages[kGameTextLines];
+
+// The matcher takes its codes from the text table; only a table without them leaves it the
+// built-in list. A code without a message line of its own has none.
+static void handCodesToTheMatcher(void)
+{
+    if (nPasswordCount <= 0) {
+        SetCheatTexts(nullptr, nullptr, 0);
+        return;
+    }
+    for (int32_t i = 0; i < nPasswordCount; i++) {
+        const int32_t info = nPassInfoTextLine >= 0 ? nPassInfoTextLine + i : kGameTextLines;
+        passwordCodes[i] = GameTexts[nPasswordsTextLine + i];
+        passwordMessages[i] = info < kGameTextLines ? GameTexts[info] : "";
+    }
+    SetCheatTexts(passwordCodes, passwordMessages, nPasswordCount);
+}
+
 void SetUpGameTexts(void)
 {
     ApplyDemoEndingText();
@@ -392,4 +412,5 @@ void SetUpGameTexts(void)
     nPasswordCount = 0;
     if (nPasswordsTextLine >= 0)
         for (int32_t i = nPasswordsTextLine; i < kGameTextLines && GameTexts[i][0]; i++) nPasswordCount++;
+    handCodesToTheMatcher();
 }

@@ -17,5 +17,6 @@ extern int32_t nItemsTextLine, nPasswordsTextLine, nPassInfoTextLine, nPasswordC
 
 // With demo game data the third cinema text becomes an advertisement for the full game.
 void ApplyDemoEndingText(void);
-// Start-up: the demo text, then the blocks above looked up.
+// Start-up: the demo text, then the blocks above looked up, and the typed-code matcher set
+// to the "PASSWORDS" codes with their "PASSINFO" messages (the built-in list where there are none).
 void SetUpGameTexts(void);

@@ -143,7 +143,12 @@ static void readCommandLine(int32_t argc, char **argv)
         snprintf(title, sizeof title, "DOZaduzor %s", gameVersionText);
         sysMessageBox(title, kUsageText);
     }
-    if (!cmd.defFile.empty()) defSetFileName(cmd.defFile.c_str());
+    if (!cmd.defFile.empty()) {
+        // A path that climbs with ".." is the user's own, taken from the folder they started in
+        // (the current folder becomes the profile's before the file is read).
+        const bool fromStart = vfsIsOutrightPath(cmd.defFile.c_str()) && cmd.defFile[0] != '/';
+        defSetFileName((fromStart ? startFolder + cmd.defFile : cmd.defFile).c_str());
+    }
     OpenDemoFiles(cmd.wantRecord, cmd.wantPlayback, gameModDir);
     if (bDemoPlayback) cmd.bShowIntro = 0;
     if (cmd.bNetGame && cmd.nStartLevel < 0) cmd.nStartLevel = 1;
@@ -244,8 +249,11 @@ static void loadDefinitions(void)
     const uint32_t start = timerGetMilliseconds();
     if (!defLoadDefinitions(name))
         logPrintf("Definitions file \"%s\" loaded in %d ms.\n", name, int32_t(timerGetMilliseconds() - start));
-    else if (!cmd.defFile.empty())   // the default file may be absent; one the user named may not
-        logPrintfStderr("Definitions file \"%s\" was not found.\n", name);
+    else if (!cmd.defFile.empty()) {   // the default file may be absent; one the user named may not
+        char why[600];
+        vfsDescribeUnopened(name, why, sizeof why);
+        logPrintfStderr("Definitions file \"%s\" %s.\n", name, why);
+    }
     LoadGameDefs(name, 0);
 }
 

@@ -565,6 +565,15 @@ void ParseGameDefTokens(Tokenizer *t, int32_t apply)
     }
 }
 
+// The file the user named with -h may be a path of their own; what it includes is looked for
+// in the game data only.
+static Tokenizer *openGameDefFile(const char *name, bool outermost)
+{
+    const char *userFile = defGetFileName();
+    if (outermost && userFile && !strcmp(name, userFile)) return tokenizerOpenUserFile(name);
+    return tokenizerOpenFile(name);
+}
+
 void IncludeGameDefFile(const char *name, int32_t apply)
 {
     const bool outermost = includeStack.empty();
@@ -578,7 +587,7 @@ void IncludeGameDefFile(const char *name, int32_t apply)
         refuseInclude(name, "includes nested too deep");
     } else if (!outermost && includedFiles >= DEF_MAXINCLUDEDFILES) {
         refuseInclude(name, "too many files included");
-    } else if (Tokenizer *t = tokenizerOpenFile(name)) {
+    } else if (Tokenizer *t = openGameDefFile(name, outermost)) {
         if (!outermost) includedFiles++;
         includeStack.push_back(name);
         ParseGameDefTokens(t, apply);

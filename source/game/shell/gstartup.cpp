@@ -62,7 +62,7 @@ static void setVideoModeWithFallback(void)
     if (videoGetDesktopSize(&desktopWidth, &desktopHeight)) desktopWidth = desktopHeight = 0;
     if (SetModeWithFallback(&cfg, validModes, validModeCount, desktopWidth, desktopHeight, gameSetMode))
         ExitWithError("Fatal error: unable to set any video mode!");
-    gameConfig.ScreenMode   = cfg.fullscreen;   // off only when the last way out, a window, was taken
+    gameConfig.ScreenMode   = cfg.fullscreen;   // off whenever a fall-back window was taken
     gameConfig.ScreenWidth  = cfg.width;
     gameConfig.ScreenHeight = cfg.height;
     // A configured depth drawn at 8 bits stays configured; only a walk down to another depth

@@ -19,9 +19,9 @@ static int32_t walk(VideoSettings *cfg, const VideoMode *modes, int32_t count, i
 {
     for (int32_t i = first; i < count; i++) {
         if (!setMode(0, modes[i].width, modes[i].height, bpp)) {
-            cfg->width  = modes[i].width;
-            cfg->height = modes[i].height;
-            cfg->bpp    = bpp;
+            // What was set is a window: kept so, the next start opens it at once instead of
+            // failing full screen first.
+            *cfg = {0, modes[i].width, modes[i].height, bpp};
             return 0;
         }
         logPrintf("Failure setting video mode %dx%dx%d windowed! Trying next mode...\n", modes[i].width,

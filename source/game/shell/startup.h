@@ -18,12 +18,11 @@ struct VideoSettings {
 typedef int32_t (*SetModeFunction)(int32_t fullscreen, int32_t width, int32_t height, int32_t bpp);
 
 // Sets the configured mode, else walks the mode list windowed from the configured size (the
-// whole list when that size is not in it), first at the configured depth and then at 8 bits;
-// 0 with the mode that worked stored in *cfg (full screen left as it was). When no listed mode
-// can be set (a desktop of a shape the list leaves out has none), a window of the configured
-// size cut to the desktop's (desktopWidth and desktopHeight, 0 when unknown), at the two depths
-// again; it is stored with full screen off, so the configuration names a mode that was set.
-// -1 when nothing worked.
+// whole list when that size is not in it), first at the configured depth and then at 8 bits.
+// When no listed mode can be set (a desktop of a shape the list leaves out has none), a window
+// of the configured size cut to the desktop's (desktopWidth and desktopHeight, 0 when unknown),
+// at the two depths again. 0 with the mode that was set stored in *cfg, a fall-back with full
+// screen off, so the configuration names the mode that was set; -1 when nothing worked.
 int32_t SetModeWithFallback(VideoSettings *cfg, const VideoMode *modes, int32_t count, int32_t desktopWidth,
                             int32_t desktopHeight, SetModeFunction setMode);
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "def.h"
@@ -292,6 +293,29 @@ TEST_F(DefTest, ReadAndIgnoredStatementsSkipTheirBlocks)
               "Loading \"t.def\"\nMARK\nError on line t.def:2: '{' without a matching '}'\n\n");
     EXPECT_EQ(run("music { id"), "Loading \"t.def\"\nError on line t.def:1: '{' without a matching '}'\n"
                                  "Error on line t.def:1: unexpected eof\n\n");
+}
+
+// The file the user named is theirs: a path of their own is read as given. What it includes,
+// and a default name, are looked for in the game's folders only; a folder is no file.
+TEST_F(DefTest, TheUsersFileIsReadAsGivenAndAFolderIsNotLoaded)
+{
+    put("mods/mine.def", "echo MINE\ninclude \"" + full("mods/other.def") + "\"\n");
+    put("mods/other.def", "echo OTHER\n");
+    ASSERT_EQ(mkdir(full("folder.def").c_str(), 0755), 0);
+    const std::string mine = full("mods/mine.def");
+    int32_t result = 5;
+    EXPECT_EQ(load(mine, &result), "") << "not the user's file: a name of the game's";
+    EXPECT_EQ(result, -1);
+    captureLogText([&] { defSetFileName(mine.c_str()); });
+    const std::string log = load(mine, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_THAT(log, HasSubstr("Loading \"" + mine + "\"\nMINE\n"));
+    EXPECT_THAT(log, HasSubstr("Warning: Failed including " + full("mods/other.def")));
+    EXPECT_THAT(log, Not(HasSubstr("OTHER")));
+    captureLogText([] { defSetFileName("folder.def"); });
+    EXPECT_EQ(load("folder.def", &result), "");
+    EXPECT_EQ(result, -1);
+    defFreeFileName();
 }
 
 TEST_F(DefTest, TheFileNameAndTileChecks)

@@ -390,3 +390,21 @@ TEST(Tokenizer, RandomBytesKeepTheBufferInvariants)
         }
     }
 }
+
+// A folder opens on disk but holds no text; a file the user names outright is read as given,
+// while the same path is no name of the game's.
+TEST_F(TokenizerFiles, AFolderIsNoTextAndAUserPathIsReadAsGiven)
+{
+    put("sub/words.txt", "first second");
+    EXPECT_EQ(tokenizerOpenFile("sub"), nullptr);
+    EXPECT_EQ(tokenizerOpenUserFile("sub"), nullptr);
+    EXPECT_EQ(tokenizerOpenFile(full("sub/words.txt").c_str()), nullptr);
+    for (const std::string &name : {full("sub/words.txt"), std::string("sub/../sub/words.txt"), std::string("sub/words.txt")}) {
+        Tokenizer *t = tokenizerOpenUserFile(name.c_str());
+        ASSERT_NE(t, nullptr) << name;
+        EXPECT_STREQ(t->fileName, name.c_str());
+        EXPECT_EQ(tokensOf(t), (std::vector<std::string>{"first", "second"})) << name;
+        tokenizerClose(t);
+    }
+    EXPECT_EQ(tokenizerOpenUserFile(full("sub").c_str()), nullptr);
+}

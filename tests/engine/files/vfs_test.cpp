@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
+#include "filetraps.h"
 #include "files_fixture.h"
 
 using Vfs = FilesTest;
@@ -336,4 +339,62 @@ TEST_F(Vfs, StreamsFromPathTranslateTheirModes)
     ASSERT_NE(f, nullptr);
     fclose(f);
     EXPECT_EQ(readFileText(full("data/log.txt")), "");
+}
+
+// A name the user typed: a path that names a file outright opens as given, any other name
+// through the search; when neither gives a file, what is wrong with the place looked at.
+TEST_F(Vfs, UserNamesOpenAsGivenAndSayWhyTheyGaveNoFile)
+{
+    put("data/found.def", "in the search folder");
+    put("data/locked.def", "nobody may read this");
+    put("here.def", "outright");
+    ASSERT_EQ(chmod(full("data/locked.def").c_str(), 0), 0);
+    ASSERT_EQ(mkdir(full("folder.def").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(full("pipe.def").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("loop.b", full("loop.a").c_str()), 0);
+    ASSERT_EQ(symlink("loop.a", full("loop.b").c_str()), 0);
+    ASSERT_EQ(symlink("gone.def", full("dangling.def").c_str()), 0);
+    ASSERT_EQ(vfsAddSearchPath("data", 1), 0);
+    char *cwd = getcwd(nullptr, 0);
+    ASSERT_NE(cwd, nullptr);
+    const std::string here = cwd;
+    free(cwd);
+
+    EXPECT_EQ(readText(vfsOpenUserName("found.def")), "in the search folder");
+    const int32_t outright = vfsOpenUserName((here + "/here.def").c_str());
+    EXPECT_EQ(readText(outright), "outright");
+    EXPECT_EQ(vfsIsFolderHandle(outright), 0);
+    EXPECT_EQ(readText(vfsOpenUserName("data/../here.def")), "outright");   // from the current folder
+    EXPECT_EQ(openText(here + "/here.def"), "<none>") << "the game's own names stay inside";
+    const int32_t folder = vfsOpenUserName("folder.def");
+    ASSERT_GE(folder, 0) << "a folder opens; its readers tell it apart";
+    EXPECT_EQ(vfsIsFolderHandle(folder), 1);
+    vfsClose(folder);
+    EXPECT_EQ(vfsIsFolderHandle(-1), 0);
+
+    struct Case {
+        std::string name, why;
+    };
+    const std::string loops = strerror(ELOOP);
+    const Case cases[] = {
+        {"missing.def", "was not found"},
+        {"dangling.def", "was not found"},
+        {here + "/missing.def", "was not found"},
+        {"locked.def", "cannot be read: " + std::string(strerror(EACCES)) + " (" + here + "/data/locked.def)"},
+        {"loop.a", "cannot be read: " + loops + " (" + here + "/loop.a)"},
+        {here + "/loop.a", "cannot be read: " + loops},
+        {"pipe.def", "is not a regular file: it is a pipe (" + here + "/pipe.def)"},
+        {"folder.def", "is not a regular file: it is a folder (" + here + "/folder.def)"},
+        {"/dev/null", "is not a regular file: it is a device"},
+        {"data/../pipe.def", "is not a regular file: it is a pipe (" + here + "/data/../pipe.def)"},
+    };
+    OrdinaryUser user(dir_.path());
+    for (const Case &c : cases) {
+        char why[600];
+        vfsDescribeUnopened(c.name.c_str(), why, sizeof why);
+        EXPECT_EQ(why, c.why) << c.name;
+        const int32_t h = vfsOpenUserName(c.name.c_str());
+        EXPECT_FALSE(h >= 0 && !vfsIsFolderHandle(h)) << c.name << " opened as a file";
+        vfsClose(h);
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -378,4 +379,55 @@ TEST_F(Softsurface, PathsCanBeForcedAndTheFastestIsTheDefault)
     EXPECT_EQ(softsurfaceSetPath(SOFTSURFACE_PATH_VBMI), vbmi ? SOFTSURFACE_PATH_VBMI : -1);
     EXPECT_EQ(fastest, vbmi ? SOFTSURFACE_PATH_VBMI : SOFTSURFACE_PATH_SCALAR);
     softsurfaceSetPath(-1);
+}
+
+// A window resized from outside to a size that is no whole multiple of the frame's: every row
+// shows the frame, the last one too, on every path, and nothing is written outside. Source row
+// y covers the rows its exact share of the height reaches, up to (y + 1) * height / frame
+// height, so row r shows source row ceil((r + 1) * frame height / height) - 1; column c shows
+// the column table's c * (frame width * 65536 / width) / 65536.
+TEST_F(Softsurface, EveryRowShowsTheFrameAtSizesThatAreNoMultiple)
+{
+    const std::vector<uint8_t> pal = testPalette();
+    struct Case {
+        int32_t width, height;
+    };
+    const Case cases[] = {{1366, 768}, {700, 500}, {639, 479}, {1283, 963}, {321, 201}, {640, 480}, {1280, 960}};
+    constexpr int32_t kFrameW = 640, kFrameH = 480;
+    for (int32_t path : runnablePaths()) {
+        for (const Case &c : cases) {
+            for (int32_t bytesPerPixel : {4, 2}) {
+                SCOPED_TRACE(testing::Message() << "path " << path << ", " << c.width << "x" << c.height << ", "
+                                                << bytesPerPixel * 8 << " bpp");
+                ASSERT_EQ(softsurfaceSetPath(path), path);
+                ASSERT_EQ(softsurfaceInit(kFrameW, kFrameH, kFrameW, kFrameH), 1);   // made for the old size
+                softsurfaceSetPalette(pal.data(), bytesPerPixel == 4 ? 0xFF0000 : 0xF800, bytesPerPixel == 4 ? 0xFF00 : 0x07E0,
+                                      bytesPerPixel == 4 ? 0xFF : 0x001F);
+                fillFrame(kFrameW, kFrameH);
+                Destination d(c.width, c.height, bytesPerPixel, 8);
+                d.blit(bytesPerPixel * 8);
+                EXPECT_EQ(d.strayWrites(), 0);
+                std::vector<int32_t> unwritten;   // rows still all marker
+                for (int32_t y = 0; y < c.height; y++) {
+                    const uint8_t *row = &d.bytes[size_t(y) * size_t(d.pitch)];
+                    if (std::all_of(row, row + c.width * bytesPerPixel, [](uint8_t b) { return b == Destination::kMarker; }))
+                        unwritten.push_back(y);
+                }
+                EXPECT_TRUE(unwritten.empty()) << unwritten.size() << " rows never written, the first " << (unwritten.empty() ? -1 : unwritten[0]);
+                const uint32_t mask  = bytesPerPixel == 4 ? 0xFFFFFFFFu : 0xFFFFu;
+                const int64_t  xStep = (int64_t(kFrameW) << 16) / c.width;
+                int32_t        wrong = 0, firstWrongRow = -1;
+                for (int32_t y = 0; y < c.height; y++) {
+                    const int32_t row = int32_t((int64_t(y + 1) * kFrameH + c.height - 1) / c.height - 1);
+                    for (int32_t x = 0; x < c.width; x++) {
+                        const int32_t column = int32_t(std::min<int64_t>((x * xStep) >> 16, kFrameW - 1));
+                        if (d.pixel(x, y) != (surfaceLut[framePattern(column, row)] & mask)) {
+                            if (!wrong++) firstWrongRow = y;
+                        }
+                    }
+                }
+                EXPECT_EQ(wrong, 0) << "first in row " << firstWrongRow;
+            }
+        }
+    }
 }

@@ -2,8 +2,11 @@
 // the file they make and name, the overwrite question, the limits of a name, write failures.
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <utility>
 #include <sys/stat.h>
 
+#include "episode_parts.h"
 #include "menu_fixture.h"
 #include "safefile.h"
 
@@ -208,3 +211,79 @@ TEST_F(SlotScreenTest, LoadScreenPicksOnlyNamedSlots)
 }
 
 }  // namespace
+
+namespace {
+
+// The layout columns a picture drawn with drawHudTile (flag 2, by its corner) covers with
+// opaque pixels: from x on, or, mirrored (flag 8), across x .. x + width - 1 with its column i
+// at x + width - 1 - i.
+std::vector<int32_t> opaqueColumns(const ArtTileLayout &t, const StoryWorld::Tile &drawn)
+{
+    std::vector<int32_t> columns;
+    for (int32_t i = 0; i < t.width; i++) {
+        bool opaque = false;
+        for (int32_t j = 0; j < t.height; j++) opaque |= t.pixels[size_t(i) * size_t(t.height) + size_t(j)] != 255;
+        if (opaque) columns.push_back(drawn.flags & 8 ? drawn.x + t.width - 1 - i : drawn.x + i);
+    }
+    return columns;
+}
+
+}  // namespace
+
+// The slot list where the screens put it: slot i's frame at (55, 90 + 22 i), its name from
+// (63, 98 + 22 i), the arrows at (35, 78 + 22 sel) and mirrored at (233, 78 + 22 sel). The
+// synthetic episode's arrows and frame, drawn there, leave the selected frame and every letter
+// of its name clear, on the load screen and on the new-game screen.
+TEST_F(SlotScreenTest, TheEpisodesArrowsLeaveTheSelectedFrameAndNameClear)
+{
+    const std::map<int32_t, ArtTileLayout> episode = episodeTiles();
+    const ArtTileLayout &arrow = episode.at(3468), &frame = episode.at(3469);
+    tileSizes[3468] = {arrow.width, arrow.height};
+    tileSizes[3469] = {frame.width, frame.height};
+    for (bool newGame : {false, true}) {
+        SCOPED_TRACE(newGame ? "new game" : "load game");
+        StoryWorld::reset();
+        MenuWorld::reset();
+        std::vector<uint8_t> f(kSlotFileSize, 0);
+        memcpy(f.data(), "OLD", 3);
+        memcpy(f.data() + 25, "ABCDEFGHIJKLMNOPQRSTUVWX", 24);   // the longest name
+        f.back() = kSlotFileTail;
+        scratch_.dir.write(kSlotFileName, f);
+        press(3, kDown);
+        press(8, kEsc);
+        EXPECT_EQ(newGame ? ChooseNewGameSlot() : ChooseLoadGameSlot(), -1);
+
+        constexpr int32_t kSelected = 1, kTick = 6;
+        const auto frames = drawnAt(3469, kTick), arrows = drawnAt(3468, kTick);
+        ASSERT_EQ(frames.size(), 5u);
+        for (int32_t i = 0; i < 5; i++) {
+            EXPECT_EQ(frames[size_t(i)].x, 55) << i;
+            EXPECT_EQ(frames[size_t(i)].y, 90 + 22 * i) << i;
+        }
+        ASSERT_EQ(arrows.size(), 2u);
+        EXPECT_EQ(arrows[0].x, 35);
+        EXPECT_EQ(arrows[0].flags, 2);
+        EXPECT_EQ(arrows[1].x, 233);
+        EXPECT_EQ(arrows[1].flags, 10);
+        for (const auto &a : arrows) EXPECT_EQ(a.y, 78 + 22 * kSelected);
+
+        // The selected name's letters, and the columns each covers.
+        std::vector<std::pair<int32_t, int32_t>> letters;
+        for (const auto &t : StoryWorld::tiles)
+            if (t.tick == kTick && t.tile >= kTestGlyphBase && t.tile < kTestGlyphBase + kTestGlyphs &&
+                t.y == 98 + 22 * kSelected)
+                letters.push_back({t.x, t.x + tileSizes[t.tile].width - 1});
+        ASSERT_EQ(letters.size(), 24u);
+        EXPECT_EQ(letters.front().first, 63);
+        for (const auto &a : arrows) {
+            const std::vector<int32_t> columns = opaqueColumns(arrow, a);
+            ASSERT_FALSE(columns.empty());
+            for (int32_t x : columns) {
+                EXPECT_FALSE(x >= 55 && x < 55 + frame.width) << "the arrow at " << a.x << " covers column " << x
+                                                               << " of the frame";
+                for (const auto &[first, last] : letters)
+                    EXPECT_FALSE(x >= first && x <= last) << "the arrow at " << a.x << " covers a letter at " << first;
+            }
+        }
+    }
+}

@@ -51,7 +51,8 @@ TEST(Startup, VideoModeFallbackWalk)
     const Desktop kDesk = {1024, 768};
     const Case    kCases[] = {
         {"configured mode works", {1, 800, 600, 8}, 4, kDesk, {{1, 800, 600, 8}}, 0, {1, 800, 600, 8}, {{1, 800, 600, 8}}},
-        {"walk from the configured size", {1, 640, 480, 8}, 4, kDesk, {{0, 1024, 768, 8}}, 0, {1, 1024, 768, 8},
+        // What the walk set is a window, and kept so.
+        {"walk from the configured size", {1, 640, 480, 8}, 4, kDesk, {{0, 1024, 768, 8}}, 0, {0, 1024, 768, 8},
          {{1, 640, 480, 8}, {0, 640, 480, 8}, {0, 800, 600, 8}, {0, 1024, 768, 8}}},
         {"size not listed walks the whole list", {0, 999, 999, 8}, 4, kDesk, {{0, 320, 200, 8}}, 0, {0, 320, 200, 8},
          {{0, 999, 999, 8}, {0, 320, 200, 8}}},

@@ -81,15 +81,17 @@ void addMenu(Tiles &t)
     for (int32_t i = 0; i < 5; i++) t[3460 + i] = label(110, 18, kRampOrange, kEntries[i], 2, true);
     t[3465] = label(110, 18, kRampOrange, "MUSIC", 2, true);
     t[3466] = label(110, 18, kRampOrange, "EFFECTS", 2, true);
-    // The menus draw the arrows by their top-left corner, 12 rows above an entry's top, at
-    // x 62 and mirrored at x 208: a 50 x 42 picture with the arrow at its right, half-way
-    // down, points at the middle of an 18-row entry from both sides.
+    // The screens draw the arrows by their top-left corner, 12 rows above what they point at,
+    // and a mirrored copy opposite: the main menu at x 62 and 208, the slot screens at x 35 and
+    // 233, the sound options at x 60 and 206. In a 50 x 42 picture with the arrow in its first
+    // 20 columns, half-way down, both stay clear of what lies between them: the menu's entries,
+    // the volume titles (from x 80), and the slot frames (x 55 to 263) with the names in them.
     Picture arrow(50, 42, kClear);
     for (int32_t x = 0; x < 12; x++)
-        for (int32_t y = x / 2; y < 12 - x / 2; y++) arrow.set(26 + x, 15 + y, rampColour(kRampYellow, 14));
+        for (int32_t y = x / 2; y < 12 - x / 2; y++) arrow.set(6 + x, 15 + y, rampColour(kRampYellow, 14));
     t[3468] = arrow.tile();
-    Picture slot(220, 20, kClear);
-    slot.frame(0, 0, 219, 19, rampColour(kRampYellow, 12));
+    Picture slot(208, 20, kClear);
+    slot.frame(0, 0, 207, 19, rampColour(kRampYellow, 12));
     t[3469] = slot.tile();
     for (int32_t i = 0; i < 4; i++) {
         Picture p(16, 40);

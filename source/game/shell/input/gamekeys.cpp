@@ -47,7 +47,8 @@ int32_t BuildRat(int32_t mapSprite, int32_t x, int32_t y, int32_t z, int32_t sec
 int16_t bCommandLineOpen;
 char    commandLine[kCommandLineMax + 1];
 int16_t bShowMapMarkers, bShowCoordinates;   // bNoClip is the player's
-int32_t cheatLineFirst, cheatLineLast, cheatPos;
+// The reset state from the start: every code a candidate for the first letter typed.
+int32_t cheatLineFirst = 0, cheatLineLast = kCheatCount - 1, cheatPos = 0;
 
 namespace {
 

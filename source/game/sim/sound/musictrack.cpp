@@ -11,6 +11,7 @@
 #include "multivoc.h"
 #include "osd.h"
 #include "screenservices.h"
+#include "sound.h"
 #include "soundsettings.h"
 #include "vfs.h"
 
@@ -159,7 +160,8 @@ int32_t PlayMusicTrack(int32_t track, int32_t loop)
             MV_Unlock();
             return 1;
         }
-        OSD_Printf("Error playing music track %s\n", name);
+        // Without sound no track plays: start-up said so once, so no line for each track.
+        if (bSoundUp) OSD_Printf("Error playing music track %s\n", name);
         free(musicBuffer);
         musicBuffer = nullptr;
         return 0;

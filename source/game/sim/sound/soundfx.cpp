@@ -252,13 +252,14 @@ void PlayStaticSoundAtSprite(int32_t staticSound, int32_t sprite)
 
 void PlaySound(int32_t sound)
 {
+    // Without sound no sound was loaded: start-up said so once, and no sound is invalid for it.
+    if (!bSoundUp) return;
     int32_t        length = 0;
     const uint8_t *data   = sound >= 0 && sound < kMaxSounds ? SoundData(sound, &length) : nullptr;
     if (!data) {
         logPrintf("PlaySound: Invalid sound nSound == %i\n", sound);
         return;
     }
-    if (!bSoundUp) return;
     killVoice(nPlaySoundVoice);
     const int32_t voice = soundMixer.play(data, uint32_t(length), SoundLoops(sound) ? 0 : -1, 0, 0, 255, 255, 255, 0,
                                           0x10000, uint32_t(-1));
@@ -268,6 +269,7 @@ void PlaySound(int32_t sound)
 
 void PlayLocalSound(int32_t sound, int32_t pitch)
 {
+    if (!bSoundUp) return;   // as for PlaySound
     const int32_t  n      = sound & 0x1FF;
     int32_t        length = 0;
     const uint8_t *data   = sound >= 0 && n < kMaxSounds ? SoundData(n, &length) : nullptr;
@@ -275,7 +277,6 @@ void PlayLocalSound(int32_t sound, int32_t pitch)
         logPrintf("PlayLocalSound: Invalid sound nSound == %i, nRate == %i\n", sound, pitch);
         return;
     }
-    if (!bSoundUp) return;
     const int32_t ch = nLocalChannel;
     SoundChannel &c  = soundChannels[ch];
     if (ch == nAmbientChannel) nAmbientChannel = -1;

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "channels.h"
+#include "childtest.h"
 #include "control.h"
 #include "game_fixture.h"
 #include "gameclock.h"
@@ -19,13 +23,16 @@
 #include "mapview.h"
 #include "render_visit.h"
 #include "gamekit.h"
+#include "gametexts.h"
 #include "input.h"
 #include "levelload.h"
 #include "localinput.h"
 #include "mainloop.h"
 #include "render_state.h"
 #include "sprite.h"
+#include "status.h"
 #include "story_fixture.h"
+#include "tempdir.h"
 #include "world.h"
 #include "worldmap.h"
 
@@ -104,6 +111,98 @@ TEST_F(GameKeysTest, TypedCodes)
         EXPECT_EQ(cheatPos, std::string(c.typed) == "VORMQ" ? 5 : 0) << c.typed;
     }
 }
+
+// Start-up hands the matcher the text table's codes and messages: other words in the
+// "PASSWORDS" block are the codes, by their place, each with its "PASSINFO" line; a shorter
+// block has fewer codes; a table without the block leaves the built-in list.
+TEST_F(GameKeysTest, CodesComeFromTheTextTable)
+{
+    const char *saved[kGameTextLines];
+    memcpy(saved, GameTexts, sizeof saved);
+    const int32_t savedFlags = nGameFlags;
+    nGameFlags = 0;
+    const int32_t codes = FindTextBlock("PASSWORDS"), info = FindTextBlock("PASSINFO");
+    ASSERT_GE(codes, 0);
+    ASSERT_GE(info, 0);
+    static const char *const kWords[kCheatCount] = {"ALDER", "BIRCH", "CEDAR", "ELM",  "FIR", "HAZEL",
+                                                    "LARCH", "MAPLE", "OAK",   "PINE", "YEW"};
+    for (int32_t i = 0; i < kCheatCount; i++) {
+        GameTexts[codes + i] = kWords[i];
+        GameTexts[info + i]  = "";
+    }
+    GameTexts[info + 6] = "LARCH SAYS HELLO";
+    SetUpGameTexts();
+    // Each attempt from the reset state, so that no letter of one is taken for the next.
+    const auto typeCode = [](const char *text) {
+        ResetCheatMatcher();
+        type(text);
+    };
+
+    typeCode("vormqa");   // no code of this table
+    EXPECT_EQ(bShowCoordinates, 0);
+    typeCode("larch");    // the seventh code: the coordinates, and its message
+    EXPECT_EQ(bShowCoordinates, 1);
+    EXPECT_STREQ(szStatusMessage, "LARCH SAYS HELLO");
+    typeCode("yew");
+    EXPECT_EQ(nCheatButtons, 0x20);
+
+    GameTexts[codes + 3] = "";   // the block ends after CEDAR
+    SetUpGameTexts();
+    typeCode("cedar");
+    EXPECT_EQ(bNoClip, 1);
+    typeCode("larch");
+    EXPECT_EQ(bShowCoordinates, 1) << "past the block's end";
+
+    GameTexts[codes - 1] = "PASSWORDZ";   // no block at all
+    SetUpGameTexts();
+    typeCode("vormqa");
+    EXPECT_EQ(bShowCoordinates, 0) << "the built-in list";
+
+    memcpy(GameTexts, saved, sizeof saved);
+    nGameFlags = savedFlags;
+    SetUpGameTexts();
+    typeCode("vormqa");
+    EXPECT_EQ(bShowCoordinates, 1);
+}
+
+}  // namespace
+
+// In a process where nothing has touched the matcher yet, a code typed as the very first
+// letters is taken: its first state has every code a candidate.
+class FreshMatcher : public testing::Test {};
+
+CHILD_TEST_F(FreshMatcher, TakesACodeTypedFirst, "DZ_FRESH_MATCHER")
+{
+    for (char c : std::string("VORMQA")) FeedCheatLetter(c);
+    // The file named by the variable says what the code did.
+    if (FILE *f = fopen(getenv("DZ_FRESH_MATCHER"), "w")) {
+        fprintf(f, "coordinates %d\n", bShowCoordinates);
+        fclose(f);
+    }
+}
+
+TEST(GameKeysFresh, ACodeTypedFirstIsTaken)
+{
+    TempDir                  dir;
+    const std::string        said = dir.file("said.txt");
+    std::vector<std::string> env;
+    for (char **e = environ; *e; e++) env.emplace_back(*e);
+    env.push_back("DZ_FRESH_MATCHER=" + said);
+    std::vector<char *> envp;
+    for (std::string &e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string filter = "--gtest_filter=FreshMatcher.TakesACodeTypedFirst";
+    char        self[] = "/proc/self/exe";
+    char       *argv[] = {self, filter.data(), nullptr};
+    pid_t       pid    = 0;
+    ASSERT_EQ(posix_spawn(&pid, self, nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFileText(said), "coordinates 1\n") << "the code was not taken";
+}
+
+namespace {
 
 TEST_F(GameKeysTest, ToggledCodes)
 {

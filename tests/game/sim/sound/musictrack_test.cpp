@@ -200,10 +200,17 @@ TEST_F(MusicTrack, UnreadableAndUnplayableFiles)
 
     file("Track05.ogg", 100);
     gPlayResult = -1;
+    const int32_t soundWasUp = bSoundUp;
+    bSoundUp = 1;
     log = captureStdout([] { EXPECT_EQ(PlayMusicTrack(5, 1), 0); });
     EXPECT_NE(log.find("Error playing music track Track05"), std::string::npos) << log;
     EXPECT_LE(nMusicVoice, 0);
     EXPECT_EQ(MusicTrackPlaying(), 0);
+    // Without sound start-up has said so once; a track that cannot play adds no line.
+    bSoundUp = 0;
+    log = captureStdout([] { EXPECT_EQ(PlayMusicTrack(5, 1), 0); });
+    EXPECT_EQ(log.find("Error playing music track"), std::string::npos) << log;
+    bSoundUp = soundWasUp;
 }
 
 TEST_F(MusicTrack, FadeFromTwentyTakesThreeSteps)

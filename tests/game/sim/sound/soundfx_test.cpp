@@ -387,6 +387,33 @@ TEST_F(SoundFx, RefusedWhenOffOrUnknown)
     nGameFlags = flags;
 }
 
+// A sound number that names no loaded sound is logged while sound is up. Without sound no
+// sound was loaded: start-up said so once, and no call logs a line of its own.
+TEST_F(SoundFx, InvalidSoundsAreLoggedOnlyWhileSoundIsUp)
+{
+    place(7, 0, 0, kDry);
+    const int32_t unloaded = nLoadedSounds;
+    std::string   log = captureLogText([&] {
+        PlaySound(unloaded);
+        PlayLocalSound(unloaded, 0);
+        PlayFX2(int16_t(unloaded), 7);
+    });
+    EXPECT_NE(log.find("PlaySound: Invalid sound nSound == " + std::to_string(unloaded)), std::string::npos) << log;
+    EXPECT_NE(log.find("PlayLocalSound: Invalid sound nSound == " + std::to_string(unloaded)), std::string::npos) << log;
+    EXPECT_NE(log.find("PlayFX2: Invalid sound nSound == " + std::to_string(unloaded)), std::string::npos) << log;
+    bSoundUp = 0;
+    log = captureLogText([&] {
+        for (int32_t n : {unloaded, int32_t(a)}) {
+            PlaySound(n);
+            PlayLocalSound(n, 0);
+            PlayLocalSoundIfEnabled(n, 0);
+            PlayFX2(int16_t(n), 7);
+        }
+    });
+    EXPECT_EQ(log, "");
+    EXPECT_TRUE(gPlayed.empty());
+}
+
 TEST_F(SoundFx, FixedPositionsAndTheirSectorFlags)
 {
     // Sector bits beyond the level count as no sector; 0x4000 raises the priority.
