@@ -438,7 +438,7 @@ static const char *kindOfNonFile(mode_t mode)
     if (S_ISFIFO(mode)) return "a pipe";
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
     if (S_ISSOCK(mode)) return "a socket";
-    return "not a file";
+    return "something other than a file";
 }
 
 // The place as the player can find it: a place relative to the current folder is named from
