@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture.h"
 #include "gamedata.h"
 #include "gameglobals.h"
 #include "gamekit.h"
