@@ -1,7 +1,7 @@
 // sysprocess_test.cpp: the program's own process and the children forked from it. A stand-in
-// program (a child of this test) claims its process and forks a helper, as SDL forks the child
-// that shows an X message box; the helper must end when the program ends, and must run none of
-// the program's signal handlers. This test collects the orphaned helper itself.
+// program claims its process and forks a helper, as SDL forks the child that shows an X message
+// box; the helper must end when the program ends, and must run none of the program's signal
+// handlers.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -47,72 +47,66 @@ void onTerm(int)
 }  // namespace
 
 // The program ends while its helper waits (a box waiting for its user): the helper ends too,
-// killed. So does one forked while the program was ending.
-TEST(SysProcess, AForkedHelperEndsWithTheProgram)
+// killed. (Each case runs in a fresh process of its own, which collects the orphans.)
+TEST(SysProcessDeathTest, AForkedHelperEndsWithTheProgram)
 {
-    Collector collector;
-    int       fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t program = fork();
-    ASSERT_GE(program, 0);
-    if (program == 0) {
-        close(fds[0]);
-        sysProcessClaim();
-        const pid_t helper = fork();
-        if (helper == 0) {
-            for (;;) pause();
-        }
-        (void)!write(fds[1], &helper, sizeof helper);
-        _exit(0);
-    }
-    close(fds[1]);
-    pid_t helper = -1;
-    const ssize_t n = read(fds[0], &helper, sizeof helper);
-    close(fds[0]);
-    ASSERT_EQ(n, ssize_t(sizeof helper));
-    ASSERT_GT(helper, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(program, &status, 0), program);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    const int helperStatus = waitEnd(helper, 5);
-    ASSERT_NE(helperStatus, -1) << "the helper outlived the program";
-    EXPECT_TRUE(WIFSIGNALED(helperStatus) && WTERMSIG(helperStatus) == SIGKILL) << helperStatus;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Collector collector;
+            int       fds[2];
+            if (pipe(fds) != 0) _exit(2);
+            const pid_t program = fork();
+            if (program == 0) {
+                close(fds[0]);
+                sysProcessClaim();
+                const pid_t helper = fork();
+                if (helper == 0) {
+                    for (;;) pause();
+                }
+                (void)!write(fds[1], &helper, sizeof helper);
+                _exit(0);
+            }
+            close(fds[1]);
+            pid_t helper = -1;
+            if (read(fds[0], &helper, sizeof helper) != ssize_t(sizeof helper) || helper <= 0) _exit(3);
+            waitpid(program, nullptr, 0);
+            const int status = waitEnd(helper, 5);
+            if (status == -1) _exit(4);   // the helper outlived the program
+            _exit(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 0 : 5);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // Only the process that claimed is the program: before the claim every process is, after it a
 // forked helper is not. The helper starts with the default action where the program has a
 // handler (a quit signal ends it at once, with no word from the program's handler) and keeps
 // what the program ignores.
-TEST(SysProcess, AForkedHelperIsNotTheProgramAndRunsNoneOfItsHandlers)
+TEST(SysProcessDeathTest, AForkedHelperIsNotTheProgramAndRunsNoneOfItsHandlers)
 {
-    Collector   collector;
-    const pid_t program = fork();
-    ASSERT_GE(program, 0);
-    if (program == 0) {
-        if (!sysProcessIsOwn()) _exit(10);
-        struct sigaction sa = {};
-        sa.sa_handler = onTerm;
-        sigaction(SIGTERM, &sa, nullptr);
-        signal(SIGPIPE, SIG_IGN);
-        sysProcessClaim();
-        if (!sysProcessIsOwn()) _exit(11);
-        const pid_t helper = fork();
-        if (helper == 0) {
-            if (sysProcessIsOwn()) _exit(20);
-            struct sigaction now = {};
-            sigaction(SIGPIPE, nullptr, &now);
-            if (now.sa_handler != SIG_IGN) _exit(21);
-            raise(SIGTERM);
-            _exit(22);   // the program's handler took the signal
-        }
-        int status = 0;
-        waitpid(helper, &status, 0);
-        if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
-        _exit(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM ? 0 : 30);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(program, &status, 0), program);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10/11: the program is not itself; 20: the helper takes itself for the "
-                                          "program; 21: it lost an ignored signal; 22: it ran the program's handler";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!sysProcessIsOwn()) _exit(10);
+            struct sigaction sa = {};
+            sa.sa_handler       = onTerm;
+            sigaction(SIGTERM, &sa, nullptr);
+            signal(SIGPIPE, SIG_IGN);
+            sysProcessClaim();
+            if (!sysProcessIsOwn()) _exit(11);
+            const pid_t helper = fork();
+            if (helper == 0) {
+                if (sysProcessIsOwn()) _exit(20);
+                struct sigaction now = {};
+                sigaction(SIGPIPE, nullptr, &now);
+                if (now.sa_handler != SIG_IGN) _exit(21);
+                raise(SIGTERM);
+                _exit(22);   // the program's handler took the signal
+            }
+            int status = 0;
+            waitpid(helper, &status, 0);
+            if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+            _exit(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM ? 0 : 30);
+        },
+        testing::ExitedWithCode(0), "^$");
 }

@@ -504,12 +504,16 @@ TEST_F(DemoTest, TheRecordingBecomesTheDemoFileWhenItsGameStarts)
 // A helper forked from the program that leaves by exit() (the X library's own end in the child
 // that shows a message box) runs the program's exit hooks: the recording under way is the
 // program's, and the helper leaves it as it is.
-TEST_F(DemoTest, AHelperOfTheProgramLeavesTheRecordingAlone)
+// (A test of its own, so that the process it forks from runs no other thread: a lock another
+// thread held at the fork would stop the helper's exit.)
+TEST(DemoFileDeathTest, AHelperOfTheProgramLeavesTheRecordingAlone)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            const std::string dir = folder_.dir().path();
+            TempDir           folder;
+            const std::string dir = folder.path();
+            if (chdir(dir.c_str()) != 0) _exit(9);
             sysProcessClaim();
             OpenDemoFiles(1, 0, "/");
             if (recordingsBeside(dir).size() != 1) _exit(10);
