@@ -3,6 +3,7 @@
 // unclipped, and the polygons that must be refused.
 #include <random>
 
+#include "palette.h"
 #include "render_fixture.h"
 #include "render_polygon.h"
 #include "render_texture.h"
@@ -121,6 +122,87 @@ TEST_F(PolyTest, FillMatchesPointInPolygonWithHoles)
             }
         EXPECT_EQ(wrong, 0) << "polygon " << k;
     }
+}
+
+// Exact fills of a parallelogram whose sides cross each row's sample line on a column
+// boundary or one subpixel before it, in every fill mode: which columns each row covers
+// (the stored column is the floor of the crossing, an edge starting on a sample line
+// crosses it and one ending there does not), and which texel each pixel takes. The
+// texture steps by whole texels: u = origin + row step * (r + 1 - ydim / 2) + column step
+// * (c + 1 - xdim / 2), v the same with the origin subtracted.
+TEST_F(PolyTest, FillCoversExactColumnsAndAddressesTheTexture)
+{
+    uint8_t *const tex = flat.add(10, 64, 64);
+    for (int32_t c = 0; c < 64; ++c)
+        for (int32_t r = 0; r < 64; ++r) tex[c * 64 + r] = uint8_t(1 + (c & 7) * 10 + (r & 7));
+    std::vector<uint8_t> blend(65536);
+    for (int32_t i = 0; i < 65536; ++i) blend[size_t(i)] = uint8_t(i & 255);   // the drawn pixel
+    blendtable[0] = blend.data();
+    curBlendTable = -1;
+    paletteSelectBlendTable(0, 0);
+    int32_t const keepAspect = viewXYAspect;
+    viewXYAspect = 65536;
+    const uint8_t *const lastRow = palette.shades(0, numShades - 1);
+    struct Shape {
+        int32_t top;                     // the first row's sample line, or above it
+        int32_t leftX, rightX;           // where the sides cross row 0's sample line
+        int32_t firstColumn, lastColumn; // covered on row 0; one more on each later row
+    };
+    const Shape shapes[] = {{4095, 4096, 61 * 4096 - 1, 1, 59}, {4095, 4095, 61 * 4096, 0, 60}, {0, 4096, 61 * 4096 - 1, 1, 59}};
+    struct Mode {
+        const char *what;
+        uint8_t fill;
+        int32_t pow2;
+    };
+    const Mode modes[] = {{"opaque", 0, 1}, {"masked span", 1, 1}, {"masked any-size row", 1, 0},
+                          {"translucent span", 2, 1}, {"translucent any-size row", 2, 0}};
+    int64_t const texel = int64_t(1) << 26;
+    for (const Shape &sh : shapes)
+        for (const Mode &m : modes) {
+            SCOPED_TRACE(testing::Message() << m.what << ", top " << sh.top << ", left side at " << sh.leftX);
+            // Sides of one column per row, down to row 40's sample line.
+            int64_t const top = sh.top, bottom = 40 * 4096 + 4095, up = 4095 - top, down = bottom - 4095;
+            loops = {{{sh.leftX - up, top}, {sh.rightX - up, top}, {sh.rightX + down, bottom}, {sh.leftX + down, bottom}}};
+            polyFillMode = m.fill;
+            flatTilePow2 = m.pow2;
+            flatTileWidth = flatTileHeight = 64;
+            planeTexture = tex;
+            classicSetSpanTexture(6, 6, tex);
+            classicSetSpanShadeBase(palookup[0]);
+            drawShade = 9;   // past the last shade row: the opaque fill clamps it
+            spanShadeTable = reinterpret_cast<intptr_t>(lastRow);
+            drawStat = 0;
+            viewPosX = int32_t(3 * texel), viewPosY = int32_t(2 * texel);
+            planeStepU = int32_t(texel), planeStepV = int32_t(-texel);
+            spanStepU = intptr_t(2 * texel), spanStepV = intptr_t(3 * texel);
+            std::fill(frame.begin(), frame.end(), kSentinel);
+            classicFillPolygon(load());
+            int32_t wrong = 0;
+            for (int32_t y = -kGuard; y < frameH + kGuard; ++y)
+                for (int32_t x = -kGuard; x < frameW + kGuard; ++x) {
+                    bool const want = y >= 0 && y < 40 && x >= sh.firstColumn + y && x <= sh.lastColumn + y;
+                    int32_t got = at(x, y);
+                    if (!want) {
+                        wrong += got != kSentinel;
+                        continue;
+                    }
+                    int32_t const k = x + 1 - frameW / 2, j = y + 1 - frameH / 2;
+                    int32_t const tc = (3 + j + 2 * k) & 63, tr = (3 * k - 2 + j) & 63;
+                    uint8_t const expect = lastRow[tex[tc * 64 + tr]];
+                    if (got != expect && wrong < 5) ADD_FAILURE() << x << "," << y << " got " << got << " want " << int(expect);
+                    wrong += got != expect;
+                }
+            EXPECT_EQ(wrong, 0);
+            // Left behind: the row step scaled by the aspect, the origin past the last row
+            // (rows 0 .. 40), the column steps in the loop state.
+            EXPECT_EQ(planeStepU, int32_t(texel));
+            EXPECT_EQ(uint32_t(viewPosX), uint32_t(3 * texel + texel * (1 - frameH / 2 + 41)));
+            EXPECT_EQ(loopStepU, int32_t(2 * texel));
+            EXPECT_EQ(loopStepV, int32_t(3 * texel));
+        }
+    viewXYAspect = keepAspect;
+    flatTilePow2 = 1;
+    blendtable[0] = nullptr;
 }
 
 // Clipping to the window and filling gives, inside the window, what filling whole gives.
@@ -293,33 +375,43 @@ TEST_F(PolyTest, EachSideCutsOnItsOwnLine)
 }
 
 // Rejoining across the top side: two pieces that leave the window are relinked only when
-// the crossing links come out strictly shorter. A hole cut open by the side joins its
-// outer loop into one; a clockwise loop inside another, where both ways measure the same,
-// keeps the links of the walk and stays a loop of its own.
+// the crossing links come out strictly shorter, and only an edge leaving the inside counts
+// as a piece's exit. A hole cut open by the side joins its outer loop into one; a
+// clockwise loop inside another, where both ways measure the same, keeps the links of the
+// walk and stays a loop of its own; so does a triangle standing on the side's line beside a
+// hole, whose edge back into the window from that corner is no exit.
 TEST_F(PolyTest, RejoiningTakesOnlyStrictlyShorterLinks)
 {
     setWindow(20, 10, 179, 109);
-    // Both loops reach 5 rows above the window's top (row 10).
-    auto rect = [](int32_t x1, int32_t x2, int32_t y2, bool clockwise) {
-        std::vector<std::pair<int64_t, int64_t>> l = {
-            {x1 * 4096, 5 * 4096}, {x2 * 4096, 5 * 4096}, {x2 * 4096, y2 * 4096}, {x1 * 4096, y2 * 4096}};
-        if (!clockwise) std::reverse(l.begin(), l.end());
+    using Loop = std::vector<std::pair<int64_t, int64_t>>;
+    auto pixels = [](std::initializer_list<std::pair<int32_t, int32_t>> points) {
+        Loop l;
+        for (auto [x, y] : points) l.push_back({int64_t(x) * 4096, int64_t(y) * 4096});
         return l;
     };
     struct Case {
         const char *what;
-        bool clockwise;                  // the inner loop
-        std::vector<int32_t> loopSizes;  // of the result, largest first
+        std::vector<Loop> loops;
+        std::vector<int32_t> loopSizes;   // of the result, largest first
     };
     const Case cases[] = {
         // Outer exits at x 30 and comes back at 90; the hole exits at 70 and comes back at
         // 50: 60 + 20 as walked against 20 + 20 crossed.
-        {"a hole through the side", false, {8}},
+        {"a hole through the side",
+         {pixels({{30, 5}, {90, 5}, {90, 60}, {30, 60}}), pixels({{50, 5}, {50, 40}, {70, 40}, {70, 5}})},
+         {8}},
         // The inner loop exits at 50 and comes back at 70: 60 + 20 either way.
-        {"a loop inside a loop", true, {4, 4}},
+        {"a loop inside a loop",
+         {pixels({{30, 5}, {90, 5}, {90, 60}, {30, 60}}), pixels({{50, 5}, {70, 5}, {70, 40}, {50, 40}})},
+         {4, 4}},
+        // The triangle leaves at its corner (100, 10) and comes back there; the hole leaves
+        // at 141 and comes back at 101: 40 + 0 against 41 + 1.
+        {"a corner on the side",
+         {pixels({{100, 10}, {140, 12}, {60, 12}}), pixels({{101, 5}, {101, 11}, {141, 11}, {141, 5}})},
+         {4, 4}},
     };
     for (const Case &c : cases) {
-        loops = {rect(30, 90, 60, true), rect(50, 70, 40, c.clockwise)};
+        loops = c.loops;
         int32_t const n = classicClipPolygon(load(), 2);
         ASSERT_EQ(n, 8) << c.what;
         std::vector<int32_t> sizes;
@@ -336,6 +428,78 @@ TEST_F(PolyTest, RejoiningTakesOnlyStrictlyShorterLinks)
         std::sort(sizes.rbegin(), sizes.rend());
         EXPECT_EQ(sizes, c.loopSizes) << c.what;
     }
+}
+
+// A point on a side's line counts as outside: it is no vertex of its own, the crossings
+// of its two edges take its place. A loop left with two points is dropped.
+TEST_F(PolyTest, PointsOnASideAndShortLoops)
+{
+    setWindow(20, 10, 179, 109);
+    // A square whose right side lies on the line just past the window's last column.
+    loops = {{{160 * 4096, 50 * 4096}, {180 * 4096, 50 * 4096}, {180 * 4096, 70 * 4096}, {160 * 4096, 70 * 4096}}};
+    ASSERT_EQ(classicClipPolygon(load(), 4), 4);
+    std::vector<std::pair<int32_t, int32_t>> got;
+    for (int32_t i = 0; i < 4; ++i) got.push_back({scanViewX1[i], scanViewY1[i]});
+    std::sort(got.begin(), got.end());
+    std::vector<std::pair<int32_t, int32_t>> const want = {
+        {160 * 4096, 50 * 4096}, {160 * 4096, 70 * 4096}, {180 * 4096, 50 * 4096}, {180 * 4096, 70 * 4096}};
+    EXPECT_EQ(got, want);
+    // A square across the left side with a two-point loop inside the window.
+    loops = {{{10 * 4096, 30 * 4096}, {40 * 4096, 30 * 4096}, {40 * 4096, 60 * 4096}, {10 * 4096, 60 * 4096}},
+             {{100 * 4096, 30 * 4096}, {120 * 4096, 60 * 4096}}};
+    EXPECT_EQ(classicClipPolygon(load(), 8), 4);
+}
+
+// The any-size rows address a 3 x 5 texture by fractions: column ((u >> 1) * 3) >> 31 and
+// row ((v >> 1) * 5) >> 31, so a third and a fifth of the range are the boundaries; one
+// pixel per call with a count of 0; texel 255 is left out, 254 is drawn.
+TEST_F(PolyTest, AnySizeRowsSampleTheTextureAsFractions)
+{
+    std::vector<uint8_t> tex(15);
+    for (int32_t i = 0; i < 15; ++i) tex[size_t(i)] = uint8_t(40 + i);
+    tex[3 * 5 - 1] = 255;   // column 2, row 4
+    tex[1 * 5 + 4] = 254;   // column 1, row 4
+    flatTileWidth = 3, flatTileHeight = 5;
+    spanShadeTable = reinterpret_cast<intptr_t>(palette.identity());
+    std::vector<uint8_t> blend(65536);
+    for (int32_t i = 0; i < 65536; ++i) blend[size_t(i)] = uint8_t(i & 255);
+    blendtable[0] = blend.data();
+    curBlendTable = 0;
+    drawStat = 0;
+    struct Case {
+        uint32_t u, v;
+        int32_t texel;   // column * 5 + row, -1 for nothing drawn
+    };
+    const Case cases[] = {
+        {0x80000000u, 0x80000000u, 1 * 5 + 2},
+        {1431655765u, 0, 0 * 5},       // just under a third
+        {1431655766u, 0, 1 * 5},       // a third, rounded up
+        {2863311531u, 0, 1 * 5},       // just under two thirds
+        {2863311532u, 0, 2 * 5},
+        {0, 858993459u, 0 * 5 + 0},    // just under a fifth
+        {0, 858993460u, 0 * 5 + 1},
+        {0, 2576980377u, 0 * 5 + 2},   // just under three fifths
+        {0, 2576980378u, 0 * 5 + 3},
+        {0, 4294967295u, 0 * 5 + 4},
+        {4294967295u, 4294967295u, -1},      // texel 255
+        {2147483648u, 4294967295u, 1 * 5 + 4},   // texel 254
+    };
+    for (bool translucent : {false, true})
+        for (const Case &c : cases) {
+            std::fill(frame.begin(), frame.end(), kSentinel);
+            uint8_t *const dest = frameBuffer + 20 * pitch + 30;
+            spanStepU = spanStepV = 12345;
+            if (translucent)
+                classicDrawTranslucentFlatRow(tex.data(), c.u, 0, c.v, dest);
+            else
+                classicDrawMaskedFlatRow(tex.data(), c.u, 0, c.v, dest);
+            int32_t const want = c.texel < 0 ? kSentinel : tex[size_t(c.texel)];
+            EXPECT_EQ(at(30, 20), want) << "u " << c.u << " v " << c.v << " translucent " << translucent;
+            EXPECT_EQ(at(31, 20), kSentinel);
+            EXPECT_EQ(at(29, 20), kSentinel);
+        }
+    blendtable[0] = nullptr;
+    curBlendTable = -1;
 }
 
 // A busy row: more crossings than a row's block holds stay in their block, and a fill on a
