@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "framelimit.h"
+#include "geometry.h"
 #include "palette.h"
 #include "render_fixture.h"
 #include "render_overhead.h"
@@ -66,38 +67,71 @@ struct OverheadTest : RenderFixture {
         *my = y + 65536.0 * (Y * xv - X * yv) / det;
     }
 
-    // The floor colour expected at frame position (fx, fy): the texel of sector 0's tile,
-    // 100 for sector 1, -1 for no seen floor.
-    int32_t expected(double fx, double fy, int32_t x, int32_t y, int32_t zoom, int16_t angle, double *c, double *r) const
+    // Where map point (mx, my) falls on the tile of sector s, in texels, as its floor flags,
+    // panning and alignment say: u along map x and v against map y, 16 units a texel (8
+    // with flag 8); relative to the first wall, u along it from its first point and v
+    // across it, stretched by the slope; flag 4 exchanges u and v, 0x10 and 0x20 mirror
+    // them, and the panning bytes move them by 1/256 of the tile each.
+    void floorTexel(int32_t s, double mx, double my, double *c, double *r) const
+    {
+        const SectorRecord &sec = sectors[s];
+        double const unit = (sec.floorflags & 0x08) ? 8.0 : 16.0;
+        double u = mx / unit, v = -my / unit;
+        if (sec.floorflags & 0x40) {
+            // The wall's length and the stretch as the table root gives them, the length's
+            // inverse to 2^-20.
+            const WallRecord &w = walls[sec.firstwall], &w2 = walls[w.nextpoint];
+            double const dx = w2.x - w.x, dy = w2.y - w.y;
+            double const inv = (1048576 / mathSqrtShifted(uint32_t(dx * dx + dy * dy))) / 1048576.0;
+            double const px = mx - w.x, py = my - w.y;
+            double const stretch = mathSqrtShifted(uint32_t(int32_t(sec.floorslope) * sec.floorslope + 16777216)) / 4096.0;
+            u = (px * dx + py * dy) * inv / unit;
+            v = (py * dx - px * dy) * inv / unit * stretch;
+        }
+        if (sec.floorflags & 0x04) std::swap(u, v);
+        if (sec.floorflags & 0x10) u = -u;
+        if (sec.floorflags & 0x20) v = -v;
+        *c = u + sec.floorxpan * 64 / 256.0;
+        *r = v + sec.floorypan * 64 / 256.0;
+    }
+
+    // The floor expected at frame position (fx, fy): 0 for a sector with the texel tile
+    // (c and r give the texel), 100 for the one-colour tile, -1 for no seen floor.
+    int32_t expected(double fx, double fy, int32_t x, int32_t y, int32_t zoom, int16_t angle, double *c, double *r,
+                     int32_t *sector = nullptr) const
     {
         double mx, my;
         mapPoint(fx, fy, x, y, zoom, angle, &mx, &my);
         int32_t const ix = int32_t(std::floor(mx)), iy = int32_t(std::floor(my));
         for (int16_t s = 0; s < sectorCount; ++s) {
             if (!renderBitTest(automapSectorBits, s) || sectorContainsPoint(ix, iy, s) != 1) continue;
-            if (s == 1) return 100;
-            *c = mx / 16.0, *r = -my / 16.0;
+            if (sectors[s].floorpicnum != 70) return 100;
+            floorTexel(s, mx, my, c, r);
+            if (sector) *sector = s;
             return 0;
         }
         return -1;
     }
-};
 
-TEST_F(OverheadTest, EveryPixelShowsTheFloorTexelUnderIt)
-{
     struct View {
         int32_t x, y, zoom;
         int16_t angle;
     };
-    const View views[] = {{600, 600, 16384, 0}, {1500, 1000, 9000, 300}, {2048, 900, 20000, 1101}, {800, 1400, 30000, 1700}};
-    for (const View &v : views) {
-        SCOPED_TRACE(testing::Message() << "angle " << v.angle << " zoom " << v.zoom);
-        std::vector<uint8_t> const f = draw(v.x, v.y, v.zoom, v.angle);
+    struct Agreement {
         int32_t compared = 0, floorPixels = 0, wrong = 0;
+    };
+    // Every window pixel away from outlines against the floor expected under it: the texel
+    // through the floor's shade row and palette, or the one colour. Loosely, any texel seen
+    // within the pixel's square will do; strictly, the texel at the pixel's lower right
+    // corner, where the fill takes it.
+    Agreement compareFloors(const View &v, bool strict = false) const
+    {
+        Agreement a;
         for (int32_t fy = viewWindowY1; fy <= viewWindowY2; ++fy)
             for (int32_t fx = viewWindowX1; fx <= viewWindowX2; ++fx) {
                 double c, r;
-                int32_t const want = expected(fx + 0.5, fy + 0.5, v.x, v.y, v.zoom, v.angle, &c, &r);
+                int32_t sector = 0;
+                int32_t const want = expected(fx + 0.5, fy + 0.5, v.x, v.y, v.zoom, v.angle, &c, &r, &sector);
                 bool edge = false;
                 // Outline points and clipped corners are rounded to whole subpixels:
                 // two pixels either side of an outline are left out.
@@ -107,42 +141,150 @@ TEST_F(OverheadTest, EveryPixelShowsTheFloorTexelUnderIt)
                         edge = expected(fx + 0.5 + ox, fy + 0.5 + oy, v.x, v.y, v.zoom, v.angle, &c2, &r2) != want;
                     }
                 if (edge) continue;
-                ++compared;
+                ++a.compared;
                 uint8_t const got = at(fx, fy);
                 if (want < 0) {
-                    wrong += got != kSentinel;
+                    a.wrong += got != kSentinel;
                     continue;
                 }
-                ++floorPixels;
+                ++a.floorPixels;
                 if (want == 100) {
-                    wrong += got != 100;
+                    a.wrong += got != 100;
                     continue;
                 }
-                // Any texel seen within the pixel's square, give or take a tenth of a
-                // texel for the steps' rounding.
+                const SectorRecord &sec = sectors[sector];
+                int32_t const pal = palookup[sec.floorpal] ? sec.floorpal : 0;
+                const uint8_t *const shades = palette.shades(pal, std::clamp<int32_t>(sec.floorshade, 0, numShades - 1));
+                // Give or take a tenth of a texel for the steps' rounding; strictly, a
+                // sixth, as the texture's origin is kept to a sixteenth of a texel.
                 bool match = false;
-                for (double sy = 0; sy <= 1 && !match; sy += 0.5)
-                    for (double sx = 0; sx <= 1 && !match; sx += 0.5) {
+                double const from = strict ? 1 : 0, slack = strict ? 1 / 6.0 : 0.1;
+                for (double sy = from; sy <= 1 && !match; sy += 0.5)
+                    for (double sx = from; sx <= 1 && !match; sx += 0.5) {
                         double c2, r2;
                         if (expected(fx + sx, fy + sy, v.x, v.y, v.zoom, v.angle, &c2, &r2) != 0) continue;
-                        for (double dc = -0.1; dc <= 0.1 && !match; dc += 0.1)
-                            for (double dr = -0.1; dr <= 0.1 && !match; dr += 0.1) {
+                        for (double dc = -slack; dc <= slack + 1e-9 && !match; dc += slack)
+                            for (double dr = -slack; dr <= slack + 1e-9 && !match; dr += slack) {
                                 int32_t const cc = int32_t(std::floor(c2 + dc)) & 63, rr = int32_t(std::floor(r2 + dr)) & 63;
-                                match = got == code(cc, rr);
+                                match = got == shades[code(cc, rr)];
                             }
                     }
-                if (!match && wrong < 5) ADD_FAILURE() << fx << "," << fy << " got " << int(got) << " want " << c << "," << r;
-                wrong += !match;
+                if (!match && a.wrong < 5) ADD_FAILURE() << fx << "," << fy << " got " << int(got) << " want " << c << "," << r;
+                a.wrong += !match;
             }
-        EXPECT_GT(compared, viewWidth * viewHeight / 2);
-        EXPECT_GT(floorPixels, 2000);
-        EXPECT_EQ(wrong, 0) << "of " << compared;
+        return a;
+    }
+};
+
+TEST_F(OverheadTest, EveryPixelShowsTheFloorTexelUnderIt)
+{
+    const View views[] = {{600, 600, 16384, 0}, {1500, 1000, 9000, 300}, {2048, 900, 20000, 1101}, {800, 1400, 30000, 1700}};
+    for (const View &v : views) {
+        SCOPED_TRACE(testing::Message() << "angle " << v.angle << " zoom " << v.zoom);
+        draw(v.x, v.y, v.zoom, v.angle);
+        Agreement const a = compareFloors(v);
+        EXPECT_GT(a.compared, viewWidth * viewHeight / 2);
+        EXPECT_GT(a.floorPixels, 2000);
+        EXPECT_EQ(a.wrong, 0) << "of " << a.compared;
         // Only the window is drawn.
         for (int32_t fy = -kGuard; fy < frameH + kGuard; ++fy)
             for (int32_t fx = -kGuard; fx < frameW + kGuard; ++fx)
                 if (!inWindow(fx, fy)) {
                     ASSERT_EQ(at(fx, fy), kSentinel) << fx << "," << fy;
                 }
+    }
+}
+
+// The floor flags, panning, shade and palette of a room, and the alignment to its first
+// wall (slanted here, the floor sloped), each turn the texture as the reference says.
+TEST_F(OverheadTest, FloorFlagsPanningAndAlignmentTurnTheTexture)
+{
+    // A room of its own, its first wall from (5000, 0) towards (6500, 600).
+    int16_t const room = addSector({{{5000, 0}, {6500, 600}, {6800, 2000}, {5100, 1800}}});
+    sectors[room].floorpicnum = 70;
+    renderBitSet(automapSectorBits, room);
+    struct Case {
+        const char *what;
+        uint16_t flags;
+        uint8_t xpan, ypan;
+        int8_t shade;
+        uint8_t pal;
+        int16_t slope;
+    };
+    const Case cases[] = {
+        {"exchanged", 0x04, 0, 0, 0, 0, 0},
+        {"x-flipped", 0x10, 0, 0, 0, 0, 0},
+        {"y-flipped", 0x20, 0, 0, 0, 0, 0},
+        {"exchanged and both flipped", 0x34, 0, 0, 0, 0, 0},
+        {"half-size texels", 0x08, 0, 0, 0, 0, 0},
+        {"panned", 0, 40, 200, 0, 0, 0},
+        {"exchanged and panned", 0x04, 40, 200, 0, 0, 0},
+        {"shade past the last row, palette 1", 0, 0, 0, 100, 1, 0},
+        {"below shade 0, a palette without tables", 0, 0, 0, -5, 7, 0},
+        {"to the first wall", 0x40, 0, 0, 0, 0, 0},
+        {"to the first wall, sloped", 0x42, 0, 0, 0, 0, 2048},
+        {"to the first wall, sloped, flipped and panned", 0x72, 16, 8, 0, 0, -3000},
+    };
+    const View views[] = {{400, 500, 16384, 0}, {5900, 1000, 14000, 700}, {5900, 1000, 2048, 1200}};
+    for (const Case &c : cases)
+        for (const View &v : views) {
+            SCOPED_TRACE(testing::Message() << c.what << ", angle " << v.angle);
+            for (int16_t s : {int16_t(0), room}) {
+                // Flag 2 (sloped) changes nothing on the map.
+                sectors[s].floorflags = c.flags;
+                sectors[s].floorxpan = c.xpan, sectors[s].floorypan = c.ypan;
+                sectors[s].floorshade = c.shade, sectors[s].floorpal = c.pal;
+                sectors[s].floorslope = c.slope;
+            }
+            draw(v.x, v.y, v.zoom, v.angle);
+            Agreement const a = compareFloors(v, true);
+            EXPECT_GT(a.floorPixels, 2000);
+            EXPECT_EQ(a.wrong, 0) << "of " << a.compared;
+        }
+}
+
+// At zoom 4 and angle 0 a map unit is one subpixel: map (x, y) from the centre lands at
+// subpixel (xdim * 2048 + y, ydim * 2048 - x). Rooms placed to the subpixel against the
+// columns and the window: one on column boundaries fills exactly its pixels; one starting
+// on the window's last subpixel column, or its last subpixel row, is still inside the
+// window there and fills that one column or row; one starting a subpixel later is off it.
+// A room 65536 units wide keeps its corners.
+TEST_F(OverheadTest, RoomsPlacedToTheSubpixel)
+{
+    struct Case {
+        const char *what;
+        int32_t x1, y1, x2, y2;   // the room on the screen, in 1/4096 pixel
+        int32_t c1, r1, c2, r2;   // the pixels it fills, inclusive; c1 > c2 for none
+    };
+    int32_t const R = viewWindowX2 * 4096 + 4095, B = viewWindowY2 * 4096 + 4095;
+    const Case cases[] = {
+        {"on column and row boundaries", 100 * 4096, 30 * 4096, 120 * 4096, 50 * 4096, 100, 30, 119, 49},
+        {"from the window's last subpixel column", R, 40 * 4096, R + 40960, 60 * 4096, viewWindowX2, 40, viewWindowX2, 59},
+        {"from the window's last subpixel row", 50 * 4096, B, 70 * 4096, B + 40960, 50, viewWindowY2, 69, viewWindowY2},
+        {"a subpixel right of the window", R + 1, 40 * 4096, R + 40960, 60 * 4096, 1, 0, 0, 0},
+        {"a subpixel below the window", 50 * 4096, B + 1, 70 * 4096, B + 40960, 1, 0, 0, 0},
+        // 65536 units a side: every corner's term is 2^32, which halved is still not 0 in
+        // 32 bits, so the corners stay.
+        {"corner terms of 2^32", 100 * 4096, 30 * 4096, 116 * 4096, 46 * 4096, 100, 30, 115, 45},
+    };
+    for (const Case &c : cases) {
+        worldTestReset();
+        memset(automapSectorBits, 0, sizeof automapSectorBits);
+        // Screen (sx, sy) is map (ydim * 2048 - sy, sx - xdim * 2048); corners clockwise on
+        // the screen are clockwise on the map too.
+        auto map = [&](int32_t sx, int32_t sy) { return Vec2{ydim * 2048 - sy, sx - xdim * 2048}; };
+        int16_t const room = addSector({{map(c.x1, c.y1), map(c.x2, c.y1), map(c.x2, c.y2), map(c.x1, c.y2)}});
+        sectors[room].floorpicnum = 71;
+        renderBitSet(automapSectorBits, room);
+        std::vector<uint8_t> const f = draw(0, 0, 4, 0);
+        int32_t wrong = 0;
+        for (int32_t y = -kGuard; y < frameH + kGuard; ++y)
+            for (int32_t x = -kGuard; x < frameW + kGuard; ++x) {
+                bool const want = x >= c.c1 && x <= c.c2 && y >= c.r1 && y <= c.r2;
+                wrong += (at(x, y) == 100) != want || (!want && at(x, y) != kSentinel);
+            }
+        EXPECT_EQ(wrong, 0) << c.what;
+        EXPECT_EQ(renderBitTest(visitedSectorBits, room), c.c1 <= c.c2) << c.what;
     }
 }
 
