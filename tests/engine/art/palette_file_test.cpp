@@ -2,6 +2,7 @@
 // short or bad file stops the load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -176,6 +177,28 @@ TEST_F(PaletteFile, LoadHookReplacesTheFile)
     loadPaletteDat(writePaletteDat(makePaletteDatContents(8, 1)).bytes);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(paletteLoadedFlags, 0);
+}
+
+// Loading the file sets the nearest-colour weights to 30, 59 and 11: two colours exactly as far
+// from (60, 100, 140) under those weights, the first nearer under any other red, green or blue
+// weight one way and the second the other way. A tie goes to the lower index.
+TEST_F(PaletteFile, LoadingSetsTheNearestColourWeights)
+{
+    struct Case {
+        uint8_t first[3], second[3];   // 6-bit components: x 4 in the loaded palette
+    };
+    // Differences (-12, -8, -12) and (-4, -12, -8); then (-4, -12, -8) and (12, -8, -12): 9680 each.
+    const Case cases[] = {{{12, 23, 32}, {14, 22, 33}}, {{14, 22, 33}, {18, 23, 32}}};
+    for (const Case &c : cases) {
+        paletteSetClosestColorWeights(1, 1, 1);
+        PaletteDatContents contents = makePaletteDatContents(16, 3);
+        std::fill(contents.palette.begin(), contents.palette.end(), uint8_t(63));
+        std::copy(c.first, c.first + 3, contents.palette.begin() + 3);
+        std::copy(c.second, c.second + 3, contents.palette.begin() + 6);
+        loadPaletteDat(writePaletteDat(contents).bytes);
+        ASSERT_EQ(paletteLoadedFlags & 1, 1);
+        EXPECT_EQ(paletteGetClosestColor(60, 100, 140, 255, nullptr), 1);
+    }
 }
 
 // A second file that fails part-way leaves the first file's shade table and count in use.

@@ -257,6 +257,9 @@ TEST_F(Placement, SlopedViewSpritesFollowTheirAngleInAnyDirection)
                         << "angle " << ang << " slope " << slope << " at " << dx << "," << dy;
                     ++checked;
                 }
+            // Only bit 0x10 of the draw flags makes the sprite sloped.
+            v.clipdist = 0xEF;
+            EXPECT_EQ(spriteGetSlopeZAt(&v, v.x + 700, v.y - 300), v.z) << ang << " " << slope;
         }
     EXPECT_EQ(checked, 10 * 6 * 9 * 7);
 }
