@@ -93,6 +93,9 @@ TEST_F(Text, GlyphPixelsInColourOverOrWithBackground)
     expectGlyph(textFont4x6, 'Q', 29, 1, 9, 3, true);
     EXPECT_EQ(at(27, 4), kPaper);
     EXPECT_EQ(at(32, 4), kPaper);
+
+    renderPrintText(12, 8, 9, 0, "Z", 0);   // a background of 0 is a colour like any other
+    expectGlyph(textFont8x8, 'Z', 12, 8, 9, 0);
 }
 
 TEST_F(Text, CaretCodesSwitchTheColourUnlessItIsZero)
@@ -181,8 +184,10 @@ TEST_F(Text, ColouredTextShadowAndTranslucentBackground)
     for (int32_t i = 0; i < 65536; i++) blend[size_t(i)] = uint8_t((i >> 8) ^ (i & 0xFF));
     blendtable[0] = blend.data();
     renderPrintColoredText(0, 0, 15, -5, "H", 0);
+    renderPrintColoredText(8, 0, 15, -2, "H", 0);   // -2 is the first translucent background
     blendtable[0] = nullptr;
     expectGlyph(textFont8x8, 'H', 0, 0, 15, kPaper ^ 5);   // clear pixels: blend of the frame with 5
+    expectGlyph(textFont8x8, 'H', 8, 0, 15, kPaper ^ 2);
 
     makeFrame(40, 16);
     renderPrintColoredText(0, 0, 15, -1, "I", 0x2);
@@ -193,11 +198,26 @@ TEST_F(Text, ColouredTextShadowAndTranslucentBackground)
             const uint8_t want = own ? 15 : shadow ? 0 : kPaper;
             ASSERT_EQ(at(k, row), want) << row << "," << k;
         }
+
+    // The shadow keeps colour 0 through the text's colour codes.
+    makeFrame(40, 16);
+    for (int32_t i = 0; i < 256; i++) color2dIndex[i] = uint8_t(255 - i);
+    renderPrintColoredText(0, 0, 15, -1, "^2I", 0x2);
+    for (int32_t i = 0; i < 256; i++) color2dIndex[i] = 0;
+    for (int32_t row = 0; row < 8; row++)
+        for (int32_t k = 0; k < 8; k++) {
+            const bool    own = textFont8x8.glyph[uint8_t('I')][row] & (0x80 >> k);
+            const bool    shadow = row > 0 && k > 0 && (textFont8x8.glyph[uint8_t('I')][row - 1] & (0x80 >> (k - 1)));
+            const uint8_t want = own ? 253 : shadow ? 0 : kPaper;
+            ASSERT_EQ(at(k, row), want) << row << "," << k;
+        }
 }
 
 TEST_F(Text, ClearsFillTheFrameOrTheViewWindow)
 {
     videoModeKind = 200;
+    renderClearScreenInGameMode(0x44);   // in the game's mode it clears
+    for (int32_t i = 0; i < 40 * 16; i++) ASSERT_EQ(softsurfaceGetBuffer()[i], 0x44);
     renderClearScreen(0x1C3);   // the low byte
     EXPECT_EQ(untouched(0, 39), 0);
     for (int32_t i = 0; i < 40 * 16; i++) ASSERT_EQ(softsurfaceGetBuffer()[i], 0xC3);

@@ -76,6 +76,8 @@ TEST_F(LinesTest, SubPixelLineCases)
          {{11, 8}, {12, 8}, {13, 8}, {14, 8}}},
         {"a tie is x-major", 30 * U, 40 * U, 34 * U, 44 * U, diagonal},
         {"steep: one pixel a row", 60 * U, 10 * U, 61 * U, 14 * U, {{60, 10}, {60, 11}, {60, 12}, {60, 13}}},
+        {"steep, the far end on its row's sample point, left out", 70 * U + 1000, 10 * U, 70 * U + 1000, 14 * U + 2047,
+         {{70, 10}, {70, 11}, {70, 12}, {70, 13}}},
     };
     for (const SubPixelCase &c : cases) {
         clearFrame();
@@ -95,6 +97,15 @@ TEST_F(LinesTest, SubPixelLineCases)
     EXPECT_EQ(at(20, 50), 31);
     EXPECT_EQ(at(179, 60), 31);
     EXPECT_EQ(at(180, 60), kSentinel);
+    // Lines lying on the window's first column and on its first row are inside it.
+    clearFrame();
+    renderDrawLine(20 * U, 30 * U, 20 * U, 33 * U, 31);
+    renderDrawLine(30 * U, 10 * U, 33 * U, 10 * U, 31);
+    for (int32_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(at(20, 30 + k), 31) << k;
+        EXPECT_EQ(at(30 + k, 10), 31) << k;
+    }
+    EXPECT_EQ(written().size(), 6u);
     EXPECT_TRUE(guardsUntouched());
 }
 
@@ -144,6 +155,11 @@ TEST_F(LinesTest, ColoursGoThroughShadeRowZero)
     renderDrawLineRaw(10 * U, 7 * U, 12 * U, 7 * U, 31);
     EXPECT_EQ(at(10, 7), 31);
     palookup[0][31] = saved;
+    uint8_t const savedHigh = palookup[0][200];
+    palookup[0][200] = 98;
+    renderDrawLine(10 * U, 9 * U, 12 * U, 9 * U, 0x3C8);   // the whole low byte, 200
+    EXPECT_EQ(at(10, 9), 98);
+    palookup[0][200] = savedHigh;
 }
 
 // a / b rounded down, b > 0.

@@ -165,6 +165,15 @@ TEST_F(Map2dTest, SideViewGridCoarsensToLevelTwo)
     }
     EXPECT_GT(withGrid, 3);
     EXPECT_GT(gaps, 2);
+
+    // At zoom 8192 a 512-unit step (level 2) projects to 0 rows too, a 1024-unit one to 1: level
+    // 2 is still where the coarsening stops, so it differs from level 1.
+    draw(0, 0, 0, 0, 8192, 2);
+    std::vector<uint8_t> const half2 = picture();
+    draw(0, 0, 0, 0, 8192, 4);
+    EXPECT_EQ(picture(), half2);
+    draw(0, 0, 0, 0, 8192, 1);
+    EXPECT_NE(picture(), half2);
 }
 
 // A wall longer than the squared-length limit is drawn in colour 9 even when seen and selected.
@@ -179,6 +188,14 @@ TEST_F(Map2dTest, OverlongWallTakesColourNine)
     int32_t blue = 0;
     for (int32_t x = 140; x <= 188; ++x) blue += at(x, map2dHalfHeight) == T(9);
     EXPECT_GE(blue, 44);
+    // Highlighted at the pulse's top (16) it blinks by 16 >> 3.
+    map2dHighlightWall = 0;
+    timerTickCount = 32;
+    draw(20000, 0, 0, 512, 16, 0);
+    int32_t blinking = 0;
+    for (int32_t x = 140; x <= 188; ++x) blinking += at(x, map2dHalfHeight) == T(9) - 2;
+    EXPECT_GE(blinking, 44);
+    map2dHighlightWall = -1;
 }
 
 // Sprites: a sprite in sector -1 is red, one of status 1024 never drawn; zoom 255 shows no
@@ -235,6 +252,38 @@ TEST_F(Map2dTest, RepresentativeTileColour)
     EXPECT_EQ(map2dTileColor(s), palookup[0][2]);
     EXPECT_EQ(map2dTileColors[21], 2);
 
+    // Only values 0..239 compete, ties go to the lower value, and the walk up stops at 240.
+    for (auto &e : curPalette) e = PalEntry{0, 0, 0, 0};
+    struct Pick { std::vector<uint8_t> pixels; uint8_t redFrom; int32_t want; };
+    const Pick kPicks[] = {
+        {{239, 239, 239, 250, 250, 250, 250, 5}, 0, 235},   // 250 is the most frequent but not a candidate
+        {{3, 3, 9, 9}, 0, 255},                              // a tie: 3, then (3 - 4) & 255
+        {{238, 238, 1}, 238, 236},                           // redder from 238 on: up to 240, not past it
+    };
+    for (size_t n = 0; n < std::size(kPicks); ++n) {
+        const Pick &p = kPicks[n];
+        for (int32_t k = 0; k < 256; ++k) curPalette[k].r = uint8_t(k >= p.redFrom && p.redFrom ? k : 0);
+        uint8_t *pix = tiles.add(int16_t(30 + n), int32_t(p.pixels.size()), 1, 0);
+        std::copy(p.pixels.begin(), p.pixels.end(), pix);
+        sprites[s].picnum = int16_t(30 + n);
+        EXPECT_EQ(map2dTileColor(s), palookup[0][p.want]) << n;
+        EXPECT_EQ(map2dTileColors[30 + n], p.want) << n;
+    }
+    // Once known, a palette whose entry there is 0 gives palette 0's entry.
+    std::vector<uint8_t> shades(256 * size_t(numShades), 0);
+    uint8_t *const savedOther = palookup[1];
+    palookup[1] = shades.data();
+    shades[11] = 77;
+    map2dTileColors[40] = 10, map2dTileColors[41] = 11;
+    tiles.add(40, 2, 2, 0), tiles.add(41, 2, 2, 0);
+    sprites[s].pal = 1;
+    sprites[s].picnum = 40;
+    EXPECT_EQ(map2dTileColor(s), palookup[0][10]);
+    sprites[s].picnum = 41;
+    EXPECT_EQ(map2dTileColor(s), 77);
+    palookup[1] = savedOther;
+    sprites[s].pal = 0;
+
     // A tile number outside the tables, and a tile without pixels: text colour 3.
     for (int16_t bad : {int16_t(-5), int16_t(31000), int16_t(22)}) {
         sprites[s].picnum = bad;
@@ -272,6 +321,74 @@ TEST_F(Map2dTest, WallPointCirclesFromZoom256)
     rorEditorMode = 0;
 }
 
+// Point circles are drawn for ends at columns 2..xdim-3 and rows 2..area-3 and for no others:
+// at one unit per pixel a room with its corners on those columns and rows shows four circles
+// (each one's outermost points, away from the room), and a room one pixel larger none.
+TEST_F(Map2dTest, WallPointCirclesReachTheEdgesOfTheArea)
+{
+    int32_t const X = map2dHalfWidth, Y = map2dHalfHeight;
+    int32_t const left = 2 - X, right = kW - 3 - X, top = 2 - Y, bottom = map2dAreaHeight - 3 - Y;
+    for (int32_t grow : {0, 1}) {
+        worldTestReset();
+        rorEditorMode = 1;
+        addSector({{{left - grow, top - grow}, {right + grow, top - grow}, {right + grow, bottom + grow},
+                    {left - grow, bottom + grow}}});
+        std::fill(frame.begin(), frame.end(), uint8_t(0));
+        draw(0, 0, 0, 512, 16384, 0);
+        int32_t const want = grow ? 0 : T(15);
+        for (int32_t w = 0; w < 4; ++w) {
+            int32_t const x = X + walls[w].x, y = Y + walls[w].y;
+            int32_t const ox = walls[w].x < 0 ? -1 : 1, oy = walls[w].y < 0 ? -1 : 1;
+            // Radius 2: (2, 1) and (1, 2) outward from the corner; off the frame for the larger room.
+            if (x + 2 * ox >= 0 && x + 2 * ox < kW && y + oy >= 0) EXPECT_EQ(at(x + 2 * ox, y + oy), want) << grow << " " << w;
+            if (x + ox >= 0 && x + ox < kW && y + 2 * oy >= 0) EXPECT_EQ(at(x + ox, y + 2 * oy), want) << grow << " " << w;
+        }
+    }
+    rorEditorMode = 0;
+}
+
+// A sprite is drawn while its position lies within zoom / 32 pixels of the area (its shapes
+// may reach in from there): at zoom 4096 a clip circle of radius 200 around a sprite 128 pixels
+// left of the area, or 127 right of it, or 127 below it, shows; one pixel further, nothing.
+TEST_F(Map2dTest, SpritesJustOffTheAreaAreStillDrawn)
+{
+    addSector({{{-4000, -4000}, {4000, -4000}, {4000, 4000}, {-4000, 4000}}});
+    tiles.add(10, 8, 8, 0);
+    spriteColor2d[10][0] = 7;
+    int16_t const s = spriteInsert(0, 0);
+    sprites[s].picnum = 10, sprites[s].clipdist = 200;
+    int32_t const X = map2dHalfWidth, Y = map2dHalfHeight, H = map2dAreaHeight;
+    struct Case { int32_t column, row; bool shows; };
+    const Case kCases[] = {{-128, Y, true}, {-129, Y, false}, {kW + 127, Y, true}, {kW + 128, Y, false},
+                           {X, -128, true},  {X, -129, false}, {X, H + 127, true},  {X, H + 128, false}};
+    for (const Case &c : kCases) {
+        sprites[s].x = (c.column - X) * 4, sprites[s].y = (c.row - Y) * 4;   // four units a pixel
+        std::fill(frame.begin(), frame.end(), kSentinel);
+        draw(0, 0, 0, 512, 4096, 0);
+        EXPECT_EQ(count(uint8_t(T(7))) > 0, c.shows) << c.column << "," << c.row;
+    }
+}
+
+// A line strip is solid whatever the pattern, which it leaves as it was; a negative colour blends.
+TEST_F(Map2dTest, LineStripIsSolidAndKeepsThePattern)
+{
+    std::vector<uint8_t> blend(65536);
+    for (int32_t i = 0; i < 65536; ++i) blend[size_t(i)] = uint8_t((i >> 8) + (i & 255));
+    uint8_t *const savedBlend = blendtable[0];
+    blendtable[0] = blend.data();
+    const int32_t xs[] = {10, 30, 30}, ys[] = {20, 20, 40};
+    linePattern = 0x55555555;
+    std::fill(frame.begin(), frame.end(), uint8_t(1));
+    map2dDrawLineStrip(xs, ys, 3, 9);
+    EXPECT_EQ(linePattern, 0x55555555);
+    for (int32_t x = 10; x <= 30; ++x) EXPECT_EQ(at(x, 20), 9) << x;
+    for (int32_t y = 20; y <= 40; ++y) EXPECT_EQ(at(30, y), 9) << y;
+    map2dDrawLineStrip(xs, ys, 2, -3);
+    EXPECT_EQ(at(15, 20), blend[9 * 256 + 3]);
+    blendtable[0] = savedBlend;
+    linePattern = -1;
+}
+
 TEST_F(Map2dTest, RoundCircleOfRadiusFour)
 {
     std::fill(frame.begin(), frame.end(), uint8_t(0));
@@ -307,7 +424,12 @@ TEST_F(Map2dTest, SideViewInverse)
     map2dSideViewSetAngle();
     EXPECT_EQ(map2dSideViewInverse(&ox, &oy, 1600), 0);
     EXPECT_EQ(ox, 0);
-    EXPECT_NEAR(oy, 100, 1);
+    EXPECT_EQ(oy, 100);
+    map2dSideViewAngle = 512;   // turned a quarter: along x
+    map2dSideViewSetAngle();
+    EXPECT_EQ(map2dSideViewInverse(&ox, &oy, 1600), 0);
+    EXPECT_EQ(ox, 100);
+    EXPECT_EQ(oy, 0);
 }
 
 // Sectors whose wall ranges overlap append walls more than once; the list keeps what fits.

@@ -2,14 +2,14 @@
 // screen's are pushed as render targets (nested, popped, pushed again at random): points,
 // sub-pixel and pattern lines, both text printers, the clears, the console background and the
 // 2D view's clear and circles. Each call is repeated on a model of the target by a reference
-// written from the drawing rules, and every target's bytes must equal its model's, with the
-// bytes around each tile untouched.
+// written from the drawing rules (here, or the test kit's for the 2D area's lines and circles),
+// and every target's bytes must equal its model's, with the bytes around each tile untouched.
 #include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "engine_tables.h"
+#include "drawref.h"
 #include "osd_draw.h"
 #include "palette.h"
 #include "render_fixture.h"
@@ -38,11 +38,6 @@ struct Tile {
     std::vector<uint8_t> model;
     uint8_t             *pixels() { return buffer.data() + kTileGuard; }
 };
-
-// The pattern tests of the lines: entry k for pixel k mod 32, bit 31 never consulted.
-int32_t patternMask(int32_t i) { return i % 32 == 31 ? 0x7FFFFFFF : int32_t(1u << (i % 32)); }
-
-int64_t clampTo(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 struct TargetDrawersTest : RenderFixture {
     std::vector<uint8_t> screenModel;
@@ -202,51 +197,21 @@ struct TargetDrawersTest : RenderFixture {
         }
     }
 
-    // Whole pixels clipped to the columns and to the 2D area's rows (never more than the
-    // frame's); the pattern's phase starts at the drawn start; an error-term walk.
-    int32_t refPatternLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int32_t colour)
+    // The 2D area's drawers, through the test kit's references, on the current level's model.
+    RefFrame refFrame()
     {
-        Level const  &l = levels.back();
-        int64_t const H = std::min(map2dAreaHeight, l.ydim), W = l.xdim;
-        if (H <= 0) return 0;
-        int64_t const dx = x2 - x1, dy = y2 - y1;
-        int64_t       ex[2] = {x1, x2}, ey[2] = {y1, y2};
-        int32_t const lo = dx >= 0 ? 0 : 1, hi = 1 - lo;
-        if (ex[lo] >= W || ex[hi] < 0) return 0;
-        if (ex[lo] < 0) {
-            if (dy != 0) ey[lo] += -ex[lo] * dy / dx;
-            ex[lo] = 0;
-        }
-        if (ex[hi] >= W) {
-            if (dy != 0) ey[hi] += (W - 1 - ex[hi]) * dy / dx;
-            ex[hi] = W - 1;
-        }
-        int32_t const p = dy >= 0 ? 0 : 1, q = 1 - p;
-        if (ey[p] >= H || ey[q] < 0) return 0;
-        if (ey[p] < 0) {
-            if (dx != 0) ex[p] = clampTo(ex[p] + -ey[p] * dx / dy, 0, W - 1);
-            ey[p] = 0;
-        }
-        if (ey[q] >= H) {
-            if (dx != 0) ex[q] = clampTo(ex[q] + (H - 1 - ey[q]) * dx / dy, 0, W - 1);
-            ey[q] = H - 1;
-        }
-        int64_t const cols = std::llabs(ex[0] - ex[1]) + 1, rows = std::llabs(ey[0] - ey[1]) + 1;
-        bool const    xMajor = cols >= rows;
-        int32_t const s = xMajor ? (ex[0] <= ex[1] ? 0 : 1) : (ey[0] <= ey[1] ? 0 : 1);
-        int64_t const steps = xMajor ? cols : rows, minorCount = xMajor ? rows : cols;
-        int64_t const minorSign = xMajor ? (ey[1 - s] > ey[s] ? 1 : -1) : (ex[1 - s] > ex[s] ? 1 : -1);
-        int64_t       cx = ex[s], cy = ey[s], err = 0;
-        for (int64_t i = 0; i < steps; ++i) {
-            if (linePattern & patternMask(int32_t(i))) {
-                uint8_t &pixel = ref(int32_t(cx), int32_t(cy));
-                pixel = colour >= 0 ? uint8_t(colour) : blend[size_t(pixel * 256 + (-colour & 255))];
-            }
-            err += minorCount;
-            if (err >= steps) err -= steps, (xMajor ? cy : cx) += minorSign;
-            (xMajor ? cx : cy) += 1;
-        }
-        return 1;
+        Level &l = levels.back();
+        return RefFrame{l.model->data(), l.pitch, l.xdim, l.ydim, map2dAreaHeight, blend.data()};
+    }
+    int32_t refPatternLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour)
+    {
+        RefFrame f = refFrame();
+        return ::refPatternLine(f, x1, y1, x2, y2, colour);
+    }
+    void refCircle(int32_t x, int32_t y, int32_t radius, int32_t aspect, int32_t colour)
+    {
+        RefFrame f = refFrame();
+        ::refCircle(f, x, y, radius, aspect, colour);
     }
 
     void refPrintText(int32_t x, int32_t y, int16_t colour, int16_t background, const std::string &text, bool small)
@@ -319,41 +284,6 @@ struct TargetDrawersTest : RenderFixture {
             for (int32_t x = l.x1; x <= l.x2; ++x) ref(x, y) = colour;
     }
 
-    // The round circle's midpoint walk; points off the 2D area or the frame are left out.
-    void refRoundCircle(int32_t x, int32_t y, int32_t radius, uint8_t colour)
-    {
-        Level const  &l = levels.back();
-        int32_t const r = std::abs(radius), H = std::min(map2dAreaHeight, l.ydim);
-        if (x + r < 0 || y + r < 0 || x - r >= l.xdim || y - r >= map2dAreaHeight) return;
-        auto put = [&](int32_t px, int32_t py) {
-            if (px >= 0 && px < l.xdim && py >= 0 && py < H) ref(px, py) = colour;
-        };
-        if (linePattern == -1 || (linePattern & 1)) put(x + r, y), put(x - r, y), put(x, y + r), put(x, y - r);
-        int32_t d = 1 - r, e = 5 - 2 * r, c = r;
-        for (int32_t i = 1;; ++i) {
-            if (d >= 0)
-                d += e, e += 4, c -= 1;
-            else
-                d += 2 * i, e += 2;
-            if (linePattern == -1 || (linePattern & patternMask(i))) {
-                for (int32_t sx : {-1, 1})
-                    for (int32_t sy : {-1, 1}) put(x + sx * i, y + sy * c), put(x + sx * c, y + sy * i);
-            }
-            if (c <= i) break;
-        }
-    }
-
-    // A 32-sided polygon of pattern lines.
-    void refPolygonCircle(int32_t x, int32_t y, int32_t radius, int32_t aspect, int32_t colour)
-    {
-        int32_t px[33], py[33];
-        for (int32_t k = 0; k < 32; ++k) {
-            px[k] = x + int32_t((int64_t(radius) * sineTable[64 * k]) >> 14);
-            py[k] = y + int32_t(((int64_t(radius) * sineTable[(64 * k + 512) & 2047] >> 14) * aspect) >> 14);
-        }
-        px[32] = px[0], py[32] = py[0];
-        for (int32_t k = 0; k < 32; ++k) refPatternLine(px[k], py[k], px[k + 1], py[k + 1], colour);
-    }
 };
 
 std::string randomText(std::mt19937 &rng, bool codes)
@@ -463,11 +393,11 @@ TEST_F(TargetDrawersTest, EveryDrawerWritesOnlyItsTargetsPixels)
             int32_t const x = around(l.xdim), y = around(l.ydim), r = below(40) - 5;
             if (op == 11) {
                 map2dDrawCircle(x, y, r, 16384, colour);
-                refRoundCircle(x, y, r, colour);
+                refCircle(x, y, r, 16384, colour);
             } else {
                 int32_t const aspect = 4096 + below(30000);
                 map2dDrawCircle(x, y, r, aspect, colour);
-                refPolygonCircle(x, y, r, aspect, colour);
+                refCircle(x, y, r, aspect, colour);
             }
             linePattern = -1;
         }
