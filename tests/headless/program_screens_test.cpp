@@ -102,10 +102,16 @@ TEST(ProgramScreens, PlaysSavesLoadsAndShowsItsScreensUnderX)
         "cd " + quoted(folder) + "\n" +
         "hold() { xdotool keydown \"$1\"; sleep 0.3; xdotool keyup \"$1\"; sleep 0.5; }\n"
         "shot() { import -window root \"$1\" 2>>import.log; }\n"
-        // waits for the n-th line of the log holding a text
-        "waitlog() { i=0; while [ $i -lt 160 ] && [ \"$(grep -c \"$1\" " + quoted(log) + " 2>/dev/null)\" -lt \"$2\" ]; do sleep 0.25; i=$((i + 1)); done; }\n"
+        // waits for the n-th line of the log holding a text (by the clock: a loaded machine is slow)
+        "waitlog() { end=$(($(date +%s) + 120)); while [ $(date +%s) -lt $end ] && [ \"$(grep -c \"$1\" " + quoted(log) + " 2>/dev/null)\" -lt \"$2\" ]; do sleep 0.25; done; }\n"
+        // takes screens until one has at least n colours: the window is up and drawn (the menu
+        // is drawn some time after the scripts run, later still on a loaded machine; the last screen
+        // is taken once its fade has ended)
+        "shotuntil() { end=$(($(date +%s) + 120)); while :; do xdotool mousemove \"$3\" \"$3\"; shot \"$1\"; "
+        "n=$(convert \"$1\" -format %k info: 2>/dev/null); [ \"${n:-0}\" -ge \"$2\" ] && break; "
+        "[ $(date +%s) -ge $end ] && break; sleep 0.5; done; sleep 2; shot \"$1\"; }\n"
         "level() { od -An -tu1 -j125 -N1 " + quoted(slots) + " 2>/dev/null | tr -d ' '; }\n"
-        "waitslot() { i=0; while [ $i -lt 120 ] && [ \"$(level)\" != \"$1\" ]; do sleep 0.25; i=$((i + 1)); done; }\n"
+        "waitslot() { end=$(($(date +%s) + 120)); while [ $(date +%s) -lt $end ] && [ \"$(level)\" != \"$1\" ]; do sleep 0.25; done; }\n"
         "console() { xdotool key grave; sleep 0.5; xdotool type --delay 60 \"$1\"; xdotool key Return; sleep 0.3; xdotool key grave; sleep 0.3; }\n"
         // Enter until the n-th log line holding a text (the travel map waits for a key)
         "enteruntil() { i=0; while [ $i -lt 15 ] && [ \"$(grep -c \"$1\" " + quoted(log) + " 2>/dev/null)\" -lt \"$2\" ]; do hold Return; i=$((i + 1)); done; }\n"
@@ -114,7 +120,7 @@ TEST(ProgramScreens, PlaysSavesLoadsAndShowsItsScreensUnderX)
         "quit() { i=0; while [ ! -s \"$1\" ] && [ $i -lt 6 ]; do xdotool key Escape; sleep 0.8; hold q; hold Return; sleep 1.5; i=$((i + 1)); done; }\n" +
         // First start: the menu; keys go to the window under the pointer (no window manager).
         startLine(folder, "-quick -j " + quoted(episode), "first") +
-        "waitlog 'Executing' 1\nsleep 4\nxdotool mousemove 30 30\nsleep 0.5\nshot " + quoted(out + "/headless_menu.png") + "\n"
+        "waitlog 'Executing' 1\nshotuntil " + quoted(out + "/headless_menu.png") + " 16 30\nsleep 0.5\n"
         // New game, named AB in the first slot.
         "hold Return\nxdotool type --delay 150 ab\nsleep 0.5\nhold Return\nwaitslot 1\n"
         "enteruntil 'music track 11' 1\nsleep 2\nshot " + quoted(out + "/headless_level.png") + "\n"
@@ -127,7 +133,7 @@ TEST(ProgramScreens, PlaysSavesLoadsAndShowsItsScreensUnderX)
         // Second start: the slot is loaded and the game goes on on its level.
         "cp " + quoted(log) + " first-state.log\n" +
         startLine(folder, "-quick -j " + quoted(episode), "second") +
-        "waitlog 'Executing' 1\nsleep 4\nxdotool mousemove 20 20\nsleep 0.5\nhold l\nhold Return\nsleep 1\nhold Return\n"
+        "waitlog 'Executing' 1\nshotuntil second-menu.png 16 20\nsleep 0.5\nhold l\nhold Return\nsleep 1\nhold Return\n"
         "enteruntil 'music track 12' 1\nsleep 2\nshot " + quoted(out + "/headless_loaded.png") + "\n"
         // Level 5 opens with a cinema (an episode without a level 5 then fails to load it).
         "console 'changelevel 5'\nsleep 2.5\nshot " + quoted(out + "/headless_cinema.png") + "\n"

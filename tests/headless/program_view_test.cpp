@@ -32,13 +32,14 @@ TEST(ProgramView, ShowsTheStartPositionOfLevelOne)
     // it hands the program the one signal it is sent (otherwise it also signals its whole
     // group, and the second signal rightly ends the program at once, without its quit).
     // Screens are taken until one shows more than the cleared screen (a loaded machine may
-    // take a while to get there), then the program is asked to end as a closed window would.
+    // take minutes to get there, so the wait goes by the clock, not by a count of screens),
+    // then the program is asked to end as a closed window would.
     dir.write("view.sh", "cd '" + folder + "'\n(env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions='" +
                              folder + "/lsan.supp'" + home +
-                             " timeout --foreground -s KILL 70 '" DZ_PROGRAM "' -g synthetic.grp > run.log 2>&1 & echo $! > pid)\n" +
-                             "i=0\nwhile [ $i -lt 60 ]; do\n  sleep 0.5\n  import -window root shot.png 2>>import.log\n" +
+                             " timeout --foreground -s KILL 240 '" DZ_PROGRAM "' -g synthetic.grp > run.log 2>&1 & echo $! > pid)\n" +
+                             "end=$(($(date +%s) + 200))\nwhile [ $(date +%s) -lt $end ]; do\n  sleep 0.5\n  import -window root shot.png 2>>import.log\n" +
                              "  n=$(convert shot.png -format %k info: 2>/dev/null)\n" +
-                             "  [ \"${n:-0}\" -gt 3 ] && break\n  i=$((i + 1))\ndone\n" +
+                             "  [ \"${n:-0}\" -gt 3 ] && break\ndone\n" +
                              "kill -TERM $(cat pid)\ni=0\n" +
                              "while kill -0 $(cat pid) 2>/dev/null && [ $i -lt 250 ]; do sleep 0.1; i=$((i + 1)); done\n" +
                              "kill -KILL $(cat pid) 2>/dev/null\n");
