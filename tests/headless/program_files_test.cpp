@@ -276,7 +276,9 @@ TEST(ProgramFiles, UseCwdMakesNothingOutsideTheCurrentFolder)
 // player's own files: the settings file and the log of a -usecwd run, and the log that a run
 // whose state folder cannot be made puts in the start folder. The player's runs write nothing
 // through them: each file they lead to keeps its bytes, the links stay the other user's, each
-// refusal is said, naming the file and why, and the settings are not reported written.
+// refusal is said, naming the file and why, and the settings are not reported written. The
+// settings are not read through the link either: what it leads to is not the player's
+// settings, and were it taken for a damaged settings file, a copy would be kept beside it.
 TEST(ProgramFiles, AnotherUsersLinksInASharedStartFolderAreNotWrittenThrough)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can act as the two users";
@@ -292,7 +294,8 @@ TEST(ProgramFiles, AnotherUsersLinksInASharedStartFolderAreNotWrittenThrough)
                                  "followed";
     const Case kCases[] = {
         {"a -usecwd run", {"-usecwd"}, {"dozaduzor.cfg", "dozaduzor.log"}, false,
-         {"dozaduzor.cfg is not written: " + linkRule + ". The link and the file it leads to are left as they are.\n",
+         {"dozaduzor.cfg is not read: " + linkRule + ". The defaults are used.\n",
+          "dozaduzor.cfg is not written: " + linkRule + ". The link and the file it leads to are left as they are.\n",
           "The log file @/dozaduzor.log cannot be written (" + linkRule + "): there is no log file.\n"}},
         {"the log in the start folder", {}, {"dozaduzor.log"}, true,
          {"The log folder ^/state/dozaduzor cannot be made (Not a directory), nor can the log file @/dozaduzor.log be "
