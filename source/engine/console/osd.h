@@ -179,7 +179,7 @@ char   *OSD_StripColors(char *dst, const char *src);
 // is the program's own is emptied: not one reached through a link another user may have
 // planted in a shared folder (as the safe writer), nor another user's file, a pipe, a device
 // or a file with another name; those are left as they are.
-int32_t     OSD_SetLogFile(const char *path);
+int32_t OSD_SetLogFile(const char *path);
 // Why the last OSD_SetLogFile could not open its file, in words ("" when it could).
 const char *OSD_LogFileProblem(void);
 void    OSD_SetParameters(int32_t promptShade, int32_t promptPal, int32_t editShade, int32_t editPal,
