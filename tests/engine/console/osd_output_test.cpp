@@ -413,6 +413,8 @@ TEST_F(Output, TheLogOpensOnlyAFileOfItsOwn)
         ASSERT_EQ(lstat(path.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_mode, before.st_mode);
-        if (S_ISREG(before.st_mode)) EXPECT_EQ(readFileText(path), earlier);
+        if (S_ISREG(before.st_mode)) {
+            EXPECT_EQ(readFileText(path), earlier);
+        }
     }
 }
