@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "containers.h"
+#include "filetraps.h"
 #include "gamefiles.h"
 #include "tempdir.h"
 
@@ -53,8 +54,10 @@ struct ProgramRun {
 // Starts the program in `folder` below `root`, with home and the XDG folders in root, no
 // display and no sound. When `until` is given, waits for it on standard output and then sends
 // `signal`; a program that does not end within a minute is killed.
+// As ordinaryUser, the program runs as an ordinary user (ids 65534) when the tests run as the
+// superuser.
 ProgramRun runProgramIn(const std::string &root, const std::string &folder, std::vector<std::string> args,
-                 const std::string &until = "", int signal = 0)
+                 const std::string &until = "", int signal = 0, bool ordinaryUser = false)
 {
     std::vector<std::string> env;
     for (char **e = environ; *e; e++) {
@@ -82,7 +85,23 @@ ProgramRun runProgramIn(const std::string &root, const std::string &folder, std:
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     ProgramRun   run;
     pid_t pid = 0;
-    const int failed = posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data());
+    int   failed = 0;
+    if (ordinaryUser && geteuid() == 0) {
+        // Spawning cannot change the user: the child does it itself before it starts the program.
+        const int out = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int err = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        pid = out >= 0 && err >= 0 ? fork() : -1;
+        if (pid == 0) {
+            if (dup2(out, 1) < 0 || dup2(err, 2) < 0 || !becomeOrdinaryUser() || chdir(folder.c_str()) != 0) _exit(126);
+            execve(a[0], a.data(), e.data());
+            _exit(127);
+        }
+        failed = pid < 0;
+        if (out >= 0) close(out);
+        if (err >= 0) close(err);
+    } else {
+        failed = posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data());
+    }
     posix_spawn_file_actions_destroy(&actions);
     if (failed) return run;
     bool signalled = until.empty();
@@ -249,6 +268,98 @@ TEST(ProgramFiles, UseCwdMakesNothingOutsideTheCurrentFolder)
             EXPECT_NE((run.out + run.err).find(start.path() + "/"), std::string::npos)
                 << "the data folder named is not the start folder\n" << run.out << run.err;
         }
+    }
+}
+
+// Two users share a start folder as they share /tmp (sticky, everyone may write, the
+// superuser's), and the other one has planted links where the program writes, leading to the
+// player's own files: the settings file and the log of a -usecwd run, and the log that a run
+// whose state folder cannot be made puts in the start folder. The player's runs write nothing
+// through them: each file they lead to keeps its bytes, the links stay the other user's, each
+// refusal is said, naming the file and why, and the settings are not reported written. The
+// settings are not read through the link either: what it leads to is not the player's
+// settings, and were it taken for a damaged settings file, a copy would be kept beside it.
+TEST(ProgramFiles, AnotherUsersLinksInASharedStartFolderAreNotWrittenThrough)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can act as the two users";
+    constexpr uid_t kPlayer = 65534, kOther = 4321;
+    struct Case {
+        const char              *name;
+        std::vector<std::string> args;
+        std::vector<std::string> planted;   // names in the start folder, each a link to the player's file of that index
+        bool                     stateBlocked;   // the state folder cannot be made
+        std::vector<std::string> said;       // on standard error; @ stands for the start folder, ^ for the root
+    };
+    const std::string linkRule = "it is a link that user 4321 made in @, a folder everyone may write, so it is not "
+                                 "followed";
+    const Case kCases[] = {
+        {"a -usecwd run", {"-usecwd"}, {"dozaduzor.cfg", "dozaduzor.log"}, false,
+         {"dozaduzor.cfg is not read: " + linkRule + ". The defaults are used.\n",
+          "dozaduzor.cfg is not written: " + linkRule + ". The link and the file it leads to are left as they are.\n",
+          "The log file @/dozaduzor.log cannot be written (" + linkRule + "): there is no log file.\n"}},
+        {"the log in the start folder", {}, {"dozaduzor.log"}, true,
+         {"The log folder ^/state/dozaduzor cannot be made (Not a directory), nor can the log file @/dozaduzor.log be "
+          "written (" + linkRule + "): there is no log file.\n"}},
+    };
+    const std::vector<std::string> victims = {"notes.txt", "thesis.txt"};
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir           dir;
+        const std::string root = dir.path(), start = dir.file("shared"), home = dir.file("home");
+        ASSERT_EQ(mkdir(start.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(dir.file("config").c_str(), 0700), 0);
+        std::vector<std::string> texts;
+        for (const std::string &v : victims) {
+            texts.push_back("the player's own " + v + ", not to be lost\n");
+            dir.write("home/" + v, texts.back());
+            ASSERT_EQ(chmod((home + "/" + v).c_str(), 0600), 0);
+        }
+        if (c.stateBlocked) dir.write("state", std::string("not a folder"));
+        TempDir data;
+        writeGameData(data);
+        for (const char *name : {"synthetic.grp", "synthetic.grpinfo"})
+            dir.write("shared/" + std::string(name), readFileText(data.file(name)));
+        dir.write("shared/dozaduzor_autoexec.cfg", "quit\n");
+        ASSERT_TRUE(giveTreeToOrdinaryUser(root));
+        ASSERT_EQ(chown(root.c_str(), 0, 0), 0);
+        ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+        ASSERT_EQ(chown(start.c_str(), 0, 0), 0);
+        ASSERT_EQ(chmod(start.c_str(), 01777), 0);
+        for (size_t i = 0; i < c.planted.size(); i++) {
+            const std::string link = start + "/" + c.planted[i];
+            ASSERT_EQ(symlink((home + "/" + victims[i]).c_str(), link.c_str()), 0);
+            ASSERT_EQ(lchown(link.c_str(), kOther, kOther), 0);
+        }
+
+        const ProgramRun run = runProgramIn(root, start, c.args, "", 0, true);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.out << run.err;
+        for (size_t i = 0; i < victims.size(); i++) {
+            EXPECT_EQ(readFileText(home + "/" + victims[i]), texts[i]) << victims[i] << " was written through a link";
+            struct stat st {};
+            ASSERT_EQ(stat((home + "/" + victims[i]).c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, kPlayer);
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+        }
+        for (const std::string &name : c.planted) {
+            struct stat st {};
+            ASSERT_EQ(lstat((start + "/" + name).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode) && st.st_uid == kOther) << name << " is no longer the other user's link";
+        }
+        for (std::string line : c.said) {
+            for (size_t at; (at = line.find('@')) != std::string::npos;) line.replace(at, 1, start);
+            for (size_t at; (at = line.find('^')) != std::string::npos;) line.replace(at, 1, root);
+            EXPECT_NE(run.err.find(line), std::string::npos) << line << "\n" << run.err;
+        }
+        // Nor is what they hold copied where others may read it.
+        for (const auto &e : std::filesystem::directory_iterator(start)) {
+            struct stat st {};
+            if (lstat(e.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            const std::string text = readFileText(e.path());
+            EXPECT_FALSE(text.find("not to be lost") != std::string::npos && (st.st_mode & 0044))
+                << e.path() << " holds a copy of the player's file that others may read";
+        }
+        EXPECT_EQ(countOf(run.out + run.err, "Wrote dozaduzor.cfg"), c.stateBlocked ? 1u : 0u) << run.out << run.err;
     }
 }
 

@@ -174,9 +174,14 @@ void    OSD_PutsNonEmpty(const char *text, int32_t nolog);
 // place of standard output, so a terminal shows it once).
 void    OSD_PutsStderr(const char *text);
 char   *OSD_StripColors(char *dst, const char *src);
-// Opens the log file afresh ("w"); none for a null path. 0, or -1 with errno set when the file
-// could not be opened (the log then goes nowhere but standard output).
+// Opens the log file afresh, emptied; none for a null path. 0, or -1 with errno set when the
+// file could not be opened (the log then goes nowhere but standard output). Only a file that
+// is the program's own is emptied: not one reached through a link another user may have
+// planted in a shared folder (as the safe writer), nor another user's file, a pipe, a device
+// or a file with another name; those are left as they are.
 int32_t OSD_SetLogFile(const char *path);
+// Why the last OSD_SetLogFile could not open its file, in words ("" when it could).
+const char *OSD_LogFileProblem(void);
 void    OSD_SetParameters(int32_t promptShade, int32_t promptPal, int32_t editShade, int32_t editPal,
                           int32_t textShade, int32_t textPal, const char *errorPrefix,
                           const char *highlightPrefix, uint32_t flags);

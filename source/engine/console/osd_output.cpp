@@ -6,9 +6,14 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <SDL_timer.h>
 
+#include "filesave.h"
 #include "log.h"
 #include "osd.h"
 #include "osd_local.h"
@@ -21,6 +26,7 @@ int16_t osdDefaultDrawColour = -1;
 static int32_t     errorCount;  // error lines seen, for osdlogcutoff
 static FILE       *logFile;
 static const char *logFileName;
+static std::string logFileProblem;   // why the last log file asked for could not be opened
 static char        printBuffer[8192];  // OSD_Printf is for the main thread only
 
 // The log prints through the console from the program's start: the log sits below the
@@ -217,6 +223,54 @@ int32_t OSD_Printf(const char *format, ...)
     return len;
 }
 
+// The program's own log file at path, emptied and opened for writing, or none with the
+// reason in *why and errno set. Not another user's link, not another user's file, not a pipe
+// or a device, and not a file with another name: such a file is left as it is, since it may
+// be anyone's (a planted dozaduzor.log leading to the user's own work).
+static FILE *openLogFile(const char *path, std::string *why)
+{
+    std::string     target;
+    FileLinkRefusal refused;
+    int             error = fileResolveLinks(path, &target, &refused);
+    if (error) {
+        *why  = error == EACCES ? fileLinkRefusalText(refused) : strerror(error);
+        errno = error;
+        return nullptr;
+    }
+    // Not truncated on opening: only once it is known to be the log. No link at the name is
+    // followed (one made since the look above), and a pipe is not waited on.
+    const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = errno;
+        struct stat st;
+        *why  = error == ENXIO && lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? "it is not a regular file"
+                                                                                          : strerror(error);
+        errno = error;
+        return nullptr;
+    }
+    struct stat st;
+    const char *notTheLog = nullptr;
+    if (fstat(fd, &st) != 0) notTheLog = strerror(errno);
+    else if (!S_ISREG(st.st_mode)) notTheLog = "it is not a regular file";
+    else if (st.st_uid != geteuid()) notTheLog = "it is another user's file";
+    else if (st.st_nlink != 1) notTheLog = "it has another name as well (a hard link), so it may be another file";
+    if (notTheLog) {
+        close(fd);
+        *why  = notTheLog;
+        errno = EPERM;
+        return nullptr;
+    }
+    FILE *f = nullptr;
+    if (fcntl(fd, F_SETFL, 0) != 0 || ftruncate(fd, 0) != 0 || !(f = fdopen(fd, "w"))) {
+        error = errno;
+        close(fd);
+        *why  = strerror(error);
+        errno = error;
+        return nullptr;
+    }
+    return f;
+}
+
 int32_t OSD_SetLogFile(const char *path)
 {
     if (!osd) OSD_Init();
@@ -225,8 +279,9 @@ int32_t OSD_SetLogFile(const char *path)
     if (logFile) fclose(logFile);
     logFile = nullptr;
     logFileName = nullptr;
+    logFileProblem.clear();
     if (path) {
-        logFile = fopen(path, "w");
+        logFile = openLogFile(path, &logFileProblem);
         if (logFile) {
             setvbuf(logFile, nullptr, _IOLBF, 1024);
             logFileName = path;
@@ -238,6 +293,8 @@ int32_t OSD_SetLogFile(const char *path)
     errno = error;
     return path ? opened : 0;
 }
+
+const char *OSD_LogFileProblem(void) { return logFileProblem.c_str(); }
 
 void osdResetOutput(void)
 {

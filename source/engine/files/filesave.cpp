@@ -1,6 +1,9 @@
 // filesave.cpp: whole-file writes that replace their target only when complete.
 #include "filesave.h"
 
+#include "log.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -10,6 +13,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 FileSaveWriteFn fileSaveWriteCall = fwrite;
 
@@ -111,33 +115,22 @@ void removeLeftNewFiles(const std::string &target)
     closedir(d);
 }
 
-// The file a chain of symbolic links leads to (it may not exist yet); false for a chain
-// that does not end, which the system refuses to open as well.
-bool followLinks(const char *path, std::string *out)
+// The names of a path's parts, put before what is still to be walked.
+void putBefore(std::vector<std::string> *rest, const std::string &path)
 {
-    enum { kMaxHops = 40 };
-    std::string p = path;
-    for (int32_t hops = 0; hops <= kMaxHops; hops++) {
-        struct stat st;
-        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            *out = p;
-            return true;
-        }
-        std::string target(size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        ssize_t     n;
-        // The size lstat reports may be stale or 0 (some filesystems): grow until it fits.
-        while ((n = readlink(p.c_str(), target.data(), target.size())) >= ssize_t(target.size()))
-            target.resize(target.size() * 2);
-        if (n <= 0) {
-            *out = p;
-            return true;
-        }
-        target.resize(size_t(n));
-        // A relative link is read from the folder that holds it.
-        size_t slash = p.rfind('/');
-        p = (target[0] == '/' || slash == std::string::npos) ? target : p.substr(0, slash + 1) + target;
+    std::vector<std::string> parts;
+    for (size_t at = 0; at <= path.size();) {
+        const size_t slash = std::min(path.find('/', at), path.size());
+        if (slash > at) parts.push_back(path.substr(at, slash - at));
+        at = slash + 1;
     }
-    return false;
+    // Kept last first, so the next part is at the back.
+    rest->insert(rest->end(), parts.rbegin(), parts.rend());
+}
+
+std::string joined(const std::string &folder, const std::string &name)
+{
+    return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 // Why an existing target may not be replaced: 0 when it may.
@@ -169,6 +162,80 @@ void syncFolderOf(const std::string &path)
 
 }  // namespace
 
+bool fileLinkMayBeFollowed(uint32_t linkOwner, uint32_t folderOwner, uint32_t folderMode, uint32_t follower)
+{
+    const uint32_t shared = S_ISVTX | S_IWOTH;
+    return linkOwner == follower || (folderMode & shared) != shared || linkOwner == folderOwner;
+}
+
+int fileResolveLinks(const char *path, std::string *out, FileLinkRefusal *refused)
+{
+    enum { kMaxHops = 40 };
+    std::string current = "/";
+    if (path[0] != '/') {
+        char *cwd = getcwd(nullptr, 0);
+        if (!cwd) return errno;
+        current = cwd;
+        free(cwd);
+    }
+    std::vector<std::string> rest;
+    putBefore(&rest, path);
+    const uid_t follower = geteuid();
+    int32_t     hops     = 0;
+    while (!rest.empty()) {
+        const std::string part = rest.back();
+        rest.pop_back();
+        if (part == ".") continue;
+        if (part == "..") {
+            // The folder walked so far is a real one, so its parent is the one ".." names.
+            const size_t slash = current.rfind('/');
+            current = slash == 0 ? "/" : current.substr(0, slash);
+            continue;
+        }
+        const std::string next = joined(current, part);
+        struct stat       st;
+        if (lstat(next.c_str(), &st) != 0) {
+            current = next;
+            while (!rest.empty()) {
+                current += "/" + rest.back();
+                rest.pop_back();
+            }
+            break;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            current = next;
+            continue;
+        }
+        if (++hops > kMaxHops) return ELOOP;
+        struct stat folder;
+        if (stat(current.c_str(), &folder) != 0 ||
+            !fileLinkMayBeFollowed(st.st_uid, folder.st_uid, folder.st_mode, follower)) {
+            *refused = {next, current, uint32_t(st.st_uid), hops == 1 && rest.empty()};
+            return EACCES;
+        }
+        std::string target(size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        ssize_t     n;
+        // The size lstat reports may be stale or 0 (some filesystems): grow until it fits.
+        while ((n = readlink(next.c_str(), target.data(), target.size())) >= ssize_t(target.size()))
+            target.resize(target.size() * 2);
+        if (n < 0) return errno;
+        if (n == 0) return ENOENT;   // an empty link leads nowhere
+        target.resize(size_t(n));
+        // A relative link is read from the folder that holds it.
+        if (target[0] == '/') current = "/";
+        putBefore(&rest, target);
+    }
+    *out = current;
+    return 0;
+}
+
+std::string fileLinkRefusalText(const FileLinkRefusal &r)
+{
+    const std::string who = "user " + std::to_string(r.owner) + " made in " + r.folder +
+                            ", a folder everyone may write, so it is not followed";
+    return r.named ? "it is a link that " + who : "the link " + r.link + " on its way is one that " + who;
+}
+
 uint32_t fileModeForNew(uint32_t mode)
 {
     // Reading the umask means setting it; it is put back at once, and only the main thread
@@ -185,19 +252,16 @@ int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode)
         s->error = ENOENT;
         return -1;
     }
-    if (!followLinks(path, &s->target)) {
-        s->error = ELOOP;
-        return -1;
-    }
     // The file lands where it was named when the save began, even if the current folder
     // changes before the commit (a recording spans the whole run).
-    if (s->target[0] != '/') {
-        char cwd[4096];
-        if (!getcwd(cwd, sizeof cwd)) {
-            s->error = errno;
-            return -1;
-        }
-        s->target = std::string(cwd) + "/" + s->target;
+    FileLinkRefusal refused;
+    if ((s->error = fileResolveLinks(path, &s->target, &refused)) != 0) {
+        // Said here, where the link is known; the caller says the save failed.
+        if (s->error == EACCES)
+            logPrintfStderr("%s is not written: %s. The link and the file it leads to are left as they are.\n", path,
+                            fileLinkRefusalText(refused).c_str());
+        s->target.clear();
+        return -1;
     }
 
     struct stat st;

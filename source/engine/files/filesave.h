@@ -13,9 +13,11 @@
 #include "servicetable.h"
 
 // One file being written. A symbolic link at the path is followed first, so the file it leads
-// to is replaced and the link stays a link. A file that is replaced keeps its permission bits;
-// a new file gets the mode asked for less the process's umask. A file that is read-only (no
-// write bit, or not writable by this process) is not replaced.
+// to is replaced and the link stays a link; but not a link that another user may have planted
+// (fileLinkMayBeFollowed, for every link on the way): that save is refused (EACCES) and said,
+// naming the file and the link, and both stay as they were. A file that is replaced keeps its
+// permission bits; a new file gets the mode asked for less the process's umask. A file that is
+// read-only (no write bit, or not writable by this process) is not replaced.
 struct FileSave {
     FILE       *file = nullptr;
     int         error = 0;     // the system's error number of the first failure; 0 while all is well
@@ -53,6 +55,29 @@ void    fileSaveRemoveUnfinished(void);
 // *error, and *opened false when the new file could not even be made.
 int32_t fileWriteReplacing(const char *path, const void *data, size_t size, uint32_t newFileMode, int *error,
                            bool *opened);
+
+// Whether a symbolic link may be followed, by the rule the kernel keeps for links in shared
+// folders (fs.protected_symlinks), kept here whether or not the kernel's is on: in a sticky
+// folder everyone may write (as /tmp), only a link of the follower's own or of the folder's
+// owner is followed, since anyone else's may have been put there to lead anywhere.
+bool fileLinkMayBeFollowed(uint32_t linkOwner, uint32_t folderOwner, uint32_t folderMode, uint32_t follower);
+
+// A link that rule does not follow: the link, the folder that holds it, who made it, and
+// whether it is the path's own name (else it is further on the way).
+struct FileLinkRefusal {
+    std::string link, folder;
+    uint32_t    owner = 0;
+    bool        named = false;
+};
+// The file a path leads to once every symbolic link on the way is followed (it may not exist
+// yet), as an absolute path through real folders only, so that nothing planted later in a
+// folder on the way can send a write elsewhere. 0; ELOOP for a chain that does not end;
+// EACCES for a link the rule above does not follow (*refused says which); or the error of a
+// current folder that cannot be named. A part that cannot be looked at is kept with the rest
+// of the path as it is, for the system's own calls to fail on.
+int         fileResolveLinks(const char *path, std::string *out, FileLinkRefusal *refused);
+// Why such a link is not followed, as words that follow "the file ... is not written: ".
+std::string fileLinkRefusalText(const FileLinkRefusal &refused);
 
 // The mode a new file gets when mode is asked for: mode less the process's umask.
 uint32_t fileModeForNew(uint32_t mode);

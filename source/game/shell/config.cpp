@@ -222,7 +222,20 @@ int32_t ReadConfigFile(void)
     int32_t parsed = 0;
     configKeptAsItIs = false;
     const std::string from = userfileReadPath(configFileName);
-    if (isRegularFile(from.c_str())) configDoc = iniLoadChecked(from.c_str(), &parsed);
+    // Not read through a link another user may have planted in a shared folder (the writer
+    // will not write through it either): what it leads to is not the user's settings, and a
+    // damaged file read would be copied beside it, where anyone may read the copy.
+    std::string     target;
+    FileLinkRefusal refused;
+    if (fileResolveLinks(from.c_str(), &target, &refused) == EACCES) {
+        static std::string saidFor;   // start-up reads the file twice: said once
+        if (saidFor != refused.link + from)
+            logPrintfStderr("%s is not read: %s. The defaults are used.\n", from.c_str(),
+                            fileLinkRefusalText(refused).c_str());
+        saidFor = refused.link + from;
+    } else if (isRegularFile(from.c_str())) {
+        configDoc = iniLoadChecked(from.c_str(), &parsed);
+    }
     if (configDoc < 0) return -1;
     if (parsed != 0) keepDamagedConfig(from.c_str());
 

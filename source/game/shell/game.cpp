@@ -102,7 +102,7 @@ static void startLogAndConsole(int32_t argc, char **argv)
         if (logs && !error) {
             const std::string name = std::string(logs) + "/dozaduzor.log";
             placed = OSD_SetLogFile(name.c_str()) == 0;
-            if (!placed) problem = "The log file " + name + " cannot be written (" + strerror(errno) + ")";
+            if (!placed) problem = "The log file " + name + " cannot be written (" + OSD_LogFileProblem() + ")";
         } else if (logs) {
             problem = std::string("The log folder ") + logs + " cannot be made (" + strerror(error) + ")";
         }
@@ -111,7 +111,7 @@ static void startLogAndConsole(int32_t argc, char **argv)
     if (!placed) {
         const std::string here = startFolder + "dozaduzor.log";
         if (OSD_SetLogFile("dozaduzor.log") != 0) {
-            const std::string why = strerror(errno);
+            const std::string why = OSD_LogFileProblem();
             problem += problem.empty() ? "the log file " + here + " cannot be written (" + why + ")"
                                        : ", nor can the log file " + here + " be written (" + why + ")";
             problem += ": there is no log file";

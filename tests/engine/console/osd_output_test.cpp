@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sstream>
 #include <thread>
 
@@ -297,4 +301,120 @@ TEST_F(Output, TheLogPrintsThroughTheConsole)
     }
     logSetOutput(prev);
     OSD_Init();
+}
+
+// The log opens a file of its own, emptied: the program's earlier log, or a new file; the
+// user's own link is followed. What is not the program's to empty is left exactly as it is
+// and the open fails with the reason in words: another user's link in a folder like /tmp
+// (sticky, everyone may write), another user's file, a file with a second name (a hard link
+// to one of the user's files), a pipe (not waited on), a folder. Run as user 65534, for whom
+// the superuser makes the other user's files.
+TEST_F(Output, TheLogOpensOnlyAFileOfItsOwn)
+{
+    constexpr uid_t kUser = 65534, kOther = 4321;
+    const bool      superuser = geteuid() == 0;
+    struct Case {
+        const char                                *name;
+        bool                                       needsSuperuser;
+        std::function<void(const std::string &)>   make;   // makes shared/dozaduzor.log, from the tree's root
+        const char                                *problem;   // none when the log opens
+    };
+    const auto own = [=](const std::string &path) {
+        if (superuser) ASSERT_EQ(lchown(path.c_str(), kUser, kUser), 0) << path;
+    };
+    const Case kCases[] = {
+        {"the program's earlier log", false,
+         [&](const std::string &root) {
+             std::ofstream(root + "/shared/dozaduzor.log") << "an earlier run\n";
+             own(root + "/shared/dozaduzor.log");
+         },
+         nullptr},
+        {"no file yet", false, [](const std::string &) {}, nullptr},
+        {"the user's own link to a file of theirs", false,
+         [&](const std::string &root) {
+             std::ofstream(root + "/mine/kept.log") << "an earlier run\n";
+             own(root + "/mine/kept.log");
+             ASSERT_EQ(symlink("../mine/kept.log", (root + "/shared/dozaduzor.log").c_str()), 0);
+             own(root + "/shared/dozaduzor.log");
+         },
+         nullptr},
+        {"another user's link to the user's file", true,
+         [&](const std::string &root) {
+             ASSERT_EQ(symlink("../mine/thesis.txt", (root + "/shared/dozaduzor.log").c_str()), 0);
+             ASSERT_EQ(lchown((root + "/shared/dozaduzor.log").c_str(), kOther, kOther), 0);
+         },
+         "it is a link that user 4321 made in @/shared, a folder everyone may write, so it is not followed"},
+        {"another user's file", true,
+         [&](const std::string &root) {
+             std::ofstream(root + "/shared/dozaduzor.log") << "theirs\n";
+             ASSERT_EQ(chown((root + "/shared/dozaduzor.log").c_str(), kOther, kOther), 0);
+             ASSERT_EQ(chmod((root + "/shared/dozaduzor.log").c_str(), 0666), 0);
+         },
+         "it is another user's file"},
+        {"a second name of the user's file", false,
+         [&](const std::string &root) {
+             ASSERT_EQ(link((root + "/mine/thesis.txt").c_str(), (root + "/shared/dozaduzor.log").c_str()), 0);
+         },
+         "it has another name as well (a hard link), so it may be another file"},
+        {"a pipe", false,
+         [&](const std::string &root) {
+             ASSERT_EQ(mkfifo((root + "/shared/dozaduzor.log").c_str(), 0666), 0);
+             own(root + "/shared/dozaduzor.log");
+         },
+         "it is not a regular file"},
+        {"a folder", false,
+         [&](const std::string &root) {
+             ASSERT_EQ(mkdir((root + "/shared/dozaduzor.log").c_str(), 0777), 0);
+             own(root + "/shared/dozaduzor.log");
+         },
+         "Is a directory"},
+    };
+    const std::string thesis = "the user's own work\n";
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsSuperuser && !superuser) continue;   // no other user's file can be made
+        TempDir tree;
+        const std::string root = tree.path(), path = root + "/shared/dozaduzor.log";
+        ASSERT_EQ(mkdir((root + "/shared").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((root + "/mine").c_str(), 0755), 0);
+        tree.write("mine/thesis.txt", thesis);
+        own(root + "/mine");
+        own(root + "/mine/thesis.txt");
+        c.make(root);
+        ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+        ASSERT_EQ(chmod((root + "/shared").c_str(), 01777), 0);
+        struct stat before {};
+        const bool  existed = lstat(path.c_str(), &before) == 0;
+        const std::string earlier = existed && S_ISREG(before.st_mode) ? readFileText(path) : "";
+
+        int32_t     opened = -1;
+        std::string problem;
+        {
+            bool dropped = !superuser || (setegid(kUser) == 0 && seteuid(kUser) == 0);
+            ASSERT_TRUE(dropped);
+            opened  = OSD_SetLogFile(path.c_str());
+            problem = OSD_LogFileProblem();
+            if (opened == 0) printed([] { OSD_Printf("this run\n"); });
+            OSD_SetLogFile(nullptr);
+            if (superuser && (seteuid(0) != 0 || setegid(0) != 0)) std::abort();
+        }
+        EXPECT_EQ(readFileText(root + "/mine/thesis.txt"), thesis) << "the user's file was changed";
+        if (!c.problem) {
+            EXPECT_EQ(opened, 0) << problem;
+            EXPECT_EQ(problem, "");
+            EXPECT_EQ(readFileText(path), "this run\n");
+            continue;
+        }
+        EXPECT_EQ(opened, -1) << "opened what is not the program's log";
+        std::string want = c.problem;
+        if (want.find('@') != std::string::npos) want.replace(want.find('@'), 1, root);
+        EXPECT_EQ(problem, want);
+        struct stat after {};
+        ASSERT_EQ(lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (S_ISREG(before.st_mode)) {
+            EXPECT_EQ(readFileText(path), earlier);
+        }
+    }
 }

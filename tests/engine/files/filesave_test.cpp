@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "capture.h"
 #include "filesave.h"
 #include "tempdir.h"
 
@@ -415,4 +416,132 @@ TEST(FileSave, RemovingUnfinishedSavesLeavesTheirTargetsAsTheyWere)
     fileSaveAbort(&second);
     fileSaveRemoveUnfinished();
     EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"DATA.VCR", "a.cfg", "done.cfg"}));
+}
+
+// The kernel's rule for links in shared folders (fs.protected_symlinks): a link is followed
+// unless it sits in a folder that is both sticky and writable by everyone, and is owned
+// neither by the follower nor by that folder's owner. The superuser is held to it as well.
+TEST(FileSave, TheSharedFolderLinkRuleIsTheKernels)
+{
+    struct Case {
+        const char *name;
+        uint32_t    linkOwner, folderOwner, folderMode, follower;
+        bool        followed;
+    };
+    const Case kCases[] = {
+        {"own link in a sticky shared folder", 1000, 0, 01777, 1000, true},
+        {"another user's link in a sticky shared folder", 1001, 0, 01777, 1000, false},
+        {"the folder owner's link in a sticky shared folder", 0, 0, 01777, 1000, true},
+        {"another user's link in a sticky shared folder owned by a third", 1001, 1002, 01777, 1000, false},
+        {"another user's link followed by the superuser", 1001, 1000, 01777, 0, false},
+        {"another user's link in the follower's own folder", 1001, 1000, 0755, 1000, true},
+        {"another user's link in a shared folder that is not sticky", 1001, 0, 0777, 1000, true},
+        {"another user's link in a sticky folder only its group may write", 1001, 0, 01775, 1000, true},
+    };
+    for (const Case &c : kCases)
+        EXPECT_EQ(fileLinkMayBeFollowed(c.linkOwner, c.folderOwner, c.folderMode, c.follower), c.followed) << c.name;
+}
+
+namespace {
+
+// While in scope the process acts as user 65534 (only the superuser can make the tree's
+// files other users' for the cases below).
+struct ActingAsUser {
+    static constexpr uid_t kId = 65534;
+    ActingAsUser() { dropped = setegid(kId) == 0 && seteuid(kId) == 0; }
+    ~ActingAsUser()
+    {
+        if (dropped && (seteuid(0) != 0 || setegid(0) != 0)) std::abort();
+    }
+    bool dropped = false;
+};
+
+}  // namespace
+
+// Written as user 65534 through links in a folder like /tmp (sticky, everyone may write,
+// the superuser's) and in the user's own folder: the user's own links and the folder owner's
+// are followed; a link another user made in the shared folder is not, wherever it is on the
+// way (the name itself, further down a chain, or a folder of the path). A refused save is a
+// failure, says which file and which link, and leaves the link, the file it leads to and the
+// folders as they were.
+TEST(FileSave, AnotherUsersLinkInASharedFolderIsNotFollowed)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make links of other users";
+    constexpr uid_t kUser = ActingAsUser::kId, kOther = 4321;
+    struct Link {
+        const char *from, *to;
+        uid_t       owner;
+    };
+    struct Case {
+        const char       *name;
+        std::vector<Link> links;
+        const char       *path;       // written, from the tree's root
+        const char       *refused;    // the link named in the refusal; none when the save goes through
+    };
+    const Case kCases[] = {
+        {"own link in the shared folder", {{"shared/a.cfg", "../mine/victim.txt", kUser}}, "shared/a.cfg", nullptr},
+        {"the shared folder owner's link", {{"shared/a.cfg", "../mine/victim.txt", 0}}, "shared/a.cfg", nullptr},
+        {"another user's link in the user's own folder", {{"mine/a.cfg", "victim.txt", kOther}}, "mine/a.cfg",
+         nullptr},
+        {"another user's link in the shared folder", {{"shared/a.cfg", "../mine/victim.txt", kOther}}, "shared/a.cfg",
+         "shared/a.cfg"},
+        {"a chain with another user's link in the shared folder",
+         {{"mine/a.cfg", "../shared/b.cfg", kUser}, {"shared/b.cfg", "../mine/c.cfg", kOther},
+          {"mine/c.cfg", "victim.txt", kUser}},
+         "mine/a.cfg", "shared/b.cfg"},
+        {"another user's link to a folder on the way", {{"shared/d", "../mine", kOther}, {"mine/a.cfg", "victim.txt", kUser}},
+         "shared/d/a.cfg", "shared/d"},
+    };
+    const std::string victimText = "the user's own thesis\n";
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(mkdir(dir.file("shared").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(dir.file("mine").c_str(), 0755), 0);
+        dir.write("mine/victim.txt", victimText);
+        for (const Link &l : c.links) ASSERT_EQ(symlink(l.to, dir.file(l.from).c_str()), 0) << l.from;
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        for (const char *name : {"mine", "mine/victim.txt"}) ASSERT_EQ(chown(dir.file(name).c_str(), kUser, kUser), 0);
+        ASSERT_EQ(chmod(dir.file("shared").c_str(), 01777), 0);
+        for (const Link &l : c.links) ASSERT_EQ(lchown(dir.file(l.from).c_str(), l.owner, l.owner), 0) << l.from;
+        struct stat victimBefore {};
+        ASSERT_EQ(stat(dir.file("mine/victim.txt").c_str(), &victimBefore), 0);
+        const std::vector<std::string> sharedBefore = folderEntries(dir.file("shared")),
+                                       mineBefore   = folderEntries(dir.file("mine"));
+
+        int         error  = 0;
+        bool        opened = false;
+        int32_t     result = -1;
+        std::string said;
+        bool dropped = false;
+        said = captureStderr([&] {
+            ActingAsUser user;
+            dropped = user.dropped;
+            if (dropped) result = fileWriteReplacing(dir.file(c.path).c_str(), "new\n", 4, 0644, &error, &opened);
+        });
+        ASSERT_TRUE(dropped);
+        for (const Link &l : c.links) EXPECT_TRUE(isLink(dir.file(l.from))) << l.from << " is no longer a link";
+        if (!c.refused) {
+            EXPECT_EQ(result, 0) << strerror(error) << "\n" << said;
+            EXPECT_EQ(readFileText(dir.file("mine/victim.txt")), "new\n");
+            EXPECT_EQ(said, "");
+            continue;
+        }
+        EXPECT_EQ(result, -1) << "a refused save reported as done";
+        EXPECT_EQ(error, EACCES) << strerror(error);
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(readFileText(dir.file("mine/victim.txt")), victimText);
+        struct stat victimAfter {};
+        ASSERT_EQ(stat(dir.file("mine/victim.txt").c_str(), &victimAfter), 0);
+        EXPECT_EQ(victimAfter.st_ino, victimBefore.st_ino);
+        EXPECT_EQ(victimAfter.st_mode, victimBefore.st_mode);
+        EXPECT_EQ(folderEntries(dir.file("shared")), sharedBefore) << "something was made in the shared folder";
+        EXPECT_EQ(folderEntries(dir.file("mine")), mineBefore);
+        const std::string link = dir.file(c.refused), holder = link.substr(0, link.rfind('/'));
+        const std::string way = std::string(c.refused) == c.path ? "it is a link that"
+                                                                 : "the link " + link + " on its way is one that";
+        EXPECT_EQ(said, dir.file(c.path) + " is not written: " + way + " user 4321 made in " + holder +
+                            ", a folder everyone may write, so it is not followed. The link and the file it "
+                            "leads to are left as they are.\n");
+    }
 }
