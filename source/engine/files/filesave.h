@@ -54,6 +54,11 @@ void    fileSaveRemoveUnfinished(void);
 int32_t fileWriteReplacing(const char *path, const void *data, size_t size, uint32_t newFileMode, int *error,
                            bool *opened);
 
+// Whether a folder entry has the shape of a new file the writer makes: of the target named
+// `base`, or of any target when base is none. What cleans up after an ended run or carries
+// the user's files elsewhere tells such leftovers from the user's own files by this alone.
+bool fileSaveIsNewFileName(const char *entry, const char *base);
+
 // The mode a new file gets when mode is asked for: mode less the process's umask.
 uint32_t fileModeForNew(uint32_t mode);
 
