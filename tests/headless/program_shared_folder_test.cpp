@@ -364,7 +364,9 @@ TEST(ProgramSharedFolder, AKeptFolderInUseIsNotCarriedAwayAndStartsCarryOneAtATi
     for (int32_t round = 0; round < 3; round++) {
         SCOPED_TRACE("two starts at once, round " + std::to_string(round));
         fs::create_directories(kept);
-        m.root.write("shared/dozaduzor-profile/capt" + std::to_string(round) + ".png", "shot");
+        // Enough files that a carry takes a while: two carrying at once would meet.
+        for (int32_t n = 0; n < 300; n++)
+            m.root.write("shared/dozaduzor-profile/capt" + std::to_string(round * 1000 + n) + ".png", "shot");
         ASSERT_EQ(chown(kept.c_str(), kPlayer, kPlayer), 0);
         ASSERT_EQ(chmod(kept.c_str(), 0700), 0);
         ASSERT_TRUE(giveTreeToOrdinaryUser(kept));
@@ -380,7 +382,8 @@ TEST(ProgramSharedFolder, AKeptFolderInUseIsNotCarriedAwayAndStartsCarryOneAtATi
         EXPECT_FALSE(contains(both, "The profile folder ")) << both;
         EXPECT_FALSE(contains(both, "could not be read")) << both;
         EXPECT_FALSE(fs::exists(kept));
-        EXPECT_EQ(readFileText(m.profile + "/capt" + std::to_string(round) + ".png"), "shot");
+        for (int32_t n = 0; n < 300; n++)
+            ASSERT_EQ(readFileText(m.profile + "/capt" + std::to_string(round * 1000 + n) + ".png"), "shot") << n;
     }
 }
 
