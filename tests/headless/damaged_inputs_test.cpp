@@ -679,6 +679,8 @@ std::vector<Row> rows(void)
                          EXPECT_TRUE(contains(run.errors, line)) << line << run.errors;
                          EXPECT_EQ(countOf(run.log, "Definitions file"), 1u) << run.log;
                          EXPECT_TRUE(contains(run.log, line)) << line << run.log;
+                         // A pipe or a device refused is named once, however often it is asked for.
+                         EXPECT_LE(countOf(run.log, ": not a regular file\n"), 1u) << run.log;
                          EXPECT_TRUE(contains(run.log, "Wrote dozaduzor.cfg")) << run.log;
                      },
                      c.ordinaryUser, true});
