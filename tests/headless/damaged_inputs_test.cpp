@@ -254,7 +254,8 @@ std::vector<Row> rows(void)
                  },
                  quitAfterPumps(100),
                  [](const RowRun &run) {
-                     EXPECT_TRUE(run.exited(0)) << run.output;
+                     // The binds could not be written at the quit: not a clean quit.
+                     EXPECT_TRUE(run.exited(7)) << run.output;
                      EXPECT_TRUE(contains(run.log, "/piped.def\": not a regular file\n")) << run.log;
                      EXPECT_TRUE(contains(run.log, "Skipping \"grpfiles.cache\": not a regular file\n")) << run.log;
                      EXPECT_TRUE(contains(run.log, "/dozaduzor_cvars.cfg\": not a regular file\n")) << run.log;

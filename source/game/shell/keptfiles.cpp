@@ -82,17 +82,19 @@ std::string whoseKind(const struct stat &st)
 // budget the rest is counted, the entries that say where a copy went coming first.
 constexpr size_t kListBudget = 1200;
 
-std::string summarised(std::vector<std::pair<std::string, bool>> notes, const char *what)
+enum Note { kCarried, kNoted, kKeptAside };   // what an entry of the line says beyond its name
+
+std::string summarised(std::vector<std::pair<std::string, Note>> notes, const char *what)
 {
     std::string whole;
     for (size_t i = 0; i < notes.size(); i++) whole += (i == 0 ? "" : ", ") + notes[i].first;
     if (whole.size() <= kListBudget) return whole;
-    std::stable_partition(notes.begin(), notes.end(), [](const auto &n) { return n.second; });
+    std::stable_partition(notes.begin(), notes.end(), [](const auto &n) { return n.second != kCarried; });
     std::string s;
     size_t      shown = 0, asideLeft = 0;
     for (; shown < notes.size() && s.size() + notes[shown].first.size() < kListBudget; shown++)
         s += (shown == 0 ? "" : ", ") + notes[shown].first;
-    for (size_t i = shown; i < notes.size(); i++) asideLeft += notes[i].second;
+    for (size_t i = shown; i < notes.size(); i++) asideLeft += notes[i].second == kKeptAside;
     s += ", and " + std::to_string(notes.size() - shown) + " more " + what;
     if (asideLeft) s += " (" + std::to_string(asideLeft) + " of them kept beside the profile's own under another name)";
     return s;
@@ -195,21 +197,22 @@ struct Carry {
         closedir(dir);
         std::sort(names.begin(), names.end());
         std::sort(left.begin(), left.end());
-        std::vector<std::pair<std::string, bool>> notes;   // what became of each, and whether that is more than carried
+        std::vector<std::pair<std::string, Note>> notes;   // what became of each
         for (const std::string &name : names) {
             std::string note;
             if (!one(name, &note)) {
                 *stopped = problem;
                 break;
             }
-            notes.emplace_back(note, note != name);
+            const bool aside = note.find("(as ") != std::string::npos || note.find("kept as ") != std::string::npos;
+            notes.emplace_back(note, aside ? kKeptAside : note != name ? kNoted : kCarried);
         }
         if (!notes.empty())
             *said = "The files kept in " + kept + " while the profile folder could not be used are carried over into " +
                     profile + ": " + summarised(notes, "files") + ".\n";
         if (!left.empty() && !error) {
-            std::vector<std::pair<std::string, bool>> rest;
-            for (const std::string &l : left) rest.emplace_back(l, true);
+            std::vector<std::pair<std::string, Note>> rest;
+            for (const std::string &l : left) rest.emplace_back(l, kNoted);
             const bool single = left.size() == 1;
             *said += kept + " still holds " + summarised(rest, "entries") + ", which " + (single ? "is" : "are") +
                      " not carried over into " + profile + ": the folder stays until " +
@@ -306,8 +309,10 @@ int KeptFolderUse(const std::string &startFolder, std::string *blame, std::strin
             return errno;
         }
         // Waits while another start carries the folder's files away (a moment); the folder
-        // may be gone by then, and is made again.
-        if (lockWaiting(fd, LOCK_SH) != 0 || !sameFolder(fd, kept)) {
+        // may be gone by then, and is made again. On a file system without locks it is used
+        // all the same.
+        lockWaiting(fd, LOCK_SH);
+        if (!sameFolder(fd, kept)) {
             close(fd);
             continue;
         }
@@ -342,7 +347,8 @@ int KeptFolderCarryOver(const std::string &startFolder, const std::string &profi
             *problem    = c.kept + " could not be read: " + strerror(e);
             return e;
         }
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // (On a file system without locks it is carried as it is.)
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
             // Taken: for a moment by a start carrying it (waited for: the folder is gone
             // then, or left as it could not be carried), or by running starts using it.
             if (lockWaiting(fd, LOCK_SH) != 0 || !sameFolder(fd, c.kept)) {
