@@ -254,7 +254,8 @@ std::vector<Row> rows(void)
                  },
                  quitAfterPumps(100),
                  [](const RowRun &run) {
-                     EXPECT_TRUE(run.exited(0)) << run.output;
+                     // The binds could not be written at the quit: not a clean quit.
+                     EXPECT_TRUE(run.exited(7)) << run.output;
                      EXPECT_TRUE(contains(run.log, "/piped.def\": not a regular file\n")) << run.log;
                      EXPECT_TRUE(contains(run.log, "Skipping \"grpfiles.cache\": not a regular file\n")) << run.log;
                      EXPECT_TRUE(contains(run.log, "/dozaduzor_cvars.cfg\": not a regular file\n")) << run.log;
@@ -679,6 +680,8 @@ std::vector<Row> rows(void)
                          EXPECT_TRUE(contains(run.errors, line)) << line << run.errors;
                          EXPECT_EQ(countOf(run.log, "Definitions file"), 1u) << run.log;
                          EXPECT_TRUE(contains(run.log, line)) << line << run.log;
+                         // A pipe or a device refused is named once, however often it is asked for.
+                         EXPECT_LE(countOf(run.log, ": not a regular file\n"), 1u) << run.log;
                          EXPECT_TRUE(contains(run.log, "Wrote dozaduzor.cfg")) << run.log;
                      },
                      c.ordinaryUser, true});

@@ -185,7 +185,7 @@ TEST(ProgramFiles, AProfileFolderThatCannotBeMadeIsNamedOnce)
         const std::string said    = "The files kept in " + kept + " while the profile folder could not be used are "
                                     "carried over into " + profile + ": dozaduzor.cfg, dozaduzor_cvars.cfg, "
                                     "grpfiles.cache.\n";
-        EXPECT_EQ(countOf(run.out, said), 1u) << run.out;
+        EXPECT_EQ(countOf(run.err, said), 1u) << run.err;   // where the start-up's other profile lines go
         EXPECT_EQ(countOf(run.out + run.err, "The profile folder "), 0u) << run.out << run.err;
         EXPECT_FALSE(fileExists(kept)) << "the kept folder was left behind";
         EXPECT_NE(readFileText(profile + "/dozaduzor_cvars.cfg").find("crosshair \"1\"\n"), std::string::npos);

@@ -14,12 +14,18 @@
 #include "osd.h"
 #include "palette_output.h"
 #include "pngwrite.h"
+#include "userfiles.h"
 #include "video.h"
 
 uint16_t screenshotCounter;
 
 FILE *screenshotOpenNumbered(uint16_t *counter, char *name, char *field)
 {
+    // A run told that it keeps none of the user's files makes none either.
+    if (userfileNothingKept()) {
+        errno = EPERM;
+        return nullptr;
+    }
     for (; *counter <= 9999; (*counter)++) {
         const int32_t n = *counter;
         field[0] = char('0' + n / 1000);

@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "userfiles.h"
+
 FileSaveWriteFn fileSaveWriteCall = fwrite;
 
 namespace {
@@ -71,18 +73,7 @@ void releaseHold(FileSave *s)
     s->holdFd = -1;
 }
 
-// Whether a folder entry has the shape of a new file of the target named `base`.
-bool isNewFileName(const char *entry, const std::string &base)
-{
-    const size_t markLength = sizeof kNewMark - 1;
-    if (strncmp(entry, base.c_str(), base.size()) != 0 || strncmp(entry + base.size(), kNewMark, markLength) != 0)
-        return false;
-    const char *random = entry + base.size() + markLength;
-    if (strlen(random) != kRandomLength) return false;
-    for (const char *c = random; *c; c++)
-        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9'))) return false;
-    return true;
-}
+bool isNewFileName(const char *entry, const std::string &base) { return fileSaveIsNewFileName(entry, base.c_str()); }
 
 // New files of the target that earlier runs left behind (killed mid-save, a power cut): the
 // user's own regular files of the shape, which no save under way holds. Nothing else is
@@ -236,6 +227,18 @@ std::string fileLinkRefusalText(const FileLinkRefusal &r)
     return r.named ? "it is a link that " + who : "the link " + r.link + " on its way is one that " + who;
 }
 
+bool fileSaveIsNewFileName(const char *entry, const char *base)
+{
+    const size_t markLength = sizeof kNewMark - 1, length = entry ? strlen(entry) : 0;
+    if (length < 1 + markLength + kRandomLength) return false;
+    const size_t baseLength = length - markLength - kRandomLength;
+    if (strncmp(entry + baseLength, kNewMark, markLength) != 0) return false;
+    if (base && (strlen(base) != baseLength || strncmp(entry, base, baseLength) != 0)) return false;
+    for (const char *c = entry + baseLength + markLength; *c; c++)
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9'))) return false;
+    return true;
+}
+
 uint32_t fileModeForNew(uint32_t mode)
 {
     // Reading the umask means setting it; it is put back at once, and only the main thread
@@ -248,6 +251,11 @@ uint32_t fileModeForNew(uint32_t mode)
 int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode)
 {
     *s = FileSave();
+    // A run told that it keeps none of the user's files writes none, wherever it is.
+    if (userfileNothingKept()) {
+        s->error = EPERM;
+        return -1;
+    }
     if (!path || !path[0]) {
         s->error = ENOENT;
         return -1;

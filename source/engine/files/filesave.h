@@ -79,6 +79,11 @@ int         fileResolveLinks(const char *path, std::string *out, FileLinkRefusal
 // Why such a link is not followed, as words that follow "the file ... is not written: ".
 std::string fileLinkRefusalText(const FileLinkRefusal &refused);
 
+// Whether a folder entry has the shape of a new file the writer makes: of the target named
+// `base`, or of any target when base is none. What cleans up after an ended run or carries
+// the user's files elsewhere tells such leftovers from the user's own files by this alone.
+bool fileSaveIsNewFileName(const char *entry, const char *base);
+
 // The mode a new file gets when mode is asked for: mode less the process's umask.
 uint32_t fileModeForNew(uint32_t mode);
 

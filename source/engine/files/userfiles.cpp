@@ -27,13 +27,15 @@ static bool newer(const struct stat &a, const struct stat &b)
 std::string userfileReadPath(const char *name)
 {
     if (!name) return "";
-    if (readFolder.empty() || !name[0] || strchr(name, '/')) return name;
+    if (!name[0] || strchr(name, '/')) return name;
+    if (readFolder.empty()) return nothingKept ? "" : name;
     const std::string there = readFolder + "/" + name;
     struct stat       here {}, kept {};
-    if (stat(there.c_str(), &kept) != 0) return name;
+    if (stat(there.c_str(), &kept) != 0) return nothingKept ? "" : name;
     // A copy this user cannot read (another user's) is not theirs to go on from: the current
     // folder's copy is used, or a new one is made there.
-    if (faccessat(AT_FDCWD, there.c_str(), R_OK, AT_EACCESS) != 0) return name;
+    if (faccessat(AT_FDCWD, there.c_str(), R_OK, AT_EACCESS) != 0) return nothingKept ? "" : name;
+    if (nothingKept) return there;
     // A copy here that cannot be looked at for another reason than its absence is read, so
     // that the reason is reported rather than an older copy taken silently.
     if (stat(name, &here) != 0) return errno == ENOENT ? there : name;
@@ -41,5 +43,7 @@ std::string userfileReadPath(const char *name)
 }
 
 void userfileSetNothingKept(int32_t kept) { nothingKept = kept != 0; }
+
+bool userfileNothingKept(void) { return nothingKept; }
 
 bool userfileRefusalSaid(int error) { return nothingKept && (error == EACCES || error == EPERM || error == EROFS); }

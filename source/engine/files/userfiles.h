@@ -13,9 +13,15 @@ const char *userfileReadFolder(void);   // "" when none
 // The path to read a user file from: the name itself (in the current folder) unless the read
 // folder holds a copy this user can read and the current folder has no copy of it or an
 // older one. A name with a folder in it is returned as it is.
+// While nothing is kept: the read folder's copy this user can read, else "" (nothing to read).
 std::string userfileReadPath(const char *name);
 
-// A run that can keep none of the user's files (said once at start-up): a write of one that
-// the system refuses is not said again, file by file. Whether an error is such a refusal.
+// A run that can keep none of the user's files (said once at start-up). Its current folder
+// may be the one it was started from, which others can write into, so nothing there is taken
+// for the user's: a user file is read only from the read folder (userfileReadPath gives ""
+// when that has no copy), and the safe writer writes nothing at all (refused with
+// EPERM). A write that is refused is not said again, file by file: whether an error is such
+// a refusal.
 void userfileSetNothingKept(int32_t nothingKept);
+bool userfileNothingKept(void);
 bool userfileRefusalSaid(int error);

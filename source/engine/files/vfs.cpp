@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -144,11 +145,16 @@ int32_t vfsOpenInGroups(const char *name, int32_t searchMode, int32_t allowZip, 
     return slot;
 }
 
-// The opener that never waits, with a log line naming what it refused (a pipe, a device).
+// The opener that never waits, with a log line naming what it refused (a pipe, a device):
+// once per name, however often the file is asked for.
 static int openRegularFile(const char *path)
 {
+    static std::set<std::string> &refused = *new std::set<std::string>;   // never torn down: any ending may still open
     const int fd = openForReading(path);
-    if (fd < 0 && errno == EINVAL) logPrintf("Skipping \"%s\": not a regular file\n", path);
+    if (fd < 0 && errno == EINVAL) {
+        if (refused.insert(path).second) logPrintf("Skipping \"%s\": not a regular file\n", path);
+        errno = EINVAL;
+    }
     return fd;
 }
 

@@ -13,6 +13,7 @@ enum {
     EXIT_STATUS_GAME_ERROR  = 4,   // ExitWithError
     EXIT_STATUS_INPUT       = 5,
     EXIT_STATUS_ENGINE_INIT = 6,
+    EXIT_STATUS_NOT_SAVED   = 7,   // the normal quit, but its settings could not all be written
 };
 
 // The program's version, in the title of every box it shows.

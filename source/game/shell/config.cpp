@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "bindscript.h"
 #include "cmdline.h"
@@ -253,11 +255,22 @@ int32_t ReadConfigFile(void)
     return 0;
 }
 
-void WriteConfigFile(int32_t flags)
+// Whether a file that was not written is one the writer leaves as it is on purpose: made
+// read-only by its owner, or not this user's to write (said as it is refused).
+static bool leftAsItIs(const char *name)
 {
-    if (!bConfigRead) return;
+    struct stat st;
+    return stat(name, &st) == 0 && S_ISREG(st.st_mode) &&
+           (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) || faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0);
+}
+
+int32_t WriteConfigFile(int32_t flags)
+{
+    if (!bConfigRead) return 0;
+    // A run that keeps nothing (said at start-up) has nothing to write.
+    if (userfileNothingKept()) return 0;
     if (configDoc < 0) configDoc = iniCreate(configFileName);
-    if (configDoc < 0) return;   // every document slot is taken
+    if (configDoc < 0) return -1;   // every document slot is taken
     const int32_t doc = configDoc;
 
     iniPutNumber(doc, "Setup", "CacheSize", ConfiguredCacheSize(), 0);
@@ -269,10 +282,10 @@ void WriteConfigFile(int32_t flags)
     iniPutNumber(doc, "Screen Setup", "ScreenWidth", gameConfig.ScreenWidth, 0);
 
     if (flags & CONFIG_WRITE_SETUP_ONLY) {
-        if (!configKeptAsItIs) iniSave(doc, configFileName);
+        const int32_t saved = configKeptAsItIs ? 0 : iniSave(doc, configFileName);
         iniFree(doc);
         configDoc = -1;
-        return;
+        return saved == 0 || leftAsItIs(configFileName) ? 0 : -1;
     }
 
     iniPutNumber(doc, "Screen Setup", "MaxRefreshFreq", maxRefreshFreq, 0);
@@ -293,6 +306,9 @@ void WriteConfigFile(int32_t flags)
         configDoc = -1;
     }
     if (saved == 0) OSD_Printf("Wrote %s\n", configFileName);
-    WriteBindingsScript();
+    const int32_t bound = WriteBindingsScript();
     fflush(nullptr);
+    const bool failed = (saved != 0 && !configKeptAsItIs && !leftAsItIs(configFileName)) ||
+                        (bound != 0 && !leftAsItIs(bindingsScriptName));
+    return failed ? -1 : 0;
 }

@@ -67,7 +67,9 @@ DZ_SERVICE_GLOBALS(ConfigDesktopSize, CONFIG_DESKTOP_SIZE_ENTRIES)
 void    SetConfigDefaults(void);
 int32_t ReadConfigFile(void);          // 0, or -1 when no file was loaded (the defaults stay)
 enum { CONFIG_WRITE_SETUP_ONLY = 1, CONFIG_WRITE_KEEP_LOADED = 2 };
-void    WriteConfigFile(int32_t flags);
+// 0, or -1 when a file the write was to replace could not be written (a file left as it is
+// because it is read-only, or a run that keeps nothing, is no failure: that is said already).
+int32_t WriteConfigFile(int32_t flags);
 // The depth the game's video modes are set at: the configured one when the video layer can
 // draw at it, else 8 bits. The configured one stays in the file either way.
 int32_t ConfigDrawDepth(void);

@@ -1,7 +1,9 @@
 // keptfiles.cpp: see keptfiles.h. Carrying over copies each file into the profile through the
 // safe writer (so a link there is written through and a crash leaves whole files) and only
 // then removes it from the kept folder; a file found in both places with the same bytes is
-// simply dropped, so a carry cut short by a crash is finished by the next start.
+// simply dropped, so a carry cut short by a crash is finished by the next start. A run that
+// uses the kept folder holds a shared lock on it for its whole run; a carry takes it alone or
+// not at all, so no start empties or removes a folder another running start is using.
 #include "keptfiles.h"
 
 #include <algorithm>
@@ -10,8 +12,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "bindscript.h"
@@ -37,12 +41,63 @@ Kind kindOf(const std::string &name)
     return Kind::Other;
 }
 
-// The new file of a write that never finished: a file's name, a dot and six more characters.
-bool unfinishedWrite(const std::string &name)
+// The kept folder this run has taken: held with a shared lock until the process ends.
+int usedFd = -1;
+
+// Whether the open folder is still the one at the path (a carry may have removed it, and a
+// start may have made another since).
+bool sameFolder(int fd, const std::string &path)
 {
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || name.size() - dot != 7 || name.find('.') == dot) return false;
-    return std::all_of(name.begin() + long(dot) + 1, name.end(), [](char c) { return isalnum(uint8_t(c)) != 0; });
+    struct stat opened, named;
+    return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && S_ISDIR(named.st_mode) &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+int lockWaiting(int fd, int how)
+{
+    int r;
+    while ((r = flock(fd, how)) != 0 && errno == EINTR) {}
+    return r;
+}
+
+int openFolder(const std::string &path) { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }
+
+// What a folder entry is, in the user's words.
+const char *kindName(mode_t mode)
+{
+    if (S_ISLNK(mode)) return "link";
+    if (S_ISDIR(mode)) return "folder";
+    if (S_ISFIFO(mode)) return "pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "device";
+    if (S_ISSOCK(mode)) return "socket";
+    return "file";
+}
+
+std::string whoseKind(const struct stat &st)
+{
+    return std::string(st.st_uid == geteuid() ? "a " : "another user's ") + kindName(st.st_mode);
+}
+
+// A line stays readable (and within one log line) however many files there are: past the
+// budget the rest is counted, the entries that say where a copy went coming first.
+constexpr size_t kListBudget = 1200;
+
+enum Note { kCarried, kNoted, kKeptAside };   // what an entry of the line says beyond its name
+
+std::string summarised(std::vector<std::pair<std::string, Note>> notes, const char *what)
+{
+    std::string whole;
+    for (size_t i = 0; i < notes.size(); i++) whole += (i == 0 ? "" : ", ") + notes[i].first;
+    if (whole.size() <= kListBudget) return whole;
+    std::stable_partition(notes.begin(), notes.end(), [](const auto &n) { return n.second != kCarried; });
+    std::string s;
+    size_t      shown = 0, asideLeft = 0;
+    for (; shown < notes.size() && s.size() + notes[shown].first.size() < kListBudget; shown++)
+        s += (shown == 0 ? "" : ", ") + notes[shown].first;
+    for (size_t i = shown; i < notes.size(); i++) asideLeft += notes[i].second == kKeptAside;
+    s += ", and " + std::to_string(notes.size() - shown) + " more " + what;
+    if (asideLeft) s += " (" + std::to_string(asideLeft) + " of them kept beside the profile's own under another name)";
+    return s;
 }
 
 bool newer(const struct stat &a, const struct stat &b)
@@ -112,6 +167,60 @@ struct Carry {
         return fail(kept + "/" + name + " could not be removed", errno);
     }
 
+    // Everything the kept folder holds, with the folder taken alone: 0 when all of it is
+    // carried (what is no file of the user's is named in *said and stays).
+    int all(std::string *said, std::string *stopped)
+    {
+        DIR *dir = opendir(kept.c_str());
+        if (!dir) {
+            const int e = errno ? errno : EIO;
+            *stopped    = kept + " could not be read: " + strerror(e);
+            return e;
+        }
+        std::vector<std::string> names, left;
+        while (const dirent *e = readdir(dir)) {
+            const std::string name = e->d_name, path = kept + "/" + name;
+            struct stat       fs;
+            if (name == "." || name == ".." || lstat(path.c_str(), &fs) != 0) continue;
+            if (S_ISREG(fs.st_mode) && fs.st_uid == geteuid() && fileSaveIsNewFileName(name.c_str(), nullptr)) {
+                // The new file of a save that never finished (the folder is this start's
+                // alone, so no save is under way): its target holds what was kept.
+                if (unlink(path.c_str()) != 0 && errno != ENOENT)
+                    left.push_back(name + " (left by a save that never finished, which could not be removed: " +
+                                   strerror(errno) + ")");
+            } else if (S_ISREG(fs.st_mode)) {
+                names.push_back(name);
+            } else {
+                left.push_back(name + " (" + whoseKind(fs) + ")");
+            }
+        }
+        closedir(dir);
+        std::sort(names.begin(), names.end());
+        std::sort(left.begin(), left.end());
+        std::vector<std::pair<std::string, Note>> notes;   // what became of each
+        for (const std::string &name : names) {
+            std::string note;
+            if (!one(name, &note)) {
+                *stopped = problem;
+                break;
+            }
+            const bool aside = note.find("(as ") != std::string::npos || note.find("kept as ") != std::string::npos;
+            notes.emplace_back(note, aside ? kKeptAside : note != name ? kNoted : kCarried);
+        }
+        if (!notes.empty())
+            *said = "The files kept in " + kept + " while the profile folder could not be used are carried over into " +
+                    profile + ": " + summarised(notes, "files") + ".\n";
+        if (!left.empty() && !error) {
+            std::vector<std::pair<std::string, Note>> rest;
+            for (const std::string &l : left) rest.emplace_back(l, kNoted);
+            const bool single = left.size() == 1;
+            *said += kept + " still holds " + summarised(rest, "entries") + ", which " + (single ? "is" : "are") +
+                     " not carried over into " + profile + ": the folder stays until " +
+                     (single ? "it is" : "they are") + " moved out of it.\n";
+        }
+        return error;
+    }
+
     // One file of the kept folder into the profile; *note says what became of it.
     bool one(const std::string &name, std::string *note)
     {
@@ -165,23 +274,57 @@ std::string KeptFolderOf(const std::string &startFolder)
     return startFolder + (startFolder.empty() || startFolder.back() != '/' ? "/" : "") + kKeptFolderName;
 }
 
-int KeptFolderPrepare(const std::string &startFolder, std::string *blame)
+void KeptFolderRelease(void)
+{
+    if (usedFd >= 0) close(usedFd);
+    usedFd = -1;
+}
+
+int KeptFolderUse(const std::string &startFolder, std::string *blame, std::string *inTheWay)
 {
     const std::string kept = KeptFolderOf(startFolder);
     *blame = kept;
-    struct stat st;
-    if (lstat(kept.c_str(), &st) != 0) {
-        if (errno != ENOENT) return errno;
-        if (mkdir(kept.c_str(), 0700) != 0 && errno != EEXIST) {
-            *blame = startFolder;
+    inTheWay->clear();
+    if (usedFd >= 0 && sameFolder(usedFd, kept)) return fchdir(usedFd) == 0 ? 0 : errno;
+    KeptFolderRelease();
+    for (int32_t tries = 0; tries < 16; tries++) {
+        struct stat st;
+        if (lstat(kept.c_str(), &st) != 0) {
+            if (errno != ENOENT) return errno;
+            if (mkdir(kept.c_str(), 0700) != 0 && errno != EEXIST) {
+                *blame = startFolder;
+                return errno;
+            }
+            if (lstat(kept.c_str(), &st) != 0) continue;
+        }
+        // Another user's folder or file in a shared start folder is theirs: never written into.
+        if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
+            *inTheWay = whoseKind(st);
+            return EEXIST;
+        }
+        if (faccessat(AT_FDCWD, kept.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
+        const int fd = openFolder(kept);
+        if (fd < 0) {
+            if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) continue;   // changed under us: looked at again
             return errno;
         }
-        if (lstat(kept.c_str(), &st) != 0) return errno;
+        // Waits while another start carries the folder's files away (a moment); the folder
+        // may be gone by then, and is made again. On a file system without locks it is used
+        // all the same.
+        lockWaiting(fd, LOCK_SH);
+        if (!sameFolder(fd, kept)) {
+            close(fd);
+            continue;
+        }
+        if (fchdir(fd) != 0) {
+            const int e = errno;
+            close(fd);
+            return e;
+        }
+        usedFd = fd;
+        return 0;
     }
-    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    // Another user's folder in a shared start folder is theirs: never written into.
-    if (st.st_uid != geteuid()) return EACCES;
-    return faccessat(AT_FDCWD, kept.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+    return EAGAIN;
 }
 
 int KeptFolderCarryOver(const std::string &startFolder, const std::string &profile, std::string *said,
@@ -193,38 +336,51 @@ int KeptFolderCarryOver(const std::string &startFolder, const std::string &profi
     c.kept    = KeptFolderOf(startFolder);
     c.profile = profile;
     while (c.profile.size() > 1 && c.profile.back() == '/') c.profile.pop_back();
-    struct stat st;
-    // Only a folder this user made there is carried: anything else is not the profile's.
-    if (lstat(c.kept.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return 0;
-    DIR *dir = opendir(c.kept.c_str());
-    if (!dir) {
-        const int e = errno ? errno : EIO;
-        *problem    = c.kept + " could not be read: " + strerror(e);
-        return e;
-    }
-    std::vector<std::string> names;
-    while (const dirent *e = readdir(dir)) {
-        const std::string name = e->d_name;
-        struct stat       fs;
-        if (name == "." || name == ".." || unfinishedWrite(name)) continue;
-        if (lstat((c.kept + "/" + name).c_str(), &fs) == 0 && S_ISREG(fs.st_mode)) names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    std::string notes;
-    for (const std::string &name : names) {
-        std::string note;
-        const bool  done = c.one(name, &note);
-        if (done) notes += (notes.empty() ? "" : ", ") + note;
-        if (!done) {
-            *problem = c.problem;
-            break;
+    for (int32_t tries = 0; tries < 16; tries++) {
+        struct stat st;
+        // Only a folder this user made there is carried: anything else is not the profile's.
+        if (lstat(c.kept.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return 0;
+        const int fd = openFolder(c.kept);
+        if (fd < 0) {
+            if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) continue;
+            const int e = errno ? errno : EIO;
+            *problem    = c.kept + " could not be read: " + strerror(e);
+            return e;
         }
+        // (On a file system without locks it is carried as it is.)
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            // Taken: for a moment by a start carrying it (waited for: the folder is gone
+            // then, or left as it could not be carried), or by running starts using it.
+            if (lockWaiting(fd, LOCK_SH) != 0 || !sameFolder(fd, c.kept)) {
+                close(fd);
+                continue;
+            }
+            if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                // A failed change of lock may have dropped the shared one: taken again.
+                if (lockWaiting(fd, LOCK_SH) != 0 || !sameFolder(fd, c.kept)) {
+                    close(fd);
+                    continue;
+                }
+                usedFd   = fd;   // this run uses it too, and leaves it for a later start
+                *problem = c.kept + " is in use by another running start of the game";
+                return EBUSY;
+            }
+        }
+        if (!sameFolder(fd, c.kept)) {
+            close(fd);
+            continue;
+        }
+        const int result = c.all(said, problem);
+        if (result == 0) {
+            rmdir(c.kept.c_str());   // stays when it holds what is not carried (said)
+            close(fd);
+            return 0;
+        }
+        // The run uses the folder, shared from here on.
+        if (lockWaiting(fd, LOCK_SH) == 0 && sameFolder(fd, c.kept)) usedFd = fd;
+        else close(fd);
+        return result;
     }
-    if (!notes.empty())
-        *said = "The files kept in " + c.kept + " while the profile folder could not be used are carried over into " +
-                c.profile + ": " + notes + ".\n";
-    if (c.error) return c.error;
-    rmdir(c.kept.c_str());   // left when something else is in it, which is not carried
-    return 0;
+    *problem = c.kept + " keeps changing";
+    return EAGAIN;
 }

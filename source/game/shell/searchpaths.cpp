@@ -132,8 +132,12 @@ void AddUserSearchPaths(const CommandLine &cmd, const std::string &startFolder)
             // Usable again: what earlier runs kept in the start folder goes back in first.
             std::string said, notCarried;
             const int   carryError = KeptFolderCarryOver(startFolder, profile, &said, &notCarried);
-            if (!said.empty()) logPrintf("%s", said.c_str());
-            if (carryError)
+            // Said where the start-up's other lines about the profile are, one line at a time.
+            for (size_t at = 0, end; (end = said.find('\n', at)) != std::string::npos; at = end + 1)
+                logPrintfStderr("%s", said.substr(at, end + 1 - at).c_str());
+            if (carryError == EBUSY)
+                problem = "can be used again, but " + notCarried + ", and its files are carried over at a later start";
+            else if (carryError)
                 problem = "can be used again, but not all the files kept for it could be carried over (" + notCarried + ")";
             else if (chdir(profile.c_str()) != 0) problem = std::string("cannot be entered (") + strerror(errno) + ")";
             if (problem.empty()) return;
@@ -142,24 +146,33 @@ void AddUserSearchPaths(const CommandLine &cmd, const std::string &startFolder)
 
     // The files go to the kept folder instead, and the profile's own are still read.
     const std::string kept = KeptFolderOf(startFolder);
-    std::string       blame, outcome;
-    int               keepError = KeptFolderPrepare(startFolder, &blame);
-    if (!keepError && chdir(kept.c_str()) != 0) keepError = errno;
+    std::string       blame, blocker, outcome;   // blocker: what is in the kept folder's place
+    const int         keepError = KeptFolderUse(startFolder, &blame, &blocker);
     const std::string read = !searched        ? ""
                              : someUnreadable ? "what else it holds is read, but "
                                               : "what it holds is read, but ";
+    // What keeps the kept folder from being used: something in its place (another user's, in
+    // a start folder others write into, which this user cannot move), or a folder's rights.
+    const std::string where   = "the files be kept in " + blame + ", where " + blocker + " is in the way";
+    const std::string notKept = !blocker.empty() ? where : blame + " be written (" + strerror(keepError) + ")";
     if (!keepError) {
         if (searched) userfileSetReadFolder(profile.c_str());
         outcome = read + "settings and saves are kept in " + kept + " instead";
     } else if (writable && chdir(profile.c_str()) == 0) {
         // Only some of its files are in the way: the rest is used as ever, and those are left alone.
-        problem += ", and " + blame + " cannot be written (" + strerror(keepError) + ")";
+        problem += ", and " + (!blocker.empty() ? "the files cannot be kept in " + blame + ", where " + blocker + " is in the way"
+                                                  : blame + " cannot be written (" + strerror(keepError) + ")");
         outcome = "it is used as it is, and what is named is left alone";
     } else {
-        // Nothing can be kept: the profile's files are read where they are, and nothing else.
-        if (searched && chdir(profile.c_str()) != 0) userfileSetReadFolder(profile.c_str());
-        problem += ", nor can " + blame + " be written (" + strerror(keepError) + ")";
-        outcome = read + "settings and saves cannot be kept this run. To keep them, make one of these folders writable";
+        // Nothing can be kept: the profile's files are read where they are, and nothing else;
+        // the start folder, which others may write into, is neither read nor written.
+        if (searched) {
+            userfileSetReadFolder(profile.c_str());
+            if (chdir(profile.c_str()) != 0) { /* read where it is, by its full name */ }
+        }
+        problem += ", nor can " + notKept;
+        outcome = read + "settings and saves cannot be kept this run. To keep them, " +
+                  (blocker.empty() ? "make one of these folders writable" : "make the profile folder writable or start from another folder");
         userfileSetNothingKept(1);   // said here for every file: not again as each is refused
     }
     // Said once, where the user looks.

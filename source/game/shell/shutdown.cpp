@@ -28,14 +28,18 @@ void ShutdownAndExit(void)
 {
     endingBegin(EXIT_STATUS_QUIT);   // a display found gone from here on ends the process at once
     quitSignalQuitStarted();
-    WriteConfigFile(0);   // the whole configuration, then the bindings script
+    // The whole configuration, then the bindings script. A quit that could not keep them is
+    // not a clean one: what was lost is said, and the status says so too (from here on also
+    // for an end forced meanwhile).
+    int32_t status = EXIT_STATUS_QUIT;
+    if (WriteConfigFile(0) != 0) endingBegin(status = EXIT_STATUS_NOT_SAVED);
     StopMusicTrack();
     keyHook = nullptr;
     // Sounds play from the tile cache, which the engine's shutdown unmaps: the mixer stops
     // first, so the audio thread never reads a freed sound.
     FX_Shutdown();
     ShutdownEngine();
-    exit(EXIT_STATUS_QUIT);
+    exit(status);
 }
 
 void LeaveGame(void)

@@ -252,6 +252,41 @@ TEST(FileSave, TemporaryNamesAreFreshAndMadeExclusively)
 // A published file is the target from then on: what was written is there at once, with the
 // old file's mode, and later writes land in it; the commit only closes it, and an abort after
 // the publish leaves it (nothing beside it either way). A failed save cannot be published.
+// One shape tells the writer's new files from the user's own, for the writer's clean-up and
+// for whatever moves the user's files: the names the writer makes have it, and a user's
+// backup, an older "name.XXXXXX" or a near miss do not.
+TEST(FileSave, TheWritersNewFilesAreToldByTheirNameAlone)
+{
+    struct Case {
+        const char *entry, *base;
+        bool        is;
+    };
+    const Case kCases[] = {
+        {"savgamea.sav.new-Ab12Cd", "savgamea.sav", true},
+        {"savgamea.sav.new-Ab12Cd", nullptr, true},
+        {"savgamea.sav.new-Ab12Cd", "savgamea", false},
+        {"savgamea.sav.new-Ab12Cd", "avgamea.sav", false},
+        {"x.new-000000", nullptr, true},
+        {".new-Ab12Cd", nullptr, false},          // no target name before it
+        {"dozaduzor.cfg.backup", nullptr, false},
+        {"dozaduzor.cfg.Ab12Cd", nullptr, false},  // the shape of an older writer: a user's file now
+        {"dozaduzor.cfg.new-Ab12C", nullptr, false},
+        {"dozaduzor.cfg.new-Ab12Cde", nullptr, false},
+        {"dozaduzor.cfg.new-Ab_2Cd", nullptr, false},
+        {"dozaduzor.cfg.nex-Ab12Cd", nullptr, false},
+    };
+    for (const Case &c : kCases)
+        EXPECT_EQ(fileSaveIsNewFileName(c.entry, c.base), c.is) << c.entry << " of " << (c.base ? c.base : "any");
+
+    TempDir  dir;
+    FileSave s;
+    ASSERT_EQ(fileSaveBegin(&s, dir.file("savgamea.sav").c_str(), 0644), 0);
+    const std::string made = s.temp.substr(s.temp.rfind('/') + 1);
+    EXPECT_TRUE(fileSaveIsNewFileName(made.c_str(), "savgamea.sav")) << made;
+    EXPECT_TRUE(fileSaveIsNewFileName(made.c_str(), nullptr)) << made;
+    fileSaveAbort(&s);
+}
+
 TEST(FileSave, APublishedFileIsTheTargetFromThenOn)
 {
     TempDir dir;

@@ -4,11 +4,13 @@
 // always the current folder's without a profile.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "filesave.h"
 #include "filetraps.h"
 #include "tempdir.h"
 #include "userfiles.h"
@@ -72,6 +74,43 @@ TEST(UserFiles, TheNewerCopyIsRead)
         userfileSetReadFolder(nullptr);
     }
     free(cwd);
+}
+
+// A run that keeps nothing may be in a folder others write into (where it was started): no
+// copy there is taken for the user's, and nothing is written, through a link or not.
+TEST(UserFiles, ARunThatKeepsNothingReadsOnlyTheProfileAndWritesNothing)
+{
+    TempDir dir;
+    const std::string here = dir.path() + "/here", profile = dir.path() + "/profile";
+    dir.write("here/dozaduzor.cfg", "planted");
+    dir.write("here/grpfiles.cache", "planted");
+    dir.write("profile/dozaduzor_cvars.cfg", "mine");
+    dir.write("notes.txt", "the user's notes");
+    ASSERT_EQ(symlink((dir.path() + "/notes.txt").c_str(), (here + "/dozaduzor_cvars.cfg").c_str()), 0);
+    char *cwd = getcwd(nullptr, 0);
+    ASSERT_NE(cwd, nullptr);
+    ASSERT_EQ(chdir(here.c_str()), 0);
+    userfileSetNothingKept(1);
+    userfileSetReadFolder(nullptr);
+    EXPECT_EQ(userfileReadPath("dozaduzor.cfg"), "") << "the start folder's file read as the user's";
+    userfileSetReadFolder(profile.c_str());
+    EXPECT_EQ(userfileReadPath("dozaduzor.cfg"), "");
+    EXPECT_EQ(userfileReadPath("dozaduzor_cvars.cfg"), profile + "/dozaduzor_cvars.cfg");
+    for (const char *name : {"dozaduzor.cfg", "dozaduzor_cvars.cfg", "savgamea.sav"}) {
+        int  error  = 0;
+        bool opened = true;
+        EXPECT_EQ(fileWriteReplacing(name, "x", 1, 0644, &error, &opened), -1) << name;
+        EXPECT_EQ(error, EPERM) << name;
+        EXPECT_FALSE(opened) << name;
+        EXPECT_TRUE(userfileRefusalSaid(error));
+    }
+    userfileSetNothingKept(0);
+    userfileSetReadFolder(nullptr);
+    ASSERT_EQ(chdir(cwd), 0);
+    free(cwd);
+    EXPECT_EQ(readFileText(here + "/dozaduzor.cfg"), "planted");
+    EXPECT_EQ(readFileText(dir.path() + "/notes.txt"), "the user's notes");
+    EXPECT_FALSE(fileExists(here + "/savgamea.sav"));
 }
 
 }  // namespace

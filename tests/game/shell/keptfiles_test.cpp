@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -91,7 +94,9 @@ TEST(KeptFiles, TheKeptFilesAreCarriedIntoTheProfile)
          {{"dozaduzor_cvars.cfg", "frozen", 9, 0444}},
          {{"dozaduzor_cvars.cfg", "frozen"}, {"dozaduzor_cvars-1.cfg", "kept"}}, {},
          "dozaduzor_cvars.cfg (as dozaduzor_cvars-1.cfg, beside the profile's own)"},
-        {"an unfinished write", {{"dozaduzor.cfg.Ab12Cd", "half"}}, {}, {}, {{"dozaduzor.cfg.Ab12Cd", "half"}}, ""},
+        {"the new file of a save that never finished", {{"savgamea.sav.new-Ab12Cd", "half"}}, {}, {}, {}, ""},
+        {"a file of the user's named like a copy", {{"dozaduzor.cfg.backup", "mine"}, {"notes.Ab12Cd", "too"}}, {},
+         {{"dozaduzor.cfg.backup", "mine"}, {"notes.Ab12Cd", "too"}}, {}, "dozaduzor.cfg.backup, notes.Ab12Cd"},
         {"a file that cannot be read stops the carry there", {{"dozaduzor.cfg", "kept"}, {"savgamea.sav", kSlotA3, 0, 0}},
          {}, {{"dozaduzor.cfg", "kept"}}, {{"savgamea.sav", kSlotA3}}, "dozaduzor.cfg", EACCES},
         {"a profile that cannot be written", {{"dozaduzor.cfg", "kept"}}, {{"dozaduzor.cfg", "mine", 9}},
@@ -122,6 +127,7 @@ TEST(KeptFiles, TheKeptFilesAreCarriedIntoTheProfile)
             OrdinaryUser user(tmp.path());   // modes count also for the superuser
             result = KeptFolderCarryOver(start, profile, &said, &problem);
         }
+        KeptFolderRelease();   // taken by a carry that stopped
         chmod(profile.c_str(), 0755);
         EXPECT_EQ(result, c.result) << problem;
         EXPECT_EQ(problem.empty(), c.result == 0) << problem;
@@ -135,24 +141,28 @@ TEST(KeptFiles, TheKeptFilesAreCarriedIntoTheProfile)
     }
 }
 
-// The kept folder is made when needed and must be this user's and writable; when it cannot be
-// made, the start folder is the one named.
-TEST(KeptFiles, TheKeptFolderIsPreparedOrWhyNotIsSaid)
+// The kept folder is made when needed, must be this user's and writable, and becomes the
+// current folder; when it cannot be made, the start folder is the one named; what else is in
+// its place is named by whose and what it is.
+TEST(KeptFiles, TheKeptFolderIsUsedOrWhyNotIsSaid)
 {
-    enum class Setup { Missing, There, AFile, StartReadOnly, ReadOnly };
+    enum class Setup { Missing, There, AFile, ALinkToAFolder, StartReadOnly, ReadOnly };
     struct Case {
         const char *name;
         Setup       setup;
         int         result;
         bool        blameStart;
+        const char *inTheWay;
     };
     const Case cases[] = {
-        {"made", Setup::Missing, 0, false},
-        {"already there", Setup::There, 0, false},
-        {"a file in its place", Setup::AFile, ENOTDIR, false},
-        {"a start folder that cannot be written", Setup::StartReadOnly, EACCES, true},
-        {"a kept folder that cannot be written", Setup::ReadOnly, EACCES, false},
+        {"made", Setup::Missing, 0, false, ""},
+        {"already there", Setup::There, 0, false, ""},
+        {"a file in its place", Setup::AFile, EEXIST, false, "a file"},
+        {"a link to a folder in its place", Setup::ALinkToAFolder, EEXIST, false, "a link"},
+        {"a start folder that cannot be written", Setup::StartReadOnly, EACCES, true, ""},
+        {"a kept folder that cannot be written", Setup::ReadOnly, EACCES, false, ""},
     };
+    char *before = getcwd(nullptr, 0);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TempDir           tmp;
@@ -160,27 +170,160 @@ TEST(KeptFiles, TheKeptFolderIsPreparedOrWhyNotIsSaid)
         fs::create_directories(start);
         if (c.setup == Setup::There || c.setup == Setup::ReadOnly) fs::create_directories(kept);
         if (c.setup == Setup::AFile) tmp.write("start/dozaduzor-profile", "x");
+        if (c.setup == Setup::ALinkToAFolder) {
+            fs::create_directories(tmp.path() + "/elsewhere");
+            ASSERT_EQ(symlink((tmp.path() + "/elsewhere").c_str(), kept.c_str()), 0);
+        }
         if (c.setup == Setup::ReadOnly) chmod(kept.c_str(), 0500);
         if (c.setup == Setup::StartReadOnly) chmod(start.c_str(), 0555);
-        std::string blame;
+        std::string blame, inTheWay;
         int         result;
         {
             OrdinaryUser user(tmp.path());
-            result = KeptFolderPrepare(start, &blame);
+            result = KeptFolderUse(start, &blame, &inTheWay);
         }
+        char *now = getcwd(nullptr, 0);
+        const std::string current = now ? now : "";
+        free(now);
+        ASSERT_EQ(chdir(before), 0);
+        KeptFolderRelease();
         chmod(start.c_str(), 0755);
         chmod(kept.c_str(), 0700);
         EXPECT_EQ(result, c.result) << strerror(result);
         EXPECT_EQ(blame, c.blameStart ? start : kept);
+        EXPECT_EQ(inTheWay, c.inTheWay);
+        EXPECT_EQ(current == kept, c.result == 0) << current;
         if (c.result == 0) {
             struct stat st {};
-            ASSERT_EQ(stat(kept.c_str(), &st), 0);
+            ASSERT_EQ(lstat(kept.c_str(), &st), 0);
             EXPECT_TRUE(S_ISDIR(st.st_mode));
             if (c.setup == Setup::Missing) {
                 EXPECT_EQ(st.st_mode & 0777, 0700u);
             }
         }
     }
+    free(before);
+}
+
+// What the kept folder holds that is no file of the user's (a folder, a link, a pipe) is not
+// carried, and the folder stays for it: that is said, naming each, so it is not left for good
+// unseen. The files are carried all the same.
+TEST(KeptFiles, WhatIsNotCarriedIsNamed)
+{
+    TempDir           tmp;
+    const std::string start = tmp.path() + "/start/", profile = tmp.path() + "/profile";
+    const std::string kept  = start + "dozaduzor-profile";
+    fs::create_directories(kept + "/shots");
+    fs::create_directories(profile);
+    tmp.write("start/dozaduzor-profile/dozaduzor.cfg", "kept");
+    ASSERT_EQ(symlink("/nowhere", (kept + "/old.cfg").c_str()), 0);
+    ASSERT_EQ(mkfifo((kept + "/pipe").c_str(), 0600), 0);
+    std::string said, problem;
+    int         result;
+    {
+        OrdinaryUser user(tmp.path());
+        result = KeptFolderCarryOver(start, profile, &said, &problem);
+    }
+    EXPECT_EQ(result, 0) << problem;
+    EXPECT_EQ(said, "The files kept in " + kept + " while the profile folder could not be used are carried over into " +
+                        profile + ": dozaduzor.cfg.\n" + kept + " still holds old.cfg (a link), pipe (a pipe), "
+                        "shots (a folder), which are not carried over into " + profile + ": the folder stays until "
+                        "they are moved out of it.\n");
+    EXPECT_EQ(readFileText(profile + "/dozaduzor.cfg"), "kept");
+    EXPECT_TRUE(fs::exists(kept + "/shots"));
+    EXPECT_FALSE(fs::exists(kept + "/dozaduzor.cfg"));
+}
+
+// Many files make one line that still fits the log and keeps what matters: where a copy went.
+TEST(KeptFiles, ALongCarryIsSummarisedKeepingWhereCopiesWent)
+{
+    TempDir           tmp;
+    const std::string start = tmp.path() + "/start/", profile = tmp.path() + "/profile";
+    const std::string kept  = start + "dozaduzor-profile";
+    fs::create_directories(kept);
+    fs::create_directories(profile);
+    for (int32_t n = 0; n < 1000; n++) {
+        char name[32];
+        snprintf(name, sizeof name, "capt%04d.png", n);
+        tmp.write(std::string("start/dozaduzor-profile/") + name, "shot");
+    }
+    tmp.write("start/dozaduzor-profile/zz.txt", "kept");
+    tmp.write("profile/zz.txt", "profile's");
+    std::string said, problem;
+    int         result;
+    {
+        OrdinaryUser user(tmp.path());
+        result = KeptFolderCarryOver(start, profile, &said, &problem);
+    }
+    EXPECT_EQ(result, 0) << problem;
+    EXPECT_LT(said.size(), 2000u) << "cut in the log";
+    EXPECT_NE(said.find("zz.txt (as zz-1.txt, beside the profile's own)"), std::string::npos) << said;
+    EXPECT_NE(said.find(", and "), std::string::npos) << said;
+    EXPECT_EQ(said.rfind(" more files.\n"), said.size() - 13) << said;
+    EXPECT_FALSE(fs::exists(kept));
+}
+
+// A kept folder that a running start uses is neither emptied nor removed by another start
+// that can use the profile: its files wait for a later start, and that start uses the folder
+// too. Once nobody uses it, it is carried. A start that finds another carrying waits for it,
+// and then has nothing left to carry.
+TEST(KeptFiles, AFolderInUseIsLeftForALaterStart)
+{
+    TempDir           tmp;
+    const std::string start = tmp.path() + "/start/", profile = tmp.path() + "/profile";
+    const std::string kept  = start + "dozaduzor-profile";
+    fs::create_directories(kept);
+    fs::create_directories(profile);
+    tmp.write("start/dozaduzor-profile/dozaduzor_cvars.cfg", "bind K");
+    char *before = getcwd(nullptr, 0);
+
+    // Another run using it: its own open of the folder, as KeptFolderUse leaves it.
+    const int other = open(kept.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_SH), 0);
+    std::string said, problem, blame, inTheWay;
+    EXPECT_EQ(KeptFolderCarryOver(start, profile, &said, &problem), EBUSY);
+    EXPECT_EQ(problem, kept + " is in use by another running start of the game");
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(readFileText(kept + "/dozaduzor_cvars.cfg"), "bind K");
+    EXPECT_FALSE(fs::exists(profile + "/dozaduzor_cvars.cfg"));
+    // This run uses it too, and holds it so: no other start may carry it now.
+    EXPECT_EQ(KeptFolderUse(start, &blame, &inTheWay), 0) << blame;
+    ASSERT_EQ(chdir(before), 0);
+    close(other);
+    {
+        const int third = open(kept.c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(third, 0);
+        EXPECT_NE(flock(third, LOCK_EX | LOCK_NB), 0) << "the folder in use could be taken alone";
+        close(third);
+    }
+    KeptFolderRelease();
+
+    // Nobody uses it: carried, and gone.
+    EXPECT_EQ(KeptFolderCarryOver(start, profile, &said, &problem), 0) << problem;
+    EXPECT_EQ(readFileText(profile + "/dozaduzor_cvars.cfg"), "bind K");
+    EXPECT_FALSE(fs::exists(kept));
+
+    // Another start carrying it right now: waited for, and then there is nothing to carry.
+    fs::create_directories(kept);
+    tmp.write("start/dozaduzor-profile/savgamea.sav", "x");
+    const int carrier = open(kept.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(carrier, 0);
+    ASSERT_EQ(flock(carrier, LOCK_EX), 0);
+    std::thread finish([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        unlink((kept + "/savgamea.sav").c_str());
+        rmdir(kept.c_str());
+        close(carrier);
+    });
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(KeptFolderCarryOver(start, profile, &said, &problem), 0) << problem;
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(250)) << "did not wait for the carry";
+    finish.join();
+    EXPECT_EQ(said, "");
+    EXPECT_FALSE(fs::exists(profile + "/savgamea.sav")) << "carried twice";
+    KeptFolderRelease();
+    free(before);
 }
 
 // A kept folder of another user in a start folder both use (open to all) is theirs: not written
@@ -198,19 +341,24 @@ TEST(KeptFiles, AnotherUsersKeptFolderIsLeftAlone)
     ASSERT_EQ(chown(kept.c_str(), 0, 0), 0);
     ASSERT_EQ(chmod(kept.c_str(), 0777), 0);
     ASSERT_EQ(chmod(start.c_str(), 0777), 0);
-    std::string said, problem, blame;
-    int         carried, prepared;
+    std::string said, problem, blame, inTheWay;
+    int         carried, used;
+    char       *before = getcwd(nullptr, 0);
     {
         OrdinaryUser user(profile);
-        carried  = KeptFolderCarryOver(start, profile, &said, &problem);
-        prepared = KeptFolderPrepare(start, &blame);
+        carried = KeptFolderCarryOver(start, profile, &said, &problem);
+        used    = KeptFolderUse(start, &blame, &inTheWay);
     }
+    ASSERT_EQ(chdir(before), 0);
+    free(before);
+    KeptFolderRelease();
     EXPECT_EQ(carried, 0) << problem;
     EXPECT_EQ(said, "");
     EXPECT_FALSE(fs::exists(profile + "/dozaduzor.cfg"));
     EXPECT_EQ(readFileText(kept + "/dozaduzor.cfg"), "theirs");
-    EXPECT_EQ(prepared, EACCES);
+    EXPECT_EQ(used, EEXIST);
     EXPECT_EQ(blame, kept);
+    EXPECT_EQ(inTheWay, "another user's folder");
 }
 
 }  // namespace

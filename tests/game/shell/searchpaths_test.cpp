@@ -16,6 +16,7 @@
 #include "capture.h"
 #include "cmdline.h"
 #include "filetraps.h"
+#include "keptfiles.h"
 #include "log.h"
 #include "osd.h"
 #include "searchpaths.h"
@@ -46,6 +47,7 @@ TEST(SearchPaths, TheProfileFolderIsUsedOrWhyNotIsSaid)
 {
     enum class Setup { Fine, FileInTheWay, ReadOnly, UseCwd, ProfilesDisabled };
     enum class Current { Profile, Start, Kept };   // the current folder afterwards
+    enum class KeptPlace { Free, ALink, AnotherUsersFolder };
     struct Case {
         const char *name;
         Setup       setup;
@@ -56,6 +58,7 @@ TEST(SearchPaths, TheProfileFolderIsUsedOrWhyNotIsSaid)
         bool        slotUnreadable = false;   // the profile's slot file is closed to this user
         bool        startReadOnly  = false;   // and so is the start folder
         bool        keptUnreadable = false;   // a file kept earlier in the start folder cannot be read
+        KeptPlace   keptPlace = KeptPlace::Free;   // what is where the kept folder would be
     };
     const Case cases[] = {
         {"made and entered", Setup::Fine, Current::Profile, "", true, false},
@@ -75,7 +78,16 @@ TEST(SearchPaths, TheProfileFolderIsUsedOrWhyNotIsSaid)
         {"read-only, and so is the start folder", Setup::ReadOnly, Current::Profile,
          " cannot be written (Permission denied), nor can @/start/ be written (Permission denied): what it holds "
          "is read, but settings and saves cannot be kept this run. To keep them, make one of these folders "
-         "writable.\n", true, false, false, true},
+         "writable.\n", true, true, false, true},
+        {"a file in the way, and a link where the files would be kept", Setup::FileInTheWay, Current::Start,
+         " cannot be made (Not a directory), nor can the files be kept in @/start/dozaduzor-profile, where a link is "
+         "in the way: settings and saves cannot be kept this run. To keep them, make the profile folder writable or "
+         "start from another folder.\n", true, false, false, false, false, KeptPlace::ALink},
+        {"a file in the way, and another user's folder where the files would be kept", Setup::FileInTheWay,
+         Current::Start, " cannot be made (Not a directory), nor can the files be kept in @/start/dozaduzor-profile, "
+         "where another user's folder is in the way: settings and saves cannot be kept this run. To keep them, make "
+         "the profile folder writable or start from another folder.\n", true, false, false, false, false,
+         KeptPlace::AnotherUsersFolder},
         {"a file in the way, and a read-only start folder", Setup::FileInTheWay, Current::Start,
          " cannot be made (Not a directory), nor can @/start/ be written (Permission denied): settings and saves "
          "cannot be kept this run. To keep them, make one of these folders writable.\n", true, false, false, true},
@@ -116,6 +128,14 @@ TEST(SearchPaths, TheProfileFolderIsUsedOrWhyNotIsSaid)
             tmp.write("start/dozaduzor-profile/savgamea.sav", "x");
             chmod((start + "/dozaduzor-profile/savgamea.sav").c_str(), 0);
         }
+        if (c.keptPlace == KeptPlace::ALink) {
+            fs::create_directories(tmp.path() + "/elsewhere");
+            ASSERT_EQ(symlink((tmp.path() + "/elsewhere").c_str(), (start + "/dozaduzor-profile").c_str()), 0);
+        }
+        if (c.keptPlace == KeptPlace::AnotherUsersFolder) {
+            if (geteuid() != 0) continue;   // only the superuser can make another user's folder
+            fs::create_directories(start + "/dozaduzor-profile");
+        }
         if (c.startReadOnly) chmod(start.c_str(), 0555);
         if (c.setup == Setup::ProfilesDisabled) tmp.write("start/user_profiles_disabled", "");
         ASSERT_EQ(chdir(start.c_str()), 0);
@@ -124,8 +144,16 @@ TEST(SearchPaths, TheProfileFolderIsUsedOrWhyNotIsSaid)
         std::string err;
         {
             OrdinaryUser user(tmp.path());
+            if (c.keptPlace == KeptPlace::AnotherUsersFolder) {
+                // Given back to the superuser, in a start folder open to all (as /tmp is).
+                ASSERT_EQ(seteuid(0), 0);
+                ASSERT_EQ(chown((start + "/dozaduzor-profile").c_str(), 0, 0), 0);
+                ASSERT_EQ(chmod(start.c_str(), 01777), 0);
+                ASSERT_EQ(seteuid(65534), 0);
+            }
             err = captureStderr([&] { AddUserSearchPaths(cmd, start + "/"); });
         }
+        KeptFolderRelease();   // each case stands for a run of its own
         std::string said = c.said;
         if (!said.empty()) said = "The profile folder " + profile + said;
         for (size_t at = said.find('@'); at != std::string::npos; at = said.find('@')) said.replace(at, 1, tmp.path());

@@ -1,0 +1,390 @@
+// program_shared_folder_test.cpp: the built program started by an ordinary user in a folder
+// that every user may write into (mode 1777, as /tmp is), where another user has planted
+// links and files. A run that says it can keep nothing reads and writes nothing there, and
+// whatever was planted leads to files that stay as they were. A kept folder that a running
+// start uses is never carried away under it by another start; two starts never carry at once;
+// and a quit whose settings could not be written does not end as a clean quit.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+#include "containers.h"
+#include "filetraps.h"
+#include "gamefiles.h"
+#include "tempdir.h"
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t kPlayer = 65534;   // the ordinary user the program runs as (filetraps.h)
+constexpr uid_t kOther  = 1001;    // another user of the machine, who shares the start folder
+
+size_t countOf(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
+    return n;
+}
+
+bool contains(const std::string &text, const std::string &what) { return text.find(what) != std::string::npos; }
+
+// The program, run as the player in `folder`, with home and the XDG folders in root and game
+// data in root/data; no display, no sound.
+class PlayerRun {
+public:
+    PlayerRun(const std::string &root, const std::string &folder, std::vector<std::string> args, const std::string &name)
+        : out_(root + "/" + name + ".out"), err_(root + "/" + name + ".err")
+    {
+        std::vector<std::string> env;
+        for (char **e = environ; *e; e++) {
+            static const char *const kDropped[] = {"HOME=", "XDG_", "SDL_AUDIODRIVER=", "SDL_VIDEODRIVER=",
+                                                   "KORVAX_LOGSTDOUT="};
+            bool drop = false;
+            for (const char *d : kDropped) drop = drop || strncmp(*e, d, strlen(d)) == 0;
+            if (!drop) env.emplace_back(*e);
+        }
+        for (const std::string &s : {"HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/config",
+                                     "XDG_STATE_HOME=" + root + "/state", "XDG_DATA_HOME=" + root + "/share",
+                                     std::string("SDL_VIDEODRIVER=dummy"), std::string("SDL_AUDIODRIVER=dummy")})
+            env.push_back(s);
+        args.insert(args.begin(), {DZ_PROGRAM, "-j", root + "/data"});
+        std::vector<char *> a, e;
+        for (std::string &s : args) a.push_back(s.data());
+        a.push_back(nullptr);
+        for (std::string &s : env) e.push_back(s.data());
+        e.push_back(nullptr);
+        const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        pid_ = fork();
+        if (pid_ == 0) {
+            // Only calls that are safe after a fork of a threaded process.
+            if (dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0) _exit(126);
+            if (geteuid() == 0 && (syscall(SYS_setgroups, 0, nullptr) != 0 || setresgid(kPlayer, kPlayer, kPlayer) != 0 ||
+                                   setresuid(kPlayer, kPlayer, kPlayer) != 0))
+                _exit(126);
+            execve(a[0], a.data(), e.data());
+            _exit(127);
+        }
+        close(out);
+        close(err);
+    }
+    ~PlayerRun()
+    {
+        if (pid_ > 0 && status_ < 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // Waits (a minute at most) until standard output holds the text; false when the program
+    // ended first or the time ran out.
+    bool waitFor(const std::string &text)
+    {
+        for (int32_t waited = 0; waited < 60000; waited += 20) {
+            if (contains(out(), text)) return true;
+            int status;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                status_ = status;
+                return contains(out(), text);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    void signal(int sig) { kill(pid_, sig); }
+    // The wait status once it ended (killed after a minute).
+    int end()
+    {
+        for (int32_t waited = 0; status_ < 0; waited += 20) {
+            int status;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+            else if (waited >= 60000) kill(pid_, SIGKILL);
+            else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return status_;
+    }
+    bool endedWith(int code) { return WIFEXITED(end()) && WEXITSTATUS(end()) == code; }
+    std::string out() const { return readFileText(out_); }
+    std::string err() const { return readFileText(err_); }
+
+private:
+    std::string out_, err_;
+    pid_t       pid_ = -1;
+    int         status_ = -1;
+};
+
+// A group file holding tiles and palettes, with a description that recognises it, and a
+// definitions file that says when start-up is over.
+void writeGameData(const TempDir &dir)
+{
+    const Bytes grp = grpFile(startupGameFiles());
+    dir.write("data/synthetic.grp", grp);
+    char block[256];
+    snprintf(block, sizeof block, "grpinfo { name \"Synthetic\" crc 0x%08lX size %zu flags 2 dependency 0 }\n",
+             crc32(0, grp.data(), uInt(grp.size())), grp.size());
+    dir.write("data/synthetic.grpinfo", std::string(block));
+    dir.write("data/ready.def", "echo \"STARTED UP\"\n");
+}
+
+// What a file is: its bytes, kind, rights, owner, place and time. Equal means untouched.
+struct FileState {
+    std::string bytes;
+    mode_t      mode = 0;
+    uid_t       uid  = 0;
+    ino_t       ino  = 0;
+    int64_t     mtime = 0;
+    bool operator==(const FileState &o) const
+    {
+        return bytes == o.bytes && mode == o.mode && uid == o.uid && ino == o.ino && mtime == o.mtime;
+    }
+};
+
+FileState stateOf(const std::string &path)
+{
+    FileState   f;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return f;
+    f.mode  = st.st_mode;
+    f.uid   = st.st_uid;
+    f.ino   = st.st_ino;
+    f.mtime = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (S_ISREG(st.st_mode)) f.bytes = readFileText(path);
+    if (S_ISLNK(st.st_mode)) f.bytes = fs::read_symlink(path).string();
+    return f;
+}
+
+// Every entry of the folder, and of its folders, by its path below it.
+std::map<std::string, FileState> treeOf(const std::string &folder)
+{
+    std::map<std::string, FileState> all;
+    std::error_code                  ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator(); it.increment(ec))
+        all[it->path().string().substr(folder.size())] = stateOf(it->path().string());
+    return all;
+}
+
+void plantAsTheOtherUser(const std::string &path)
+{
+    ASSERT_EQ(lchown(path.c_str(), kOther, kOther), 0) << path;
+}
+
+// The player's home and profile, a start folder open to all owned by the superuser, the game
+// data; everything the player's but what the test gives to others afterwards.
+struct SharedMachine {
+    TempDir     root;
+    std::string home, profile, shared;
+    SharedMachine()
+    {
+        home    = root.file("home");
+        profile = root.file("config/dozaduzor");
+        shared  = root.file("shared");
+        writeGameData(root);
+        fs::create_directories(home);
+        fs::create_directories(root.file("state"));
+        fs::create_directories(shared);
+        EXPECT_TRUE(giveTreeToOrdinaryUser(root.path()));
+        EXPECT_EQ(chown(shared.c_str(), 0, 0), 0);
+        EXPECT_EQ(chmod(shared.c_str(), 01777), 0);
+    }
+};
+
+// The profile cannot be entered (made 0700 by a run as the superuser) and another user has
+// put something of theirs where the kept folder would be made: the run can keep nothing and
+// says so. It then reads nothing of the start folder as the player's (no planted settings, no
+// planted script run) and writes nothing anywhere: links planted where the settings, the
+// binds and the cache would be written, leading to the player's own files, leave those files
+// as they were, and no damaged-settings copy of them is made.
+TEST(ProgramSharedFolder, ARunThatKeepsNothingReadsAndWritesNothingInTheStartFolder)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    enum class Planted { TheirFolder, LinkToTheProfile, LinkToTheHome, LinkToTheirFolder, AFile, APipe };
+    struct Case {
+        const char *name;
+        Planted     planted;
+        const char *inTheWay;
+    };
+    const Case kCases[] = {
+        {"their folder", Planted::TheirFolder, "another user's folder"},
+        {"a link to the player's profile", Planted::LinkToTheProfile, "another user's link"},
+        {"a link to the player's home", Planted::LinkToTheHome, "another user's link"},
+        {"a link to their own folder", Planted::LinkToTheirFolder, "another user's link"},
+        {"a file", Planted::AFile, "another user's file"},
+        {"a pipe", Planted::APipe, "another user's pipe"},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        SharedMachine m;
+        // The player's own files, which the links lead to.
+        m.root.write("home/notes.txt", "the player's notes\n");
+        m.root.write("home/.profile", "echo THE PLAYERS SHELL PROFILE\n");
+        m.root.write("home/cache.bin", "the player's other file\n");
+        fs::create_directories(m.profile);
+        m.root.write("config/dozaduzor/dozaduzor.cfg", "[Screen Setup]\nScreenWidth = 320\n");
+        ASSERT_TRUE(giveTreeToOrdinaryUser(m.root.path()));
+        ASSERT_EQ(chown(m.shared.c_str(), 0, 0), 0);
+        ASSERT_EQ(chmod(m.shared.c_str(), 01777), 0);
+        ASSERT_EQ(chown(m.profile.c_str(), 0, 0), 0);
+        ASSERT_EQ(chmod(m.profile.c_str(), 0700), 0);
+
+        // What the other user plants in the folder both may write into.
+        const std::string kept = m.shared + "/dozaduzor-profile";
+        const std::string theirs = m.root.file("theirs");
+        fs::create_directories(theirs);
+        ASSERT_EQ(chown(theirs.c_str(), kOther, kOther), 0);
+        switch (c.planted) {
+        case Planted::TheirFolder: fs::create_directories(kept); break;
+        case Planted::LinkToTheProfile: ASSERT_EQ(symlink(m.profile.c_str(), kept.c_str()), 0); break;
+        case Planted::LinkToTheHome: ASSERT_EQ(symlink(m.home.c_str(), kept.c_str()), 0); break;
+        case Planted::LinkToTheirFolder: ASSERT_EQ(symlink(theirs.c_str(), kept.c_str()), 0); break;
+        case Planted::AFile: m.root.write("shared/dozaduzor-profile", "theirs"); break;
+        case Planted::APipe: ASSERT_EQ(mkfifo(kept.c_str(), 0666), 0); break;
+        }
+        plantAsTheOtherUser(kept);
+        const std::pair<const char *, const char *> links[] = {
+            {"dozaduzor.cfg", "notes.txt"}, {"dozaduzor_cvars.cfg", ".profile"}, {"grpfiles.cache", "cache.bin"},
+            {"dozaduzor_autoexec.cfg", ".profile"}, {"savgamea.sav", "cache.bin"}};
+        for (const auto &[name, target] : links) {
+            const std::string path = m.shared + "/" + name;
+            ASSERT_EQ(symlink((m.home + "/" + target).c_str(), path.c_str()), 0);
+            plantAsTheOtherUser(path);
+        }
+        const auto homeBefore = treeOf(m.home), sharedBefore = treeOf(m.shared), theirsBefore = treeOf(theirs);
+        const auto profileBefore = treeOf(m.profile);
+
+        PlayerRun run(m.root.path(), m.shared, {"-quick", "-h", m.root.file("data/ready.def")}, "run");
+        const bool started = run.waitFor("STARTED UP");
+        run.signal(SIGTERM);
+        ASSERT_TRUE(started) << run.out() << run.err();
+        EXPECT_TRUE(run.endedWith(0)) << run.end() << "\n" << run.out() << run.err();
+        const std::string said = "The profile folder " + m.profile + " cannot be written (Permission denied), nor "
+                                 "can the files be kept in " + kept + ", where " + c.inTheWay + " is in the way: "
+                                 "settings and saves cannot be kept this run. To keep them, make the profile folder "
+                                 "writable or start from another folder.\n";
+        EXPECT_EQ(countOf(run.err(), said), 1u) << run.err();
+        EXPECT_FALSE(contains(run.out() + run.err(), "THE PLAYERS SHELL PROFILE")) << "a planted script was run";
+        EXPECT_FALSE(contains(run.out() + run.err(), "Wrote ")) << run.out();
+        EXPECT_FALSE(contains(run.out() + run.err(), ".bad")) << run.out();
+        EXPECT_TRUE(treeOf(m.home) == homeBefore) << "the player's files were changed";
+        EXPECT_TRUE(treeOf(m.shared) == sharedBefore) << "the start folder was written";
+        EXPECT_TRUE(treeOf(theirs) == theirsBefore) << "the other user's folder was written";
+        EXPECT_TRUE(treeOf(m.profile) == profileBefore);
+        EXPECT_EQ(readFileText(m.home + "/notes.txt"), "the player's notes\n");
+    }
+}
+
+// A read-only profile: start A keeps its files in the kept folder. The player makes the
+// profile writable, as A advised, and starts B while A still runs: B leaves the folder A uses
+// where it is (and says its files wait for a later start), A's bind made during its run is
+// kept at its quit, and the next start C carries it into the profile. A quit whose settings
+// cannot be written (the kept folder taken away under it) does not end with status 0. Two
+// starts at the same moment with files to carry: one carries, the other finds nothing left;
+// neither reports a failure.
+TEST(ProgramSharedFolder, AKeptFolderInUseIsNotCarriedAwayAndStartsCarryOneAtATime)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "the start folder of another owner is made by the superuser";
+    SharedMachine m;
+    fs::create_directories(m.profile);
+    m.root.write("config/dozaduzor/dozaduzor.cfg", "[Screen Setup]\nScreenWidth = 320\n");
+    m.root.write("config/dozaduzor/dozaduzor_autoexec.cfg", "bind K \"echo made by A\"\n");
+    ASSERT_TRUE(giveTreeToOrdinaryUser(m.root.path()));
+    ASSERT_EQ(chown(m.shared.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(m.shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(m.profile.c_str(), 0555), 0);
+    const std::string kept = m.shared + "/dozaduzor-profile";
+    const std::vector<std::string> args = {"-quick", "-h", m.root.file("data/ready.def")};
+
+    PlayerRun a(m.root.path(), m.shared, args, "a");
+    ASSERT_TRUE(a.waitFor("STARTED UP")) << a.out() << a.err();
+    EXPECT_TRUE(contains(a.err(), "settings and saves are kept in " + kept + " instead.\n")) << a.err();
+
+    ASSERT_EQ(chmod(m.profile.c_str(), 0755), 0);
+    ASSERT_EQ(unlink((m.profile + "/dozaduzor_autoexec.cfg").c_str()), 0);
+    {
+        SCOPED_TRACE("B, started while A runs");
+        PlayerRun b(m.root.path(), m.shared, args, "b");
+        const bool started = b.waitFor("STARTED UP");
+        b.signal(SIGTERM);
+        ASSERT_TRUE(started) << b.out() << b.err();
+        EXPECT_TRUE(b.endedWith(0)) << b.out() << b.err();
+        const std::string said = "The profile folder " + m.profile + " can be used again, but " + kept + " is in use "
+                                 "by another running start of the game, and its files are carried over at a later "
+                                 "start: what it holds is read, but settings and saves are kept in " + kept + " instead.\n";
+        EXPECT_EQ(countOf(b.err(), said), 1u) << b.err();
+        EXPECT_FALSE(contains(b.out() + b.err(), "carried over into")) << b.out() << b.err();
+        EXPECT_TRUE(fs::is_directory(kept));
+    }
+    a.signal(SIGTERM);
+    EXPECT_TRUE(a.endedWith(0)) << a.out() << a.err();
+    EXPECT_FALSE(contains(a.out() + a.err(), "Error writing")) << a.err();
+    EXPECT_TRUE(contains(readFileText(kept + "/dozaduzor_cvars.cfg"), "bind \"K\" \"echo made by A\"\n"));
+
+    {
+        SCOPED_TRACE("C, alone");
+        PlayerRun c(m.root.path(), m.shared, args, "c");
+        const bool started = c.waitFor("STARTED UP");
+        c.signal(SIGTERM);
+        ASSERT_TRUE(started) << c.out() << c.err();
+        EXPECT_TRUE(c.endedWith(0)) << c.out() << c.err();
+        EXPECT_TRUE(contains(c.err(), "The files kept in " + kept + " while the profile folder could not be used are "
+                                      "carried over into " + m.profile + ": ")) << c.err();
+        EXPECT_FALSE(fs::exists(kept));
+        EXPECT_TRUE(contains(readFileText(m.profile + "/dozaduzor_cvars.cfg"), "bind \"K\" \"echo made by A\"\n"));
+    }
+
+    {
+        SCOPED_TRACE("a quit whose settings cannot be written");
+        ASSERT_EQ(chmod(m.profile.c_str(), 0555), 0);
+        PlayerRun d(m.root.path(), m.shared, args, "d");
+        ASSERT_TRUE(d.waitFor("STARTED UP")) << d.out() << d.err();
+        std::error_code ec;
+        fs::remove_all(kept, ec);   // as a careless clean-up would
+        d.signal(SIGTERM);
+        EXPECT_TRUE(d.endedWith(7)) << d.end() << "\n" << d.out() << d.err();
+        EXPECT_TRUE(contains(d.err(), "Error writing dozaduzor.cfg: No such file or directory\n")) << d.err();
+        ASSERT_EQ(chmod(m.profile.c_str(), 0755), 0);
+    }
+
+    for (int32_t round = 0; round < 3; round++) {
+        SCOPED_TRACE("two starts at once, round " + std::to_string(round));
+        fs::create_directories(kept);
+        // Enough files that a carry takes a while: two carrying at once would meet.
+        for (int32_t n = 0; n < 300; n++)
+            m.root.write("shared/dozaduzor-profile/capt" + std::to_string(round * 1000 + n) + ".png", "shot");
+        ASSERT_EQ(chown(kept.c_str(), kPlayer, kPlayer), 0);
+        ASSERT_EQ(chmod(kept.c_str(), 0700), 0);
+        ASSERT_TRUE(giveTreeToOrdinaryUser(kept));
+        PlayerRun one(m.root.path(), m.shared, args, "one"), two(m.root.path(), m.shared, args, "two");
+        const bool started = one.waitFor("STARTED UP") && two.waitFor("STARTED UP");
+        one.signal(SIGTERM);
+        two.signal(SIGTERM);
+        ASSERT_TRUE(started) << one.err() << two.err();
+        EXPECT_TRUE(one.endedWith(0)) << one.err();
+        EXPECT_TRUE(two.endedWith(0)) << two.err();
+        const std::string both = one.err() + two.err();
+        EXPECT_EQ(countOf(both, "carried over into"), 1u) << both;
+        EXPECT_FALSE(contains(both, "The profile folder ")) << both;
+        EXPECT_FALSE(contains(both, "could not be read")) << both;
+        EXPECT_FALSE(fs::exists(kept));
+        for (int32_t n = 0; n < 300; n++)
+            ASSERT_EQ(readFileText(m.profile + "/capt" + std::to_string(round * 1000 + n) + ".png"), "shot") << n;
+    }
+}
+
+}  // namespace
