@@ -223,6 +223,9 @@ TEST_F(FloorSpriteTest, LevelAndSlopedSpritesMatchAFloatRayPlaneRasteriser)
         {"sloped down, turned, 40 x 48", 40, 48, 1500, -1500, -3000, 0x20, {3300, 3700, -6000, 150, 20}, 600},
         {"sloped, x-flipped, 32 x 64", 32, 64, 700, 800, -2000, 0x24, {3300, 4500, -5000, 1900, 20}, 600},
         {"sloped, the eye above it", 64, 64, 200, 1024, -1024, 0x20, {4100, 4000, -5000, 600, -30}, 600},
+        // Odd sizes: the centre lies half a texel off a texel boundary, rounded down.
+        {"level, 37 x 23", 37, 23, 200, 0, -256, 0x20, {3000, 4096, -3500, 0, 20}, 200},
+        {"sloped, 37 x 23", 37, 23, 300, 900, -1024, 0x20, {2800, 4096, -5000, 0, 20}, 200},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -240,28 +243,35 @@ TEST_F(FloorSpriteTest, LevelAndSlopedSpritesMatchAFloatRayPlaneRasteriser)
     }
 }
 
-// A corner lying exactly on the view's left or right side (X + Y = 0, X - Y = 0) is inside
-// it and keeps its place at the window's edge: both its neighbours lie inside, so a corner
-// dropped there would leave a triangle of the sprite undrawn, which the float rasteriser
-// shows. At angle 0 a 64 x 64 sprite of scale 64 spans 1024 units; the centre (dx, dy) from
-// the eye puts the nearer left corner on the left side when dx + dy = 1024 and the nearer
-// right one on the right side when dx - dy = 1024.
-TEST_F(FloorSpriteTest, ACornerOnTheViewsSideStaysAtTheWindowsEdge)
+// Corners lying exactly on a side of the view, X + Y = 0 (left), X - Y = 0 (right) or
+// Z x halfWidth + Y x horizon = 0 (top), are inside it. At angle 0 a 64 x 64 sprite of scale
+// 64 spans 1024 units; its centre (dx, dy) from the eye puts the nearer left corner on the
+// left side when dx + dy = 1024, the nearer right one on the right side when dx - dy = 1024.
+// Both neighbours of such a corner lie inside, so a corner dropped there would leave a
+// triangle of the sprite undrawn. With the horizon at the window's middle row (50), a sprite
+// 12800 z units above the eye has hz = -10240, and its nearer edge (depth 16384) lies on the
+// top side: dropping both its corners would leave nothing to draw. The float rasteriser
+// shows what must be drawn.
+TEST_F(FloorSpriteTest, CornersOnTheViewsSidesStayInside)
 {
     encodingTile(49, 64, 64);
     struct Case {
         const char *what;
-        int32_t dx, dy;
+        int32_t dx, dy, dz;
+        Camera cam;
     };
-    const Case cases[] = {{"left side", 1536, -512}, {"right side", 1536, 512}};
-    Camera const cam{2000, 4096, -14000, 0, 20};
+    const Case cases[] = {
+        {"left side", 1536, -512, 13744, {2000, 4096, -14000, 0, 20}},
+        {"right side", 1536, 512, 13744, {2000, 4096, -14000, 0, 20}},
+        {"top side", 1536, 0, -12800, {2000, 4096, -3000, 0, 100}},
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        SpriteRecord s = floorSprite(cam.x + c.dx, cam.y + c.dy, -256, 49, 0, 0);
+        SpriteRecord s = floorSprite(c.cam.x + c.dx, c.cam.y + c.dy, c.cam.z + c.dz, 49, 0, 0);
         s.xscale = s.yscale = 64;
-        std::vector<uint8_t> const f = draw(cam, {s});
-        Agreement const a = compare(f, s, 64, 64, cam, 0.25);
-        EXPECT_GT(a.spritePixels, 1000);
+        std::vector<uint8_t> const f = draw(c.cam, {s});
+        Agreement const a = compare(f, s, 64, 64, c.cam, 0.25);
+        EXPECT_GT(a.spritePixels, 600);
         EXPECT_EQ(a.wrong, 0);
     }
 }

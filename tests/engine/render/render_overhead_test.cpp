@@ -502,6 +502,9 @@ TEST_F(OverheadTest, MapSpritesShowTheTexelsUnderThem)
     uint8_t *p = tiles.add(80, 48, 40);
     for (int32_t c = 0; c < 48; ++c)
         for (int32_t r = 0; r < 40; ++r) p[c * 40 + r] = code(c, r);
+    p = tiles.add(83, 37, 23);
+    for (int32_t c = 0; c < 37; ++c)
+        for (int32_t r = 0; r < 23; ++r) p[c * 23 + r] = code(c, r);
     struct Case {
         const char *what;
         int32_t tile, ang, xs, ys, slope;
@@ -517,6 +520,10 @@ TEST_F(OverheadTest, MapSpritesShowTheTexelsUnderThem)
         {"sloped", 70, 200, 64, 64, 2048, 0, 0, 4, -3, 0x30},
         {"sloped, x-flipped, 48 x 40", 80, 1900, 90, 60, -3000, 0, 0, -2, 5, 0x34},
         {"one-sided, seen from above", 80, 500, 64, 64, 0, 0, 0, 0, 0, 0x60},
+        // Odd sizes: the centre half a texel off a texel boundary, rounded down.
+        {"37 x 23", 83, 450, 110, 120, 0, 3, 4, 0, 0, 0x20},
+        {"37 x 23, x-flipped", 83, 1450, 110, 120, 0, 3, 4, 0, 0, 0x24},
+        {"37 x 23, sloped", 83, 900, 110, 120, 1500, 0, 0, 0, 0, 0x30},
     };
     const View views[] = {{1024, 1024, 3072, 0}, {1100, 900, 2600, 777}};
     for (const Case &c : cases)
