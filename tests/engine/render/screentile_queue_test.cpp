@@ -225,11 +225,23 @@ TEST_F(QueueTest, OpaqueTilesCoverWhatTheyHide)
     put(kLarge, 0x80 | 0x40, 65536, 50 << 16, 50 << 16, 0, 10);
     EXPECT_EQ(screenTileQueue[screenTileQueueTail].pagesLeft, 0);
     tileAnims[kSmall].xOffset = 0;
-    // A turned opaque tile covers the same turned placement.
-    renderClearScreenTileQueue();
-    put(kSmall, 0x80, 32768, 50 << 16, 50 << 16, 512, 10);
-    put(kLarge, 0x80 | 0x40, 32768, 50 << 16, 50 << 16, 512, 10);
-    EXPECT_EQ(screenTileQueue[screenTileQueueTail].pagesLeft, 0);
+    // A turned opaque tile covers the same turned placement of a tile no wider and no
+    // taller: as wide and less tall, less wide and as tall, the same size.
+    tiles.add(64, 16, 8, kRenderTestTileColour);
+    tiles.add(65, 8, 16, kRenderTestTileColour);
+    for (int16_t older : {kSmall, int16_t(64), int16_t(65), kLarge}) {
+        renderClearScreenTileQueue();
+        put(older, 0x80, 32768, 50 << 16, 50 << 16, 512, 10);
+        put(kLarge, 0x80 | 0x40, 32768, 50 << 16, 50 << 16, 512, 10);
+        EXPECT_EQ(screenTileQueue[screenTileQueueTail].pagesLeft, 0) << "older tile " << older;
+    }
+    // One a texel wider or taller stays.
+    for (int16_t newer : {int16_t(64), int16_t(65)}) {
+        renderClearScreenTileQueue();
+        put(kLarge, 0x80, 32768, 50 << 16, 50 << 16, 512, 10);
+        put(newer, 0x80 | 0x40, 32768, 50 << 16, 50 << 16, 512, 10);
+        EXPECT_EQ(screenTileQueue[screenTileQueueTail].pagesLeft, 2) << "newer tile " << newer;
+    }
     // A masked tile covers nothing.
     renderClearScreenTileQueue();
     put(kSmall, 0x80);
