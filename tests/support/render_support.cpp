@@ -23,6 +23,17 @@ RenderTestPalette::RenderTestPalette()
     drawBlendTable = blend_.data();
 }
 
+void RenderTestPalette::setShadeRows(int32_t rows)
+{
+    numShades = int16_t(rows);
+    for (int32_t p = 0; p < 2; ++p) {
+        paletteFreeLookup(p);
+        maybe_alloc_palookup(p);
+        for (int32_t r = 0; r < rows; ++r)
+            for (int32_t c = 0; c < 256; ++c) palookup[p][r * 256 + c] = uint8_t(c + r + 128 * p);
+    }
+}
+
 RenderTestPalette::~RenderTestPalette()
 {
     paletteFreeLookup(1);

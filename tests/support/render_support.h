@@ -19,6 +19,10 @@ public:
     RenderTestPalette &operator=(const RenderTestPalette &) = delete;
 
     const uint8_t *shades(int32_t palette, int32_t row) const { return palookup[palette] + row * 256; }
+    // Palettes 0 and 1 made again with `rows` shade rows (the game's tables have 64), row r
+    // mapping colour c to (c + r) & 255, palette 1 adding 128: four rows cannot show a shade
+    // offset that the last row clamps anyway.
+    void setShadeRows(int32_t rows);
     // A shade row that maps every colour to itself.
     const uint8_t *identity() const { return identity_.data(); }
 

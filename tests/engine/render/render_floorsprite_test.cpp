@@ -223,6 +223,9 @@ TEST_F(FloorSpriteTest, LevelAndSlopedSpritesMatchAFloatRayPlaneRasteriser)
         {"sloped down, turned, 40 x 48", 40, 48, 1500, -1500, -3000, 0x20, {3300, 3700, -6000, 150, 20}, 600},
         {"sloped, x-flipped, 32 x 64", 32, 64, 700, 800, -2000, 0x24, {3300, 4500, -5000, 1900, 20}, 600},
         {"sloped, the eye above it", 64, 64, 200, 1024, -1024, 0x20, {4100, 4000, -5000, 600, -30}, 600},
+        // Odd sizes: the centre lies half a texel off a texel boundary, rounded down.
+        {"level, 37 x 23", 37, 23, 200, 0, -256, 0x20, {3000, 4096, -3500, 0, 20}, 200},
+        {"sloped, 37 x 23", 37, 23, 300, 900, -1024, 0x20, {2800, 4096, -5000, 0, 20}, 200},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -237,6 +240,134 @@ TEST_F(FloorSpriteTest, LevelAndSlopedSpritesMatchAFloatRayPlaneRasteriser)
         EXPECT_GE(a.spritePixels, c.minPixels);
         EXPECT_EQ(a.wrong, 0);
         EXPECT_EQ(flatTilePow2, 1);
+    }
+}
+
+// Corners lying exactly on a side of the view, X + Y = 0 (left), X - Y = 0 (right) or
+// Z x halfWidth + Y x horizon = 0 (top), are inside it. At angle 0 a 64 x 64 sprite of scale
+// 64 spans 1024 units; its centre (dx, dy) from the eye puts the nearer left corner on the
+// left side when dx + dy = 1024, the nearer right one on the right side when dx - dy = 1024.
+// Both neighbours of such a corner lie inside, so a corner dropped there would leave a
+// triangle of the sprite undrawn. With the horizon at the window's middle row (50), a sprite
+// 12800 z units above the eye has hz = -10240, and its nearer edge (depth 16384) lies on the
+// top side: dropping both its corners would leave nothing to draw. The float rasteriser
+// shows what must be drawn.
+TEST_F(FloorSpriteTest, CornersOnTheViewsSidesStayInside)
+{
+    encodingTile(49, 64, 64);
+    struct Case {
+        const char *what;
+        int32_t dx, dy, dz;
+        Camera cam;
+    };
+    const Case cases[] = {
+        {"left side", 1536, -512, 13744, {2000, 4096, -14000, 0, 20}},
+        {"right side", 1536, 512, 13744, {2000, 4096, -14000, 0, 20}},
+        {"top side", 1536, 0, -12800, {2000, 4096, -3000, 0, 100}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SpriteRecord s = floorSprite(c.cam.x + c.dx, c.cam.y + c.dy, c.cam.z + c.dz, 49, 0, 0);
+        s.xscale = s.yscale = 64;
+        std::vector<uint8_t> const f = draw(c.cam, {s});
+        Agreement const a = compare(f, s, 64, 64, c.cam, 0.25);
+        EXPECT_GT(a.spritePixels, 600);
+        EXPECT_EQ(a.wrong, 0);
+    }
+}
+
+// A flat sprite whose centre lies exactly on a portal's line (the slanted line between rooms
+// A and B, B's floor a step lower) is behind that portal's wall only when it lies in the
+// room beyond (the wall's next sector): in B, the step's edge hides the half of it on A's
+// side; in A, nothing of it is hidden and that half covers A's floor.
+TEST_F(FloorSpriteTest, ASpriteOnAPortalLineIsBehindItOnlyFromTheRoomBeyond)
+{
+    worldTestReset();
+    int16_t const roomA = addSector({{{0, 0}, {4096, 0}, {5120, 8192}, {0, 8192}}}, -16384, 0);
+    int16_t const roomB = addSector({{{4096, 0}, {8192, 0}, {8192, 8192}, {5120, 8192}}}, -16384, 1024);
+    linkPortals();
+    for (int32_t i = 0; i < wallCount; ++i) walls[i].picnum = 1, walls[i].xscale = walls[i].yscale = 8;
+    tiles.add(4, 16, 16, 140);
+    sectors[roomA].floorpicnum = 2, sectors[roomB].floorpicnum = 4;
+    sectors[roomA].ceilingpicnum = sectors[roomB].ceilingpicnum = 3;
+    encodingTile(50, 64, 64);
+    // (4608, 4096) lies halfway along the portal from (4096, 0) to (5120, 8192).
+    SpriteRecord s = floorSprite(4608, 4096, 1024, 50, 0, 0);
+    s.xscale = s.yscale = 64;
+    Camera const cam{3000, 4096, -14000, 0, 20};
+    std::vector<uint8_t> const none = draw(cam, {});
+    int32_t floorA = 0;
+    for (int32_t y = 0; y < viewHeight; ++y)
+        for (int32_t x = 0; x < viewWidth; ++x) floorA += pixel(none, x, y) == 120;
+    ASSERT_GT(floorA, 1000) << "room A's floor is on the screen";
+    for (int16_t room : {roomA, roomB}) {
+        s.sectnum = room;
+        std::vector<uint8_t> const f = draw(cam, {s});
+        int32_t onFloorA = 0, drawn = 0;
+        for (int32_t y = 0; y < viewHeight; ++y)
+            for (int32_t x = 0; x < viewWidth; ++x) {
+                bool const sprite = pixel(f, x, y) >= 1 && pixel(f, x, y) <= 78;
+                drawn += sprite;
+                onFloorA += sprite && pixel(none, x, y) == 120;
+            }
+        EXPECT_GT(drawn, 200) << "room " << room;
+        if (room == roomB)
+            EXPECT_EQ(onFloorA, 0) << "in the room beyond, the step's edge hides the near half";
+        else
+            EXPECT_GT(onFloorA, 300) << "in the room in front, nothing hides it";
+    }
+}
+
+// Without a shade hook, every row of a level floor sprite takes the shade row (g >> 8) +
+// shade, kept within the game's 64 rows, with g = (|r| x visibility) >> 28, r the row's
+// distance (the sprite's height over the eye scaled by the view's range, times the row's
+// reciprocal, >> 20) and the visibility the view's flat visibility scaled by the view's
+// range and by the sector's visibility byte (240 gives none at all). The sprite is one
+// colour, so each pixel tells its shade row.
+TEST_F(FloorSpriteTest, LevelSpriteRowsAreShadedByTheirDistance)
+{
+    renderShadeHook = nullptr;
+    palette.setShadeRows(64);
+    tiles.add(1, 16, 16, 130), tiles.add(2, 16, 16, 150), tiles.add(3, 16, 16, 170);   // walls, floor, ceiling
+    tiles.add(51, 64, 64, 1);
+    struct Case {
+        uint8_t visibility;
+        int8_t shade;
+    };
+    Camera const cam{600, 4096, -14000, 0, 20};
+    for (const Case &c : {Case{0, 0}, Case{0, 5}, Case{100, 2}, Case{240, 7}, Case{0, -9}}) {
+        SCOPED_TRACE(testing::Message() << "visibility " << int(c.visibility) << " shade " << int(c.shade));
+        sectors[0].visibility = c.visibility;
+        SpriteRecord s = floorSprite(4400, 4096, -256, 51, 0, 0);
+        s.xscale = s.yscale = 220;
+        s.shade = c.shade;
+        std::vector<uint8_t> const f = draw(cam, {s});
+        // The row's expected shade row, from the view as the pass left it.
+        int64_t const hz = ((int64_t(s.z) - viewPosZ) * viewYXAspect) / 81920;
+        int32_t const height = int32_t((int64_t(viewingRangeInverse) * int32_t(uint32_t(uint64_t(hz << 12)))) >> 16);
+        int64_t vis = (int64_t(viewingRange) * passFlatVisibility) >> 16;
+        if (c.visibility) vis = (int64_t((c.visibility + 16) & 255) * int32_t(vis)) >> 4;
+        auto shadeRow = [&](int32_t y) {
+            int64_t const r = int32_t((int64_t(height) * rowReciprocalTable[y - viewHorizon + rowTableBias]) >> 20);
+            int64_t const g = (std::llabs(r) * vis) >> 28;
+            return std::clamp<int64_t>((g >> 8) + c.shade, 0, 63);
+        };
+        int32_t drawn = 0, wrong = 0, lowest = 64, highest = -1;
+        for (int32_t y = 0; y < viewHeight; ++y)
+            for (int32_t x = 0; x < viewWidth; ++x) {
+                uint8_t const p = pixel(f, x, y);
+                if (p < 1 || p > 64) continue;
+                ++drawn;
+                int32_t const want = int32_t(shadeRow(y));
+                lowest = std::min(lowest, want), highest = std::max(highest, want);
+                if (p != 1 + want && wrong++ < 3) ADD_FAILURE() << "row " << y << " shade row " << p - 1 << " want " << want;
+            }
+        EXPECT_GT(drawn, 1000);
+        EXPECT_EQ(wrong, 0);
+        if (c.visibility == 240)
+            EXPECT_EQ(highest, lowest) << "no shading by distance";
+        else if (c.shade >= 0)
+            EXPECT_GE(highest - lowest, 3) << "the rows span several shade rows";
     }
 }
 

@@ -10,6 +10,7 @@
 #include "palette.h"
 #include "render_fixture.h"
 #include "render_overhead.h"
+#include "render_polygon.h"
 #include "render_screen.h"
 #include "render_texture.h"
 #include "ror.h"
@@ -288,6 +289,92 @@ TEST_F(OverheadTest, RoomsPlacedToTheSubpixel)
     }
 }
 
+// A corner given twice, or more often, is one corner: a room fills what its outline covers,
+// as a point-in-polygon reference at each pixel's sample point (the column's right end, the
+// row's last subpixel line) says, whichever corner repeats and however often, in an outer
+// loop or a hole, on the window or cut by its side. Corners lie on pixel boundaries, so no
+// sample point lies on a side. At zoom 16384 and angle 0 a map unit is one pixel.
+TEST_F(OverheadTest, ACornerGivenTwiceIsOneCorner)
+{
+    using Loop = std::vector<std::pair<int32_t, int32_t>>;   // screen pixels, clockwise outside
+    struct Case {
+        const char *what;
+        std::vector<Loop> loops;
+        int32_t pixels;
+    };
+    const Case cases[] = {
+        {"a square", {{{40, 20}, {104, 20}, {104, 84}, {40, 84}}}, 4096},
+        {"a corner twice", {{{40, 20}, {104, 20}, {104, 84}, {104, 84}, {40, 84}}}, 4096},
+        {"the first corner again last", {{{40, 20}, {104, 20}, {104, 84}, {40, 84}, {40, 20}}}, 4096},
+        {"the first corner twice", {{{40, 20}, {40, 20}, {104, 20}, {104, 84}, {40, 84}}}, 4096},
+        {"a corner three times, another twice",
+         {{{40, 20}, {104, 20}, {104, 20}, {104, 20}, {104, 84}, {40, 84}, {40, 84}}},
+         4096},
+        {"every corner twice", {{{40, 20}, {40, 20}, {104, 20}, {104, 20}, {104, 84}, {104, 84}, {40, 84}, {40, 84}}}, 4096},
+        {"a point on a side twice", {{{40, 20}, {72, 20}, {72, 20}, {104, 20}, {104, 84}, {40, 84}}}, 4096},
+        {"a turning-in corner twice", {{{40, 20}, {104, 20}, {104, 50}, {70, 50}, {70, 50}, {70, 84}, {40, 84}}}, 2940},
+        {"a hole's corner twice",
+         {{{40, 20}, {104, 20}, {104, 84}, {40, 84}}, {{60, 40}, {60, 60}, {60, 60}, {80, 60}, {80, 40}}},
+         3696},
+        {"cut by the window's left side", {{{10, 30}, {10, 30}, {50, 30}, {50, 70}, {10, 70}}}, 1200},
+        {"cut by the window's bottom", {{{60, 80}, {90, 80}, {90, 130}, {90, 130}, {60, 130}}}, 900},
+    };
+    auto map = [&](int32_t px, int32_t py) { return Vec2{ydim / 2 - py, px - xdim / 2}; };
+    for (const Case &c : cases) {
+        worldTestReset();
+        memset(automapSectorBits, 0, sizeof automapSectorBits);
+        std::vector<std::vector<Vec2>> loops;
+        for (const Loop &l : c.loops) {
+            loops.emplace_back();
+            for (auto [px, py] : l) loops.back().push_back(map(px, py));
+        }
+        int16_t const room = addSector(loops);
+        sectors[room].floorpicnum = 71;
+        renderBitSet(automapSectorBits, room);
+        draw(0, 0, 16384, 0);
+        auto inside = [&](double x, double y) {
+            int32_t crossings = 0;
+            for (const Loop &l : c.loops)
+                for (size_t i = 0; i < l.size(); ++i) {
+                    double const x1 = l[i].first, y1 = l[i].second;
+                    double const x2 = l[(i + 1) % l.size()].first, y2 = l[(i + 1) % l.size()].second;
+                    if ((y1 <= y) == (y2 <= y)) continue;
+                    crossings += x1 + (x2 - x1) * (y - y1) / (y2 - y1) < x;
+                }
+            return (crossings & 1) != 0;
+        };
+        int32_t wrong = 0, filled = 0;
+        for (int32_t y = -kGuard; y < frameH + kGuard; ++y)
+            for (int32_t x = -kGuard; x < frameW + kGuard; ++x) {
+                bool const want = inWindow(x, y) && inside(x + 1 - 0.5 / 4096, y + 4095.5 / 4096);
+                filled += at(x, y) == 100;
+                wrong += want ? at(x, y) != 100 : at(x, y) != kSentinel;
+            }
+        EXPECT_EQ(wrong, 0) << c.what;
+        EXPECT_EQ(filled, c.pixels) << c.what;
+    }
+
+    // Points on a side are still left out, copies of a corner too: a square with more of
+    // either than the polygon lists hold is drawn all the same. At zoom 4 a map unit is one
+    // subpixel; the square is 63 pixels a side, so that no corner's term wraps to 0.
+    auto fine = [&](int32_t sx, int32_t sy) { return Vec2{ydim * 2048 - sy, sx - xdim * 2048}; };
+    for (bool copies : {false, true}) {
+        worldTestReset();
+        memset(automapSectorBits, 0, sizeof automapSectorBits);
+        std::vector<Vec2> loop{fine(40 * 4096, 20 * 4096)};
+        for (int32_t k = 1; k <= kPolygonPoints + 100; ++k)
+            loop.push_back(copies ? fine(103 * 4096, 20 * 4096) : fine(40 * 4096 + k * 10, 20 * 4096));
+        loop.push_back(fine(103 * 4096, 20 * 4096));
+        loop.push_back(fine(103 * 4096, 83 * 4096));
+        loop.push_back(fine(40 * 4096, 83 * 4096));
+        int16_t const room = addSector({loop});
+        sectors[room].floorpicnum = 71;
+        renderBitSet(automapSectorBits, room);
+        std::vector<uint8_t> const f = draw(0, 0, 4, 0);
+        EXPECT_EQ(std::count(f.begin(), f.end(), 100), 63 * 63) << (copies ? "copies of a corner" : "points on a side");
+    }
+}
+
 TEST_F(OverheadTest, SeenParallaxedAndLayeredFloors)
 {
     // Nothing seen: nothing drawn, the visited bits empty, the aspect back.
@@ -396,6 +483,202 @@ TEST_F(OverheadTest, FloorSpritesInOrderAndBlended)
             EXPECT_EQ(at4(f, 944, 1024), 30);
         }
     (void)low;
+}
+
+// Map sprites against their rectangle in the map: corner 0 at the sprite's position moved
+// by its offsets (the tile's picture offsets, plus its own when it is flat, each mirrored by
+// its flip), the tile's columns along the sprite's width direction (-sin, cos) xscale / 4
+// units each, its rows against the facing (cos, sin) yscale / 4 units each, shortened by
+// 4096 / the slope's root when sloped. Every pixel away from the rectangle's sides is drawn
+// with the texel under it (mirrored across the width by the x-flip, never by the y-flip),
+// or not at all off it. With the game's 64 shade rows, the shade row is the sector's floor
+// shade (its ceiling's when the ceiling is parallaxed), plus the sprite's, plus 6.
+TEST_F(OverheadTest, MapSpritesShowTheTexelsUnderThem)
+{
+    palette.setShadeRows(64);
+    // A larger frame: a texel three pixels or more across, the whole sprite on the window.
+    makeFrame(400, 300);
+    setWindow(10, 10, 389, 289);
+    uint8_t *p = tiles.add(80, 48, 40);
+    for (int32_t c = 0; c < 48; ++c)
+        for (int32_t r = 0; r < 40; ++r) p[c * 40 + r] = code(c, r);
+    p = tiles.add(83, 37, 23);
+    for (int32_t c = 0; c < 37; ++c)
+        for (int32_t r = 0; r < 23; ++r) p[c * 23 + r] = code(c, r);
+    struct Case {
+        const char *what;
+        int32_t tile, ang, xs, ys, slope;
+        int8_t xoff, yoff, tileXoff, tileYoff;
+        uint16_t flags;
+    };
+    const Case cases[] = {
+        {"upright", 70, 0, 64, 64, 0, 0, 0, 0, 0, 0x20},
+        {"turned, scaled, 48 x 40", 80, 300, 80, 48, 0, 0, 0, 0, 0, 0x20},
+        {"own and picture offsets", 80, 1200, 60, 70, 0, 9, -7, -5, 6, 0x20},
+        {"x-flipped", 80, 700, 72, 56, 0, 9, -7, 3, 2, 0x24},
+        {"y-flipped", 70, 1700, 56, 72, 0, 9, -7, 3, 2, 0x28},
+        {"sloped", 70, 200, 64, 64, 2048, 0, 0, 4, -3, 0x30},
+        {"sloped, x-flipped, 48 x 40", 80, 1900, 90, 60, -3000, 0, 0, -2, 5, 0x34},
+        {"one-sided, seen from above", 80, 500, 64, 64, 0, 0, 0, 0, 0, 0x60},
+        // Odd sizes: the centre half a texel off a texel boundary, rounded down.
+        {"37 x 23", 83, 450, 110, 120, 0, 3, 4, 0, 0, 0x20},
+        {"37 x 23, x-flipped", 83, 1450, 110, 120, 0, 3, 4, 0, 0, 0x24},
+        {"37 x 23, sloped", 83, 900, 110, 120, 1500, 0, 0, 0, 0, 0x30},
+    };
+    const View views[] = {{1024, 1024, 3072, 0}, {1100, 900, 2600, 777}};
+    for (const Case &c : cases)
+        for (const View &v : views) {
+            SCOPED_TRACE(testing::Message() << c.what << ", angle " << v.angle);
+            worldTestReset();
+            addSector({{{0, 0}, {2048, 0}, {2048, 2048}, {0, 2048}}});
+            sectors[0].floorflags = 1;
+            memset(automapSectorBits, 0, sizeof automapSectorBits);
+            renderBitSet(automapSectorBits, 0);
+            int16_t const i = spriteInsert(0, 0);
+            SpriteRecord &sp = sprites[i];
+            sp.x = 1024, sp.y = 1024, sp.z = -100;
+            sp.picnum = int16_t(c.tile), sp.ang = int16_t(c.ang);
+            sp.xscale = uint8_t(c.xs), sp.yscale = uint8_t(c.ys);
+            sp.flags = c.flags;
+            sp.shade = -6;   // with the floor's 0 and the map's 6: shade row 0
+            if (c.slope) {
+                sp.xoffset = int8_t(uint8_t(c.slope & 255)), sp.yoffset = int8_t(uint8_t((c.slope >> 8) & 255));
+            } else {
+                sp.xoffset = c.xoff, sp.yoffset = c.yoff;
+            }
+            tileAnims[c.tile].xOffset = c.tileXoff, tileAnims[c.tile].yOffset = c.tileYoff;
+            int32_t const tw = tileSizes[c.tile].width, th = tileSizes[c.tile].height;
+
+            double const cs = sineTable[(c.ang + 512) & 2047], sn = sineTable[c.ang & 2047];
+            double const k = 4096.0 / mathSqrtShifted(uint32_t(int64_t(c.slope) * c.slope + 16777216));
+            double xo = c.tileXoff + (c.slope ? 0 : c.xoff), yo = c.tileYoff + (c.slope ? 0 : c.yoff);
+            if (c.flags & 4) xo = -xo;
+            if (c.flags & 8) yo = -yo;
+            double const ox = (xo + (tw >> 1)) * c.xs, oy = (yo + (th >> 1)) * c.ys;
+            double const x0 = sp.x + (sn * ox + cs * k * oy) / 65536, y0 = sp.y + (sn * k * oy - cs * ox) / 65536;
+            double const wx = -sn * c.xs / 65536, wy = cs * c.xs / 65536;                  // one column
+            double const lx = -cs * c.ys / 65536 * k, ly = -sn * c.ys / 65536 * k;        // one row
+            double const det = wx * ly - wy * lx;
+            // The texel under frame position (fx, fy), unbounded.
+            auto texel = [&](double fx, double fy, double *u, double *r) {
+                double mx, my;
+                mapPoint(fx, fy, v.x, v.y, v.zoom, v.angle, &mx, &my);
+                double const dx = mx - x0, dy = my - y0;
+                *u = (dx * ly - dy * lx) / det;
+                *r = (wx * dy - wy * dx) / det;
+            };
+            auto on = [&](double fx, double fy) {
+                double u, r;
+                texel(fx, fy, &u, &r);
+                return u >= 0 && u < tw && r >= 0 && r < th;
+            };
+            std::vector<uint8_t> const f = draw(v.x, v.y, v.zoom, v.angle);
+            int32_t compared = 0, spritePixels = 0, wrong = 0;
+            for (int32_t fy = viewWindowY1; fy <= viewWindowY2; ++fy)
+                for (int32_t fx = viewWindowX1; fx <= viewWindowX2; ++fx) {
+                    bool const want = on(fx + 0.5, fy + 0.5);
+                    bool edge = false;
+                    for (int32_t oy2 = -2; oy2 <= 2 && !edge; ++oy2)
+                        for (int32_t ox2 = -2; ox2 <= 2 && !edge; ++ox2) edge = on(fx + 0.5 + ox2, fy + 0.5 + oy2) != want;
+                    if (edge) continue;
+                    ++compared;
+                    uint8_t const got = at(fx, fy);
+                    if (!want) {
+                        wrong += got != kSentinel;
+                        continue;
+                    }
+                    ++spritePixels;
+                    bool match = false;
+                    for (double sy = 0; sy <= 1 && !match; sy += 0.5)
+                        for (double sx = 0; sx <= 1 && !match; sx += 0.5) {
+                            double u, r;
+                            texel(fx + sx, fy + sy, &u, &r);
+                            // A quarter texel either way for the steps' and the origin's rounding.
+                            for (double du = -0.25; du <= 0.26 && !match; du += 0.25)
+                                for (double dr = -0.25; dr <= 0.26 && !match; dr += 0.25) {
+                                    int32_t cc = int32_t(std::floor(u + du)), rr = int32_t(std::floor(r + dr));
+                                    if (c.flags & 4) cc = tw - 1 - cc;
+                                    match = got == code(cc, rr);
+                                }
+                        }
+                    if (!match && wrong < 5) {
+                        double u, r;
+                        texel(fx + 0.5, fy + 0.5, &u, &r);
+                        ADD_FAILURE() << fx << "," << fy << " got " << int(got) << " texel " << u << "," << r;
+                    }
+                    wrong += !match;
+                }
+            EXPECT_GT(spritePixels, 300);
+            EXPECT_EQ(wrong, 0) << "of " << compared;
+            tileAnims[c.tile] = TileAnim{};
+        }
+
+    // The shade row: floor shade (ceiling shade under a parallaxed ceiling) + sprite shade +
+    // 6, kept within the 64 rows; a palette without tables shades through palette 0.
+    tiles.add(81, 16, 16, 30);
+    struct ShadeCase {
+        int8_t floorShade, ceilingShade, spriteShade;
+        uint16_t ceilingFlags;
+        uint8_t pal;
+        int32_t row;
+        uint8_t colour;
+    };
+    const ShadeCase shadeCases[] = {
+        {0, 0, 0, 0, 0, 6, 36},        {5, 20, 3, 0, 0, 14, 44},      {5, 20, 3, 1, 0, 29, 59},
+        {40, 0, 30, 0, 0, 63, 93},     {-10, 0, -3, 0, 0, 0, 30},     {0, 0, -7, 0, 0, 0, 30},
+        {0, 0, -5, 0, 0, 1, 31},       {0, 0, 57, 0, 0, 63, 93},      {0, 0, 58, 0, 0, 63, 93},
+        {2, 0, 1, 0, 1, 9, 167},       {2, 0, 1, 0, 9, 9, 39},
+    };
+    for (const ShadeCase &c : shadeCases) {
+        worldTestReset();
+        addSector({{{0, 0}, {2048, 0}, {2048, 2048}, {0, 2048}}});
+        sectors[0].floorflags = 1;
+        sectors[0].floorshade = c.floorShade, sectors[0].ceilingshade = c.ceilingShade;
+        sectors[0].ceilingflags = c.ceilingFlags;
+        memset(automapSectorBits, 0, sizeof automapSectorBits);
+        renderBitSet(automapSectorBits, 0);
+        int16_t const i = spriteInsert(0, 0);
+        sprites[i].x = sprites[i].y = 1024, sprites[i].z = -100;
+        sprites[i].picnum = 81, sprites[i].xscale = sprites[i].yscale = 16;
+        sprites[i].flags = 0x20;
+        sprites[i].shade = c.spriteShade, sprites[i].pal = c.pal;
+        std::vector<uint8_t> const f = draw(1024, 1024, 4096, 0);
+        EXPECT_EQ(at(xdim / 2, ydim / 2), c.colour)
+            << "floor " << int(c.floorShade) << " ceiling " << int(c.ceilingShade) << " sprite " << int(c.spriteShade)
+            << " palette " << int(c.pal) << ": row " << c.row;
+    }
+}
+
+// Which sprites of a seen room the map lists: floor (0x20) and sloped (0x30) ones that are
+// not invisible (0x8000) and not both one-sided and upside down (0x48); one-sided alone or
+// upside down alone are drawn.
+TEST_F(OverheadTest, OnlyVisibleFlatSpritesAreListed)
+{
+    sectors[0].floorflags = sectors[1].floorflags = 1;
+    tiles.add(82, 16, 16, 30);
+    struct Case {
+        uint16_t flags;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {0x20, true},   {0x30, true},    {0x00, false},   {0x10, false},   {0x20 | 0x8000, false},
+        {0x30 | 0x8000, false}, {0x20 | 0x40, true}, {0x20 | 0x08, true}, {0x20 | 0x48, false}, {0x30 | 0x48, false},
+        {0x30 | 0x40, true},    {0x20 | 0x4000, true},
+    };
+    for (const Case &c : cases) {
+        worldTestReset();
+        addSector({{{0, 0}, {2048, 0}, {2048, 2048}, {0, 2048}}});
+        sectors[0].floorflags = 1;
+        memset(automapSectorBits, 0, sizeof automapSectorBits);
+        renderBitSet(automapSectorBits, 0);
+        int16_t const i = spriteInsert(0, 0);
+        sprites[i].x = sprites[i].y = 1024, sprites[i].z = -100;
+        sprites[i].picnum = 82, sprites[i].xscale = sprites[i].yscale = 16;
+        sprites[i].flags = c.flags;
+        sprites[i].shade = -6;
+        std::vector<uint8_t> const f = draw(1024, 1024, 4096, 0);
+        EXPECT_EQ(std::count(f.begin(), f.end(), 30), c.drawn ? 16 * 16 : 0) << "flags " << std::hex << c.flags;
+    }
 }
 
 // A large room whose corner terms wrap to 0 in 32 bits keeps only two outline points. It

@@ -195,6 +195,17 @@ TEST_F(QueueTest, OpaqueTilesCoverWhatTheyHide)
         {"clip not inside", 65536, 50 << 16, 50 << 16, 0, 5, kSmall, false},
         {"pixel box inside", 65536, 54 << 16, 55 << 16, 0, 10, kSmall, true},
         {"pixel box past the right", 65536, 59 << 16, 50 << 16, 0, 10, kSmall, false},
+        // The pixel boxes' edges together: still inside (the boxes ignore the picture's
+        // offsets and the position's fraction).
+        {"left edges together", 65536, 50 << 16, 55 << 16, 0, 10, kSmall, true},
+        {"top edges together", 65536, 54 << 16, 50 << 16, 0, 10, kSmall, true},
+        {"right edges together", 65536, 58 << 16, 55 << 16, 0, 10, kSmall, true},
+        {"bottom edges together", 65536, 54 << 16, 58 << 16, 0, 10, kSmall, true},
+        {"right and bottom edges together, a fraction on", 65536, (58 << 16) + 65535, (58 << 16) + 65535, 0, 10, kSmall,
+         true},
+        {"pixel box past the left", 65536, 49 << 16, 55 << 16, 0, 10, kSmall, false},
+        {"pixel box past the top", 65536, 54 << 16, 49 << 16, 0, 10, kSmall, false},
+        {"pixel box past the bottom", 65536, 54 << 16, 59 << 16, 0, 10, kSmall, false},
         {"turned", 65536, 54 << 16, 55 << 16, 512, 10, kSmall, false},
         {"other zoom", 32768, 54 << 16, 55 << 16, 0, 10, kSmall, false},
         {"same turned placement", 32768, 50 << 16, 50 << 16, 512, 10, kSmall, false},
@@ -206,11 +217,31 @@ TEST_F(QueueTest, OpaqueTilesCoverWhatTheyHide)
         ASSERT_EQ(pending(), 2) << c.what;
         EXPECT_EQ(screenTileQueue[screenTileQueueTail].pagesLeft == 0, c.killed) << c.what;
     }
-    // A turned opaque tile covers the same turned placement.
+    // An older tile whose picture offset makes it stick out past the new one's right edge
+    // is killed all the same when its pixel box (position and size) ends on that edge.
+    tileAnims[kSmall].xOffset = -6;
     renderClearScreenTileQueue();
-    put(kSmall, 0x80, 32768, 50 << 16, 50 << 16, 512, 10);
-    put(kLarge, 0x80 | 0x40, 32768, 50 << 16, 50 << 16, 512, 10);
+    put(kSmall, 0x80, 65536, 58 << 16, 55 << 16, 0, 10);
+    put(kLarge, 0x80 | 0x40, 65536, 50 << 16, 50 << 16, 0, 10);
     EXPECT_EQ(screenTileQueue[screenTileQueueTail].pagesLeft, 0);
+    tileAnims[kSmall].xOffset = 0;
+    // A turned opaque tile covers the same turned placement of a tile no wider and no
+    // taller: as wide and less tall, less wide and as tall, the same size.
+    tiles.add(64, 16, 8, kRenderTestTileColour);
+    tiles.add(65, 8, 16, kRenderTestTileColour);
+    for (int16_t older : {kSmall, int16_t(64), int16_t(65), kLarge}) {
+        renderClearScreenTileQueue();
+        put(older, 0x80, 32768, 50 << 16, 50 << 16, 512, 10);
+        put(kLarge, 0x80 | 0x40, 32768, 50 << 16, 50 << 16, 512, 10);
+        EXPECT_EQ(screenTileQueue[screenTileQueueTail].pagesLeft, 0) << "older tile " << older;
+    }
+    // One a texel wider or taller stays.
+    for (int16_t newer : {int16_t(64), int16_t(65)}) {
+        renderClearScreenTileQueue();
+        put(kLarge, 0x80, 32768, 50 << 16, 50 << 16, 512, 10);
+        put(newer, 0x80 | 0x40, 32768, 50 << 16, 50 << 16, 512, 10);
+        EXPECT_EQ(screenTileQueue[screenTileQueueTail].pagesLeft, 2) << "newer tile " << newer;
+    }
     // A masked tile covers nothing.
     renderClearScreenTileQueue();
     put(kSmall, 0x80);

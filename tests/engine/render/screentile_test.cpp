@@ -151,6 +151,67 @@ TEST_F(ScreenTileTest, QuarterTurnsAtPowerOfTwoZoomsMatchTheFloatMappingExactly)
     EXPECT_GT(cases, 50);
 }
 
+// Tiles placed on pixel boundaries and one 1/65536 pixel either side, upright and turned,
+// against clip rectangles whose right and bottom edges the tile reaches exactly, stops one
+// short of or starts on: the pixel's sample point, 1/65536 before its right and bottom
+// edges, takes the texel it lies in (a tile starting on a boundary shows texel 0 in its
+// first column, one starting 1/65536 later shows it there too, one starting 1/65536 sooner
+// shows texel 1), and the last column and row of the clip rectangle are drawn.
+TEST_F(ScreenTileTest, TilesOnPixelBoundariesAndClipEdges)
+{
+    addCodingTiles(37, 23, 3, -2);
+    constexpr int32_t P = 65536;
+    // Top-left origin: columns 20..56 and rows 30..52 when placed at (20, 30).
+    const Placement cases[] = {
+        {20 * P, 30 * P, P, 0, 0x58, {0, 0, 199, 149}},
+        {20 * P + 1, 30 * P + 1, P, 0, 0x58, {0, 0, 199, 149}},
+        {20 * P - 1, 30 * P - 1, P, 0, 0x58, {0, 0, 199, 149}},
+        {20 * P, 30 * P, P, 0, 0x5C, {0, 0, 199, 149}},
+        {20 * P, 30 * P, 2 * P, 0, 0x58, {0, 0, 199, 149}},
+        {20 * P, 30 * P, P, 0, 0x58, {20, 30, 56, 52}},    // the clip's right and bottom edges reached
+        {20 * P, 30 * P, P, 0, 0x58, {25, 35, 55, 51}},    // one short of them
+        {20 * P, 30 * P, P, 0, 0x48, {0, 0, 56, 52}},      // centred, offsets: the tile ends earlier
+        {56 * P, 52 * P, P, 0, 0x58, {20, 30, 56, 52}},    // starting on the clip's last column and row
+        {57 * P, 53 * P, P, 0, 0x58, {20, 30, 56, 52}},    // starting past them
+        {20 * P, 30 * P, P, 0, 0x58, {57, 53, 100, 100}},  // ending where the clip starts
+        {60 * P, 70 * P, P, 512, 0x58, {0, 0, 199, 149}},
+        {60 * P, 70 * P, P, 1024, 0x58, {0, 0, 199, 149}},
+        {60 * P, 70 * P, P, 1536, 0x58, {0, 0, 199, 149}},
+        {60 * P, 70 * P, P, 1024, 0x58, {37, 47, 60, 70}},  // turned to end on the clip's corner
+        {60 * P + 1, 70 * P + 1, P, 1024, 0x5C, {0, 0, 199, 149}},
+    };
+    int32_t n = 0;
+    for (const Placement &p : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << n++);
+        for (int32_t general : {0, 1}) {
+            classicScreenTileUseGeneralPath(general);
+            clearFrame();
+            draw(p, kColumnsTile);
+            std::vector<uint8_t> const columns = frame;
+            clearFrame();
+            draw(p, kRowsTile);
+            ASSERT_TRUE(guardsUntouched());
+            Reference const ref(p, 37, 23, 3, -2, 1.0);
+            int32_t written = 0, wanted = 0;
+            for (int32_t y = 0; y < frameH; ++y)
+                for (int32_t x = 0; x < frameW; ++x) {
+                    double u, v;
+                    ref.texel(x, y, &u, &v);
+                    bool const expected = inClip(p, x, y) && ref.inside(u, v);
+                    uint8_t const col = columns[size_t((y + kGuard) * pitch + x + kGuard)], row = at(x, y);
+                    wanted += expected;
+                    ASSERT_EQ(row != kSentinel, expected) << "pixel " << x << "," << y << " general " << general;
+                    if (!expected) continue;
+                    written++;
+                    ASSERT_EQ(col, int32_t(std::floor(u))) << x << "," << y << " general " << general;
+                    ASSERT_EQ(row, ref.row(v)) << x << "," << y << " general " << general;
+                }
+            EXPECT_EQ(written, wanted);
+        }
+    }
+    classicScreenTileUseGeneralPath(0);
+}
+
 // Any angle and zoom, with and without the aspect correction: every pixel written reads
 // within one texel of the float mapping, pixels well inside are written, pixels well
 // outside are not.

@@ -28,8 +28,8 @@ void record(int32_t x, int32_t y, int32_t zoom, int16_t angle, int16_t tile, int
     calls.push_back({x, y, zoom, angle, tile, shade, palette, flags, alpha, blend});
 }
 
-// Glyphs A (8 x 10), B (6 x 12) and C (10 x 8).
-constexpr int16_t A = 100, B = 101, C = 102;
+// Glyphs A (8 x 10), B (6 x 12), C (10 x 8) and D (7 x 9).
+constexpr int16_t A = 100, B = 101, C = 102, D = 103;
 constexpr int16_t kSpace = int16_t(0x8800), kWide = int16_t(0x8400), kBreak = int16_t(0x9000);
 constexpr int16_t kFixed = int16_t(0xA000), kOther = int16_t(0x8001);
 constexpr int32_t P = 65536;   // one pixel or texel in 16.16
@@ -42,6 +42,7 @@ struct TileTextTest : ::testing::Test {
         tiles.add(A, 8, 10);
         tiles.add(B, 6, 12);
         tiles.add(C, 10, 8);
+        tiles.add(D, 7, 9);
         calls.clear();
         screenTextTileDrawer = record;
     }
@@ -92,6 +93,7 @@ TEST_F(TileTextTest, LayoutTable)
         {"block centred vertically", {A, kBreak, B}, 0x8, 0, {{A, 0, -14}, {B, 0, 2}}, 8, 28},
         {"lines by the gap alone", {A, kBreak, B}, 0x400, 0, {{A, 0, 0}, {B, 0, 2}}, 8, 4},
         {"glyphs centred on the pen", {A, B}, 0x800000, 0, {{A, 4, 0}, {B, 12, 0}}, 15, 12},
+        {"a glyph of odd width centred: half its width rounded down", {D, A}, 0x800000, 0, {{D, 3, 0}, {A, 12, 0}}, 16, 10},
         {"turned a quarter: the pen runs down", {A, B}, 0, 512, {{A, 0, 0}, {B, 0, 9}}, 15, 12},
         {"turned a quarter: lines step left", {A, kBreak, B}, 0, 512, {{A, 0, 0}, {B, -16, 0}}, 8, 28},
         {"half turn", {A, B}, 0, 1024, {{A, 0, 0}, {B, -9, 0}}, 15, 12},

@@ -100,9 +100,19 @@ int32_t sectorOutline(const MapView &v, int32_t s, int32_t *flags)
             if (n > loopStart) next[n - 1] = loopStart;
             loopStart = n;
         }
-        const WallRecord &W = walls[w], &N = walls[w2], &P = walls[p];
+        // A point given more than once is one point: its copies but the last are left out,
+        // and the last one's turn is taken from the nearest other place back along the loop
+        // (both copies would otherwise turn by 0, and the corner vanish).
+        const WallRecord &W = walls[w], &N = walls[w2];
+        if (N.x == W.x && N.y == W.y) continue;
+        int32_t pp = p;
+        for (int32_t steps = 0; steps < sec.wallcount && walls[pp].x == W.x && walls[pp].y == W.y; ++steps) {
+            pp = wallGetPrevious(int16_t(pp));
+            if (uint32_t(pp) >= uint32_t(wallCount)) return -1;
+        }
+        const WallRecord &P = walls[pp];
         int64_t const cross = (int64_t(N.x) - W.x) * (int64_t(P.y) - W.y) + (int64_t(N.y) - W.y) * (int64_t(W.x) - P.x);
-        if (lo32(cross >> 1) == 0) continue;   // collinear or repeated point
+        if (lo32(cross >> 1) == 0) continue;   // collinear point
         if (n >= kPolygonPoints) return -1;
         v.toScreen(W.x, W.y, &X[n], &Y[n]);
         *flags |= unionFlags(v.code(X[n], Y[n]));
