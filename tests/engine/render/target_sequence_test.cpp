@@ -309,10 +309,54 @@ TEST_F(TargetSequenceTest, MirrorPassInATileLeavesTheTileTheFrame)
     }
 }
 
+// A push or pop while a mirror pass inside a tile holds the lock: the new target is the frame
+// at once and after the release, and the pop gives back the outer tile, not the scratch frame.
+TEST_F(TargetSequenceTest, PushAndPopUnderAMirrorPassLockSetTheNewTarget)
+{
+    freshState();
+    TargetTile &a = tileSet[k64x128], &b = tileSet[k16x16];
+    renderPushTargetTile(a.number, a.width, a.height);
+    renderMirrorPass = 1;
+    videoBeginDrawing();
+    ASSERT_EQ(frameBuffer, renderScratchFrame);
+    renderPushTargetTile(b.number, b.width, b.height);
+    EXPECT_EQ(frameBuffer, b.pixels());
+    renderMirrorPass = 0;
+    videoEndDrawing();
+    EXPECT_EQ(frameBuffer, b.pixels());
+    renderPopTargetTile();
+    EXPECT_EQ(frameBuffer, a.pixels());
+
+    // The same with the pop under the lock.
+    renderPushTargetTile(b.number, b.width, b.height);
+    renderMirrorPass = 1;
+    videoBeginDrawing();
+    ASSERT_EQ(frameBuffer, renderScratchFrame);
+    renderPopTargetTile();
+    EXPECT_EQ(frameBuffer, a.pixels());
+    renderMirrorPass = 0;
+    videoEndDrawing();
+    EXPECT_EQ(frameBuffer, a.pixels());
+    renderClearScreen(5);
+    EXPECT_TRUE(std::all_of(a.pixels(), a.pixels() + a.width * a.height, [](uint8_t v) { return v == 5; }));
+    EXPECT_TRUE(std::all_of(b.pixels(), b.pixels() + b.width * b.height, [](uint8_t v) { return v == kTileSentinel; }));
+    EXPECT_TRUE(guardsIntact());
+}
+
 // Floors, ceilings and floor sprites in a tile use row tables made for the tile's height: the
 // screen, then tiles of other heights, then the screen again, each as if drawn alone.
 TEST_F(TargetSequenceTest, RowTablesFollowTheFrameTheyAreUsedFor)
 {
+    // The views hold sprites lying on the floor, as well as floors and ceilings.
+    freshState();
+    int32_t lying = 0;
+    for (int32_t camera = 0; camera < 3; ++camera) {
+        Camera const &c = cameras[size_t(camera)];
+        renderDrawSectors(c.x, c.y, c.z, c.angle << 16, c.horizon << 16, c.sector);
+        for (int32_t i = 0; i < viewSpriteCount; ++i) lying += (viewSprites[i].flags & 0x30) == 0x20;
+    }
+    EXPECT_GT(lying, 0);
+
     for (int32_t camera = 0; camera < 3; ++camera) {
         std::string const what = "camera " + std::to_string(camera);
         check({view(camera), push(k100x320), view(camera), pop(), view(camera)}, what + ": screen, tile, screen");
