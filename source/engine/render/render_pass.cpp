@@ -56,33 +56,30 @@ namespace {
 
 constexpr int32_t kVoxelTableEntries = 131072;
 
-// The row tables' entries for d = row - viewHorizon + 1 (d != 0) at the aspect they are made for.
+// The row tables' entries for d = row - viewHorizon + 1 at the aspect they are made for;
+// d = 0 is taken as 1/2, and has no reciprocal (0, as in new buffers).
 int32_t rowReciprocal(int32_t d)
 {
     return d ? int32_t((int64_t(1) << 28) / d) : 0;
 }
-int32_t rowDepth(int32_t reciprocal, int32_t xyAspect)
+int32_t rowDepth(int32_t d, int32_t xyAspect)
 {
     int64_t const scale = 320 * int64_t(xyAspect);
-    return scale ? int32_t((std::llabs(int64_t(reciprocal)) << 20) / scale) : 0;
+    if (!scale) return 0;
+    if (!d) return int32_t((int64_t(1) << 49) / scale);
+    return int32_t((std::llabs(int64_t(rowReciprocal(d))) << 20) / scale);
 }
 
-// Made for the frame's height: its bias and length are the frame's, so a render target of
+// Made for the frame's height: their bias and length are the frame's, so a render target of
 // another height needs tables of its own.
 void makeRowTables()
 {
     tablesXYAspect = viewXYAspect;
     rowTableBias = 2 * ydim;
-    int64_t const scale = 320 * int64_t(viewXYAspect);
-    rowDepthTable[rowTableBias - 1] = int32_t((int64_t(1) << 49) / scale);
-    // d = 0 has no reciprocal; the entry holds 0 as in new buffers, not what tables made for
-    // another height left there.
-    rowReciprocalTable[rowTableBias - 1] = 0;
     for (int32_t i = 0; i <= 4 * ydim - 2; ++i) {
-        if (i == rowTableBias - 1) continue;
-        int32_t const r = rowReciprocal(i - rowTableBias + 1);
-        rowReciprocalTable[i] = r;
-        rowDepthTable[i] = rowDepth(r, viewXYAspect);
+        int32_t const d = i - rowTableBias + 1;
+        rowReciprocalTable[i] = rowReciprocal(d);
+        rowDepthTable[i] = rowDepth(d, viewXYAspect);
     }
 }
 
@@ -227,7 +224,7 @@ bool prepareMirror()
 int32_t classicRowDepth(int32_t i)
 {
     if (i >= 0 && i <= 2 * rowTableBias - 2) return rowDepthTable[i];
-    return rowDepth(rowReciprocal(i - rowTableBias + 1), tablesXYAspect);
+    return rowDepth(i - rowTableBias + 1, tablesXYAspect);
 }
 
 int32_t classicRowReciprocal(int32_t i)
