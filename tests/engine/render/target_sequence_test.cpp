@@ -83,7 +83,8 @@ struct TargetSequenceTest : ::testing::Test {
         renderKitAddTiles(tiles);
         renderKitAddSpriteTiles(tiles);
         buildWorld();
-        // Tile shapes: as the issue's, one the screen's size, and small ones under larger ones.
+        // Tile shapes: of other heights than the screen's and each other's, one of the screen's
+        // size, and small ones beside larger ones.
         const int32_t kShapes[][2] = {{100, 320}, {20, 320}, {200, 320}, {16, 16}, {64, 128}, {400, 640}, {3, 5}};
         for (const auto &s : kShapes) {
             TargetTile t{int16_t(900 + tileSet.size()), s[0], s[1],
