@@ -335,16 +335,9 @@ void videoBeginDrawing(void)
 
     if (renderTargetIsTile) {
         // The frame pointer belongs to the tile; a mirror pass inside it draws into the
-        // scratch frame and gets the tile back afterwards.
-        if (!renderMirrorPass) {
-            if (savedFrameBuffer) {
-                frameBuffer = savedFrameBuffer;
-                savedFrameBuffer = nullptr;
-            }
-        } else if (!savedFrameBuffer) {
+        // scratch frame for as long as it holds the lock, and the release gives the tile back.
+        if (renderMirrorPass && !savedFrameBuffer) {
             savedFrameBuffer = frameBuffer;
-            frameBuffer = renderScratchFrame;
-        } else if (savedFrameBuffer == frameBuffer) {
             frameBuffer = renderScratchFrame;
         }
         return;
@@ -369,8 +362,27 @@ void videoEndDrawing(void)
         drawLockCount--;
         return;
     }
-    if (!renderTargetIsTile) frameBuffer = nullptr;
+    if (!renderTargetIsTile) {
+        frameBuffer = nullptr;
+    } else if (savedFrameBuffer) {
+        // Whatever the mirror pass found (an empty one has cleared its flag by now), the
+        // tile is the frame again once the lock is free: later locks, pushes and pops see
+        // the current target, never a tile already popped.
+        frameBuffer = savedFrameBuffer;
+        savedFrameBuffer = nullptr;
+    }
     drawLockCount = 0;
+}
+
+uint8_t *videoTargetFrame(void)
+{
+    return savedFrameBuffer ? savedFrameBuffer : frameBuffer;
+}
+
+void videoSetTargetFrame(uint8_t *frame)
+{
+    frameBuffer = frame;
+    savedFrameBuffer = nullptr;
 }
 
 void showframe(int32_t)

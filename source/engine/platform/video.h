@@ -85,6 +85,12 @@ extern uint8_t *renderScratchFrame;
 
 void videoBeginDrawing(void);   // nests
 void videoEndDrawing(void);
+// The current render target's frame: the tile's pixels even while a mirror pass inside it
+// holds the lock in the scratch frame.
+uint8_t *videoTargetFrame(void);
+// Makes frame the current target's (a render-target push or pop); what a mirror pass kept of
+// the target before is dropped.
+void videoSetTargetFrame(uint8_t *frame);
 // Presents the frame; a lock still held is reported and released first.
 void showframe(int32_t unused);
 

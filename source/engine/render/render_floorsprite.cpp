@@ -148,10 +148,8 @@ void classicDrawFloorSpriteRows(int32_t x2, int32_t row)
 {
     int32_t const x1 = planeRowStart[row];
     if (x1 > x2) return;
-    int32_t i = row - viewHorizon + rowTableBias;
-    if (i < 0) i = 0;
-    if (i > 4 * ydim - 1) i = 4 * ydim - 1;
-    int32_t const r = lo32((int64_t(lo32(drawOffsetV)) * rowReciprocalTable[i]) >> 20);
+    int32_t const reciprocal = classicRowReciprocal(row - viewHorizon + rowTableBias);
+    int32_t const r = lo32((int64_t(lo32(drawOffsetV)) * reciprocal) >> 20);
     int32_t const su = int32_t(uint32_t(planeColumnV) * uint32_t(x1) + uint32_t(planeStepU));
     int32_t const sv = int32_t(uint32_t(planeStepV) * uint32_t(x1) + uint32_t(planeColumnU));
     uint32_t const u = uint32_t(lo32((int64_t(su) * r) >> 14)) + uint32_t(drawPanX);

@@ -56,18 +56,30 @@ namespace {
 
 constexpr int32_t kVoxelTableEntries = 131072;
 
+// The row tables' entries for d = row - viewHorizon + 1 at the aspect they are made for;
+// d = 0 is taken as 1/2, and has no reciprocal (0, as in new buffers).
+int32_t rowReciprocal(int32_t d)
+{
+    return d ? int32_t((int64_t(1) << 28) / d) : 0;
+}
+int32_t rowDepth(int32_t d, int32_t xyAspect)
+{
+    int64_t const scale = 320 * int64_t(xyAspect);
+    if (!scale) return 0;
+    if (!d) return int32_t((int64_t(1) << 49) / scale);
+    return int32_t((std::llabs(int64_t(rowReciprocal(d))) << 20) / scale);
+}
+
+// Made for the frame's height: their bias and length are the frame's, so a render target of
+// another height needs tables of its own.
 void makeRowTables()
 {
     tablesXYAspect = viewXYAspect;
     rowTableBias = 2 * ydim;
-    int64_t const scale = 320 * int64_t(viewXYAspect);
-    rowDepthTable[rowTableBias - 1] = int32_t((int64_t(1) << 49) / scale);
     for (int32_t i = 0; i <= 4 * ydim - 2; ++i) {
-        if (i == rowTableBias - 1) continue;
         int32_t const d = i - rowTableBias + 1;
-        int32_t const r = int32_t((int64_t(1) << 28) / d);
-        rowReciprocalTable[i] = r;
-        rowDepthTable[i] = int32_t((std::llabs(int64_t(r)) << 20) / scale);
+        rowReciprocalTable[i] = rowReciprocal(d);
+        rowDepthTable[i] = rowDepth(d, viewXYAspect);
     }
 }
 
@@ -209,6 +221,18 @@ bool prepareMirror()
 
 }  // namespace
 
+int32_t classicRowDepth(int32_t i)
+{
+    if (i >= 0 && i <= 2 * rowTableBias - 2) return rowDepthTable[i];
+    return rowDepth(i - rowTableBias + 1, tablesXYAspect);
+}
+
+int32_t classicRowReciprocal(int32_t i)
+{
+    if (i >= 0 && i <= 2 * rowTableBias - 2) return rowReciprocalTable[i];
+    return rowReciprocal(i - rowTableBias + 1);
+}
+
 int32_t classicNearestBunch(void)
 {
     memset(bunchTested, 0, size_t(bunchCount));
@@ -254,7 +278,7 @@ uint8_t renderDrawSectors(int32_t x, int32_t y, int32_t z, int32_t angleQ16, int
     viewSector = sector;
     tileAnimClock = engineClock.timerTickCount;   // one animation time for the whole frame
 
-    if (viewXYAspect != tablesXYAspect) makeRowTables();
+    if (viewXYAspect != tablesXYAspect || rowTableBias != 2 * ydim) makeRowTables();
     if (viewWidth != tablesViewWidth || viewingRange != tablesViewingRange) makeColumnAngles();
     if (viewWidth != tablesViewWidth) makeVoxelTable();
     tablesViewWidth = viewWidth;

@@ -41,6 +41,10 @@ DZ_SERVICE_GLOBALS(RenderBunchDrawer, RENDER_BUNCH_DRAWER_ENTRIES)
 
 // Draws the opaque world seen from (x, y, z); the result is renderMirrorPass at the end.
 uint8_t renderDrawSectors(int32_t x, int32_t y, int32_t z, int32_t angleQ16, int32_t horizonQ16, int16_t sector);
+// The row tables' entries at i = row - viewHorizon + rowTableBias. A row past their ends (a
+// horizon far outside a frame that is short for it) gets the entry the tables' rule gives it.
+int32_t classicRowDepth(int32_t i);
+int32_t classicRowReciprocal(int32_t i);
 // Index of the bunch to draw next (bunchCount > 0).
 int32_t classicNearestBunch(void);
 // A tile number after its animation; the unanimated tile when the offset leaves the tile

@@ -41,10 +41,7 @@ const uint8_t *planePixels(int32_t tile)
 
 int32_t rowDistance(int32_t row)
 {
-    int32_t i = row - viewHorizon + rowTableBias;
-    if (i < 0) i = 0;                              // a horizon far outside the window
-    if (i > 4 * ydim - 1) i = 4 * ydim - 1;
-    return rowDepthTable[i];
+    return classicRowDepth(row - viewHorizon + rowTableBias);
 }
 
 int32_t planeShadeRow(int32_t dist)

@@ -68,9 +68,9 @@ void renderPushTargetTile(int16_t tile, int32_t width, int32_t height)
     int32_t const d = renderTargetDepth;
     renderTargetSavedXdim[d] = xdim;
     renderTargetSavedYdim[d] = ydim;
-    renderTargetSavedFrame[d] = frameBuffer;
+    renderTargetSavedFrame[d] = videoTargetFrame();
     renderTargetSavedWindow[d] = {viewWindowX1, viewWindowY1, viewWindowX2, viewWindowY2};
-    frameBuffer = tileData[tile];
+    videoSetTargetFrame(tileData[tile]);
     saveLimits(d);
 
     renderTargetDepth = d + 1;
@@ -94,7 +94,7 @@ void renderPopTargetTile(void)
     renderSetViewWindow(w.x1, w.y1, w.x2, w.y2);
     renderSetViewAspect(65536, 65536);   // not saved: the game sets its aspect every frame
     restoreLimits(d);
-    frameBuffer = renderTargetSavedFrame[d];
+    videoSetTargetFrame(renderTargetSavedFrame[d]);
     if (d == 0)
         renderMakeRowOffsets(bytesPerLine, ydim);
     else
