@@ -914,8 +914,9 @@ RowRun runRow(const Row &row, const std::string &folder, const std::string &epis
     // The user needs the way in, through the folder that holds the row's. A test that handed
     // the tree over itself (and then gave some files to another owner) keeps its owners.
     struct stat own;
-    if (row.ordinaryUser && stat(folder.c_str(), &own) == 0 && own.st_uid == geteuid())
+    if (row.ordinaryUser && stat(folder.c_str(), &own) == 0 && own.st_uid == geteuid()) {
         EXPECT_TRUE(giveTreeToOrdinaryUser(std::filesystem::path(folder).parent_path()));
+    }
     std::vector<std::string> env = headless::runEnvironment(folder, false);
     constexpr int32_t kLimit = 180;   // a start-up that hangs is killed here
     if (row.realProgram) {

@@ -6,12 +6,16 @@
 // stay at the main menu: left idle it plays its demo, and each of K, Escape, Return and Space
 // ends the demo and brings the menu back. One trip through the travel map with the video mode
 // and the view size changed on either side of it, and the in-game menu opened and left: the
-// view is drawn in the game's window of the new frame.
+// view is drawn in the game's window of the new frame. One game named in a slot, with the
+// load and new-game screens opened from the in-game menu and left with Escape: the game goes on
+// saving into its slot, which holds level 2 once level 2 starts.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +35,7 @@
 #include "screentext.h"
 #include "sound.h"
 #include "render_view.h"
+#include "saveslots.h"
 #include "status.h"
 #include "tiles.h"
 #include "timer.h"
@@ -694,6 +699,156 @@ TEST(PlayedGame, TheViewKeepsItsWindowAcrossTheMapModesAndTheMenu)
     const Expected kExpected[] = {
         {"level1.window", "50 38 949 712"}, {"map.window", "50 38 949 712"}, {"level2.window", "32 24 607 455"},
         {"frame", "640x480"},               {"window", "0 0 639 479"},       {"game.window", "0 0 639 479"},
+    };
+    for (const Expected &e : kExpected) {
+        const auto it = run.seen.find(e.what);
+        ASSERT_NE(it, run.seen.end()) << e.what << " was not seen\n" << seen << run.log;
+        EXPECT_EQ(it->second, e.value) << e.what << "\n" << seen;
+    }
+}
+
+// --- slot screens cancelled in a running game ---------------------------------------------
+
+// A new game named "AB" in slot 0 from the main menu; in level 1 Escape opens the menu, L and
+// Enter the load screen, Escape leaves it; N and Enter the new-game screen, Escape leaves it;
+// Escape goes back to the game, which walks to the exit (Enter through the travel map). The
+// slot's level byte is read at the start of level 1 and of level 2.
+struct SlotScript {
+    headless::ProbeLog log;
+    enum State { kMenu, kNewScreen, kName, kLevelOne, kInMenu, kLoadEntry, kLoadScreen, kMenuAgain, kNewEntry,
+                 kNewScreenInGame, kMenuLast, kWalk, kDone };
+    State   state = kMenu;
+    int32_t pumps = 0, since = 0, tics = 0;
+    int32_t heldKey = -1, releaseAt = 0;
+
+    void go(State s)
+    {
+        state = s;
+        since = pumps;
+    }
+    void tap(int32_t scancode, State next)
+    {
+        gameRunKey(scancode, true);
+        heldKey   = scancode;
+        releaseAt = pumps + 3;
+        go(next);
+    }
+    static std::string slotLevel(void)
+    {
+        std::ifstream     in(SlotFilePath(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return bytes.size() == size_t(kSlotFileSize) ? std::to_string(uint8_t(bytes[kSlotHeaderSize])) : "no file";
+    }
+    void fail(const char *what)
+    {
+        log.note("stuck", what);
+        gameRunQuit();
+        go(kDone);
+    }
+    static bool menuUp(void) { return nMenuZoom == 65536; }
+
+    void onTic(int32_t) { tics++; }
+    void onPump(void)
+    {
+        pumps++;
+        if (heldKey >= 0) {
+            if (pumps >= releaseAt) {
+                gameRunKey(heldKey, false);
+                heldKey = -1;
+            }
+            return;
+        }
+        const int32_t waited = pumps - since;
+        if (state != kDone && pumps > 15000) fail("too long");
+        switch (state) {
+        case kMenu:
+            if (menuUp() && waited > 20) tap(SDL_SCANCODE_RETURN, kNewScreen);
+            break;
+        case kNewScreen:
+            if (waited > 20) {
+                gameRunType("AB");
+                go(kName);
+            }
+            break;
+        case kName:
+            if (waited > 10) tap(SDL_SCANCODE_RETURN, kLevelOne);
+            break;
+        case kLevelOne:
+            if (nCurrentLevel == 1 && tics > 3) {
+                log.note("level1.slot", slotLevel());
+                log.note("level1.saveslot", nSaveSlot);
+                tap(SDL_SCANCODE_ESCAPE, kInMenu);
+            } else if (waited > 600) {
+                fail("level 1");
+            }
+            break;
+        case kInMenu:
+            if (menuUp() && waited > 20) tap(SDL_SCANCODE_L, kLoadEntry);
+            else if (waited > 300) fail("the in-game menu");
+            break;
+        case kLoadEntry:
+            if (waited > 10) tap(SDL_SCANCODE_RETURN, kLoadScreen);
+            break;
+        case kLoadScreen:   // the load screen draws no entry pictures: the menu's zoom stays
+            if (waited > 20) tap(SDL_SCANCODE_ESCAPE, kMenuAgain);
+            break;
+        case kMenuAgain:
+            if (menuUp() && waited > 20) tap(SDL_SCANCODE_N, kNewEntry);
+            else if (waited > 300) fail("the menu after the load screen");
+            break;
+        case kNewEntry:
+            if (waited > 10) tap(SDL_SCANCODE_RETURN, kNewScreenInGame);
+            break;
+        case kNewScreenInGame:
+            if (waited > 20) tap(SDL_SCANCODE_ESCAPE, kMenuLast);
+            break;
+        case kMenuLast:
+            if (menuUp() && waited > 20) {
+                log.note("menu.saveslot", nSaveSlot);
+                tap(SDL_SCANCODE_ESCAPE, kWalk);
+            } else if (waited > 300) {
+                fail("the menu after the new-game screen");
+            }
+            break;
+        case kWalk:   // the walker steers to the exit; Enter until the map lets level 2 start
+            if (nCurrentLevel == 2) {
+                log.note("level2.slot", slotLevel());
+                gameRunQuit();
+                go(kDone);
+            } else if (nNextLevel == 2 && waited > 20) {
+                tap(SDL_SCANCODE_RETURN, kWalk);
+            }
+            break;
+        case kDone: break;
+        }
+    }
+};
+
+CHILD_TEST_F(PlayedGameChild, CancelsSlotScreensInAGame, "DZ_GAMEPROBE")
+{
+    const char *spec = headless::probeSpec();
+    static SlotScript run;
+    GameRunScript     script;
+    script.onTic          = [](int32_t tic) { run.onTic(tic); };
+    script.onPump         = [] { run.onPump(); };
+    script.walkToExit     = true;
+    script.quitAfterPumps = 20000;
+    runGameInThisProcess({"-j", spec, "-quick"}, script);
+}
+
+TEST(PlayedGame, ACancelledSlotScreenLeavesTheGameSavingInItsSlot)
+{
+    TempDir           root;
+    const std::string episode = headless::writeTestEpisode(root.path() + "/episode");
+    root.write("game/.keep", std::string());
+    const headless::ProbeRun run =
+        headless::runProbe(root.path() + "/game", "PlayedGameChild.CancelsSlotScreensInAGame", episode, false);
+    std::string seen;
+    for (const std::string &l : run.lines) seen += l + "\n";
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << seen << run.log;
+    ASSERT_FALSE(run.seen.count("stuck")) << seen << run.log;
+    const Expected kExpected[] = {
+        {"level1.slot", "1"}, {"level1.saveslot", "0"}, {"menu.saveslot", "0"}, {"level2.slot", "2"},
     };
     for (const Expected &e : kExpected) {
         const auto it = run.seen.find(e.what);

@@ -72,6 +72,12 @@ TEST(Program, RefusesAFolderWithoutGameData)
     EXPECT_NE(run.output.find("No game data was found."), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(dir.path() + "/share/dozaduzor"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("-g file.grp"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("scripts/run.sh --synthetic"), std::string::npos) << run.output;
+    // The main file's warning says what it means.
+    EXPECT_NE(run.output.find("Warning: could not find main data file \"STUFF.DAT\"!\nNo data of a known edition was "
+                              "found, nor a file of that name"),
+              std::string::npos)
+        << run.output;
     EXPECT_NE(readFileText(dir.file("state/dozaduzor/dozaduzor.log")).find("No game data was found."), std::string::npos);
     EXPECT_FALSE(fileExists(dir.file("config/dozaduzor/grpfiles.cache")));
     EXPECT_FALSE(fileExists(dir.file("config/dozaduzor/dozaduzor.cfg")));
@@ -137,7 +143,12 @@ TEST(Program, StartsHeadlessLogsItsVersionAndQuits)
     ProgramRun run = runProgram(dir, "", "echo from the script\nquit\necho not reached\n");
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
-    EXPECT_NE(run.output.find("Sarnoth 0.1.0\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Sarnoth 0.1.0\nBuilt "), std::string::npos) << run.output;
+    // The compiler line ends with its word size, without a trailing blank.
+    const size_t built = run.output.find("Built ");
+    const std::string builtLine = run.output.substr(built, run.output.find('\n', built) - built);
+    EXPECT_NE(builtLine.rfind("-bit"), std::string::npos) << builtLine;
+    EXPECT_EQ(builtLine.substr(builtLine.size() - 4), "-bit") << "[" << builtLine << "]";
     EXPECT_NE(run.output.find("Executing \"dozaduzor_autoexec.cfg\"\nfrom the script\n"), std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("not reached"), std::string::npos) << run.output;

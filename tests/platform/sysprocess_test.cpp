@@ -47,7 +47,9 @@ void onTerm(int)
 }  // namespace
 
 // The program ends while its helper waits (a box waiting for its user): the helper ends too,
-// killed. (Each case runs in a fresh process of its own, which collects the orphans.)
+// killed; or, when the program had already ended before the helper's fork handler ran (a
+// loaded machine may schedule it so), by its own _exit(127) there. Either way it never runs
+// on. (Each case runs in a fresh process of its own, which collects the orphans.)
 TEST(SysProcessDeathTest, AForkedHelperEndsWithTheProgram)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -73,7 +75,9 @@ TEST(SysProcessDeathTest, AForkedHelperEndsWithTheProgram)
             waitpid(program, nullptr, 0);
             const int status = waitEnd(helper, 5);
             if (status == -1) _exit(4);   // the helper outlived the program
-            _exit(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 0 : 5);
+            const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            const bool early  = WIFEXITED(status) && WEXITSTATUS(status) == 127;
+            _exit(killed || early ? 0 : 5);
         },
         testing::ExitedWithCode(0), "");
 }

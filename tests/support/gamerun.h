@@ -13,7 +13,7 @@ struct GameRunKey {
     int32_t scancode;   // an SDL scan code
     bool    down;
     int32_t gap = 0;    // and at least this many pumps after the key before it (menus run no tics)
-    std::string text;   // when given, this text is typed (gameRunType) instead of the key
+    std::string text{};   // when given, this text is typed (gameRunType) instead of the key
 };
 
 struct GameRunScript {

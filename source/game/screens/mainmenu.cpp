@@ -113,21 +113,23 @@ int32_t leave(int32_t result, int32_t stops, const StoryKeptView &kept)
 }
 
 // The entry's result, or -2 when the menu goes on.
+// A slot screen left without a slot keeps nSaveSlot: a running game goes on saving where it did.
 int32_t activate(int32_t entry, const StoryKeptView &kept)
 {
     menuSounds.playStatic(kSoundSelect);
     const bool alone = nPlayerCount <= 1;
+    int32_t    slot  = -1;
     switch (entry) {
         case 0:
             if (!alone) break;
-            nSaveSlot = int16_t(ChooseNewGameSlot());
-            if (nSaveSlot < 0) break;
+            if ((slot = ChooseNewGameSlot()) < 0) break;
+            nSaveSlot = int16_t(slot);
             storyServices.fadeOutToBlack(1);
             return leave(kMenuNewGame, 2, kept);
         case 1:
             if (!alone) break;
-            nSaveSlot = int16_t(ChooseLoadGameSlot());
-            if (nSaveSlot < 0) break;
+            if ((slot = ChooseLoadGameSlot()) < 0) break;
+            nSaveSlot = int16_t(slot);
             return leave(kMenuLoadGame, 2, kept);
         case 2:
             if (!alone) break;

@@ -20,7 +20,7 @@ extern uint32_t nMenuRandomState;
 extern int32_t  nMenuRandomCount;
 
 // 0 quit, 1 new game, 2 load game, 3 level 0, 9 idle (the attract demo), -1 back to the game
-// (inGame only). The slot a slot screen chose is in nSaveSlot.
+// (inGame only). The slot a slot screen chose is in nSaveSlot; a cancelled one leaves it as it was.
 int32_t RunMainMenu(int32_t inGame);
 void    ResetMenuTimeout(void);
 // The shade of a selected picture: a pulse through -32..31 every 128 ticks.

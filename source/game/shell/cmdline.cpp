@@ -6,23 +6,25 @@
 #include <cstdlib>
 #include <strings.h>
 
+// Spaces, not tabs: the message box shows a tab as a backslash, and the text must read the same
+// there, on standard output and in the log.
 const char kUsageText[] =
     "Usage: pcsarnoth [files] [options]\n"
     "Example: pcsarnoth -g ruins.grp -quick -nomonsters -2\n\n"
     "Files can be of type [grp|zip|def]\n\n"
-    "-cachesize #\tSet cache size in kB\n"
-    "-g [file.grp]\tLoad additional game data\n"
-    "-h [file.def]\tLoad an alternate definitions file\n"
-    "-j [dir]\t\tAdd a directory to DOZaduzor's search list\n"
-    "-mh [file.def]\tInclude an additional definitions module\n"
-    "-noautoload\tDisable loading from autoload directory\n"
-    "-nocreatures\tNo enemy creatures\n"
-    "-nosound\tNo sound\n"
-    "-record\t\tRecord demo to file data.vcr\n"
-    "-playback\tPlay back a demo from file data.vcr\n"
-    "-quick\t\tSkip intro splash screens and movie\n"
-    "-#\t\tImmediately jump to level number specified\n"
-    "-usecwd\t\tRead data and configuration from current directory\n";
+    "-cachesize #    Set cache size in kB\n"
+    "-g [file.grp]   Load additional game data\n"
+    "-h [file.def]   Load an alternate definitions file\n"
+    "-j [dir]        Add a directory to DOZaduzor's search list\n"
+    "-mh [file.def]  Include an additional definitions module\n"
+    "-noautoload     Disable loading from autoload directory\n"
+    "-nocreatures    No enemy creatures\n"
+    "-nosound        No sound\n"
+    "-record         Record demo to file data.vcr\n"
+    "-playback       Play back a demo from file data.vcr\n"
+    "-quick          Skip intro splash screens and movie\n"
+    "-#              Immediately jump to level number specified\n"
+    "-usecwd         Read data and configuration from current directory\n";
 
 std::string GroupFileArgName(const char *name)
 {

@@ -71,10 +71,10 @@ static std::string startFolder;
 static void LogCompilerInfo(void)
 {
 #if defined(__clang__)
-    logPrintf("Built %s %s, Clang %d.%d.%d, %d-bit \n", __DATE__, __TIME__, __clang_major__, __clang_minor__,
+    logPrintf("Built %s %s, Clang %d.%d.%d, %d-bit\n", __DATE__, __TIME__, __clang_major__, __clang_minor__,
               __clang_patchlevel__, int32_t(sizeof(void *) * 8));
 #else
-    logPrintf("Built %s %s, GCC %d.%d.%d, %d-bit \n", __DATE__, __TIME__, __GNUC__, __GNUC_MINOR__,
+    logPrintf("Built %s %s, GCC %d.%d.%d, %d-bit\n", __DATE__, __TIME__, __GNUC__, __GNUC_MINOR__,
               __GNUC_PATCHLEVEL__, int32_t(sizeof(void *) * 8));
 #endif
 }

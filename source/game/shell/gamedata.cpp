@@ -384,6 +384,8 @@ int32_t LoadMainDataFile(const char *name)
         NoteGameDataProblem(name, why);
     } else {
         logPrintf("Warning: could not find main data file \"%s\"!\n", name);
+        logPrintf("No data of a known edition was found, nor a file of that name: the game goes on with the "
+                  "other data it finds, if any.\n");
     }
     return r;
 }

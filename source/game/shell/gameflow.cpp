@@ -335,6 +335,9 @@ int32_t RunInGameMenu(void)
     }
     case 3:
         if (nCurrentLevel != 0 && gameFlowServices.askQuitGame() != 0) return 0;
+        // Training is a game of its own, as from the menu outside a game: the level after it
+        // must not overwrite the slot of the game left here.
+        nSaveSlot  = -1;
         nNextLevel = nCurrentLevel = 0;
         startNewGame(3, true);
         RequestGameFlow(kFlowNewGame);

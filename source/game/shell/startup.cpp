@@ -87,7 +87,10 @@ const char *NoGameDataMessage(const char *dataFolder, const std::vector<std::str
     text += std::string("Put the game's group files (*.grp, *.dat or *.ssi) in\n  ") + dataFolder +
             "\nor in the folder the game is started from, or name them with\n"
             "  -g file.grp   (a group file)\n"
-            "  -j folder     (a folder to search)\n";
+            "  -j folder     (a folder to search)\n"
+            "\nTo see the engine work without the game's data, start it from its source folder with\n"
+            "  scripts/run.sh --synthetic\n"
+            "which writes a small made-up episode (test data, not the game) and plays that.\n";
     return text.c_str();
 }
 

@@ -297,7 +297,9 @@ TEST_F(Output, TheLogPrintsThroughTheConsole)
         });
         EXPECT_EQ(out, c.wantStdout) << c.consoleUp << c.mustSee;
         EXPECT_EQ(err, c.wantStderr) << c.consoleUp << c.mustSee;
-        if (c.consoleUp) EXPECT_EQ(screenLine(1), c.onScreen) << c.mustSee;
+        if (c.consoleUp) {
+            EXPECT_EQ(screenLine(1), c.onScreen) << c.mustSee;
+        }
     }
     logSetOutput(prev);
     OSD_Init();

@@ -59,7 +59,9 @@ TEST(UserFiles, TheNewerCopyIsRead)
         };
         make(here, c.here);
         make(profile, c.profile);
-        if (c.profileUnreadable) ASSERT_EQ(chmod((profile + "/dozaduzor.cfg").c_str(), 0), 0);
+        if (c.profileUnreadable) {
+            ASSERT_EQ(chmod((profile + "/dozaduzor.cfg").c_str(), 0), 0);
+        }
         OrdinaryUser user(dir.path());   // so that the mode counts also for the superuser
         ASSERT_EQ(chdir(here.c_str()), 0);
         userfileSetReadFolder(nullptr);

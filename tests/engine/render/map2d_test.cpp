@@ -340,8 +340,12 @@ TEST_F(Map2dTest, WallPointCirclesReachTheEdgesOfTheArea)
             int32_t const x = X + walls[w].x, y = Y + walls[w].y;
             int32_t const ox = walls[w].x < 0 ? -1 : 1, oy = walls[w].y < 0 ? -1 : 1;
             // Radius 2: (2, 1) and (1, 2) outward from the corner; off the frame for the larger room.
-            if (x + 2 * ox >= 0 && x + 2 * ox < kW && y + oy >= 0) EXPECT_EQ(at(x + 2 * ox, y + oy), want) << grow << " " << w;
-            if (x + ox >= 0 && x + ox < kW && y + 2 * oy >= 0) EXPECT_EQ(at(x + ox, y + 2 * oy), want) << grow << " " << w;
+            if (x + 2 * ox >= 0 && x + 2 * ox < kW && y + oy >= 0) {
+                EXPECT_EQ(at(x + 2 * ox, y + oy), want) << grow << " " << w;
+            }
+            if (x + ox >= 0 && x + ox < kW && y + 2 * oy >= 0) {
+                EXPECT_EQ(at(x + ox, y + 2 * oy), want) << grow << " " << w;
+            }
         }
     }
     rorEditorMode = 0;

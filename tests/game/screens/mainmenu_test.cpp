@@ -174,13 +174,50 @@ TEST_F(MainMenuTest, NewGameAndLoadGameGoThroughTheirScreens)
     press(70, kQ);
     press(75, kEnter, 77);
     EXPECT_EQ(RunMainMenu(0), kMenuQuit);
-    EXPECT_EQ(nSaveSlot, -1);
+    EXPECT_EQ(nSaveSlot, 0) << "a cancelled screen leaves the slot as it was";
 
     StoryWorld::reset();
     MenuWorld::reset();
     press(10, 50);   // M: level 0
     press(15, kEnter, 17);
     EXPECT_EQ(RunMainMenu(0), kMenuLevelZero);
+}
+
+// In a running game (saving into slot 3), slot screens left with Escape change nothing: back
+// in the game, or after level 0's question, the game's slot is still 3.
+TEST_F(MainMenuTest, ACancelledSlotScreenKeepsTheRunningGamesSlot)
+{
+    struct Case {
+        const char *what;
+        int32_t     hotKey;   // the entry opened
+        int32_t     cancel;   // how its screen is left
+    };
+    const Case kCases[] = {{"load game, Escape", 38, kEsc}, {"new game, Escape", kN, kEsc}};
+    for (const Case &c : kCases) {
+        StoryWorld::reset();
+        MenuWorld::reset();
+        nSaveSlot = 3;
+        press(10, c.hotKey);
+        press(15, kEnter, 17);
+        press(25, c.cancel);
+        press(40, kEsc);   // back to the game
+        EXPECT_EQ(RunMainMenu(1), kMenuBackToGame) << c.what;
+        EXPECT_EQ(nSaveSlot, 3) << c.what;
+    }
+    // Both screens cancelled, then quit from the menu: still the game's slot.
+    StoryWorld::reset();
+    MenuWorld::reset();
+    nSaveSlot = 3;
+    press(10, 38);
+    press(15, kEnter, 17);
+    press(25, kEsc);
+    press(40, kN);
+    press(45, kEnter, 47);
+    press(55, kEsc);
+    press(70, kQ);
+    press(75, kEnter, 77);
+    EXPECT_EQ(RunMainMenu(1), kMenuQuit);
+    EXPECT_EQ(nSaveSlot, 3);
 }
 
 TEST_F(MainMenuTest, SoundOptionsMoveTheVolumesInStepsOfFour)

@@ -140,13 +140,47 @@ TEST(CommandLine, ACacheBelowTheFloorIsRaisedWithALine)
     }
 }
 
-TEST(CommandLine, UsageTextIsWhole)
+// The usage text with its options in aligned columns of spaces: the box shows a tab as a
+// backslash. The words are the ones the program has always shown, tab-separated here.
+TEST(CommandLine, UsageTextIsWholeAndLaidOutInSpaces)
 {
-    const std::string u = kUsageText;
-    EXPECT_EQ(u.rfind("Usage: pcsarnoth [files] [options]\n", 0), 0u);
-    EXPECT_NE(u.find("-j [dir]\t\tAdd a directory to DOZaduzor's search list\n"), std::string::npos);
-    EXPECT_EQ(u.size() - u.rfind("-usecwd\t\tRead data and configuration from current directory\n"),
-              sizeof "-usecwd\t\tRead data and configuration from current directory\n" - 1);
+    const char kWords[] =
+        "Usage: pcsarnoth [files] [options]\nExample: pcsarnoth -g ruins.grp -quick -nomonsters -2\n\n"
+        "Files can be of type [grp|zip|def]\n\n-cachesize #\tSet cache size in kB\n-g [file.grp]\tLoad additional "
+        "game data\n-h [file.def]\tLoad an alternate definitions file\n-j [dir]\t\tAdd a directory to DOZaduzor's "
+        "search list\n-mh [file.def]\tInclude an additional definitions module\n-noautoload\tDisable loading from "
+        "autoload directory\n-nocreatures\tNo enemy creatures\n-nosound\tNo sound\n-record\t\tRecord demo to file "
+        "data.vcr\n-playback\tPlay back a demo from file data.vcr\n-quick\t\tSkip intro splash screens and movie\n"
+        "-#\t\tImmediately jump to level number specified\n-usecwd\t\tRead data and configuration from current "
+        "directory\n";
+    const auto lines = [](const std::string &text) {
+        std::vector<std::string> out;
+        for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+            out.push_back(text.substr(at, end - at));
+        return out;
+    };
+    const std::string              u    = kUsageText;
+    const std::vector<std::string> want = lines(kWords), got = lines(u);
+    ASSERT_EQ(got.size(), want.size()) << u;
+    EXPECT_EQ(u.back(), '\n');
+    size_t column = 0;
+    for (size_t i = 0; i < want.size(); i++) {
+        for (char c : got[i]) EXPECT_TRUE(c >= ' ' && c <= '~') << "line " << i << ": " << got[i];
+        const size_t tab = want[i].find('\t');
+        if (tab == std::string::npos) {
+            EXPECT_EQ(got[i], want[i]);
+            continue;
+        }
+        // The option, at least two spaces, the text: every text starts in the same column.
+        const std::string option = want[i].substr(0, tab), text = want[i].substr(want[i].find_first_not_of('\t', tab));
+        const size_t      at     = got[i].find_first_not_of(' ', option.size());
+        EXPECT_EQ(got[i].substr(0, option.size()), option) << got[i];
+        EXPECT_GE(at, option.size() + 2) << got[i];
+        EXPECT_EQ(got[i].substr(0, at).find_first_not_of(' ', option.size()), std::string::npos) << got[i];
+        EXPECT_EQ(at == std::string::npos ? std::string() : got[i].substr(at), text);
+        if (column == 0) column = at;
+        EXPECT_EQ(at, column) << got[i];
+    }
 }
 
 }   // namespace

@@ -220,6 +220,14 @@ TEST_F(GameFlowTest, Scenarios)
                          {"intro", "menu", "fade", "travel 1 1 0", "load 1", "start, lives 3", "game menu", "ask",
                           "resume", "game menu", "ask", "resume", "quit"}});
     }
+    {
+        Script s     = withMenu({1, 3}, {escape(3), ends(1), ends(100)}, 2);
+        s.quitAnswer = 0;   // Y
+        cases.push_back({"level 0 from the in-game menu leaves the game's slot alone, also on the level after it", s,
+                         -1, 1,
+                         {"intro", "menu", "fade", "save 2", "travel 1 1 0", "load 1", "start, lives 3", "game menu",
+                          "ask", "load 0", "start, lives 3", "travel 0 1 0", "load 1", "start, lives 3", "quit"}});
+    }
     cases.push_back({"level 0 from the in-game menu in level 0 restarts it without asking",
                      withMenu({3, 3, 0}, {escape(3), ends(100, 0)}), -1, 1,
                      {"intro", "menu", "load 0", "start, lives 3", "game menu", "load 0", "start, lives 3", "menu",

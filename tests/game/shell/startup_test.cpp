@@ -164,6 +164,8 @@ TEST(Startup, UnusableDataIsNamedFileByFile)
         EXPECT_EQ(lines[1 + c.listed.size()], "") << text;
         EXPECT_EQ(lines[2 + c.listed.size()], "Put the game's group files (*.grp, *.dat or *.ssi) in") << text;
         EXPECT_EQ(lines[3 + c.listed.size()], "  /data/here") << text;
+        // A first look without the game's data: the synthetic episode of the source folder.
+        EXPECT_NE(text.find("\n  scripts/run.sh --synthetic\n"), std::string::npos) << text;
     }
 }
 
