@@ -322,7 +322,9 @@ TEST_F(Output, TheLogOpensOnlyAFileOfItsOwn)
         const char                                *problem;   // none when the log opens
     };
     const auto own = [=](const std::string &path) {
-        if (superuser) ASSERT_EQ(lchown(path.c_str(), kUser, kUser), 0) << path;
+        if (superuser) {
+            ASSERT_EQ(lchown(path.c_str(), kUser, kUser), 0) << path;
+        }
     };
     const Case kCases[] = {
         {"the program's earlier log", false,
