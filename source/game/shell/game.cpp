@@ -229,7 +229,8 @@ static void quitIfAsked(void)
 static void runStartupScripts(void)
 {
     // From the profile when it could not be written and holds the newer copy.
-    OSD_Exec(userfileReadPath("dozaduzor_cvars.cfg").c_str());
+    // Read whole even when a quit is asked meanwhile: the quit writes it back from what was read.
+    OSD_ExecWhole(userfileReadPath("dozaduzor_cvars.cfg").c_str());
     OSD_Exec(userfileReadPath("dozaduzor_autoexec.cfg").c_str());
 }
 
