@@ -74,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CONTROL_SetDevices(nullptr);
     ticClock = 0;
     if (CONTROL_Startup(1, fuzzClock, 120) == 0) {
+        appActive = 1;   // as a window with the input focus: the controller's events count
         int32_t bits;
         joyReadButtons(&bits);
         for (int32_t kind = 0; kind < 3; kind++)
