@@ -156,7 +156,7 @@ void       OSD_DispatchQueued(void);
 void       OSD_SubmitLine(const char *line);   // history and run queue, for the edit line's Enter
 int32_t    OSD_Exec(const char *path);         // 0 ran, 1 missing/empty/unreadable, -1 nested too deeply
 // As OSD_Exec, but run to its end even when the program is asked to quit meanwhile: for the
-// settings script, which the quit writes back from what was read.
+// start-up scripts, whose settings the quit writes back.
 int32_t    OSD_ExecWhole(const char *path);
 int32_t    OSD_CvarCommand(const OsdFuncParm *parm);
 int32_t    OSD_PrintCvar(int32_t index);
