@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz_common.h"
 #include "anim.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    fuzz::DropMessageLog dropLog;   // the message log keeps every line printed: not across inputs
     std::vector<uint8_t> file(data, data + size);
     if (animOpen(file.data(), int32_t(file.size())) == 0) {
         const int32_t records = animGetRecordCount();

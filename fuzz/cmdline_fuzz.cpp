@@ -9,6 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    fuzz::DropMessageLog dropLog;   // the message log keeps every line printed: not across inputs
     std::vector<std::string> args{"dozaduzor"};
     std::string              arg;
     for (size_t i = 0; i < size; i++) {

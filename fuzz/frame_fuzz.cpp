@@ -22,6 +22,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    fuzz::DropMessageLog dropLog;   // the message log keeps every line printed: not across inputs
     constexpr size_t kHeader = 17;
     if (size < kHeader) return 0;
     int32_t x, y, z;

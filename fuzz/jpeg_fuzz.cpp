@@ -8,6 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    fuzz::DropMessageLog dropLog;   // the message log keeps every line printed: not across inputs
     const uint8_t  selector = fuzz::takeSelector(data, size);
     const int32_t  w = 1 + (selector & 15) * 8, h = 1 + (selector >> 4) * 8;
     const int32_t  stride = w + 3;

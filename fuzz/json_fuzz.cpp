@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_common.h"
 #include "json.h"
 
 // Same shape, keys and strings; numbers within the rounding of 16 significant digits.
@@ -33,6 +34,7 @@ static bool sameTree(const JsonValue *a, const JsonValue *b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    fuzz::DropMessageLog dropLog;   // the message log keeps every line printed: not across inputs
     const std::string   text(reinterpret_cast<const char *>(data), strnlen(reinterpret_cast<const char *>(data), size));
     JsonDocument       *doc = jsonDocumentCreate(16, 64, nullptr);
     JsonValue          *root = jsonParse(doc, text.c_str());

@@ -26,6 +26,7 @@ static int32_t noPan(int32_t, int32_t, int32_t, int32_t) { return 0; }
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::enterScratchFolder();
+    fuzz::DropMessageLog dropLog;   // the message log keeps every line printed: not across inputs
     static const bool started = [] {
         worldTestReset();
         vfsAddSearchPath(".", 0);

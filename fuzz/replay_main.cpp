@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "log.h"
 #include "replay_targets.h"
 
 int main(int argc, char **argv)
@@ -47,12 +48,23 @@ int main(int argc, char **argv)
             return 2;
         }
     }
+    int status = 0;
     for (const std::string &name : files) {
         std::ifstream in(name, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         fprintf(stderr, "replay: %s (%zu bytes)\n", name.c_str(), bytes.size());
         target->run(bytes.data(), bytes.size());
+        // A target that keeps the message log across its runs grows until libFuzzer runs out of
+        // memory: every run must drop it.
+        logMessagesLock();
+        const int32_t kept = logMessagesCount();
+        logMessagesUnlock();
+        if (kept) {
+            fprintf(stderr, "replay: %s kept %d texts of the message log after %s\n", target->name, kept, name.c_str());
+            status = 1;
+            logMessagesFree();
+        }
     }
     fprintf(stderr, "replay: %s: %zu inputs ran\n", target->name, files.size());
-    return 0;
+    return status;
 }

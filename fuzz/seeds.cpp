@@ -260,13 +260,57 @@ static void palettes()
     putWith("palette", "lookup_reserved.dat", 1, writeLookupFile({{0, remap}}));
 }
 
+// The controller mappings, then (after a zero byte) the input-control part: the axes' and
+// buttons' functions and what the joystick does tic by tic (see input_fuzz.cpp).
+static Bytes controlPart(uint32_t seed, int32_t tics, bool sweep)
+{
+    Bytes b;
+    for (int32_t axis = 0; axis < 6; axis++) {
+        b.push_back(uint8_t(axis + 1));          // analog function axis (0 none for the last)
+        b.push_back(uint8_t(axis * 7 + 1));      // the negative direction's function
+        b.push_back(uint8_t(axis * 7 + 2));      // the positive direction's
+        b.push_back(uint8_t(axis == 2 ? 0x61 : 0x50 + axis * 4));   // scale, and invert on one
+    }
+    for (int32_t button = 0; button < 16; button++) b.push_back(uint8_t(button * 3 + 1));
+    uint32_t r = seed;
+    for (int32_t t = 0; t < tics; t++) {
+        for (int32_t axis = 0; axis < 6; axis++) {
+            r = r * 1103515245u + 12345u;
+            const int16_t v = sweep ? int16_t((t * 4096 + axis * 9000) % 65536 - 32768) : int16_t(r >> 16);
+            b.push_back(uint8_t(v & 0xFF));
+            b.push_back(uint8_t(uint16_t(v) >> 8));
+        }
+        const uint16_t buttons = uint16_t(sweep ? 1u << (t % 16) | (t % 3 == 0 ? 1u : 0u) : r >> 8);
+        b.push_back(uint8_t(buttons & 0xFF));
+        b.push_back(uint8_t(buttons >> 8));
+        b.push_back(uint8_t(sweep ? (t % 9 == 8 ? 0x80 : 0) | (1 << (t % 4)) : r >> 3));
+    }
+    return b;
+}
+
 static void controllers()
 {
-    put("input", "mapping.txt",
-        bytesOf("# a comment\n"
-                "03000000341200007856000000000000,Fuzz Pad,a:b0,b:b1,x:b2,y:b3,back:b4,start:b6,leftx:a0,lefty:a1,"
-                "rightx:a3,righty:a4,lefttrigger:a2,righttrigger:a5,dpup:h0.1,dpdown:h0.4,platform:Linux,\n"
-                "xinput,XInput Controller,a:b0,b:b1,platform:Linux,\n"));
+    const std::string mappings =
+        "# a comment\n"
+        "03000000341200007856000000000000,Fuzz Pad,a:b0,b:b1,x:b2,y:b3,back:b4,start:b6,leftx:a0,lefty:a1,"
+        "rightx:a3,righty:a4,lefttrigger:a2,righttrigger:a5,dpup:h0.1,dpdown:h0.4,platform:Linux,\n"
+        "xinput,XInput Controller,a:b0,b:b1,platform:Linux,\n";
+    put("input", "mapping.txt", bytesOf(mappings));
+    Bytes swept = bytesOf(mappings);
+    swept.push_back(0);
+    const Bytes sweep = controlPart(1, 48, true);
+    swept.insert(swept.end(), sweep.begin(), sweep.end());
+    put("input", "sweep.bin", swept);
+    Bytes noisy = bytesOf(mappings);
+    noisy.push_back(0);
+    const Bytes noise = controlPart(7, 64, false);
+    noisy.insert(noisy.end(), noise.begin(), noise.end());
+    put("input", "noise.bin", noisy);
+    // No mapping for the joystick: it is read as a plain joystick.
+    Bytes plain = bytesOf("# nothing for this pad\n");
+    plain.push_back(0);
+    plain.insert(plain.end(), sweep.begin(), sweep.end());
+    put("input", "plain.bin", plain);
 }
 
 static void maps()

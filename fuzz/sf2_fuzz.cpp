@@ -11,6 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    fuzz::DropMessageLog dropLog;   // the message log keeps every line printed: not across inputs
     if (size < 1 || size > (4 << 20)) return 0;
     Sf2Synth *s = SF2_LoadBankMemory(data + 1, size - 1);
     if (!s) return 0;

@@ -19,6 +19,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    fuzz::DropMessageLog dropLog;   // the message log keeps every line printed: not across inputs
     constexpr size_t kHeader = 16;
     if (size < kHeader) return 0;
     int16_t dx, dy, angle, horizon;

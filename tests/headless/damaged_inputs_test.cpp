@@ -29,8 +29,11 @@
 #include "filetraps.h"
 #include "headless_episode.h"
 #include "headless_fixture.h"
+#include "imagefiles.h"
+#include "log.h"
 #include "msgbox.h"
 #include "palette_files.h"
+#include "quitsignal.h"
 
 namespace {
 
@@ -635,6 +638,88 @@ std::vector<Row> rows(void)
                      EXPECT_EQ(run.tics.front().level, 1);
                      EXPECT_TRUE(std::any_of(run.tics.begin(), run.tics.end(), [](const GameRunTic &t) { return t.level == 2; }))
                          << "level 1 was not finished";
+                 }});
+
+    // A mod's pictures whose headers claim far more than their few bytes hold (a TGA of 21580 x
+    // 1861 in 132 bytes; a BMP, a PNG, a PCX and a JPEG of 8000 x 8000): each is refused with
+    // its name and why as the definitions are read, and nothing of it is made or converted.
+    r.push_back({"PicturesThatClaimMoreThanTheyHold", "each picture refused with its name and why; the menu comes up",
+                 false, false, true, {"-quick"},
+                 [](const std::string &folder) {
+                     std::string def;
+                     int32_t     tile = 3000;
+                     for (const auto &[name, file] : imageHugeClaims()) {
+                         headless::writeFileAt(folder + "/" + name, file);
+                         def += "tilefromtexture " + std::to_string(tile++) + " { file \"" + name + "\" }\n";
+                     }
+                     headless::writeFileAt(folder + "/sarnoth.def", bytesOf(def));
+                 },
+                 quitAfterPumps(100),
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output;
+                     for (const auto &[name, file] : imageHugeClaims())
+                         EXPECT_TRUE(contains(run.log, "Error: \"" + name + "\" is a picture whose data ends before its "
+                                                       "pixels, in tilefromtexture definition near line "))
+                             << name << "\n" << run.log;
+                     EXPECT_TRUE(contains(run.log, "Wrote dozaduzor.cfg")) << run.log;
+                 }});
+
+    // A mod's map script holding one line of thousands of echoes, each of which prints the rest
+    // of the line: the level loads and plays, and the log stops at its bound, saying so once.
+    const auto echoScript = [](const std::string &folder) {
+        std::string line;
+        while (line.size() < 65536) line += "echo y;";
+        headless::writeFileAt(folder + "/lev1.cfg", bytesOf(line + "\n"));
+    };
+    const std::string logFull = "The log has reached its bound of " + std::to_string(LOG_FILE_BOUND >> 20) + " MiB";
+    r.push_back({"MapScriptOfManyEchoes", "the level loads and plays; the log stops at its bound, said once", false, false,
+                 true, {"-quick", "-1"}, echoScript,
+                 [] {
+                     GameRunScript s;
+                     s.quitAfterTics = 60;
+                     return s;
+                 },
+                 [logFull](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output.substr(0, 4000);
+                     EXPECT_GE(run.tics.size(), 60u) << "the level did not play";
+                     EXPECT_TRUE(contains(run.log, "Executing \"lev1.cfg\"\n")) << run.log.substr(0, 20000);
+                     EXPECT_LE(run.log.size(), size_t(LOG_FILE_BOUND) + 4096);
+                     EXPECT_EQ(countOf(run.log, logFull), 1u);
+                     EXPECT_LE(run.output.size(), size_t(LOG_FILE_BOUND) + 65536) << "standard output";
+                     EXPECT_TRUE(fileExists(run.profile("dozaduzor_cvars.cfg"))) << "the settings were not written";
+                 }});
+
+    // The same script with a quit signal as it starts: the run still ends by its normal quit.
+    r.push_back({"QuitSignalDuringALongMapScript", "the run ends with status 0 and its settings written", false, false,
+                 true, {"-quick", "-1"}, echoScript,
+                 [] {
+                     GameRunScript s;
+                     s.quitAfterPumps = 3000;
+                     quitSignalsInstall();   // as the program's entry does
+                     char *here = getcwd(nullptr, 0);
+                     const std::string log = std::string(here ? here : ".") + "/state/dozaduzor/dozaduzor.log";
+                     free(here);
+                     std::thread([log] {
+                         for (int32_t i = 0; i < 12000; i++) {
+                             std::string head(1 << 20, '\0');
+                             if (FILE *f = fopen(log.c_str(), "rb")) {
+                                 head.resize(fread(head.data(), 1, head.size(), f));
+                                 fclose(f);
+                                 if (head.find("Executing \"lev1.cfg\"") != std::string::npos) {
+                                     kill(getpid(), SIGTERM);
+                                     return;
+                                 }
+                             }
+                             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                         }
+                     }).detach();
+                     return s;
+                 },
+                 [](const RowRun &run) {
+                     EXPECT_TRUE(run.exited(0)) << run.output.substr(0, 4000);
+                     EXPECT_TRUE(contains(run.output, "Quitting on a signal")) << run.output.substr(0, 4000);
+                     EXPECT_FALSE(contains(run.output, "The quit did not come in time")) << run.output.substr(0, 4000);
+                     EXPECT_TRUE(fileExists(run.profile("dozaduzor_cvars.cfg"))) << "the settings were not written";
                  }});
 
     // A definitions file named with -h that gives no file: what is wrong with it is said, on
@@ -1351,7 +1436,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, DamagedInputs,
                                          "DefinitionsFileThatIsAPipe", "DefinitionsFileThatIsADevice",
                                          "DefinitionsFileThatIsAFolder", "DefinitionsFileByItsPath",
                                          "AddPathAboveTheCurrentFolder", "UnusableDataWithADisplay",
-                                         "UnusableDataWithoutADisplay", "NoDisplayAtAll"),
+                                         "UnusableDataWithoutADisplay", "NoDisplayAtAll",
+                                         "PicturesThatClaimMoreThanTheyHold", "MapScriptOfManyEchoes",
+                                         "QuitSignalDuringALongMapScript"),
                          [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 }  // namespace

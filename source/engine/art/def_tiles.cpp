@@ -104,6 +104,10 @@ int32_t importArt(int32_t tile, const uint8_t *data, int32_t length)
     return 3;
 }
 
+// Why the last import's picture was refused, when it was a picture: said in place of the tile
+// file check's words, which would take it for neither.
+const char *pictureRefusal;
+
 // The messages the two picture statements share for the import's results. A missing file has
 // been reported by the existence check; every other failure is reported here, and so is a tile
 // file cut short, which imports as a blank tile of its size.
@@ -116,8 +120,8 @@ void reportImport(int32_t result, const char *statement, const char *file, const
     case -3:
         logPrintf("Error: No palette loaded, in %s definition near line %s:%d\n", statement, fileOf(t), defLine(t, at));
         return;
-    case -256: what = "is too short for a picture or a tile file"; break;
-    case -512: what = "is neither a picture nor a tile file"; break;
+    case -256: what = pictureRefusal ? pictureRefusal : "is too short for a picture or a tile file"; break;
+    case -512: what = pictureRefusal ? pictureRefusal : "is neither a picture nor a tile file"; break;
     case -768: what = "has more than one tile"; break;
     default: return;
     }
@@ -135,12 +139,16 @@ bool readSymbols(Tokenizer *t, std::initializer_list<int32_t *> out)
 
 int32_t defImportImageTile(const char *file, int32_t tile, int32_t alphaCut)
 {
+    pictureRefusal = nullptr;
     if (fileCheckExists(file)) return -1;
     const int32_t size = imageLoadWholeFile(file);
     uint32_t     *pixels;
     int32_t       width, height;
     imageDecodeToBuffer(size, &pixels, &width, &height);
-    if (!pixels) return importArt(tile, imageFileBuffer, size);
+    if (!pixels) {
+        pictureRefusal = imageRefusal();
+        return importArt(tile, imageFileBuffer, size);
+    }
     const int32_t result = importPicture(tile, pixels, width, height, alphaCut);
     free(pixels);
     return result;

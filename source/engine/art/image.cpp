@@ -2,6 +2,7 @@
 // and the decode into a new pixel array that the tile import uses.
 #include "image.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -170,12 +171,93 @@ int32_t imageDecode(const uint8_t *buffer, int32_t size, uint32_t *destination, 
     return -1;
 }
 
+// --- what the data can hold --------------------------------------------------------------------
+
+// Whether the data can hold the pixels its header claims, by the most any of its bytes can
+// yield: a run-length packet, a deflated byte (at most 1032 bytes), a Huffman-coded block (at
+// least a bit). A header that claims a large picture over a few bytes is refused here, before
+// the picture is allocated or decoded; a file that passes may still end early, which the
+// decoder reports. True where the format's fields are not there to judge (the decoder refuses).
+namespace {
+
+bool pngDataCanHold(const uint8_t *b, int64_t size, int64_t w, int64_t h)
+{
+    int64_t idat = 0, bitsPerPixel = 0;
+    for (int64_t at = 8; at + 8 <= size; at += 12 + int64_t(imageBe32(b + at))) {
+        const int64_t length = imageBe32(b + at), held = std::min(length, size - (at + 8));
+        if (!memcmp(b + at + 4, "IHDR", 4) && held >= 13 && !bitsPerPixel) {
+            static const int32_t kSamples[7] = {1, 0, 3, 1, 2, 0, 4};
+            const int32_t type = b[at + 17];
+            bitsPerPixel = int64_t(b[at + 16]) * (type < 7 ? kSamples[type] : 0);
+        } else if (!memcmp(b + at + 4, "IDAT", 4)) {
+            idat += held;
+        }
+    }
+    // Every row of every pass holds its pixels' bytes (filter bytes are not counted).
+    return !bitsPerPixel || (idat + 1) * 1032 >= w * h * bitsPerPixel / 8;
+}
+
+bool bmpDataCanHold(const uint8_t *b, int64_t size, int64_t w, int64_t h)
+{
+    if (size < 30) return true;
+    const int64_t dataOffset = imageLe32(b + 10);
+    const int64_t bits = imageLe32(b + 14) == 12 ? imageLe16(b + 24) : imageLe16(b + 28);
+    const int64_t stride = (w * bits + 31) / 32 * 4, last = (w * bits + 7) / 8;
+    return dataOffset + (h - 1) * stride + last <= size;
+}
+
+bool tgaDataCanHold(const uint8_t *b, int64_t size, int64_t w, int64_t h)
+{
+    int64_t at = 18 + int64_t(b[0]);
+    if (b[1] == 1) at += int64_t(imageLe16(b + 5)) * ((b[7] + 7) / 8);
+    const int64_t pixelBytes = b[16] / 8, held = size - at;
+    if (b[2] >= 9) return held >= (w * h + 127) / 128 * (1 + pixelBytes);   // every packet a longest run
+    return held >= w * h * pixelBytes;
+}
+
+bool pcxDataCanHold(const uint8_t *b, int64_t size, int64_t h)
+{
+    if (size < 128) return true;
+    const int64_t end = b[65] == 1 ? size - 768 : size;
+    const int64_t line = int64_t(b[65]) * imageLe16(b + 66);
+    return (end - 128) * 63 >= h * line * 2 - 63;   // every two bytes a run of 63
+}
+
+bool jpegDataCanHold(int64_t size, int64_t w, int64_t h)
+{
+    // The component of the finest sampling has a block per 8 x 8 pixels, each coded in a bit
+    // at the least.
+    return size * 8 >= ((w + 7) / 8) * ((h + 7) / 8);
+}
+
+bool dataCanHold(const uint8_t *b, int32_t size, int64_t w, int64_t h)
+{
+    switch (recognise(b, size)) {
+    case Format::Png: return pngDataCanHold(b, size, w, h);
+    case Format::Jpeg: return jpegDataCanHold(size, w, h);
+    case Format::Bmp: return bmpDataCanHold(b, size, w, h);
+    case Format::Pcx: return pcxDataCanHold(b, size, h);
+    case Format::Tga: return tgaDataCanHold(b, size, w, h);
+    case Format::Gif:   // the screen may be far larger than the image it holds
+    case Format::None: break;
+    }
+    return true;
+}
+
+const char *refusal;
+const char  kCut[] = "is a picture whose data ends before its pixels";
+
+}  // namespace
+
+const char *imageRefusal(void) { return refusal; }
+
 // --- decoding into a new array -------------------------------------------------------------------
 
 void imageDecodeToBuffer(int32_t size, uint32_t **pixels, int32_t *width, int32_t *height)
 {
     *pixels = nullptr;
     *width = *height = 0;
+    refusal = nullptr;
     if (size > 15) imageGetDimensions(imageFileBuffer, size, width, height);
     const int64_t w = *width, h = *height;
     // The size comes straight from the file's header: bounded before anything is allocated.
@@ -190,13 +272,19 @@ void imageDecodeToBuffer(int32_t size, uint32_t **pixels, int32_t *width, int32_
                   int32_t(IMAGE_MAXPIXELS));
         return;
     }
+    if (!dataCanHold(imageFileBuffer, size, w, h)) {
+        refusal = kCut;
+        return;
+    }
     // Zero-filled: pixels a picture leaves out are transparent black.
     uint32_t *out = static_cast<uint32_t *>(calloc(size_t(w * h), 4));
     if (!out) {
         logPrintf("Out of memory for a picture of %dx%d pixels\n", *width, *height);
         return;
     }
-    if (imageDecode(imageFileBuffer, size, out, int32_t(w * 4), int32_t(w), int32_t(h)) < 0) {
+    const int32_t result = imageDecode(imageFileBuffer, size, out, int32_t(w * 4), int32_t(w), int32_t(h));
+    if (result < 0) {
+        if (result == IMAGE_CUT) refusal = kCut;
         free(out);
         return;
     }

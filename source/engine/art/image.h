@@ -22,7 +22,13 @@ void    imageFreeFileBuffer(void);
 // Decodes the first size bytes of imageFileBuffer into a new array of width * height pixels
 // (the caller frees it). Pixels null when the picture is not recognised, is refused, is larger
 // than the limits above, or no memory is left; width and height are what the header gave.
+// A picture whose data ends before its pixels is refused, before anything is allocated when
+// the data is too short for the size its header claims.
 void imageDecodeToBuffer(int32_t size, uint32_t **pixels, int32_t *width, int32_t *height);
+// Why the last imageDecodeToBuffer refused a picture it recognised ("its data ends before its
+// pixels"), for the caller to report with the file's name; null when it gave pixels or did not
+// recognise the data.
+const char *imageRefusal(void);
 // imageLoadWholeFile, then imageDecodeToBuffer.
 void imageLoadFile(const char *name, uint32_t **pixels, int32_t *width, int32_t *height);
 
@@ -34,7 +40,10 @@ void imageProbeDimensions(const uint8_t *buffer, int32_t size, int32_t *width, i
 bool imageIsTga(const uint8_t *buffer, int32_t size);
 
 // Decodes into a destination of width x height pixels, rows pitch bytes apart; only pixels
-// inside it are written. 0, or -1 for an unrecognised format or a refused header.
+// inside it are written. 0; -1 for an unrecognised format or a refused header; IMAGE_CUT when
+// the data ends (or breaks off) before the pixels: what arrived is written, nothing is read or
+// decoded past the end.
+enum : int32_t { IMAGE_CUT = -2 };
 int32_t imageDecode(const uint8_t *buffer, int32_t size, uint32_t *destination, int32_t pitch, int32_t width,
                     int32_t height);
 

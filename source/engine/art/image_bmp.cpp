@@ -121,7 +121,7 @@ int32_t imageDecodeBmp(const uint8_t *b, int32_t size, uint32_t *destination, in
     const int64_t needed = (int64_t(count) * bits + 7) / 8;
     for (int64_t r = 0; r < rows; r++) {
         const int64_t at = dataOffset + r * stride;
-        if (at + needed > size) break;   // the file ends here
+        if (at + needed > size) return IMAGE_CUT;   // the file ends before this row
         const int64_t y = topDown ? r : rows - 1 - r;
         if (y < height) convert(b + at, imageRow(destination, pitch, int32_t(y)), count, masks);
     }

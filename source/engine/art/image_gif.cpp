@@ -188,6 +188,7 @@ int32_t imageDecodeGif(const uint8_t *b, int32_t size, uint32_t *destination, in
     BitReader in{b, size, at, 0, 0, 0};
     int32_t x = 0;
     decodeLzw(in, minCodeSize, place, rows, x);
-    if (x && rows.rowsDone < rows.height) putRow(place, rows.y, rowIndices, x);   // the data ended inside a row
-    return 0;
+    if (rows.rowsDone == rows.height) return 0;
+    if (x) putRow(place, rows.y, rowIndices, x);   // the data ended inside a row
+    return IMAGE_CUT;
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "image.h"
 #include "jpeg.h"
 
 namespace {
@@ -164,6 +165,9 @@ struct Decoder {
     int32_t     restartInterval = 0;
     bool        progressive = false;   // the coefficient buffer exists
     bool        frameSeen = false;
+    bool        scanSeen = false;
+    bool        endSeen = false;       // the end-of-image marker
+    bool        cut = false;           // a scan's data ended before its blocks did
 
     // For each output column, the sample column of luminance and of the two chroma planes.
     int32_t *columnMap = nullptr;
@@ -490,7 +494,10 @@ struct Decoder {
         int32_t coef[64];
         for (int32_t my = 0; my < std::min(mcusY, outMcusY); my++) {
             for (int32_t mx = 0; mx < mcusX; mx++) {
-                if (bits.overrun) break;
+                if (bits.overrun) {
+                    cut = true;
+                    break;
+                }
                 for (int32_t i = 0; i < scanCount; i++) {
                     Component &c = *scan[i];
                     for (int32_t by = 0; by < c.v; by++)
@@ -504,7 +511,10 @@ struct Decoder {
                 restartCheck(untilRestart, nextMarker);
             }
             outputMcuRow(my);   // a picture cut short still shows what arrived
-            if (bits.overrun) break;
+            if (bits.overrun) {
+                cut = cut || my + 1 < std::min(mcusY, outMcusY);
+                break;
+            }
         }
         return 0;
     }
@@ -620,7 +630,10 @@ struct Decoder {
         const bool sequential = ss == 0 && se == 63 && ah == 0 && al == 0;
         // 1 decoded, 0 the scan ends here, -1 refused.
         auto       block = [&](Component &c, int32_t bx, int32_t by) {
-            if (const int32_t row = holdRow(c, by); row <= 0) return row;
+            if (const int32_t row = holdRow(c, by); row <= 0) {
+                cut = cut || (row == 0 && by < c.outBlocksY);   // more blocks than the data can describe
+                return row;
+            }
             if (ss > 0 || sequential) c.acMarks[int64_t(by) * c.markWords + (bx >> 6)] |= uint64_t(1) << (bx & 63);
             // A block the destination does not show is decoded into a stand-in made from its
             // mask (non-zero where it was), and only the new mask is kept.
@@ -649,7 +662,10 @@ struct Decoder {
             const int64_t columns = c.scanBlocksX;
             const int64_t total = int64_t(std::min(c.scanBlocksY, c.outBlocksY)) * columns;
             for (int64_t i = 0; i < total;) {
-                if (bits.overrun) return 0;
+                if (bits.overrun) {
+                    cut = true;
+                    return 0;
+                }
                 const int32_t by = int32_t(i / columns), bx = int32_t(i % columns);
                 // A run of ends of band leaves its blocks as they are: all of them in a first AC
                 // scan, and in a refinement those no AC data has reached (their band is zero).
@@ -673,7 +689,10 @@ struct Decoder {
         }
         for (int32_t my = 0; my < std::min(mcusY, outMcusY); my++)
             for (int32_t mx = 0; mx < mcusX; mx++) {
-                if (bits.overrun) return 0;
+                if (bits.overrun) {
+                    cut = true;
+                    return 0;
+                }
                 for (int32_t i = 0; i < scanCount; i++) {
                     Component &c = *scan[i];
                     for (int32_t y = 0; y < c.v; y++)
@@ -731,6 +750,7 @@ struct Decoder {
         if (ss > se || se > 63 || al > 13) return -1;
         eobRun = 0;
         bits = Bits{segmentEnd, data + size, 0, 0, 0, false, false};
+        scanSeen = true;
 
         const bool whole = ss == 0 && se == 63 && ah == 0 && al == 0;
         if (!progressive && whole && scanCount == componentCount) {
@@ -766,6 +786,7 @@ struct Decoder {
             if (p >= end) break;
             const int32_t marker = *p++;
             // Markers without a segment: end of image, restarts, and stray bytes.
+            if (marker == 0xD9) endSeen = true;
             if (marker == 0xD9 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01 || marker == 0x00) continue;
             if (end - p < 2) break;
             const int32_t length = p[0] << 8 | p[1];
@@ -791,15 +812,17 @@ struct Decoder {
             case 0xDA: {
                 const int32_t r = startScan(segment, segmentEnd);
                 if (r < 0) return -1;
-                if (r == 1) return 0;
+                if (r == 1) return cut ? IMAGE_CUT : 0;
                 p = afterScan();
                 break;
             }
             default: break;
             }
         }
-        if (progressive) return outputCoefficients();
-        return 0;
+        // A frame whose scans are missing or end early: what arrived is shown, and refused. The
+        // scans of a progressive picture are known to be all there only at its end marker.
+        if (progressive && outputCoefficients() < 0) return -1;
+        return frameSeen && (!scanSeen || cut || (progressive && !endSeen)) ? IMAGE_CUT : 0;
     }
 };
 

@@ -50,7 +50,7 @@ int32_t imageDecodePcx(const uint8_t *b, int32_t size, uint32_t *destination, in
     if (count > width) count = width;
     const int32_t lineLength = planes * bytesPerLine;
     int64_t at = kHeader;
-    for (int32_t y = 0; y < h && at < end; y++) {
+    for (int32_t y = 0; y < h; y++) {
         // A run never reaches past the end of its row.
         int32_t filled = 0;
         while (filled < lineLength && at < end) {
@@ -73,6 +73,7 @@ int32_t imageDecodePcx(const uint8_t *b, int32_t size, uint32_t *destination, in
             else
                 convertRow<3>(lineBytes, bytesPerLine, out, count);
         }
+        if (filled < lineLength) return IMAGE_CUT;   // the data ended inside this row
     }
     return 0;
 }

@@ -339,12 +339,13 @@ int32_t imageDecodePng(const uint8_t *buffer, int32_t size, uint32_t *destinatio
             previousRow = rowBuffers[1];
             pngBeginPass(0);
             if (png.done) return 0;   // nothing of the image falls inside the destination
-            return pngInflate(buffer, size, at);
+            if (pngInflate(buffer, size, at) < 0) return -1;
+            return png.done ? 0 : IMAGE_CUT;   // the stream ended (or broke off) before the rows did
         } else if (!memcmp(type, "IEND", 4)) {
             break;
         }
         // bKGD and every other chunk leave the output alone.
         at += 12 + int64_t(length);
     }
-    return haveHeader ? 0 : -1;
+    return haveHeader ? IMAGE_CUT : -1;   // a header, but no image data
 }

@@ -94,7 +94,7 @@ int32_t imageDecodeTga(const uint8_t *b, int32_t size, uint32_t *destination, in
     int32_t repeatLeft = 0, literalLeft = 0;
     uint32_t repeated = 0;
 
-    for (int32_t r = 0; r < h && at < size; r++) {
+    for (int32_t r = 0; r < h; r++) {
         int32_t filled = 0;
         if (!rle) {
             int64_t n = (size - at) / pixelBytes;
@@ -131,15 +131,18 @@ int32_t imageDecodeTga(const uint8_t *b, int32_t size, uint32_t *destination, in
                 }
             }
         }
+        // The data ended inside this row: what arrived is shown, and nothing more is done.
         if (filled < w) memset(rowPixels + filled, 0, sizeof(uint32_t) * size_t(w - filled));
 
         const int32_t y = topDown ? r : h - 1 - r;
-        if (y >= height || count <= 0) continue;
-        uint32_t *out = imageRow(destination, pitch, y);
-        if (rightToLeft)
-            for (int32_t x = 0; x < count; x++) out[x] = rowPixels[w - 1 - x];
-        else
-            memcpy(out, rowPixels, sizeof(uint32_t) * size_t(count));
+        if (y < height && count > 0) {
+            uint32_t *out = imageRow(destination, pitch, y);
+            if (rightToLeft)
+                for (int32_t x = 0; x < count; x++) out[x] = rowPixels[w - 1 - x];
+            else
+                memcpy(out, rowPixels, sizeof(uint32_t) * size_t(count));
+        }
+        if (filled < w) return IMAGE_CUT;
     }
     return 0;
 }

@@ -23,6 +23,9 @@ static LogOutput logOutput;
 static std::mutex logMessageMutex;
 static char     **logMessages;
 static int32_t    logMessageCount, logMessageCapacity;
+static int64_t    logMessageBytes;   // kept so far, for the bound
+
+static const char logMessagesFullNotice[] = "\nThe message log has reached its bound: the rest is not kept.\n";
 
 static MemErrorHandler memErrorHandler;
 
@@ -151,7 +154,16 @@ int32_t logPutStrIntTriple(const char *a, int32_t v1, const char *b, int32_t v2,
 
 void logMessagesAppend(const char *text)
 {
-    char *copy = xstrdup(text);
+    const int64_t length = int64_t(strlen(text));
+    bool          full;
+    {
+        std::lock_guard<std::mutex> g(logMessageMutex);
+        if (logMessageBytes > LOG_MESSAGES_BOUND) return;
+        logMessageBytes += length;
+        full = logMessageBytes > LOG_MESSAGES_BOUND;
+    }
+    // Copied outside the lock: running out of memory ends the program, whose exit may print.
+    char *copy = xstrdup(full ? logMessagesFullNotice : text);
     std::lock_guard<std::mutex> g(logMessageMutex);
     if (logMessageCount == logMessageCapacity) {
         // Doubling keeps a long session's appends cheap; one entry at a time made them quadratic.
@@ -172,6 +184,7 @@ void        logMessagesFree(void)
     free(logMessages);
     logMessages = nullptr;
     logMessageCount = logMessageCapacity = 0;
+    logMessageBytes = 0;
 }
 
 // --- failures --------------------------------------------------------------------

@@ -44,7 +44,15 @@ void logSetConsole(LogOutput puts, LogStderrOutput putsStderr);
 // Every text printed through logPrintf and OSD_Printf, in order. Appends and reads
 // take the message-log lock, so any thread may print. The message-log lock is
 // always taken before the console's output lock.
-void        logMessagesAppend(const char *text);   // keeps a private copy
+//
+// What one run logs is bounded, so that no script or file can fill the disk or the memory,
+// or hold the program while it does: a whole session normally logs well under 1 MiB
+// (start-up some 20 KiB, a level a few KiB more). The log file (and its copy on standard
+// output) stops at LOG_FILE_BOUND bytes; the message log, which exists to be shown again in
+// the console's 32 KiB text buffer when the console is resized, keeps LOG_MESSAGES_BOUND bytes.
+// Each says once, where it stops, that the rest is dropped.
+enum : int32_t { LOG_FILE_BOUND = 32 << 20, LOG_MESSAGES_BOUND = 4 << 20 };
+void        logMessagesAppend(const char *text);   // keeps a private copy, up to the bound
 void        logMessagesLock(void);
 void        logMessagesUnlock(void);
 int32_t     logMessagesCount(void);                // call with the lock held

@@ -208,6 +208,12 @@ char *OSD_NextToken(char *text, char **cursor, int32_t *endOfCommand)
     return token;
 }
 
+// Once the program is asked to quit, a script stops at its next command, but for scripts being
+// run whole (OSD_ExecWhole and what they run).
+static int32_t osdWholeDepth;
+
+static bool scriptsStop(void) { return !osdWholeDepth && osdQuitRequested && osdQuitRequested(); }
+
 // Aliases and scripts that run others twice or more grow exponentially with the nesting, so
 // besides the depth, the runs of one outermost command are bounded; the bounds leave room
 // for long sequential scripts.
@@ -251,6 +257,8 @@ void OSD_Dispatch(const char *line)
     const char *parms[OSD_MAXPARMS];
 
     do {
+        // A script's line of many commands stops as its script does.
+        if (osd->execDepth && scriptsStop()) break;
         char *name = OSD_NextToken(text, &cursor, &endOfCommand);
         text = nullptr;
         if (!name) {
@@ -350,6 +358,14 @@ void osdFreeHistory(void)
 
 // --- scripts ---------------------------------------------------------------------------------
 
+int32_t OSD_ExecWhole(const char *path)
+{
+    osdWholeDepth++;
+    const int32_t result = OSD_Exec(path);
+    osdWholeDepth--;
+    return result;
+}
+
 int32_t OSD_Exec(const char *path)
 {
     int32_t result = osdExecScript(path);
@@ -391,6 +407,10 @@ int32_t osdExecScript(const char *path)
     osd->execDepth++;
     char *p = buf;
     while (*p) {
+        if (scriptsStop()) {
+            OSD_Printf("Script \"%s\" stopped: the program is quitting.\n", path);
+            break;
+        }
         char *end = p + strcspn(p, "\r\n");
         char stop = *end;
         *end = 0;

@@ -11,6 +11,7 @@
 // --- limits -------------------------------------------------------------------
 enum {
     OSD_BUFFERSIZE    = 32768,   // bytes of the text buffer and of the colour buffer
+    OSD_PRINTLENGTH   = 8192,    // OSD_Printf's buffer: a longer text is cut to fit
     OSD_EDITLENGTH    = 512,     // the edit line, the completion word, each history line
     OSD_MAXHISTORY    = 256,     // history slots (the depth cvar may use all of them)
     OSD_MAXSYMBOLS    = 512,
@@ -154,6 +155,9 @@ void       OSD_Dispatch(const char *line);
 void       OSD_DispatchQueued(void);
 void       OSD_SubmitLine(const char *line);   // history and run queue, for the edit line's Enter
 int32_t    OSD_Exec(const char *path);         // 0 ran, 1 missing/empty/unreadable, -1 nested too deeply
+// As OSD_Exec, but run to its end even when the program is asked to quit meanwhile: for the
+// start-up scripts, whose settings the quit writes back.
+int32_t    OSD_ExecWhole(const char *path);
 int32_t    OSD_CvarCommand(const OsdFuncParm *parm);
 int32_t    OSD_PrintCvar(int32_t index);
 bool       OSD_CvarModified(const OsdCvarEntry *entry);
@@ -236,6 +240,12 @@ OsdSymbol *OSD_FindSymbolByPrefix(const char *prefix, OsdSymbol *start);
 // object starts; 0 without it); tests put in their own.
 #define OSD_CLOCK_ENTRIES(X) X(uint32_t, osdGetMilliseconds, (void), kServiceFilled)
 DZ_SERVICE_GLOBALS(OsdClock, OSD_CLOCK_ENTRIES)
+
+// Whether the program has been asked to quit (a closed window, a quit signal): a script being
+// executed stops there, so that a long one cannot hold the quit back. The input layer fills it
+// as its object starts; nothing stops without it.
+#define OSD_QUIT_ENTRIES(X) X(int32_t, osdQuitRequested, (void), kServiceFilled)
+DZ_SERVICE_GLOBALS(OsdQuit, OSD_QUIT_ENTRIES)
 
 // What the console asks of the input and video layers above it, which fill these as their
 // objects start (input.cpp, video.cpp); without them the console does without. Taking or

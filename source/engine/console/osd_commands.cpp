@@ -203,7 +203,10 @@ static int32_t OSD_CmdClear(const OsdFuncParm *)
 
 static int32_t OSD_CmdEcho(const OsdFuncParm *parm)
 {
-    OSD_Printf("%s\n", strlen(parm->raw) > 5 ? parm->raw + 5 : "");
+    // Only what OSD_Printf keeps is measured: a line of many echoes would otherwise be read to
+    // its end by each of them.
+    const char *text = strnlen(parm->raw, 6) > 5 ? parm->raw + 5 : "";
+    OSD_Printf("%.*s\n", int(strnlen(text, OSD_PRINTLENGTH)), text);
     return OSDCMD_OK;
 }
 

@@ -2,6 +2,7 @@
 // with a colour per character, the log file and standard output (both without colour
 // codes; standard error instead for a line the user must see), the error-line cut-off, and
 // the display size with its replay of the message log.
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -27,7 +28,8 @@ static int32_t     errorCount;  // error lines seen, for osdlogcutoff
 static FILE       *logFile;
 static const char *logFileName;
 static std::string logFileProblem;   // why the last log file asked for could not be opened
-static char        printBuffer[8192];  // OSD_Printf is for the main thread only
+static char        printBuffer[OSD_PRINTLENGTH];  // OSD_Printf is for the main thread only
+static int64_t     logFileBytes;                  // written to the log file this run, for its bound
 
 // The log prints through the console from the program's start: the log sits below the
 // console and cannot name it, so the console hands its printers over as its object starts.
@@ -71,25 +73,6 @@ char *OSD_StripColors(char *dst, const char *src)
     return dst;
 }
 
-static void fillLine0(void)
-{
-    memset(osd->text, ' ', size_t(osd->cols));
-    memset(osd->fmt, uint8_t(osd->textPal), size_t(osd->cols));
-}
-
-// Only the lines in use move: the ones past them are all still blank as the clear left
-// them, so moving those would change nothing (and moving the whole buffer for every
-// printed line made long listings slow).
-static void scrollOneLine(void)
-{
-    const int32_t moved = osd->lines < osd->maxlines ? osd->lines : osd->maxlines - 1;
-    size_t keep = size_t(moved) * size_t(osd->cols);
-    memmove(osd->text + osd->cols, osd->text, keep);
-    memmove(osd->fmt + osd->cols, osd->fmt, keep);
-    fillLine0();
-    if (osd->lines < osd->maxlines) osd->lines++;
-}
-
 static void clearTextBufferLocked(void)
 {
     memset(osd->text, ' ', OSD_BUFFERSIZE);
@@ -97,15 +80,31 @@ static void clearTextBufferLocked(void)
     osd->lines = 1;
 }
 
+static char    stageText[OSD_BUFFERSIZE];   // the lines one text begins (under the output lock)
+static uint8_t stageFmt[OSD_BUFFERSIZE];
+
 static FILE *echoStream;   // where the log's lines are echoed: standard output unless said otherwise
+
+// The log file and its copy on standard output take at most LOG_FILE_BOUND bytes a run; what
+// comes after is dropped, and that is said once in both.
+static const char logFileFullNotice[] = "\nThe log has reached its bound of %d MiB for this run: "
+                                        "the rest of what is printed is not logged.\n";
 
 static void writeLog(const char *text)
 {
+    if (logFileBytes > LOG_FILE_BOUND) return;
     size_t len = strlen(text) + 1;
     char *stripped = static_cast<char *>(xmalloc(len));
     OSD_StripColors(stripped, text);
-    if (logFile) fputs(stripped, logFile);
-    fputs(stripped, echoStream ? echoStream : stdout);
+    FILE *echo = echoStream ? echoStream : stdout;
+    logFileBytes += int64_t(strlen(stripped));
+    if (logFileBytes <= LOG_FILE_BOUND) {
+        if (logFile) fputs(stripped, logFile);
+        fputs(stripped, echo);
+    } else {
+        if (logFile) fprintf(logFile, logFileFullNotice, int32_t(LOG_FILE_BOUND >> 20));
+        fprintf(echo, logFileFullNotice, int32_t(LOG_FILE_BOUND >> 20));
+    }
     free(stripped);
 }
 
@@ -135,11 +134,29 @@ static void putsLocked(const char *text, int32_t nolog, int32_t *count)
 
     if (!nolog && uint32_t(*count) < uint32_t(osd->logCutoff)) writeLog(text);
 
+    // The lines the text begins are made in a ring of their own and the buffer is moved once
+    // at the end, by all of them: moving it for each line made a long text cost the buffer's
+    // size per line. The result is the same as scrolling line by line.
+    const int32_t cols = osd->cols, maxlines = osd->maxlines;
+    int64_t       begun = 0;   // lines the text began
+    memcpy(stageText, osd->text, size_t(cols));
+    memcpy(stageFmt, osd->fmt, size_t(cols));
+    char    *lineText = stageText;
+    uint8_t *lineFmt = stageFmt;
+    auto     newLine = [&] {
+        osd->pos = 0;
+        begun++;
+        const size_t at = size_t(begun % maxlines) * size_t(cols);
+        lineText = stageText + at;
+        lineFmt = stageFmt + at;
+        memset(lineText, ' ', size_t(cols));
+        memset(lineFmt, uint8_t(osd->textPal), size_t(cols));
+    };
+
     for (const char *p = text; *p;) {
         char c = *p;
         if (c == '\n') {
-            osd->pos = 0;
-            scrollOneLine();
+            newLine();
             p++;
             continue;
         }
@@ -172,13 +189,29 @@ static void putsLocked(const char *text, int32_t nolog, int32_t *count)
                 continue;
             }
         }
-        osd->text[osd->pos] = c;
-        osd->fmt[osd->pos] = uint8_t(shade * 32 + pal);
+        lineText[osd->pos] = c;
+        lineFmt[osd->pos] = uint8_t(shade * 32 + pal);
         p++;
-        if (++osd->pos >= osd->cols) {
-            osd->pos = 0;
-            scrollOneLine();
+        if (++osd->pos >= cols) newLine();
+    }
+
+    // The old lines move down by the lines begun (line 0 went on in the ring); those pushed
+    // past the last line are gone. Then the ring's lines, newest at line 0.
+    const int64_t shift = begun < maxlines ? begun : maxlines;
+    const int64_t oldLines = osd->lines;
+    if (begun > 0) {
+        const int64_t moved = std::min(oldLines, int64_t(maxlines) - shift) - 1;
+        if (moved > 0) {
+            memmove(osd->text + (1 + shift) * cols, osd->text + cols, size_t(moved * cols));
+            memmove(osd->fmt + (1 + shift) * cols, osd->fmt + cols, size_t(moved * cols));
         }
+        osd->lines = int32_t(std::min(oldLines + begun, int64_t(maxlines)));
+    }
+    const int64_t newest = std::min(begun, int64_t(maxlines) - 1);
+    for (int64_t line = 0; line <= newest; line++) {
+        const size_t from = size_t((begun - line) % maxlines) * size_t(cols), to = size_t(line) * size_t(cols);
+        memcpy(osd->text + to, stageText + from, size_t(cols));
+        memcpy(osd->fmt + to, stageFmt + from, size_t(cols));
     }
 }
 
@@ -301,6 +334,7 @@ void osdResetOutput(void)
     if (logFile) fclose(logFile);
     logFile = nullptr;
     logFileName = nullptr;
+    logFileBytes = 0;
     errorCount = 0;
     osdShownRows = -1;
     osdMaxRows = 400;

@@ -11,6 +11,7 @@
 #include "osd_local.h"
 
 uint32_t (*osdGetMilliseconds)(void);
+int32_t (*osdQuitRequested)(void);
 void (*osdGrabMouse)(int32_t captured);
 void (*osdFlushTypedChars)(void);
 int32_t (*osdLeftShiftHeld)(void);

@@ -65,13 +65,25 @@ static void forgetGroup(int32_t g)
     groupReadableEnd[g] = 0;
 }
 
-// Releases a half-mounted group; with a name, says why (a damaged directory).
-static int32_t refuseGroup(int32_t g, const char *name)
+static const char kDirectoryCut[] = "its directory does not fit the file";
+
+// Releases a half-mounted group; with a name, says why it is damaged (by default, that its
+// directory does not fit the file).
+static int32_t refuseGroup(int32_t g, const char *name, const char *why = kDirectoryCut)
 {
-    if (name) logPrintf("Group file \"%s\" is damaged: its directory does not fit the file.\n", name);
+    if (name) logPrintf("Group file \"%s\" is damaged: %s.\n", name, why);
     forgetGroup(g);
     vfsCloseSlot(g, groupFiles.kinds, groupFiles.values);
-    return refuse(name ? "damaged: its directory does not fit the file" : "not a group file");
+    if (!name) return refuse("not a group file");
+    char text[sizeof refusal];
+    snprintf(text, sizeof text, "damaged: %s", why);
+    return refuse(text);
+}
+
+// Why a member's size makes the directory unusable.
+static const char *sizeRefusal(int32_t size)
+{
+    return size < 0 ? "a member's size is negative" : "its members' sizes add up to more than 2 GiB";
 }
 
 // Offsets from the sizes. A negative size, or offsets that would overflow, make the directory
@@ -114,7 +126,7 @@ static int32_t mountGrp(int32_t g, const char *name, int32_t n, int64_t length)
         GroupDirEntry &e = groupDirs[g][i];
         int32_t size = le32(e.size);
         e.size[0] = 0;
-        if (!placeEntry(g, i, size, &place)) return refuseGroup(g, name);
+        if (!placeEntry(g, i, size, &place)) return refuseGroup(g, name, sizeRefusal(size));
     }
     groupOffsets[g][n] = int32_t(place.running);
     groupEntryCounts[g] = n;
@@ -161,7 +173,7 @@ static int32_t mountSsi(int32_t g, const char *name, int64_t length)
         GroupDirEntry &e = groupDirs[g][i];
         memset(&e, 0, sizeof e);
         memcpy(e.name, rec + 1, size_t(nameLen));
-        if (!placeEntry(g, i, le32(rec + 13), &place)) return refuseGroup(g, name);
+        if (!placeEntry(g, i, le32(rec + 13), &place)) return refuseGroup(g, name, sizeRefusal(le32(rec + 13)));
     }
     groupOffsets[g][n] = int32_t(place.running);
     groupEntryCounts[g] = n;

@@ -44,6 +44,10 @@ uint8_t mouseEnabled;
 uint8_t mouseGrabbed;
 uint8_t mouseGrabWanted = 1;
 uint8_t quitRequested;
+
+// The console stops a script it is executing once the program is asked to quit.
+[[maybe_unused]] static const bool osdQuitInstalled =
+    (osdQuitRequested = [] { return int32_t(__atomic_load_n(&quitRequested, __ATOMIC_RELAXED)); }, true);
 uint8_t wheelReleasePending;
 
 static SDL_GameController *controller;

@@ -228,9 +228,10 @@ static void quitIfAsked(void)
 
 static void runStartupScripts(void)
 {
-    // From the profile when it could not be written and holds the newer copy.
-    OSD_Exec(userfileReadPath("dozaduzor_cvars.cfg").c_str());
-    OSD_Exec(userfileReadPath("dozaduzor_autoexec.cfg").c_str());
+    // From the profile when it could not be written and holds the newer copy. Both are run whole
+    // even when a quit is asked meanwhile: the quit writes the settings back from what they set.
+    OSD_ExecWhole(userfileReadPath("dozaduzor_cvars.cfg").c_str());
+    OSD_ExecWhole(userfileReadPath("dozaduzor_autoexec.cfg").c_str());
 }
 
 // No network layer supplies players, so the local player is the only one: the "network"

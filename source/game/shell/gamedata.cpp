@@ -4,6 +4,7 @@
 #include "gamedata.h"
 #include "openread.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "config.h"
 #include "crc32.h"
 #include "def.h"
 #include "filesave.h"
@@ -557,8 +559,9 @@ void ParseGameDefTokens(Tokenizer *t, int32_t apply)
             break;
         case CACHESIZE:
             if (tokenizerGetNumber(t, &value)) break;
-            // Kept to a byte count that fits 32 bits.
-            if (apply && value > 0) gameDefCacheSize = int32_t(int64_t(value > INT32_MAX / 1024 ? INT32_MAX / 1024 : value) * 1024);
+            // Kept within the configuration's cap, which the settings file is read with: a larger
+            // size would be written there and cut back at every later start.
+            if (apply && value > 0) gameDefCacheSize = int32_t(std::min(int64_t(value) * 1024, int64_t(kMaxConfigCacheSize)));
             break;
         case NOAUTOLOAD: if (apply) gameDefNoAutoload = 1; break;
         case GLOBALGAMEFLAGS: tokenizerGetNumber(t, &value); break;

@@ -116,6 +116,7 @@ void VisitServiceTables(ServiceEntryVisitor visit, void *user)
     VisitServiceEntries(installed(videoSetSystemApi), "videoSystemApi", visit, user);
     VisitVideoHooks(visit, user);
     VisitOsdClock(visit, user);
+    VisitOsdQuit(visit, user);
     VisitRenderShadeHook(visit, user);
     VisitRenderBunchDrawer(visit, user);
     VisitScreenTextTileDrawer(visit, user);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -327,7 +329,22 @@ TEST_F(DefFamilies, PicturesThatFailToImportAreReported)
         {"tiny.png", "is too short for a picture or a tile file", 4, 4},
         {"cut.art", "is too short for its pixels, the tile is left blank", 2, 3},
     };
-    for (const Case &c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // Pictures whose data ends before their pixels: refused for that, named, the tile as it was.
+    static std::deque<std::string> names;   // the cases keep pointers to these
+    for (const auto &[name, file] : imageHugeClaims()) {
+        dir.write(name, std::vector<uint8_t>(file.begin(), file.end()));
+        names.push_back(name);
+        all.push_back({names.back().c_str(), "is a picture whose data ends before its pixels", 4, 4});
+    }
+    const Bytes cutTga = writeTga([] {
+        TgaContents t;
+        t.type = 2, t.width = 6, t.height = 5, t.pixels = Bytes(6 * 5 * 3, 0x40);
+        return t;
+    }());
+    dir.write("cut.tga", std::vector<uint8_t>(cutTga.begin(), cutTga.end() - 20));
+    all.push_back({"cut.tga", "is a picture whose data ends before its pixels", 4, 4});
+    for (const Case &c : all) {
         body("dummytile 90 4 4\n");
         const std::string f = c.file;
         EXPECT_EQ(body("dummytilefrompic 90 " + f + "\n\ntilefromtexture 90 { file " + f + " }\n"),

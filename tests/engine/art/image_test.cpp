@@ -2,8 +2,11 @@
 // refused headers, damaged data, cropping, the picture sizes and the decode into a new array.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "bytes.h"
 #include "files_fixture.h"
@@ -186,16 +189,17 @@ TEST(ImagePng, LongPalettesAreCappedAndDataStopsAtTheLastImageChunk)
         }
     }
     d = decodeInto(file, g.width, g.height);
-    ASSERT_EQ(d.result, 0);
+    ASSERT_EQ(d.result, IMAGE_CUT);   // the rows the stream never reached
     const std::vector<uint32_t> want = expectedPng(g);
     EXPECT_EQ(d.at(0, 0), want[0]);
     EXPECT_EQ(d.at(g.width - 1, g.height - 1), kUntouched);
 
-    // Cut short inside the image data: what arrived is decoded, nothing is read beyond.
+    // Cut short inside the image data: what arrived is decoded, nothing is read beyond, and the
+    // picture is refused as cut.
     file = writePng(g);
     for (size_t cut : {file.size() / 2, size_t(60), size_t(40)}) {
         d = decodeInto(Bytes(file.begin(), file.begin() + long(cut)), g.width, g.height);
-        EXPECT_EQ(d.result, 0) << cut;
+        EXPECT_EQ(d.result, IMAGE_CUT) << cut;
         EXPECT_EQ(d.at(g.width - 1, g.height - 1), kUntouched) << cut;
     }
 }
@@ -290,14 +294,15 @@ TEST(ImageGif, RefusedCodeSizesAndCodesAheadOfTheTable)
         f[at] = uint8_t(size);
         EXPECT_EQ(decodeInto(f, s.screenWidth, s.screenHeight).result, -1) << size;
     }
-    // Codes 4 (clear), 1, then 7: the next free entry is 6, so decoding stops after one pixel.
+    // Codes 4 (clear), 1, then 7: the next free entry is 6, so decoding stops after one pixel,
+    // and the picture is refused as one whose data breaks off before its pixels.
     ByteWriter w;
     w.str("GIF89a").le16(4).le16(1).u8(0x81).u8(0).u8(0);
     for (int i = 0; i < 4; i++) w.u8(uint8_t(i * 60)).u8(0).u8(0);
     w.u8(0x2C).le16(0).le16(0).le16(4).le16(1).u8(0).u8(2);
     w.u8(2).u8(0xCC).u8(0x01).u8(0).u8(0x3B);   // 3-bit codes 4, 1, 7
     const Decoded d = decodeInto(w.data, 4, 1);
-    EXPECT_EQ(d.result, 0);
+    EXPECT_EQ(d.result, IMAGE_CUT);
     EXPECT_EQ(d.at(0, 0), argb(255, 60, 0, 0));
     EXPECT_EQ(d.at(1, 0), kUntouched);
     // A block that is neither an extension nor an image.
@@ -654,6 +659,34 @@ TEST(ImageDecode, DamagedAndCutFilesNeverReadBeyondTheirData)
     EXPECT_EQ(decodeInto(Bytes{0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00}, 4, 4).result, -1);
 }
 
+// A picture whose data ends before its pixels is refused, every format alike; what arrived is
+// shown, and nothing is decoded or written past the end of the data: the rows it never reached
+// are left as the destination was.
+TEST(ImageDecode, DataThatEndsBeforeItsPixelsIsRefused)
+{
+    for (const auto &[what, file] : onePictureOfEach()) {
+        int32_t w = 0, h = 0;
+        imageGetDimensions(file.data(), int32_t(file.size()), &w, &h);
+        ASSERT_EQ(decodeInto(file, w, h).result, 0) << what;
+        for (size_t cut : {file.size() / 2, file.size() * 3 / 4}) {
+            const Decoded d = decodeInto(Bytes(file.begin(), file.begin() + long(cut)), w, h);
+            EXPECT_EQ(d.result, IMAGE_CUT) << what << " cut at " << cut;
+            int32_t untouchedRows = 0;
+            for (int32_t y = 0; y < h; y++) {
+                bool untouched = true;
+                for (int32_t x = 0; x < w; x++) untouched = untouched && d.at(x, y) == kUntouched;
+                untouchedRows += untouched;
+            }
+            EXPECT_GE(untouchedRows, 1) << what << " cut at " << cut << ": rows past the data were written";
+        }
+    }
+    // A header and no image data at all.
+    Bytes png = pngSignature();
+    for (const Bytes &chunk : {pngChunk("IHDR", pngHeaderData(4, 4, 8, 0, 0)), pngChunk("IEND", {})})
+        png.insert(png.end(), chunk.begin(), chunk.end());
+    EXPECT_EQ(decodeInto(png, 4, 4).result, IMAGE_CUT);
+}
+
 // --- sizes -------------------------------------------------------------------------------------------
 
 TEST(ImageDimensions, EachFormatsHeaderAndShortFiles)
@@ -796,12 +829,55 @@ TEST_F(ImageLoad, HeaderSizesBeyondTheLimitsAllocateNothing)
         uint32_t *pixels = nullptr;
         int32_t w = 0, h = 0;
         const std::string log = captureLogText([&] { imageLoadFile("big.png", &pixels, &w, &h); });
-        EXPECT_EQ(pixels != nullptr, c.allowed) << c.width << "x" << c.height;
+        // Within the limits the picture is then refused for its data, which holds no rows.
+        EXPECT_EQ(pixels, nullptr) << c.width << "x" << c.height;
+        EXPECT_EQ(imageRefusal() != nullptr, c.allowed) << c.width << "x" << c.height;
+        EXPECT_EQ(log.find("limit of") == std::string::npos, c.allowed) << log;
         EXPECT_EQ(w, int32_t(c.width));
         EXPECT_EQ(h, int32_t(c.height));
         if (!c.allowed) {
             EXPECT_NE(log.find(c.limit), std::string::npos) << log;
         }
         free(pixels);
+    }
+}
+
+// Headers that claim a large picture over a few bytes (as a mod's files may): each is refused
+// for its data before the picture is allocated. The loads run in a child process whose address
+// space may grow by 64 MiB at most, where the picture alone would take 160 to 256 MB.
+namespace {
+
+void limitAddressSpaceGrowth(int64_t bytes)
+{
+    long  pages = 0;
+    FILE *f = fopen("/proc/self/statm", "r");
+    if (!f || fscanf(f, "%ld", &pages) != 1) _exit(4);
+    fclose(f);
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(bytes);
+    rlimit       r{};
+    if (getrlimit(RLIMIT_AS, &r) != 0) _exit(4);
+    r.rlim_cur = limit;
+    if (setrlimit(RLIMIT_AS, &r) != 0) _exit(4);
+}
+
+}  // namespace
+
+using ImageLoadDeathTest = ImageLoad;
+
+TEST_F(ImageLoadDeathTest, HugeClaimsOfLittleDataAreRefusedBeforeTheirPixelsAreMade)
+{
+    for (const auto &[name, file] : imageHugeClaims()) {
+        put(name, file);
+        const auto load = [&name = name] {
+            limitAddressSpaceGrowth(int64_t(64) << 20);
+            uint32_t   *pixels = nullptr;
+            int32_t     w = 0, h = 0;
+            const std::string log = captureLogText([&] { imageLoadFile(name.c_str(), &pixels, &w, &h); });
+            const char *why = imageRefusal();
+            fprintf(stderr, "%s %dx%d: %s / %s", pixels ? "pixels" : "none", w, h, why ? why : "(no refusal)", log.c_str());
+            _exit(!pixels && why && w > 1000 ? 0 : 3);
+        };
+        EXPECT_EXIT(load(), testing::ExitedWithCode(0), "none [0-9]+x[0-9]+: is a picture whose data ends before its pixels")
+            << name;
     }
 }

@@ -177,8 +177,9 @@ TEST_F(JpegTest, SmallerDestinationGetsTheCrop)
     }
 }
 
-// A picture cut short decodes what arrived and reports success; nothing is read past the end
-// (the sanitizer watches the exact-size copy).
+// A picture cut short decodes what arrived and is refused as cut (a sequential one that lacks
+// only its end marker is whole; a progressive one is known to be whole only at its end marker);
+// nothing is read past the end (the sanitizer watches the exact-size copy).
 TEST_F(JpegTest, TruncatedDataEndsQuietly)
 {
     const RgbPicture pic = jpegKitPicture(64, 64, 9);
@@ -188,7 +189,8 @@ TEST_F(JpegTest, TruncatedDataEndsQuietly)
             std::vector<uint8_t> part(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(cut));
             part.shrink_to_fit();
             const Decoded d = decode(part, 64, 64);
-            EXPECT_EQ(d.result, 0) << options << " cut at " << cut;
+            const bool whole = cut == jpeg.size() - 2 && !strstr(options, "progressive");
+            EXPECT_EQ(d.result, whole ? 0 : IMAGE_CUT) << options << " cut at " << cut;
         }
     }
 }
@@ -293,7 +295,7 @@ TEST_F(JpegTest, DamagedHeadersAreRefused)
 }
 
 // A frame header claiming a far larger picture than a small file holds (as a mutated file may):
-// the decode ends quietly where the data ends, writes nothing outside the destination, and
+// the decode is refused as cut where the data ends, writes nothing outside the destination, and
 // its buffers follow the data and the destination, not the claimed size: at most 4 KiB for
 // each byte of the file (a 4000 x 4000 picture's coefficients alone would take 48 MB).
 TEST_F(JpegTest, AClaimedSizeFarBeyondTheDataKeepsTheBuffersSmall)
@@ -314,7 +316,7 @@ TEST_F(JpegTest, AClaimedSizeFarBeyondTheDataKeepsTheBuffersSmall)
             big[sof + 5] = uint8_t(c.height >> 8), big[sof + 6] = uint8_t(c.height);
             big[sof + 7] = uint8_t(c.width >> 8), big[sof + 8] = uint8_t(c.width);
             const Decoded d = decode(big, 121, 121);   // decode() checks nothing lands outside
-            EXPECT_EQ(d.result, 0) << options << " claiming " << c.width << "x" << c.height;
+            EXPECT_EQ(d.result, IMAGE_CUT) << options << " claiming " << c.width << "x" << c.height;
             EXPECT_LE(jpegLastPeakBytes(), int64_t(4096 * big.size()))
                 << options << " claiming " << c.width << "x" << c.height;
         }
@@ -345,7 +347,8 @@ TEST_F(JpegTest, ALargePictureOfLittleDataStillDecodesWhole)
 
 // A very wide progressive picture cut short inside its first scan: the file is too small to
 // pay for one whole row of blocks (32 blocks per byte of file against the 12288 blocks of the
-// picture's one row of MCUs), yet the blocks that arrived are shown, as the reference shows
+// picture's one row of MCUs), yet the blocks that arrived are shown (the picture is refused as
+// cut), as the reference shows
 // them. The left part of the picture is one flat colour, so the reference's smoothing of blocks
 // without their AC data leaves it flat there too (away from where the data ended).
 TEST_F(JpegTest, AVeryWidePictureCutShortShowsTheBlocksThatArrived)
@@ -377,7 +380,7 @@ TEST_F(JpegTest, AVeryWidePictureCutShortShowsTheBlocksThatArrived)
         const RgbPicture ref = jpegKitReference(part, true);
         ASSERT_EQ(ref.width, kWidth) << c.options;
         const Decoded mine = decode(part, kWidth, c.height);
-        ASSERT_EQ(mine.result, 0) << c.options;
+        ASSERT_EQ(mine.result, IMAGE_CUT) << c.options;
         int32_t worst = 0;
         for (int32_t y = 0; y < c.height; y++)
             for (int32_t x = 0; x < kChecked; x++) {

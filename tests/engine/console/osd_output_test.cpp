@@ -3,12 +3,14 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <functional>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include "console_fixture.h"
 #include "log.h"
@@ -421,4 +423,137 @@ TEST_F(Output, TheLogOpensOnlyAFileOfItsOwn)
             EXPECT_EQ(readFileText(path), earlier);
         }
     }
+}
+
+namespace {
+
+// The text buffer as it was kept before lines were made in a ring: each line begun moves every
+// line in use down by one. The reference the console's buffer is held to.
+struct LineByLine {
+    std::string text;
+    std::vector<uint8_t> fmt;
+    int32_t cols, maxlines, lines, pos, textPal, textShade;
+
+    explicit LineByLine(const OsdState &o)
+        : text(o.text, OSD_BUFFERSIZE), fmt(o.fmt, o.fmt + OSD_BUFFERSIZE), cols(o.cols), maxlines(o.maxlines),
+          lines(o.lines), pos(o.pos), textPal(o.textPal), textShade(o.textShade)
+    {
+    }
+    void scroll()
+    {
+        const int32_t moved = lines < maxlines ? lines : maxlines - 1;
+        memmove(&text[size_t(cols)], &text[0], size_t(moved) * size_t(cols));
+        memmove(&fmt[size_t(cols)], &fmt[0], size_t(moved) * size_t(cols));
+        memset(&text[0], ' ', size_t(cols));
+        memset(&fmt[0], uint8_t(textPal), size_t(cols));
+        if (lines < maxlines) lines++;
+    }
+    void puts(const char *p)
+    {
+        int32_t pal = textPal, shade = textShade;
+        auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        while (*p) {
+            const char c = *p;
+            if (c == '\n') { pos = 0; scroll(); p++; continue; }
+            if (c == '\r') { pos = 0; p++; continue; }
+            if (c == '^') {
+                if (digit(p[1])) {
+                    if (digit(p[2])) { pal = (p[1] - '0') * 10 + (p[2] - '0'); p += 3; }
+                    else { pal = p[1] - '0'; p += 2; }
+                    continue;
+                }
+                if (p[1] == 's' || p[1] == 'S') {
+                    if (!p[2]) break;
+                    if (digit(p[2])) shade = p[2] - '0';
+                    p += 3;
+                    continue;
+                }
+                if (p[1] == 'o' || p[1] == 'O') { pal = textPal; shade = textShade; p += 2; continue; }
+            }
+            text[size_t(pos)] = c;
+            fmt[size_t(pos)] = uint8_t(shade * 32 + pal);
+            p++;
+            if (++pos >= cols) { pos = 0; scroll(); }
+        }
+    }
+};
+
+// Random text with line feeds, returns, colour codes and long runs.
+std::string randomText(uint32_t &seed, size_t length)
+{
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    static const char *const pieces[] = {"\n", "\r", "^3", "^12", "^S4", "^s", "^O", "^", "\n\n\n"};
+    std::string t;
+    while (t.size() < length) {
+        if (next() % 5 == 0) t += pieces[next() % 9];
+        else t += std::string(next() % 90 + 1, char('a' + next() % 26));
+    }
+    return t;
+}
+
+}  // namespace
+
+// Texts of any length land in the buffer exactly as if each line had been scrolled in on its
+// own: from a few characters to several times the buffer, at widths of 1, 60 and 256 columns.
+TEST_F(Output, LongTextsLandAsIfScrolledLineByLine)
+{
+    uint32_t seed = 7;
+    for (int32_t width : {488, 2056, 4}) {
+        OSD_ResizeDisplay(width, 480);
+        OSD_SetParameters(0, 0, 0, 0, 2, 5, nullptr, nullptr, 0);
+        for (size_t length : {size_t(1), size_t(50), size_t(700), size_t(5000), size_t(40000), size_t(90000)}) {
+            const std::string t = randomText(seed, length);
+            LineByLine want(*osd);
+            want.puts(t.c_str());
+            OSD_Puts(t.c_str(), 1);
+            ASSERT_EQ(osd->lines, want.lines) << width << " " << length;
+            ASSERT_EQ(osd->pos, want.pos) << width << " " << length;
+            ASSERT_TRUE(std::string(osd->text, OSD_BUFFERSIZE) == want.text) << width << " " << length;
+            ASSERT_TRUE(std::vector<uint8_t>(osd->fmt, osd->fmt + OSD_BUFFERSIZE) == want.fmt) << width << " " << length;
+        }
+    }
+}
+
+// A script line of thousands of echoes prints, for each, the rest of the raw line (cut as any
+// long message is); what one run writes to the log file and keeps in the message log stops at
+// their bounds, each saying once that the rest is dropped, while the console goes on showing.
+TEST_F(Output, OneRunsLogStopsAtItsBound)
+{
+    std::string line;
+    for (int32_t i = 0; i < 3000; i++) line += "echo y;";
+    // Each echo is given the whole raw line and prints it from its sixth character, cut to the
+    // print buffer as any long message is.
+    const std::string one = line.substr(5, 8190) + "\n";
+    ASSERT_EQ(one.size(), 8191u);
+    openLog();
+    const std::string shown = printed([&] { OSD_Dispatch(line.c_str()); });
+    std::string all;
+    for (int32_t i = 0; i < 3000; i++) all += one;
+    EXPECT_TRUE(shown == all) << "standard output: " << shown.size() << " bytes";
+
+    // 3000 x 8191 bytes is below the log file's bound; then more until it is passed.
+    const std::string chunk = std::string(8000, 'z') + "\n";
+    printed([&] {
+        for (int64_t n = 0; n < LOG_FILE_BOUND / int64_t(chunk.size()) + 10; n++) OSD_Printf("%s", chunk.c_str());
+        OSD_Printf("after the bound\n");
+    });
+    const std::string log = logText();
+    const std::string notice = "The log has reached its bound of 32 MiB for this run: the rest of what is printed is not logged.\n";
+    EXPECT_LE(log.size(), size_t(LOG_FILE_BOUND) + notice.size() + 1);
+    EXPECT_GT(log.size(), size_t(LOG_FILE_BOUND) - chunk.size());
+    EXPECT_EQ(log.find(notice), log.rfind(notice)) << "said once";
+    EXPECT_NE(log.find(notice), std::string::npos);
+    EXPECT_EQ(log.find("after the bound"), std::string::npos);
+    EXPECT_EQ(log.substr(0, all.size()) == all, true);
+    // The console still shows what is printed.
+    EXPECT_EQ(screenLine(1), "after the bound");
+
+    logMessagesLock();
+    int64_t kept = 0;
+    const int32_t count = logMessagesCount();
+    for (int32_t i = 0; i < count; i++) kept += int64_t(strlen(logMessagesAt(i)));
+    const std::string last = count ? logMessagesAt(count - 1) : "";
+    logMessagesUnlock();
+    EXPECT_LE(kept, int64_t(LOG_MESSAGES_BOUND) + 100);
+    EXPECT_EQ(last, "\nThe message log has reached its bound: the rest is not kept.\n");
 }

@@ -316,3 +316,38 @@ TEST_F(Scripts, FileinfoPrintsSizeAndChecksums)
     EXPECT_EQ(run("fileinfo " + rel(dir.file("none"))), "fileinfo: File \"" + rel(dir.file("none")) + "\" not found.\n");
     EXPECT_EQ(run("fileinfo"), "fileinfo <file>: gets a file's information\n");
 }
+
+// Once the program is asked to quit (a closed window, a quit signal), a script stops at its
+// next command, inside a line of many commands too, and says so; the settings script, which
+// the quit writes back from what was read, is run whole.
+namespace {
+int32_t quitAsked;
+int32_t askQuit(const OsdFuncParm *)
+{
+    quitAsked = 1;
+    return OSDCMD_OK;
+}
+}  // namespace
+
+TEST_F(Scripts, AQuitStopsAScriptButNotTheSettingsScript)
+{
+    OSD_RegisterFunction("askquit", "askquit: asks the program to quit", askQuit);
+    const auto saved = osdQuitRequested;
+    osdQuitRequested = [] { return quitAsked; };
+    const std::string path = rel(dir.file("long.cfg"));
+    FILE *fp = fopen(path.c_str(), "w");
+    fputs("echo one\necho two;askquit;echo three\necho four\n", fp);
+    fclose(fp);
+
+    // Each echo prints the rest of its raw line: the line's third command would print it again.
+    const std::string second = "two;askquit;echo three\n";
+    quitAsked = 0;
+    std::string out = run("exec " + path);
+    EXPECT_EQ(out, "Executing \"" + path + "\"\none\n" + second + "Script \"" + path +
+                       "\" stopped: the program is quitting.\n");
+
+    quitAsked = 0;
+    out = printed([&] { OSD_ExecWhole(path.c_str()); });
+    EXPECT_EQ(out, "Executing \"" + path + "\"\none\n" + second + second + "four\n");
+    osdQuitRequested = saved;
+}

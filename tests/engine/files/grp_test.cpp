@@ -24,6 +24,32 @@ TEST_F(Groups, GrpMembersFollowTheDirectoryWithoutGaps)
     EXPECT_EQ(readAll(hb), b);
 }
 
+// A directory whose member sizes cannot be laid out is refused, and the refusal says why.
+TEST_F(Groups, ARefusedDirectorySaysWhy)
+{
+    struct Case {
+        uint32_t    first, second;
+        const char *why;
+    };
+    const Case cases[] = {
+        {0x7FFFFF00u, 0x7FFFFF00u, "its members' sizes add up to more than 2 GiB"},
+        {10, 0xFFFFFFFFu, "a member's size is negative"},
+    };
+    for (const Case &c : cases) {
+        Bytes file = grpFile({{"A.DAT", noiseBytes(10, 1)}, {"B.DAT", noiseBytes(20, 2)}});
+        for (int i = 0; i < 4; i++) {
+            file[grpSizeAt(0) + size_t(i)] = uint8_t(c.first >> (8 * i));
+            file[grpSizeAt(1) + size_t(i)] = uint8_t(c.second >> (8 * i));
+        }
+        put("sizes.grp", file);
+        int32_t           r = 0;
+        const std::string said = captureLogText([&] { r = vfsAddGroupFile("sizes.grp"); });
+        EXPECT_EQ(r, -1) << c.why;
+        EXPECT_EQ(std::string(vfsGroupFileRefusal()), std::string("damaged: ") + c.why);
+        EXPECT_EQ(said, std::string("Group file \"sizes.grp\" is damaged: ") + c.why + ".\n");
+    }
+}
+
 TEST_F(Groups, SsiBothVersions)
 {
     for (int32_t version : {1, 2}) {

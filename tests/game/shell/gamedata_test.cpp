@@ -20,6 +20,7 @@
 
 #include "capture.h"
 #include "crc32.h"
+#include "config.h"
 #include "gamedata.h"
 
 namespace {
@@ -202,7 +203,9 @@ TEST(GameData, DefTokensKeepNamesInside)
     // The self-include repeats the file a bounded number of times.
     ASSERT_FALSE(mounted.empty());
     for (const std::string &m : mounted) EXPECT_EQ(m, "inside.grp");
-    EXPECT_EQ(gameDefCacheSize, (INT32_MAX / 1024) * 1024);
+    // The configuration's cap, which the settings file is read with: a larger size would be
+    // written there and cut back at every later start.
+    EXPECT_EQ(gameDefCacheSize, kMaxConfigCacheSize);
     EXPECT_EQ(gameDefNoAutoload, 1);
     gameDefNoAutoload = 0;
 }

@@ -374,3 +374,36 @@ Bytes readBytesFile(const std::string &path)
     std::ifstream in(path, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
+
+std::vector<std::pair<std::string, Bytes>> imageHugeClaims(void)
+{
+    std::vector<std::pair<std::string, Bytes>> files;
+    // Run-length TGA, 21580 x 1861, 131 bytes: a few packets of data.
+    ByteWriter tga;
+    tga.u8(0).u8(0).u8(10).fill(0, 9).le16(21580).le16(1861).u8(24).u8(0x20);
+    for (int i = 0; i < 28; i++) tga.u8(0xFF).u8(1).u8(2).u8(3);
+    tga.u8(0x00).u8(9);
+    files.push_back({"slow.tga", tga.data});
+    // BMP, 8000 x 8000 at 24 bits: the 54-byte header only.
+    ByteWriter bmp;
+    bmp.str("BM").le32(54).le32(0).le32(54).le32(40).le32(8000).le32(8000).le16(1).le16(24).le32(0).fill(0, 20);
+    files.push_back({"slow.bmp", bmp.data});
+    // PNG, 8000 x 8000, 1-bit grey, with a 4-byte stream: 69 bytes.
+    Bytes png = pngSignature();
+    for (const Bytes &chunk : {pngChunk("IHDR", pngHeaderData(8000, 8000, 1, 0, 0)), pngChunk("IDAT", {0x78, 0x9C, 0x03, 0x00}),
+                               pngChunk("IEND", {})})
+        png.insert(png.end(), chunk.begin(), chunk.end());
+    files.push_back({"slow.png", png});
+    // PCX, 8000 x 8000, three planes: the header and a few runs.
+    ByteWriter pcx;
+    pcx.u8(0x0A).u8(5).u8(1).u8(8).le16(0).le16(0).le16(7999).le16(7999).fill(0, 53).u8(3).le16(8000).fill(0, 60);
+    for (int i = 0; i < 20; i++) pcx.u8(0xFF).u8(7);
+    files.push_back({"slow.pcx", pcx.data});
+    // JPEG, 8000 x 8000: a frame header and a scan header, then a few bytes.
+    ByteWriter jpeg;
+    jpeg.u8(0xFF).u8(0xD8).u8(0xFF).u8(0xC0).be16(11).u8(8).be16(8000).be16(8000).u8(1).u8(1).u8(0x11).u8(0);
+    jpeg.u8(0xFF).u8(0xDA).be16(8).u8(1).u8(1).u8(0).u8(0).u8(63).u8(0).fill(0x55, 40).u8(0xFF).u8(0xD9);
+    files.push_back({"slow.jpg", jpeg.data});
+    return files;
+}
+

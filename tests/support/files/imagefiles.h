@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 using Bytes = std::vector<uint8_t>;
@@ -79,6 +80,11 @@ struct TgaContents {
     Bytes   pixels;
 };
 Bytes writeTga(const TgaContents &contents);
+
+// Pictures whose headers claim a large picture over a few bytes of data, with the names a
+// test gives them: a run-length TGA of 21580 x 1861 (132 bytes), a BMP of 8000 x 8000 (its
+// 54-byte header), a PNG of 8000 x 8000 (69 bytes), a PCX and a JPEG of 8000 x 8000.
+std::vector<std::pair<std::string, Bytes>> imageHugeClaims(void);
 
 // Writes bytes to a file; true on success.
 bool writeBytesFile(const std::string &path, const Bytes &bytes);
