@@ -364,10 +364,11 @@ TEST_F(FloorSpriteTest, LevelSpriteRowsAreShadedByTheirDistance)
             }
         EXPECT_GT(drawn, 1000);
         EXPECT_EQ(wrong, 0);
-        if (c.visibility == 240)
+        if (c.visibility == 240) {
             EXPECT_EQ(highest, lowest) << "no shading by distance";
-        else if (c.shade >= 0)
+        } else if (c.shade >= 0) {
             EXPECT_GE(highest - lowest, 3) << "the rows span several shade rows";
+        }
     }
 }
 
