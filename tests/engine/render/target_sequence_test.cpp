@@ -293,8 +293,12 @@ TEST_F(TargetSequenceTest, MirrorPassInATileLeavesTheTileTheFrame)
                                                 cameras[size_t(camera)].z, cameras[size_t(camera)].angle << 16,
                                                 100 << 16, cameras[size_t(camera)].sector);
         EXPECT_EQ(found, camera == outsideCamera ? 0 : 1) << camera;
-        if (camera == closedRoomCamera) EXPECT_LT(mirrorColumnLast, std::max(mirrorColumnFirst, 1));
-        if (camera == mirrorCamera) EXPECT_GT(mirrorColumnLast, std::max(mirrorColumnFirst, 1));
+        if (camera == closedRoomCamera) {
+            EXPECT_LT(mirrorColumnLast, std::max(mirrorColumnFirst, 1));
+        }
+        if (camera == mirrorCamera) {
+            EXPECT_GT(mirrorColumnLast, std::max(mirrorColumnFirst, 1));
+        }
         renderCopyMirrorColumns();
     }
     renderPopTargetTile();
