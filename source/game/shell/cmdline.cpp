@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "config.h"
+
 // Spaces, not tabs: the message box shows a tab as a backslash, and the text must read the same
 // there, on standard output and in the log.
 const char kUsageText[] =
@@ -150,11 +152,18 @@ int32_t ParseCommandLine(int32_t argc, const char *const *argv, const std::strin
     return 0;
 }
 
-int32_t CacheSizeWithFloor(int32_t bytes, std::string *line)
+int32_t CacheSizeWithinLimits(int32_t bytes, std::string *line)
 {
     line->clear();
-    if (bytes >= kMinCacheSize) return bytes;
     char text[128];
+    if (bytes > kMaxConfigCacheSize) {
+        // Cut here, where every source of the size meets, so what the settings keep is what is used.
+        snprintf(text, sizeof text, "Cache size of %dkB is more than the game takes: using %dkB\n", bytes / 1024,
+                 kMaxConfigCacheSize / 1024);
+        *line = text;
+        return kMaxConfigCacheSize;
+    }
+    if (bytes >= kMinCacheSize) return bytes;
     snprintf(text, sizeof text, "Cache size of %dkB is too small for the game: using %dkB\n", bytes / 1024,
              kMinCacheSize / 1024);
     *line = text;

@@ -42,8 +42,9 @@ struct CommandLine {
 constexpr int32_t kMinCacheSize = 8 * 1024 * 1024;
 
 // The cache size to use for a configured one of `bytes`: raised to kMinCacheSize when below it,
-// with the line that says so in *line (left empty when the size stands).
-int32_t CacheSizeWithFloor(int32_t bytes, std::string *line);
+// cut to the configuration's kMaxConfigCacheSize when above it, with the line that says so in
+// *line (left empty when the size stands).
+int32_t CacheSizeWithinLimits(int32_t bytes, std::string *line);
 
 // Highest level number a command line may start.
 constexpr int32_t kMaxStartLevel = 99;

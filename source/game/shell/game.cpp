@@ -193,7 +193,7 @@ static void mountGameData(void)
     LoadGameGroups(!cmd.bNoAutoload && !gameConfig.NoAutoLoad, startFolder, gameModDir, cmd.groupFiles);
     if (gameDefCacheSize > 0) cmd.nCacheSize = gameDefCacheSize;   // the DEF file's cachesize
     std::string raised;
-    cmd.nCacheSize = CacheSizeWithFloor(cmd.nCacheSize, &raised);
+    cmd.nCacheSize = CacheSizeWithinLimits(cmd.nCacheSize, &raised);
     if (!raised.empty()) logPrintf("%s", raised.c_str());
     // Refused here, before anything is written, so a missing data folder is plain to see.
     std::string missing;

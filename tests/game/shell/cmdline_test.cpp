@@ -119,8 +119,10 @@ TEST(CommandLine, Table)
 }
 
 // A cache too small for the sounds and pictures the game keeps is raised to 8 MB, with a line;
-// from 8 MB on the size stands (the default 96 MB among them).
-TEST(CommandLine, ACacheBelowTheFloorIsRaisedWithALine)
+// from 8 MB to the configuration's 1 GiB the size stands (the default 96 MB among them); above
+// it (from the command line or a definitions file) it is cut to 1 GiB, with a line, so the
+// settings keep what is used.
+TEST(CommandLine, ACacheOutsideItsLimitsIsBroughtInWithALine)
 {
     struct Floor {
         int32_t     bytes, want;
@@ -132,10 +134,13 @@ TEST(CommandLine, ACacheBelowTheFloorIsRaisedWithALine)
         {8388607, 8388608, "Cache size of 8191kB is too small for the game: using 8192kB\n"},
         {8388608, 8388608, ""},
         {100663296, 100663296, ""},
+        {1073741824, 1073741824, ""},
+        {1073742848, 1073741824, "Cache size of 1048577kB is more than the game takes: using 1048576kB\n"},
+        {2147482624, 1073741824, "Cache size of 2097151kB is more than the game takes: using 1048576kB\n"},
     };
     for (const Floor &f : kFloors) {
         std::string line = "stale";
-        EXPECT_EQ(CacheSizeWithFloor(f.bytes, &line), f.want) << f.bytes;
+        EXPECT_EQ(CacheSizeWithinLimits(f.bytes, &line), f.want) << f.bytes;
         EXPECT_EQ(line, f.line) << f.bytes;
     }
 }
