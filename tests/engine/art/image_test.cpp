@@ -13,6 +13,7 @@
 #include "image.h"
 #include "image_test_util.h"
 #include "imagefiles.h"
+#include "memlimit.h"
 
 namespace {
 
@@ -845,23 +846,6 @@ TEST_F(ImageLoad, HeaderSizesBeyondTheLimitsAllocateNothing)
 // Headers that claim a large picture over a few bytes (as a mod's files may): each is refused
 // for its data before the picture is allocated. The loads run in a child process whose address
 // space may grow by 64 MiB at most, where the picture alone would take 160 to 256 MB.
-namespace {
-
-void limitAddressSpaceGrowth(int64_t bytes)
-{
-    long  pages = 0;
-    FILE *f = fopen("/proc/self/statm", "r");
-    if (!f || fscanf(f, "%ld", &pages) != 1) _exit(4);
-    fclose(f);
-    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(bytes);
-    rlimit       r{};
-    if (getrlimit(RLIMIT_AS, &r) != 0) _exit(4);
-    r.rlim_cur = limit;
-    if (setrlimit(RLIMIT_AS, &r) != 0) _exit(4);
-}
-
-}  // namespace
-
 using ImageLoadDeathTest = ImageLoad;
 
 TEST_F(ImageLoadDeathTest, HugeClaimsOfLittleDataAreRefusedBeforeTheirPixelsAreMade)

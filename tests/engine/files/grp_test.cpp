@@ -2,6 +2,7 @@
 
 #include "bytes.h"
 #include "files_fixture.h"
+#include "memlimit.h"
 
 #include <cstdio>
 #include <sys/resource.h>
@@ -187,23 +188,6 @@ TEST_F(Groups, AnEntryCutShortDoesNotHideAWholeOneOfTheSameName)
 // directory would otherwise allocate 2.5 GiB (or 355 MB) first; under a memory limit that ended
 // the program with status 1 and no word of why. Each mount runs in a child process whose
 // address space may grow by 256 MiB at most, and must end with the refusal.
-namespace {
-
-void limitAddressSpaceGrowth(int64_t bytes)
-{
-    long   pages = 0;
-    FILE  *f = fopen("/proc/self/statm", "r");
-    if (!f || fscanf(f, "%ld", &pages) != 1) _exit(4);
-    fclose(f);
-    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(bytes);
-    rlimit       r{};
-    if (getrlimit(RLIMIT_AS, &r) != 0) _exit(4);
-    r.rlim_cur = limit;
-    if (setrlimit(RLIMIT_AS, &r) != 0) _exit(4);
-}
-
-}  // namespace
-
 using GroupsDeathTest = FilesTest;
 
 TEST_F(GroupsDeathTest, ANestedGroupClaimingMoreThanTheOuterFileHoldsIsRefusedWithoutTheMemory)
