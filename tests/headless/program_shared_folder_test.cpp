@@ -247,7 +247,9 @@ TEST(ProgramSharedFolder, ARunThatKeepsNothingReadsAndWritesNothingInTheStartFol
         ASSERT_EQ(chown(m.profile.c_str(), 0, 0), 0);
         ASSERT_EQ(chmod(m.profile.c_str(), 0700), 0);
         const std::string state = m.root.file("state");
-        if (c.stateUnusable) ASSERT_EQ(chown(state.c_str(), 0, 0), 0);
+        if (c.stateUnusable) {
+            ASSERT_EQ(chown(state.c_str(), 0, 0), 0);
+        }
 
         // What the other user plants in the folder both may write into.
         const std::string kept = m.shared + "/dozaduzor-profile";
