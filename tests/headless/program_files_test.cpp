@@ -194,6 +194,8 @@ TEST(ProgramFiles, AProfileFolderThatCannotBeMadeIsNamedOnce)
 }
 
 // The log's own folder cannot be made either: the log goes to the start folder, and that is said.
+// Its place is known only once the profile is looked at, and what was printed before is in it
+// all the same, once (and not twice on standard output).
 TEST(ProgramFiles, ALogFolderThatCannotBeMadeIsNamedWithTheLogUsed)
 {
     TempDir dir;
@@ -205,7 +207,11 @@ TEST(ProgramFiles, ALogFolderThatCannotBeMadeIsNamedWithTheLogUsed)
     const std::string said = "The log folder " + dir.path() + "/state/dozaduzor cannot be made (Not a directory): "
                              "the log is " + dir.path() + "/dozaduzor.log instead.\n";
     EXPECT_EQ(countOf(run.err, said), 1u) << run.err;
-    EXPECT_EQ(countOf(readFileText(dir.file("dozaduzor.log")), said), 1u);
+    const std::string log = readFileText(dir.file("dozaduzor.log"));
+    EXPECT_EQ(countOf(log, said), 1u);
+    EXPECT_EQ(log.rfind("Sarnoth ", 0), 0u) << log;
+    EXPECT_EQ(countOf(log, "Sarnoth "), 1u) << log;
+    EXPECT_EQ(countOf(run.out, "Sarnoth "), 1u) << run.out;
 }
 
 // Settings files the user made read-only are left as they are at the quit, also when the

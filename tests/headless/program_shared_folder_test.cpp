@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -25,6 +26,7 @@
 #include "containers.h"
 #include "filetraps.h"
 #include "gamefiles.h"
+#include "keptfiles.h"
 #include "tempdir.h"
 
 extern char **environ;
@@ -219,14 +221,16 @@ TEST(ProgramSharedFolder, ARunThatKeepsNothingReadsAndWritesNothingInTheStartFol
         const char *name;
         Planted     planted;
         const char *inTheWay;
+        bool        stateUnusable = false;   // the log's own folder cannot be made either
     };
     const Case kCases[] = {
         {"their folder", Planted::TheirFolder, "another user's folder"},
+        {"their folder, and no state folder", Planted::TheirFolder, "another user's folder", true},
         {"a link to the player's profile", Planted::LinkToTheProfile, "another user's link"},
         {"a link to the player's home", Planted::LinkToTheHome, "another user's link"},
         {"a link to their own folder", Planted::LinkToTheirFolder, "another user's link"},
         {"a file", Planted::AFile, "another user's file"},
-        {"a pipe", Planted::APipe, "another user's pipe"},
+        {"a pipe", Planted::APipe, "another user's pipe", true},
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
@@ -242,6 +246,10 @@ TEST(ProgramSharedFolder, ARunThatKeepsNothingReadsAndWritesNothingInTheStartFol
         ASSERT_EQ(chmod(m.shared.c_str(), 01777), 0);
         ASSERT_EQ(chown(m.profile.c_str(), 0, 0), 0);
         ASSERT_EQ(chmod(m.profile.c_str(), 0700), 0);
+        const std::string state = m.root.file("state");
+        if (c.stateUnusable) {
+            ASSERT_EQ(chown(state.c_str(), 0, 0), 0);
+        }
 
         // What the other user plants in the folder both may write into.
         const std::string kept = m.shared + "/dozaduzor-profile";
@@ -278,6 +286,13 @@ TEST(ProgramSharedFolder, ARunThatKeepsNothingReadsAndWritesNothingInTheStartFol
                                  "settings and saves cannot be kept this run. To keep them, make the profile folder "
                                  "writable or start from another folder.\n";
         EXPECT_EQ(countOf(run.err(), said), 1u) << run.err();
+        // Without a log folder either, the run has no log file: none is made in the start folder
+        // (which the tree below shows), and that is said once.
+        const std::string noLog = "The log folder " + state + "/dozaduzor cannot be made (Permission denied), and as "
+                                  "nothing can be kept this run, there is no log file.\n";
+        EXPECT_EQ(countOf(run.err(), noLog), c.stateUnusable ? 1u : 0u) << run.err();
+        EXPECT_EQ(countOf(run.out() + run.err(), "log file"), c.stateUnusable ? 1u : 0u) << run.out() << run.err();
+        EXPECT_EQ(fs::exists(state + "/dozaduzor/dozaduzor.log"), !c.stateUnusable);
         EXPECT_FALSE(contains(run.out() + run.err(), "THE PLAYERS SHELL PROFILE")) << "a planted script was run";
         EXPECT_FALSE(contains(run.out() + run.err(), "Wrote ")) << run.out();
         EXPECT_FALSE(contains(run.out() + run.err(), ".bad")) << run.out();
@@ -384,6 +399,96 @@ TEST(ProgramSharedFolder, AKeptFolderInUseIsNotCarriedAwayAndStartsCarryOneAtATi
         EXPECT_FALSE(fs::exists(kept));
         for (int32_t n = 0; n < 300; n++)
             ASSERT_EQ(readFileText(m.profile + "/capt" + std::to_string(round * 1000 + n) + ".png"), "shot") << n;
+    }
+}
+
+// A start carrying the kept folder is stopped (here a helper process that took the carry's
+// lock and stopped itself): a later start waits for it at most the bound, saying so on standard
+// error and in the log, and then runs using the kept folder as one in use, leaving the carry to
+// a later start. A quit asked for during the wait ends the start at once, as ever. Once the
+// stopped start goes on and lets the folder go, the next start carries it.
+TEST(ProgramSharedFolder, AStoppedCarryHoldsALaterStartAtMostTheBound)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "the start folder of another owner is made by the superuser";
+    SharedMachine m;
+    fs::create_directories(m.profile);
+    m.root.write("config/dozaduzor/dozaduzor.cfg", "[Screen Setup]\nScreenWidth = 320\n");
+    const std::string kept = m.shared + "/dozaduzor-profile";
+    fs::create_directories(kept);
+    m.root.write("shared/dozaduzor-profile/dozaduzor_autoexec.cfg", "echo KEPT SCRIPT RUN\n");
+    ASSERT_TRUE(giveTreeToOrdinaryUser(m.root.path()));
+    ASSERT_EQ(chown(m.shared.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(m.shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(kept.c_str(), 0700), 0);
+    const std::vector<std::string> args = {"-quick", "-h", m.root.file("data/ready.def")};
+
+    const pid_t carrier = fork();
+    ASSERT_GE(carrier, 0);
+    if (carrier == 0) {
+        const int fd = open(kept.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+        raise(SIGSTOP);   // stopped in the middle of its carry
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(carrier, &status, WUNTRACED), carrier);
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+    const std::string waiting = "Another start of the game is carrying the files kept in " + kept + " into the profile "
+                                "folder: waiting for it at most 5 seconds (if that start is stopped, let it go on or "
+                                "end it).\n";
+    using Clock = std::chrono::steady_clock;
+    {
+        SCOPED_TRACE("a start while the carry is stopped");
+        const auto began = Clock::now();
+        PlayerRun  b(m.root.path(), m.shared, args, "b");
+        const bool started = b.waitFor("STARTED UP");
+        const auto took    = Clock::now() - began;
+        b.signal(SIGTERM);
+        ASSERT_TRUE(started) << b.out() << b.err();
+        EXPECT_TRUE(b.endedWith(0)) << b.out() << b.err();
+        EXPECT_GE(took, std::chrono::seconds(kKeptFolderCarryWaitSeconds) - std::chrono::milliseconds(100));
+        EXPECT_LT(took, std::chrono::seconds(kKeptFolderCarryWaitSeconds + 20)) << "held past the bound";
+        EXPECT_EQ(countOf(b.err(), waiting), 1u) << b.err();
+        EXPECT_EQ(countOf(readFileText(m.root.file("state/dozaduzor/dozaduzor.log")), waiting), 1u);
+        const std::string inUse = "The profile folder " + m.profile + " can be used again, but " + kept + " is in use "
+                                  "by another running start of the game, and its files are carried over at a later "
+                                  "start: what it holds is read, but settings and saves are kept in " + kept +
+                                  " instead.\n";
+        EXPECT_EQ(countOf(b.err(), inUse), 1u) << b.err();
+        EXPECT_TRUE(contains(b.out(), "KEPT SCRIPT RUN")) << b.out();
+        EXPECT_FALSE(contains(b.out() + b.err(), "carried over into")) << b.err();
+        EXPECT_TRUE(fs::exists(kept + "/dozaduzor.cfg")) << "the settings were not kept in the kept folder";
+        EXPECT_FALSE(fs::exists(m.profile + "/dozaduzor_autoexec.cfg"));
+    }
+    {
+        SCOPED_TRACE("a quit asked for during the wait");
+        PlayerRun c(m.root.path(), m.shared, args, "c");
+        bool      said = false;
+        for (int32_t waited = 0; waited < 60000 && !said; waited += 20) {
+            said = contains(c.err(), waiting);
+            if (!said) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(said) << c.out() << c.err();
+        const auto asked = Clock::now();
+        c.signal(SIGTERM);
+        EXPECT_TRUE(c.endedWith(0)) << c.end() << "\n" << c.out() << c.err();
+        EXPECT_LT(Clock::now() - asked, std::chrono::seconds(kKeptFolderCarryWaitSeconds)) << "the wait held the quit";
+        EXPECT_FALSE(contains(c.out() + c.err(), "did not come in time")) << c.err();
+    }
+    kill(carrier, SIGCONT);
+    ASSERT_EQ(waitpid(carrier, &status, 0), carrier);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    {
+        SCOPED_TRACE("the next start, with the carry gone");
+        PlayerRun d(m.root.path(), m.shared, args, "d");
+        const bool started = d.waitFor("STARTED UP");
+        d.signal(SIGTERM);
+        ASSERT_TRUE(started) << d.out() << d.err();
+        EXPECT_TRUE(d.endedWith(0)) << d.out() << d.err();
+        EXPECT_FALSE(contains(d.err(), waiting)) << d.err();
+        EXPECT_TRUE(contains(d.err(), "carried over into " + m.profile)) << d.err();
+        EXPECT_FALSE(fs::exists(kept));
+        EXPECT_EQ(readFileText(m.profile + "/dozaduzor_autoexec.cfg"), "echo KEPT SCRIPT RUN\n");
     }
 }
 

@@ -186,6 +186,10 @@ char   *OSD_StripColors(char *dst, const char *src);
 int32_t OSD_SetLogFile(const char *path);
 // Why the last OSD_SetLogFile could not open its file, in words ("" when it could).
 const char *OSD_LogFileProblem(void);
+// Writes into the log file just opened what was printed before (the message log, without
+// colour codes), as a log opened from the start would hold it: for a log whose place is known
+// only after start-up has printed.
+void    OSD_LogEarlierMessages(void);
 void    OSD_SetParameters(int32_t promptShade, int32_t promptPal, int32_t editShade, int32_t editPal,
                           int32_t textShade, int32_t textPal, const char *errorPrefix,
                           const char *highlightPrefix, uint32_t flags);

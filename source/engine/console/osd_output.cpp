@@ -329,6 +329,24 @@ int32_t OSD_SetLogFile(const char *path)
 
 const char *OSD_LogFileProblem(void) { return logFileProblem.c_str(); }
 
+void OSD_LogEarlierMessages(void)
+{
+    logMessagesLock();
+    osdLockOutput();
+    const int32_t n = logMessagesCount();
+    for (int32_t i = 0; i < n && logFile && logFileBytes <= LOG_FILE_BOUND; i++) {
+        const char *text = logMessagesAt(i);
+        if (!text || !text[0]) continue;
+        char *stripped = static_cast<char *>(xmalloc(strlen(text) + 1));
+        OSD_StripColors(stripped, text);
+        logFileBytes += int64_t(strlen(stripped));
+        fputs(stripped, logFile);   // already on standard output: not echoed again
+        free(stripped);
+    }
+    osdUnlockOutput();
+    logMessagesUnlock();
+}
+
 void osdResetOutput(void)
 {
     if (logFile) fclose(logFile);

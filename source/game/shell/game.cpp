@@ -87,47 +87,80 @@ static std::string currentFolder(void)
     return s.empty() || s.back() != '/' ? s + "/" : s;
 }
 
+// Where the log goes when it is not in the state folder, and why not: said once its place is
+// known. A run that keeps nothing writes nothing, so its log cannot go to the start folder
+// (which others may write into) before the search paths have said whether anything is kept.
+static std::string logProblem;
+static bool        logPlaced;
+
+static void sayLogProblem(void)
+{
+    if (logProblem.empty()) return;
+    logProblem[0] = char(toupper(uint8_t(logProblem[0])));
+    logPrintfStderr("%s.\n", logProblem.c_str());
+    logProblem.clear();
+}
+
+// The log in the start folder, by its full name (the current folder may be the profile's by
+// now), with what was printed before it was opened.
+static void placeLogInStartFolder(void)
+{
+    const std::string here = startFolder + "dozaduzor.log";
+    if (OSD_SetLogFile(here.c_str()) != 0) {
+        const std::string why = OSD_LogFileProblem();
+        logProblem += logProblem.empty() ? "the log file " + here + " cannot be written (" + why + ")"
+                                         : ", nor can the log file " + here + " be written (" + why + ")";
+        logProblem += ": there is no log file";
+        return;
+    }
+    OSD_LogEarlierMessages();
+    logPlaced = true;
+    if (!logProblem.empty()) logProblem += ": the log is " + here + " instead";
+}
+
 // Log in the state folder (the current folder with -usecwd), the console's callbacks, the
 // window title and the version lines. A state folder that cannot be made or written is
-// named once, with the log file used instead.
+// named once, with the log file used instead (placeLogAfterSearchPaths).
 static void startLogAndConsole(int32_t argc, char **argv)
 {
     cmd.bUseCwd = utilArgListHas(argc - 1, argv + 1, "-usecwd");
     startFolder = currentFolder();
-    std::string problem;   // why the state folder is not used
-    bool        placed = false;
+    logProblem.clear();
+    logPlaced = false;
     if (!cmd.bUseCwd) {
         int   error = 0;
         char *logs  = sysUserFolder(SYS_FOLDER_LOGS, 1, &error);
         if (logs && !error) {
             const std::string name = std::string(logs) + "/dozaduzor.log";
-            placed = OSD_SetLogFile(name.c_str()) == 0;
-            if (!placed) problem = "The log file " + name + " cannot be written (" + OSD_LogFileProblem() + ")";
+            logPlaced = OSD_SetLogFile(name.c_str()) == 0;
+            if (!logPlaced) logProblem = "The log file " + name + " cannot be written (" + OSD_LogFileProblem() + ")";
         } else if (logs) {
-            problem = std::string("The log folder ") + logs + " cannot be made (" + strerror(error) + ")";
+            logProblem = std::string("The log folder ") + logs + " cannot be made (" + strerror(error) + ")";
         }
         free(logs);
     }
-    if (!placed) {
-        const std::string here = startFolder + "dozaduzor.log";
-        if (OSD_SetLogFile("dozaduzor.log") != 0) {
-            const std::string why = OSD_LogFileProblem();
-            problem += problem.empty() ? "the log file " + here + " cannot be written (" + why + ")"
-                                       : ", nor can the log file " + here + " be written (" + why + ")";
-            problem += ": there is no log file";
-        } else if (!problem.empty()) {
-            problem += ": the log is " + here + " instead";
-        }
-    }
+    if (cmd.bUseCwd) placeLogInStartFolder();   // the place the user chose
     OSD_SetFunctions(nullptr, nullptr, nullptr, nullptr, nullptr, console_ClearBackground, GetConsoleClock,
                      console_OnShowChange);
     videoSetWindowTitle("DOZaduzor");
     logPrintf("Sarnoth %s\n", gameVersionText);
     LogCompilerInfo();
-    if (!problem.empty()) {
-        problem[0] = char(toupper(uint8_t(problem[0])));
-        logPrintfStderr("%s.\n", problem.c_str());
+    if (logPlaced || cmd.bUseCwd) sayLogProblem();
+}
+
+// A log that could not go to the state folder goes to the start folder, unless nothing is
+// kept this run: then there is no log file, and what it would hold is on standard output and
+// in the console as ever.
+static void placeLogAfterSearchPaths(void)
+{
+    if (logPlaced || cmd.bUseCwd) return;
+    if (userfileNothingKept()) {
+        logProblem += logProblem.empty() ? "nothing can be kept this run, so there is no log file"
+                                         : ", and as nothing can be kept this run, there is no log file";
+    } else {
+        placeLogInStartFolder();
     }
+    sayLogProblem();
 }
 
 static void readCommandLine(int32_t argc, char **argv)
@@ -311,6 +344,7 @@ int32_t app_main(int32_t argc, char **argv)
     startLogAndConsole(argc, argv);
     readCommandLine(argc, argv);
     AddUserSearchPaths(cmd, startFolder);
+    placeLogAfterSearchPaths();
     InitGameFunctionHash();
     SetConfigCommandLine(&cmd);   // the file may raise the cache size; -nosetup skips its mod folder
     ReadConfigFile();

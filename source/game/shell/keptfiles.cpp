@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -21,6 +22,8 @@
 #include "bindscript.h"
 #include "config.h"
 #include "filesave.h"
+#include "input.h"
+#include "log.h"
 #include "openread.h"
 #include "saveslots.h"
 
@@ -53,11 +56,27 @@ bool sameFolder(int fd, const std::string &path)
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-int lockWaiting(int fd, int how)
+// Takes the kept folder shared. Only a carry holds it alone, and a carry takes a moment, but a
+// start that was stopped (or is stuck) in the middle of one must not hold every later start:
+// the wait is said, once, and ends after the bound, or at once when a quit is asked for.
+// 0 when taken (or on a file system without locks, where it is used all the same);
+// EWOULDBLOCK when the wait ended without it.
+int lockShared(int fd, const std::string &kept)
 {
-    int r;
-    while ((r = flock(fd, how)) != 0 && errno == EINTR) {}
-    return r;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kKeptFolderCarryWaitSeconds);
+    for (int32_t round = 0;; round++) {
+        if (flock(fd, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK) return 0;
+        if (round == 0)
+            logPrintfStderr("Another start of the game is carrying the files kept in %s into the profile folder: "
+                            "waiting for it at most %d seconds (if that start is stopped, let it go on or end it).\n",
+                            kept.c_str(), int32_t(kKeptFolderCarryWaitSeconds));
+        // The quit signal's flag, read on each round: the signal wakes the pause.
+        if (__atomic_load_n(&quitRequested, __ATOMIC_RELAXED) || std::chrono::steady_clock::now() >= until) {
+            errno = EWOULDBLOCK;
+            return EWOULDBLOCK;
+        }
+        usleep(20000);
+    }
 }
 
 int openFolder(const std::string &path) { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }
@@ -309,9 +328,9 @@ int KeptFolderUse(const std::string &startFolder, std::string *blame, std::strin
             return errno;
         }
         // Waits while another start carries the folder's files away (a moment); the folder
-        // may be gone by then, and is made again. On a file system without locks it is used
-        // all the same.
-        lockWaiting(fd, LOCK_SH);
+        // may be gone by then, and is made again. A carry that does not end in time is left
+        // to itself: the folder is used as one in use (it is not this start's to carry).
+        lockShared(fd, kept);
         if (!sameFolder(fd, kept)) {
             close(fd);
             continue;
@@ -349,15 +368,17 @@ int KeptFolderCarryOver(const std::string &startFolder, const std::string &profi
         }
         // (On a file system without locks it is carried as it is.)
         if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            // Taken: for a moment by a start carrying it (waited for: the folder is gone
-            // then, or left as it could not be carried), or by running starts using it.
-            if (lockWaiting(fd, LOCK_SH) != 0 || !sameFolder(fd, c.kept)) {
+            // Taken: for a moment by a start carrying it (waited for, within the bound: the
+            // folder is gone then, or left as it could not be carried), or by running starts
+            // using it. A carry not over in time holds the folder as a start using it would.
+            const bool stillCarried = lockShared(fd, c.kept) != 0;
+            if (!stillCarried && !sameFolder(fd, c.kept)) {
                 close(fd);
                 continue;
             }
-            if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (stillCarried || flock(fd, LOCK_EX | LOCK_NB) != 0) {
                 // A failed change of lock may have dropped the shared one: taken again.
-                if (lockWaiting(fd, LOCK_SH) != 0 || !sameFolder(fd, c.kept)) {
+                if (!stillCarried && lockShared(fd, c.kept) == 0 && !sameFolder(fd, c.kept)) {
                     close(fd);
                     continue;
                 }
@@ -377,7 +398,8 @@ int KeptFolderCarryOver(const std::string &startFolder, const std::string &profi
             return 0;
         }
         // The run uses the folder, shared from here on.
-        if (lockWaiting(fd, LOCK_SH) == 0 && sameFolder(fd, c.kept)) usedFd = fd;
+        lockShared(fd, c.kept);
+        if (sameFolder(fd, c.kept)) usedFd = fd;
         else close(fd);
         return result;
     }

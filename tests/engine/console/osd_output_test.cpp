@@ -307,6 +307,28 @@ TEST_F(Output, TheLogPrintsThroughTheConsole)
     OSD_Init();
 }
 
+// A log file whose place is known only after start-up has printed gets what was printed before
+// it, once and without colour codes, and then what follows; the earlier text is not echoed to
+// standard output a second time.
+TEST_F(Output, ALogOpenedLateHoldsWhatWasPrintedBefore)
+{
+    const LogOutput prev = logSetOutput(nullptr);   // the console's own printer
+    logMessagesFree();
+    std::string out = printed([] {
+        logPrintf("^02early\n");
+        OSD_Printf("from the console\n");
+    });
+    EXPECT_EQ(out, "early\nfrom the console\n");
+    openLog();
+    out = printed([] {
+        OSD_LogEarlierMessages();
+        logPrintf("late\n");
+    });
+    EXPECT_EQ(out, "late\n");
+    EXPECT_EQ(logText(), "early\nfrom the console\nlate\n");
+    logSetOutput(prev);
+}
+
 // The log opens a file of its own, emptied: the program's earlier log, or a new file; the
 // user's own link is followed. What is not the program's to empty is left exactly as it is
 // and the open fails with the reason in words: another user's link in a folder like /tmp

@@ -5,6 +5,7 @@
 // cannot be carried stays where it was.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -17,7 +18,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "capture.h"
 #include "filetraps.h"
+#include "input.h"
 #include "keptfiles.h"
 #include "tempdir.h"
 
@@ -323,6 +326,117 @@ TEST(KeptFiles, AFolderInUseIsLeftForALaterStart)
     EXPECT_EQ(said, "");
     EXPECT_FALSE(fs::exists(profile + "/savgamea.sav")) << "carried twice";
     KeptFolderRelease();
+    free(before);
+}
+
+namespace {
+
+// The lock of a carry that is stopped, for one call: let go when the call has not come back
+// long after the bound, so that a start waiting without end fails the test instead of holding it.
+class StoppedCarry {
+public:
+    StoppedCarry(int fd) : fd_(fd)
+    {
+        EXPECT_EQ(flock(fd_, LOCK_EX | LOCK_NB), 0);
+        watch_ = std::thread([this] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kKeptFolderCarryWaitSeconds + 3);
+            while (!over_ && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            flock(fd_, LOCK_UN);
+        });
+    }
+    ~StoppedCarry()
+    {
+        over_ = true;
+        watch_.join();
+    }
+
+private:
+    int               fd_;
+    std::atomic<bool> over_{false};
+    std::thread       watch_;
+};
+
+}  // namespace
+
+// A start carrying the kept folder that was stopped (the test holds the carry's lock): a later
+// start waits for it at most the bound, says once what it waits for, and then uses the folder
+// as one in use, carrying nothing; a quit asked for ends the wait at once.
+TEST(KeptFiles, AStoppedCarryHoldsAStartAtMostTheBound)
+{
+    TempDir           tmp;
+    const std::string start = tmp.path() + "/start/", profile = tmp.path() + "/profile";
+    const std::string kept  = start + "dozaduzor-profile";
+    fs::create_directories(kept);
+    fs::create_directories(profile);
+    tmp.write("start/dozaduzor-profile/dozaduzor_cvars.cfg", "bind K");
+    char *before = getcwd(nullptr, 0);
+    const int carrier = open(kept.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(carrier, 0);
+    const std::string line = "Another start of the game is carrying the files kept in " + kept + " into the profile "
+                             "folder: waiting for it at most 5 seconds (if that start is stopped, let it go on or "
+                             "end it).\n";
+    const auto bound = std::chrono::seconds(kKeptFolderCarryWaitSeconds);
+    using Clock = std::chrono::steady_clock;
+    std::string said, problem, blame, inTheWay;
+    {
+        SCOPED_TRACE("a start that could use the profile");
+        StoppedCarry held(carrier);
+        int        result = -1;
+        const auto began  = Clock::now();
+        const std::string err = captureStderr([&] { result = KeptFolderCarryOver(start, profile, &said, &problem); });
+        const auto waited = Clock::now() - began;
+        EXPECT_EQ(result, EBUSY);
+        EXPECT_EQ(problem, kept + " is in use by another running start of the game");
+        EXPECT_EQ(said, "");
+        EXPECT_GE(waited, bound - std::chrono::milliseconds(100)) << "did not wait for the carry";
+        EXPECT_LT(waited, bound + std::chrono::seconds(2)) << "waited past the bound";
+        EXPECT_EQ(err, line);
+        EXPECT_FALSE(fs::exists(profile + "/dozaduzor_cvars.cfg"));
+        // It uses the folder as one in use, with no second wait.
+        const auto again = Clock::now();
+        EXPECT_EQ(KeptFolderUse(start, &blame, &inTheWay), 0) << blame;
+        EXPECT_LT(Clock::now() - again, std::chrono::seconds(1));
+        char *now = getcwd(nullptr, 0);
+        EXPECT_EQ(std::string(now ? now : ""), kept);
+        free(now);
+        ASSERT_EQ(chdir(before), 0);
+        KeptFolderRelease();
+    }
+    {
+        SCOPED_TRACE("a start that cannot use the profile");
+        StoppedCarry held(carrier);
+        const auto        began = Clock::now();
+        int               result = -1;
+        const std::string err = captureStderr([&] { result = KeptFolderUse(start, &blame, &inTheWay); });
+        const auto        waited = Clock::now() - began;
+        EXPECT_EQ(result, 0) << blame;
+        EXPECT_GE(waited, bound - std::chrono::milliseconds(100));
+        EXPECT_LT(waited, bound + std::chrono::seconds(2));
+        EXPECT_EQ(err, line);
+        ASSERT_EQ(chdir(before), 0);
+        KeptFolderRelease();
+    }
+    {
+        SCOPED_TRACE("a quit asked for during the wait");
+        StoppedCarry held(carrier);
+        std::thread quit([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            __atomic_store_n(&quitRequested, uint8_t(1), __ATOMIC_RELAXED);
+        });
+        const auto        began = Clock::now();
+        int               result = -1;
+        const std::string err = captureStderr([&] { result = KeptFolderCarryOver(start, profile, &said, &problem); });
+        quit.join();
+        quitRequested = 0;
+        EXPECT_EQ(result, EBUSY);
+        EXPECT_LT(Clock::now() - began, std::chrono::seconds(1)) << "the quit did not end the wait";
+        EXPECT_EQ(err, line);
+        ASSERT_EQ(chdir(before), 0);
+        KeptFolderRelease();
+    }
+    close(carrier);
+    EXPECT_EQ(readFileText(kept + "/dozaduzor_cvars.cfg"), "bind K");
     free(before);
 }
 
