@@ -391,10 +391,10 @@ TEST(ProgramSharedFolder, AKeptFolderInUseIsNotCarriedAwayAndStartsCarryOneAtATi
 
 // Another user's links are not written through in a folder of theirs either (0755, where the
 // kernel would follow a link of the folder's owner): the player starts with -usecwd in it,
-// where the log, the binds and the cache would be written and the other user has put links
-// to the player's own files. None of them changes (bytes, place, time, rights); each refusal
-// is said, naming the link and what to do; and as the settings could not be kept, the quit
-// ends with status 7.
+// where the log, the binds, the cache and a recording would be written and the other user
+// has put links to the player's own files. None of them changes (bytes, place, time,
+// rights); each refusal is said, naming the link and what to do; and as the settings could
+// not be kept, the quit ends with status 7.
 TEST(ProgramSharedFolder, LinksInAnotherUsersFolderChangeNoneOfThePlayersFiles)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
@@ -402,7 +402,8 @@ TEST(ProgramSharedFolder, LinksInAnotherUsersFolderChangeNoneOfThePlayersFiles)
     const std::string theirs = m.root.file("theirs");
     fs::create_directories(theirs);
     const std::pair<const char *, const char *> links[] = {
-        {"dozaduzor.log", "thesis.txt"}, {"dozaduzor_cvars.cfg", "notes.txt"}, {"grpfiles.cache", "cache.bin"}};
+        {"dozaduzor.log", "thesis.txt"}, {"dozaduzor_cvars.cfg", "notes.txt"}, {"grpfiles.cache", "cache.bin"},
+        {"DATA.VCR", "film.bin"}};
     for (const auto &[name, target] : links) {
         m.root.write("home/" + std::string(target), "the player's own " + std::string(target) + "\n");
         ASSERT_EQ(symlink((m.home + "/" + target).c_str(), (theirs + "/" + name).c_str()), 0);
@@ -416,7 +417,7 @@ TEST(ProgramSharedFolder, LinksInAnotherUsersFolderChangeNoneOfThePlayersFiles)
     ASSERT_EQ(chmod(theirs.c_str(), 0755), 0);
     const auto homeBefore = treeOf(m.home), theirsBefore = treeOf(theirs);
 
-    PlayerRun run(m.root.path(), theirs, {"-usecwd", "-quick", "-h", m.root.file("data/ready.def")}, "run");
+    PlayerRun run(m.root.path(), theirs, {"-usecwd", "-record", "-quick", "-h", m.root.file("data/ready.def")}, "run");
     const bool started = run.waitFor("STARTED UP");
     run.signal(SIGTERM);
     ASSERT_TRUE(started) << run.out() << run.err();
@@ -428,6 +429,10 @@ TEST(ProgramSharedFolder, LinksInAnotherUsersFolderChangeNoneOfThePlayersFiles)
     for (const std::string &said :
          {"The log file " + theirs + "/dozaduzor.log cannot be written (" + rule + "): there is no log file.\n",
           "dozaduzor_cvars.cfg is not written: " + rule + ". The link and the file it leads to are left as they are; "
+          "to keep this file, remove the link or start the game in a folder of your own.\n",
+          "grpfiles.cache is not written: " + rule + ". The link and the file it leads to are left as they are; "
+          "to keep this file, remove the link or start the game in a folder of your own.\n",
+          "DATA.VCR is not written: " + rule + ". The link and the file it leads to are left as they are; "
           "to keep this file, remove the link or start the game in a folder of your own.\n"})
         EXPECT_EQ(countOf(run.err(), said), 1u) << said << "\n" << run.err();
 }
