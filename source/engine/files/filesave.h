@@ -15,9 +15,10 @@
 // One file being written. A symbolic link at the path is followed first, so the file it leads
 // to is replaced and the link stays a link; but only a link of the user's own or root's
 // (fileLinkMayBeFollowedForWriting, for every link on the way): any other save is refused
-// (EACCES) and said, naming the file and the link, and both stay as they were. A file that is replaced keeps its
-// permission bits; a new file gets the mode asked for less the process's umask. A file that is
-// read-only (no write bit, or not writable by this process) is not replaced.
+// (EACCES) and said, naming the file and the link, and both stay as they were. A file that
+// is replaced keeps its permission bits; a new file gets the mode asked for less the
+// process's umask. A file that is read-only (no write bit, or not writable by this process)
+// is not replaced.
 struct FileSave {
     FILE       *file = nullptr;
     int         error = 0;     // the system's error number of the first failure; 0 while all is well
