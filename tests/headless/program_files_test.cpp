@@ -298,14 +298,17 @@ TEST(ProgramFiles, AnotherUsersLinksInASharedStartFolderAreNotWrittenThrough)
     };
     const std::string linkRule = "it is a link that user 4321 made in @, a folder everyone may write, so it is not "
                                  "followed";
+    const std::string writeRule = "it is a link that user 4321 made in @, and files are written only through links "
+                                  "of your own or root's";
     const Case kCases[] = {
         {"a -usecwd run", {"-usecwd"}, {"dozaduzor.cfg", "dozaduzor.log"}, false,
          {"dozaduzor.cfg is not read: " + linkRule + ". The defaults are used.\n",
-          "dozaduzor.cfg is not written: " + linkRule + ". The link and the file it leads to are left as they are.\n",
-          "The log file @/dozaduzor.log cannot be written (" + linkRule + "): there is no log file.\n"}},
+          "dozaduzor.cfg is not written: " + writeRule + ". The link and the file it leads to are left as they are; "
+          "to keep this file, remove the link or start the game in a folder of your own.\n",
+          "The log file @/dozaduzor.log cannot be written (" + writeRule + "): there is no log file.\n"}},
         {"the log in the start folder", {}, {"dozaduzor.log"}, true,
          {"The log folder ^/state/dozaduzor cannot be made (Not a directory), nor can the log file @/dozaduzor.log be "
-          "written (" + linkRule + "): there is no log file.\n"}},
+          "written (" + writeRule + "): there is no log file.\n"}},
     };
     const std::vector<std::string> victims = {"notes.txt", "thesis.txt"};
     for (const Case &c : kCases) {

@@ -51,7 +51,8 @@ bool contains(const std::string &text, const std::string &what) { return text.fi
 // data in root/data; no display, no sound.
 class PlayerRun {
 public:
-    PlayerRun(const std::string &root, const std::string &folder, std::vector<std::string> args, const std::string &name)
+    PlayerRun(const std::string &root, const std::string &folder, std::vector<std::string> args, const std::string &name,
+              const std::vector<std::string> &moreEnv = {})
         : out_(root + "/" + name + ".out"), err_(root + "/" + name + ".err")
     {
         std::vector<std::string> env;
@@ -66,6 +67,7 @@ public:
                                      "XDG_STATE_HOME=" + root + "/state", "XDG_DATA_HOME=" + root + "/share",
                                      std::string("SDL_VIDEODRIVER=dummy"), std::string("SDL_AUDIODRIVER=dummy")})
             env.push_back(s);
+        env.insert(env.end(), moreEnv.begin(), moreEnv.end());
         args.insert(args.begin(), {DZ_PROGRAM, "-j", root + "/data"});
         std::vector<char *> a, e;
         for (std::string &s : args) a.push_back(s.data());
@@ -489,6 +491,178 @@ TEST(ProgramSharedFolder, AStoppedCarryHoldsALaterStartAtMostTheBound)
         EXPECT_TRUE(contains(d.err(), "carried over into " + m.profile)) << d.err();
         EXPECT_FALSE(fs::exists(kept));
         EXPECT_EQ(readFileText(m.profile + "/dozaduzor_autoexec.cfg"), "echo KEPT SCRIPT RUN\n");
+    }
+}
+
+// Another user's links are not written through in a folder of theirs either (0755, where the
+// kernel would follow a link of the folder's owner): the player starts with -usecwd in it,
+// where the log, the binds, the cache and a recording would be written and the other user
+// has put links to the player's own files. None of them changes (bytes, place, time,
+// rights); each refusal is said, naming the link and what to do; and as the settings could
+// not be kept, the quit ends with status 7.
+TEST(ProgramSharedFolder, LinksInAnotherUsersFolderChangeNoneOfThePlayersFiles)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    SharedMachine m;
+    const std::string theirs = m.root.file("theirs");
+    fs::create_directories(theirs);
+    const std::pair<const char *, const char *> links[] = {
+        {"dozaduzor.log", "thesis.txt"}, {"dozaduzor_cvars.cfg", "notes.txt"}, {"grpfiles.cache", "cache.bin"},
+        {"DATA.VCR", "film.bin"}};
+    for (const auto &[name, target] : links) {
+        m.root.write("home/" + std::string(target), "the player's own " + std::string(target) + "\n");
+        ASSERT_EQ(symlink((m.home + "/" + target).c_str(), (theirs + "/" + name).c_str()), 0);
+    }
+    ASSERT_TRUE(giveTreeToOrdinaryUser(m.root.path()));
+    for (const auto &[name, target] : links) {
+        ASSERT_EQ(chmod((m.home + "/" + target).c_str(), 0600), 0);
+        plantAsTheOtherUser(theirs + "/" + name);
+    }
+    ASSERT_EQ(chown(theirs.c_str(), kOther, kOther), 0);
+    ASSERT_EQ(chmod(theirs.c_str(), 0755), 0);
+    const auto homeBefore = treeOf(m.home), theirsBefore = treeOf(theirs);
+
+    PlayerRun run(m.root.path(), theirs, {"-usecwd", "-record", "-quick", "-h", m.root.file("data/ready.def")}, "run");
+    const bool started = run.waitFor("STARTED UP");
+    run.signal(SIGTERM);
+    ASSERT_TRUE(started) << run.out() << run.err();
+    EXPECT_TRUE(run.endedWith(7)) << run.end() << "\n" << run.out() << run.err();
+    EXPECT_TRUE(treeOf(m.home) == homeBefore) << "the player's files were changed through the links";
+    EXPECT_TRUE(treeOf(theirs) == theirsBefore) << "the other user's folder was changed";
+    const std::string rule = "it is a link that user 1001 made in " + theirs + ", and files are written only "
+                             "through links of your own or root's";
+    for (const std::string &said :
+         {"The log file " + theirs + "/dozaduzor.log cannot be written (" + rule + "): there is no log file.\n",
+          "dozaduzor_cvars.cfg is not written: " + rule + ". The link and the file it leads to are left as they are; "
+          "to keep this file, remove the link or start the game in a folder of your own.\n",
+          "grpfiles.cache is not written: " + rule + ". The link and the file it leads to are left as they are; "
+          "to keep this file, remove the link or start the game in a folder of your own.\n",
+          "DATA.VCR is not written: " + rule + ". The link and the file it leads to are left as they are; "
+          "to keep this file, remove the link or start the game in a folder of your own.\n"})
+        EXPECT_EQ(countOf(run.err(), said), 1u) << said << "\n" << run.err();
+}
+
+// With KORVAX_LOGSTDOUT=TRUE, standard output goes to stdout.txt in the start folder only
+// when that is the player's own file or none yet: not through another user's link to the
+// player's file (the file keeps its bytes), and not into a pipe, which would hold the start
+// for good. Output then stays where it was, and standard error says why and what to do.
+TEST(ProgramSharedFolder, StdoutGoesOnlyToAFileOfThePlayersOwn)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    struct Case {
+        const char *name;
+        bool        pipe;   // else a link to the player's thesis
+        const char *why;
+    };
+    const Case kCases[] = {
+        {"another user's link to the player's file", false,
+         "it is a link that user 1001 made in @, and files are written only through links of your own or root's"},
+        {"another user's pipe", true, "it is not a regular file"},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        SharedMachine     m;
+        const std::string theirs = m.root.file("theirs"), planted = m.root.file("theirs/stdout.txt");
+        fs::create_directories(theirs);
+        m.root.write("home/thesis.txt", "the player's own thesis\n");
+        if (c.pipe) {
+            ASSERT_EQ(mkfifo(planted.c_str(), 0666), 0);
+        } else {
+            ASSERT_EQ(symlink((m.home + "/thesis.txt").c_str(), planted.c_str()), 0);
+        }
+        ASSERT_TRUE(giveTreeToOrdinaryUser(m.root.path()));
+        plantAsTheOtherUser(planted);
+        if (c.pipe) {
+            ASSERT_EQ(chmod(planted.c_str(), 0666), 0);
+        }
+        ASSERT_EQ(chown(theirs.c_str(), kOther, kOther), 0);
+        ASSERT_EQ(chmod(theirs.c_str(), 0755), 0);
+        const auto homeBefore = treeOf(m.home), theirsBefore = treeOf(theirs);
+
+        PlayerRun run(m.root.path(), theirs, {"-quick", "-h", m.root.file("data/ready.def")}, "run",
+                      {"KORVAX_LOGSTDOUT=TRUE"});
+        const bool started = run.waitFor("STARTED UP");
+        run.signal(SIGTERM);
+        EXPECT_TRUE(started) << "the start did not go on\n" << run.out() << run.err();
+        EXPECT_TRUE(run.endedWith(0)) << run.end() << "\n" << run.out() << run.err();
+        EXPECT_TRUE(treeOf(m.home) == homeBefore) << "the player's file was written through the link";
+        EXPECT_TRUE(treeOf(theirs) == theirsBefore);
+        std::string why = c.why;
+        if (why.find('@') != std::string::npos) why.replace(why.find('@'), 1, theirs);
+        const std::string said = "KORVAX_LOGSTDOUT is set, but " + theirs + "/stdout.txt cannot be written (" + why +
+                                 "): standard output and standard error are left as they are. To have them in "
+                                 "stdout.txt, start the game in a folder of your own.\n";
+        EXPECT_EQ(countOf(run.err(), said), 1u) << run.err();
+    }
+}
+
+// The quit ends with status 7 when the binds could not be written because another user's
+// link or file holds their name in the shared start folder of a -usecwd run, wherever the
+// link leads (a file of root's, or the player's own file made read-only); the refusal is
+// said. Only the player's own file, made read-only by the player, is left as it is on
+// purpose: that quit ends with 0.
+TEST(ProgramSharedFolder, BindsKeptOutByAnotherUsersLinkOrFileEndWithStatus7)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    enum class Planted { LinkToRootsFile, LinkToTheirOwnReadOnlyFile, TheirFile, ThePlayersReadOnlyFile };
+    struct Case {
+        const char *name;
+        Planted     planted;
+        int         status;
+        const char *said;   // on standard error; @ stands for the start folder
+    };
+    const std::string rule = "dozaduzor_cvars.cfg is not written: it is a link that user 1001 made in @, and files "
+                             "are written only through links of your own or root's. The link and the file it leads "
+                             "to are left as they are; to keep this file, remove the link or start the game in a "
+                             "folder of your own.\n";
+    const Case kCases[] = {
+        {"another user's link to a file of root's", Planted::LinkToRootsFile, 7, rule.c_str()},
+        {"another user's link to the player's read-only file", Planted::LinkToTheirOwnReadOnlyFile, 7, rule.c_str()},
+        {"another user's file", Planted::TheirFile, 7, "Error writing dozaduzor_cvars.cfg: Permission denied\n"},
+        {"the player's own read-only file", Planted::ThePlayersReadOnlyFile, 0,
+         "Error writing dozaduzor_cvars.cfg: Permission denied\n"},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        SharedMachine     m;
+        const std::string cvars = m.shared + "/dozaduzor_cvars.cfg", rootsFile = m.root.file("hostname"),
+                          readOnly = m.home + "/cvars.txt";
+        m.root.write("hostname", "root's own file\n");
+        m.root.write("home/cvars.txt", "// the player's, kept as it is\n");
+        switch (c.planted) {
+        case Planted::LinkToRootsFile: ASSERT_EQ(symlink(rootsFile.c_str(), cvars.c_str()), 0); break;
+        case Planted::LinkToTheirOwnReadOnlyFile: ASSERT_EQ(symlink(readOnly.c_str(), cvars.c_str()), 0); break;
+        case Planted::TheirFile:
+        case Planted::ThePlayersReadOnlyFile: m.root.write("shared/dozaduzor_cvars.cfg", "// kept as it is\n"); break;
+        }
+        ASSERT_TRUE(giveTreeToOrdinaryUser(m.root.path()));
+        ASSERT_EQ(chown(m.shared.c_str(), 0, 0), 0);
+        ASSERT_EQ(chmod(m.shared.c_str(), 01777), 0);
+        ASSERT_EQ(chown(rootsFile.c_str(), 0, 0), 0);
+        ASSERT_EQ(chmod(rootsFile.c_str(), 0644), 0);
+        ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+        if (c.planted == Planted::ThePlayersReadOnlyFile) {
+            ASSERT_EQ(chmod(cvars.c_str(), 0444), 0);
+        } else {
+            plantAsTheOtherUser(cvars);
+            if (c.planted == Planted::TheirFile) {
+                ASSERT_EQ(chmod(cvars.c_str(), 0644), 0);
+            }
+        }
+        const FileState before = stateOf(cvars), rootsBefore = stateOf(rootsFile), readOnlyBefore = stateOf(readOnly);
+
+        PlayerRun run(m.root.path(), m.shared, {"-usecwd", "-quick", "-h", m.root.file("data/ready.def")}, "run");
+        const bool started = run.waitFor("STARTED UP");
+        run.signal(SIGTERM);
+        ASSERT_TRUE(started) << run.out() << run.err();
+        EXPECT_TRUE(run.endedWith(c.status)) << run.end() << "\n" << run.out() << run.err();
+        std::string said = c.said;
+        if (said.find('@') != std::string::npos) said.replace(said.find('@'), 1, m.shared);
+        EXPECT_GE(countOf(run.err(), said), 1u) << run.err();
+        EXPECT_TRUE(contains(run.out() + run.err(), "Wrote dozaduzor.cfg\n")) << "the settings file was not written";
+        EXPECT_TRUE(stateOf(cvars) == before);
+        EXPECT_TRUE(stateOf(rootsFile) == rootsBefore);
+        EXPECT_TRUE(stateOf(readOnly) == readOnlyBefore);
     }
 }
 

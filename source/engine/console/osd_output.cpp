@@ -7,17 +7,15 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <SDL_timer.h>
 
-#include "filesave.h"
 #include "log.h"
 #include "osd.h"
 #include "osd_local.h"
+#include "ownfile.h"
 
 int32_t osdShownRows = -1;
 int32_t osdMaxRows = 400;
@@ -257,49 +255,18 @@ int32_t OSD_Printf(const char *format, ...)
 }
 
 // The program's own log file at path, emptied and opened for writing, or none with the
-// reason in *why and errno set. Not another user's link, not another user's file, not a pipe
-// or a device, and not a file with another name: such a file is left as it is, since it may
-// be anyone's (a planted dozaduzor.log leading to the user's own work).
+// reason in *why and errno set: only a file of the user's own (fileOpenOwnEmptied), since
+// anything else at that name may be anyone's.
 static FILE *openLogFile(const char *path, std::string *why)
 {
-    std::string     target;
-    FileLinkRefusal refused;
-    int             error = fileResolveLinks(path, &target, &refused);
-    if (error) {
-        *why  = error == EACCES ? fileLinkRefusalText(refused) : strerror(error);
-        errno = error;
-        return nullptr;
-    }
-    // Not truncated on opening: only once it is known to be the log. No link at the name is
-    // followed (one made since the look above), and a pipe is not waited on.
-    const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = errno;
-        struct stat st;
-        *why  = error == ENXIO && lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? "it is not a regular file"
-                                                                                          : strerror(error);
-        errno = error;
-        return nullptr;
-    }
-    struct stat st;
-    const char *notTheLog = nullptr;
-    if (fstat(fd, &st) != 0) notTheLog = strerror(errno);
-    else if (!S_ISREG(st.st_mode)) notTheLog = "it is not a regular file";
-    else if (st.st_uid != geteuid()) notTheLog = "it is another user's file";
-    else if (st.st_nlink != 1) notTheLog = "it has another name as well (a hard link), so it may be another file";
-    if (notTheLog) {
-        close(fd);
-        *why  = notTheLog;
-        errno = EPERM;
-        return nullptr;
-    }
-    FILE *f = nullptr;
-    if (fcntl(fd, F_SETFL, 0) != 0 || ftruncate(fd, 0) != 0 || !(f = fdopen(fd, "w"))) {
-        error = errno;
+    const int fd = fileOpenOwnEmptied(path, why);
+    if (fd < 0) return nullptr;
+    FILE *f = fdopen(fd, "w");
+    if (!f) {
+        const int error = errno;
         close(fd);
         *why  = strerror(error);
         errno = error;
-        return nullptr;
     }
     return f;
 }

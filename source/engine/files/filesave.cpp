@@ -159,7 +159,13 @@ bool fileLinkMayBeFollowed(uint32_t linkOwner, uint32_t folderOwner, uint32_t fo
     return linkOwner == follower || (folderMode & shared) != shared || linkOwner == folderOwner;
 }
 
-int fileResolveLinks(const char *path, std::string *out, FileLinkRefusal *refused)
+bool fileLinkMayBeFollowedForWriting(uint32_t linkOwner, uint32_t follower)
+{
+    return linkOwner == follower || linkOwner == 0;
+}
+
+// Both rules walk the path alike; `writing` picks the writers' stricter one.
+static int resolveLinks(const char *path, std::string *out, FileLinkRefusal *refused, bool writing)
 {
     enum { kMaxHops = 40 };
     std::string current = "/";
@@ -199,9 +205,10 @@ int fileResolveLinks(const char *path, std::string *out, FileLinkRefusal *refuse
         }
         if (++hops > kMaxHops) return ELOOP;
         struct stat folder;
-        if (stat(current.c_str(), &folder) != 0 ||
-            !fileLinkMayBeFollowed(st.st_uid, folder.st_uid, folder.st_mode, follower)) {
-            *refused = {next, current, uint32_t(st.st_uid), hops == 1 && rest.empty()};
+        if (writing ? !fileLinkMayBeFollowedForWriting(st.st_uid, follower)
+                    : stat(current.c_str(), &folder) != 0 ||
+                          !fileLinkMayBeFollowed(st.st_uid, folder.st_uid, folder.st_mode, follower)) {
+            *refused = {next, current, uint32_t(st.st_uid), hops == 1 && rest.empty(), writing};
             return EACCES;
         }
         std::string target(size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
@@ -220,10 +227,21 @@ int fileResolveLinks(const char *path, std::string *out, FileLinkRefusal *refuse
     return 0;
 }
 
+int fileResolveLinks(const char *path, std::string *out, FileLinkRefusal *refused)
+{
+    return resolveLinks(path, out, refused, false);
+}
+
+int fileResolveLinksForWriting(const char *path, std::string *out, FileLinkRefusal *refused)
+{
+    return resolveLinks(path, out, refused, true);
+}
+
 std::string fileLinkRefusalText(const FileLinkRefusal &r)
 {
     const std::string who = "user " + std::to_string(r.owner) + " made in " + r.folder +
-                            ", a folder everyone may write, so it is not followed";
+                            (r.writing ? ", and files are written only through links of your own or root's"
+                                       : ", a folder everyone may write, so it is not followed");
     return r.named ? "it is a link that " + who : "the link " + r.link + " on its way is one that " + who;
 }
 
@@ -263,11 +281,12 @@ int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode)
     // The file lands where it was named when the save began, even if the current folder
     // changes before the commit (a recording spans the whole run).
     FileLinkRefusal refused;
-    if ((s->error = fileResolveLinks(path, &s->target, &refused)) != 0) {
+    if ((s->error = fileResolveLinksForWriting(path, &s->target, &refused)) != 0) {
         // Said here, where the link is known; the caller says the save failed.
         if (s->error == EACCES)
-            logPrintfStderr("%s is not written: %s. The link and the file it leads to are left as they are.\n", path,
-                            fileLinkRefusalText(refused).c_str());
+            logPrintfStderr("%s is not written: %s. The link and the file it leads to are left as they are; to keep "
+                            "this file, remove the link or start the game in a folder of your own.\n",
+                            path, fileLinkRefusalText(refused).c_str());
         s->target.clear();
         return -1;
     }

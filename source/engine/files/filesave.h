@@ -13,11 +13,12 @@
 #include "servicetable.h"
 
 // One file being written. A symbolic link at the path is followed first, so the file it leads
-// to is replaced and the link stays a link; but not a link that another user may have planted
-// (fileLinkMayBeFollowed, for every link on the way): that save is refused (EACCES) and said,
-// naming the file and the link, and both stay as they were. A file that is replaced keeps its
-// permission bits; a new file gets the mode asked for less the process's umask. A file that is
-// read-only (no write bit, or not writable by this process) is not replaced.
+// to is replaced and the link stays a link; but only a link of the user's own or root's
+// (fileLinkMayBeFollowedForWriting, for every link on the way): any other save is refused
+// (EACCES) and said, naming the file and the link, and both stay as they were. A file that
+// is replaced keeps its permission bits; a new file gets the mode asked for less the
+// process's umask. A file that is read-only (no write bit, or not writable by this process)
+// is not replaced.
 struct FileSave {
     FILE       *file = nullptr;
     int         error = 0;     // the system's error number of the first failure; 0 while all is well
@@ -61,13 +62,19 @@ int32_t fileWriteReplacing(const char *path, const void *data, size_t size, uint
 // folder everyone may write (as /tmp), only a link of the follower's own or of the folder's
 // owner is followed, since anyone else's may have been put there to lead anywhere.
 bool fileLinkMayBeFollowed(uint32_t linkOwner, uint32_t folderOwner, uint32_t folderMode, uint32_t follower);
+// The stricter rule for a file the program writes, empties or replaces: only a link of the
+// follower's own or root's is followed, in any folder, since a folder's owner could otherwise
+// point the user's writes at the user's other files.
+bool fileLinkMayBeFollowedForWriting(uint32_t linkOwner, uint32_t follower);
 
-// A link that rule does not follow: the link, the folder that holds it, who made it, and
-// whether it is the path's own name (else it is further on the way).
+// A link that a rule does not follow: the link, the folder that holds it, who made it,
+// whether it is the path's own name (else it is further on the way), and whether the rule
+// was the writers'.
 struct FileLinkRefusal {
     std::string link, folder;
     uint32_t    owner = 0;
     bool        named = false;
+    bool        writing = false;
 };
 // The file a path leads to once every symbolic link on the way is followed (it may not exist
 // yet), as an absolute path through real folders only, so that nothing planted later in a
@@ -76,6 +83,8 @@ struct FileLinkRefusal {
 // current folder that cannot be named. A part that cannot be looked at is kept with the rest
 // of the path as it is, for the system's own calls to fail on.
 int         fileResolveLinks(const char *path, std::string *out, FileLinkRefusal *refused);
+// The same by the writers' rule: for every file the program writes, empties or replaces.
+int         fileResolveLinksForWriting(const char *path, std::string *out, FileLinkRefusal *refused);
 // Why such a link is not followed, as words that follow "the file ... is not written: ".
 std::string fileLinkRefusalText(const FileLinkRefusal &refused);
 

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <strings.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "displaylost.h"
 #include "input.h"
 #include "log.h"
+#include "ownfile.h"
 #include "quitsignal.h"
 #include "sysprocess.h"
 #include "timer.h"
@@ -108,18 +110,24 @@ void logStdoutToFile(void)
     const char *value = getenv("KORVAX_LOGSTDOUT");
     if (!value || strcasecmp(value, "TRUE")) return;
 
+    // Opened as the log is: what stands at the name may be anyone's (a link to the user's
+    // own work), and a pipe there would hold the start for good.
+    std::string why;
+    const int   fd = fileOpenOwnEmptied("stdout.txt", &why);
+    if (fd < 0) {
+        char *cwd = getcwd(nullptr, 0);
+        fprintf(stderr,
+                "KORVAX_LOGSTDOUT is set, but %s/stdout.txt cannot be written (%s): standard output and standard "
+                "error are left as they are. To have them in stdout.txt, start the game in a folder of your own.\n",
+                cwd ? cwd : ".", why.c_str());
+        free(cwd);
+        return;
+    }
     fflush(stdout);
     fflush(stderr);
-    FILE *fp = freopen("stdout.txt", "w", stdout);
-    if (!fp) {
-        fp = fopen("stdout.txt", "w");
-        if (!fp) return;
-        // The failed reopen closed the old stream; this one takes its place.
-        dup2(fileno(fp), STDOUT_FILENO);
-        stdout = fp;
-    }
-    setvbuf(fp, nullptr, _IONBF, 0);
-    dup2(fileno(fp), STDERR_FILENO);
+    const bool moved = dup2(fd, STDOUT_FILENO) >= 0 && dup2(fd, STDERR_FILENO) >= 0;
+    if (fd > STDERR_FILENO) close(fd);
+    if (moved) setvbuf(stdout, nullptr, _IONBF, 0);
 }
 
 int32_t sdlCheckVersion(void)

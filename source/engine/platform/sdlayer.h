@@ -18,7 +18,9 @@ extern uint8_t nonInteractive;
 void sdlSetHints(void);        // before any other SDL call
 void sdlInitKeyTable(void);    // zeroes sdlKeyToScan and fills the known keys
 // With KORVAX_LOGSTDOUT set to "TRUE" (any case), standard output and standard
-// error go unbuffered to "stdout.txt" in the current folder.
+// error go unbuffered to "stdout.txt" in the current folder, when that is a file of
+// the user's own or none yet (fileOpenOwnEmptied); else they stay as they are and
+// standard error says why.
 void logStdoutToFile(void);
 
 // CPU identification, the SDL version check, SDL video, the exit hook, the engine

@@ -255,13 +255,16 @@ int32_t ReadConfigFile(void)
     return 0;
 }
 
-// Whether a file that was not written is one the writer leaves as it is on purpose: made
-// read-only by its owner, or not this user's to write (said as it is refused).
+// Whether a file that was not written is one the user left as it is on purpose: their own
+// file, made read-only by them, reached by the way the writer takes. A name that another
+// user's link or file holds kept the settings out: that is a failure, not a choice.
 static bool leftAsItIs(const char *name)
 {
-    struct stat st;
-    return stat(name, &st) == 0 && S_ISREG(st.st_mode) &&
-           (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) || faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0);
+    std::string     target;
+    FileLinkRefusal refused;
+    struct stat     st;
+    return fileResolveLinksForWriting(name, &target, &refused) == 0 && lstat(target.c_str(), &st) == 0 &&
+           S_ISREG(st.st_mode) && st.st_uid == geteuid() && !(st.st_mode & S_IWUSR);
 }
 
 int32_t WriteConfigFile(int32_t flags)

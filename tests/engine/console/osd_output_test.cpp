@@ -371,7 +371,8 @@ TEST_F(Output, TheLogOpensOnlyAFileOfItsOwn)
              ASSERT_EQ(symlink("../mine/thesis.txt", (root + "/shared/dozaduzor.log").c_str()), 0);
              ASSERT_EQ(lchown((root + "/shared/dozaduzor.log").c_str(), kOther, kOther), 0);
          },
-         "it is a link that user 4321 made in @/shared, a folder everyone may write, so it is not followed"},
+         "it is a link that user 4321 made in @/shared, and files are written only through links of your own or "
+         "root's"},
         {"another user's file", true,
          [&](const std::string &root) {
              std::ofstream(root + "/shared/dozaduzor.log") << "theirs\n";

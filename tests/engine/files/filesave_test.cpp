@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
@@ -493,13 +494,14 @@ struct ActingAsUser {
 
 }  // namespace
 
-// Written as user 65534 through links in a folder like /tmp (sticky, everyone may write,
-// the superuser's) and in the user's own folder: the user's own links and the folder owner's
-// are followed; a link another user made in the shared folder is not, wherever it is on the
-// way (the name itself, further down a chain, or a folder of the path). A refused save is a
+// Written as user 65534 through links in a folder like /tmp (sticky, everyone may write, the
+// superuser's), in the user's own folder and in a folder another user owns (0755): only the
+// user's own links and root's are followed; a link anyone else made is not, in any folder and
+// wherever it is on the way (the name itself, further down a chain, or a folder of the path),
+// even where the kernel's rule for shared folders would follow it. A refused save is a
 // failure, says which file and which link, and leaves the link, the file it leads to and the
-// folders as they were.
-TEST(FileSave, AnotherUsersLinkInASharedFolderIsNotFollowed)
+// folders as they were. What reads use (fileResolveLinks) keeps the kernel's rule.
+TEST(FileSave, OnlyTheUsersOwnLinksAndRootsAreWrittenThrough)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make links of other users";
     constexpr uid_t kUser = ActingAsUser::kId, kOther = 4321;
@@ -510,51 +512,73 @@ TEST(FileSave, AnotherUsersLinkInASharedFolderIsNotFollowed)
     struct Case {
         const char       *name;
         std::vector<Link> links;
-        const char       *path;       // written, from the tree's root
-        const char       *refused;    // the link named in the refusal; none when the save goes through
+        const char       *path;        // written, from the tree's root
+        const char       *refused;     // the link named in the refusal; none when the save goes through
+        bool              readFollows;   // the kernel's rule, which reads keep
     };
     const Case kCases[] = {
-        {"own link in the shared folder", {{"shared/a.cfg", "../mine/victim.txt", kUser}}, "shared/a.cfg", nullptr},
-        {"the shared folder owner's link", {{"shared/a.cfg", "../mine/victim.txt", 0}}, "shared/a.cfg", nullptr},
+        {"own link in the shared folder", {{"shared/a.cfg", "../mine/victim.txt", kUser}}, "shared/a.cfg", nullptr,
+         true},
+        {"root's link in the shared folder", {{"shared/a.cfg", "../mine/victim.txt", 0}}, "shared/a.cfg", nullptr, true},
+        {"a chain of the user's own link and root's", {{"mine/a.cfg", "../shared/b.cfg", kUser},
+                                                       {"shared/b.cfg", "../mine/victim.txt", 0}},
+         "mine/a.cfg", nullptr, true},
+        {"the folder owner's link in their folder (0755)", {{"theirs/a.cfg", "../mine/victim.txt", kOther}},
+         "theirs/a.cfg", "theirs/a.cfg", true},
         {"another user's link in the user's own folder", {{"mine/a.cfg", "victim.txt", kOther}}, "mine/a.cfg",
-         nullptr},
+         "mine/a.cfg", true},
         {"another user's link in the shared folder", {{"shared/a.cfg", "../mine/victim.txt", kOther}}, "shared/a.cfg",
-         "shared/a.cfg"},
+         "shared/a.cfg", false},
         {"a chain with another user's link in the shared folder",
          {{"mine/a.cfg", "../shared/b.cfg", kUser}, {"shared/b.cfg", "../mine/c.cfg", kOther},
           {"mine/c.cfg", "victim.txt", kUser}},
-         "mine/a.cfg", "shared/b.cfg"},
+         "mine/a.cfg", "shared/b.cfg", false},
+        {"a chain through the folder owner's link in their folder",
+         {{"mine/a.cfg", "../theirs/b.cfg", kUser}, {"theirs/b.cfg", "../mine/victim.txt", kOther}}, "mine/a.cfg",
+         "theirs/b.cfg", true},
         {"another user's link to a folder on the way", {{"shared/d", "../mine", kOther}, {"mine/a.cfg", "victim.txt", kUser}},
-         "shared/d/a.cfg", "shared/d"},
+         "shared/d/a.cfg", "shared/d", false},
+        {"the folder owner's link to a folder on the way", {{"theirs/d", "../mine", kOther}}, "theirs/d/victim.txt",
+         "theirs/d", true},
     };
     const std::string victimText = "the user's own thesis\n";
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        ASSERT_EQ(mkdir(dir.file("shared").c_str(), 0755), 0);
-        ASSERT_EQ(mkdir(dir.file("mine").c_str(), 0755), 0);
+        for (const char *folder : {"shared", "mine", "theirs"}) ASSERT_EQ(mkdir(dir.file(folder).c_str(), 0755), 0);
         dir.write("mine/victim.txt", victimText);
         for (const Link &l : c.links) ASSERT_EQ(symlink(l.to, dir.file(l.from).c_str()), 0) << l.from;
         ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
         for (const char *name : {"mine", "mine/victim.txt"}) ASSERT_EQ(chown(dir.file(name).c_str(), kUser, kUser), 0);
+        ASSERT_EQ(chown(dir.file("theirs").c_str(), kOther, kOther), 0);
         ASSERT_EQ(chmod(dir.file("shared").c_str(), 01777), 0);
         for (const Link &l : c.links) ASSERT_EQ(lchown(dir.file(l.from).c_str(), l.owner, l.owner), 0) << l.from;
         struct stat victimBefore {};
         ASSERT_EQ(stat(dir.file("mine/victim.txt").c_str(), &victimBefore), 0);
         const std::vector<std::string> sharedBefore = folderEntries(dir.file("shared")),
-                                       mineBefore   = folderEntries(dir.file("mine"));
+                                       mineBefore   = folderEntries(dir.file("mine")),
+                                       theirsBefore = folderEntries(dir.file("theirs"));
 
         int         error  = 0;
         bool        opened = false;
-        int32_t     result = -1;
-        std::string said;
+        int32_t     result = -1, readResult = -1;
+        std::string said, readTarget;
         bool dropped = false;
         said = captureStderr([&] {
             ActingAsUser user;
             dropped = user.dropped;
-            if (dropped) result = fileWriteReplacing(dir.file(c.path).c_str(), "new\n", 4, 0644, &error, &opened);
+            if (!dropped) return;
+            FileLinkRefusal readRefusal;
+            readResult = fileResolveLinks(dir.file(c.path).c_str(), &readTarget, &readRefusal);
+            result = fileWriteReplacing(dir.file(c.path).c_str(), "new\n", 4, 0644, &error, &opened);
         });
         ASSERT_TRUE(dropped);
+        EXPECT_EQ(readResult, c.readFollows ? 0 : EACCES) << "the rule reads keep has changed";
+        char *victim = realpath(dir.file("mine/victim.txt").c_str(), nullptr);
+        if (c.readFollows) {
+            EXPECT_EQ(readTarget, victim ? victim : "");
+        }
+        free(victim);
         for (const Link &l : c.links) EXPECT_TRUE(isLink(dir.file(l.from))) << l.from << " is no longer a link";
         if (!c.refused) {
             EXPECT_EQ(result, 0) << strerror(error) << "\n" << said;
@@ -570,13 +594,17 @@ TEST(FileSave, AnotherUsersLinkInASharedFolderIsNotFollowed)
         ASSERT_EQ(stat(dir.file("mine/victim.txt").c_str(), &victimAfter), 0);
         EXPECT_EQ(victimAfter.st_ino, victimBefore.st_ino);
         EXPECT_EQ(victimAfter.st_mode, victimBefore.st_mode);
+        EXPECT_EQ(victimAfter.st_mtim.tv_sec, victimBefore.st_mtim.tv_sec);
+        EXPECT_EQ(victimAfter.st_mtim.tv_nsec, victimBefore.st_mtim.tv_nsec);
         EXPECT_EQ(folderEntries(dir.file("shared")), sharedBefore) << "something was made in the shared folder";
         EXPECT_EQ(folderEntries(dir.file("mine")), mineBefore);
+        EXPECT_EQ(folderEntries(dir.file("theirs")), theirsBefore);
         const std::string link = dir.file(c.refused), holder = link.substr(0, link.rfind('/'));
         const std::string way = std::string(c.refused) == c.path ? "it is a link that"
                                                                  : "the link " + link + " on its way is one that";
         EXPECT_EQ(said, dir.file(c.path) + " is not written: " + way + " user 4321 made in " + holder +
-                            ", a folder everyone may write, so it is not followed. The link and the file it "
-                            "leads to are left as they are.\n");
+                            ", and files are written only through links of your own or root's. The link and the "
+                            "file it leads to are left as they are; to keep this file, remove the link or start "
+                            "the game in a folder of your own.\n");
     }
 }

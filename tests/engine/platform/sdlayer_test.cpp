@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "log.h"
@@ -82,6 +83,58 @@ TEST(SdlayerDeathTest, StdoutGoesToAFileOnlyForTrue)
             EXPECT_EQ(readFileText(file), "out\nerr\n") << (c.value ? c.value : "(unset)");
         else
             EXPECT_FALSE(fileExists(file)) << (c.value ? c.value : "(unset)");
+    }
+}
+
+// What stands at stdout.txt and is not a file of the user's own is left exactly as it is, and
+// output stays where it was, with a line on standard error saying why: a pipe (never waited
+// on: the start would hold for good), a folder, and a second name of another file.
+TEST(SdlayerDeathTest, StdoutStaysWhereItIsWhenStdoutTxtIsNotTheUsersOwnFile)
+{
+    struct Case {
+        const char *name;
+        void (*make)(const TempDir &dir);
+        const char *why;   // a pattern of the reason said
+    };
+    const Case cases[] = {
+        {"a pipe", [](const TempDir &dir) { ASSERT_EQ(mkfifo(dir.file("stdout.txt").c_str(), 0666), 0); },
+         "it is not a regular file"},
+        {"a folder", [](const TempDir &dir) { ASSERT_EQ(mkdir(dir.file("stdout.txt").c_str(), 0755), 0); },
+         "Is a directory"},
+        {"a second name of another file",
+         [](const TempDir &dir) {
+             dir.write("work.txt", std::string("the user's work\n"));
+             ASSERT_EQ(link(dir.file("work.txt").c_str(), dir.file("stdout.txt").c_str()), 0);
+         },
+         "it has another name as well \\(a hard link\\), so it may be another file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.make(dir);
+        struct stat before {};
+        ASSERT_EQ(lstat(dir.file("stdout.txt").c_str(), &before), 0);
+        const std::string said = "KORVAX_LOGSTDOUT is set, but .*/stdout.txt cannot be written \\(" + std::string(c.why) +
+                                 "\\): standard output and standard error are left as they are\\. To have them in "
+                                 "stdout.txt, start the game in a folder of your own\\.\n";
+        EXPECT_EXIT(
+            {
+                alarm(20);   // a start held by the pipe ends by the alarm, not by the test's time limit
+                if (chdir(dir.path().c_str())) _exit(2);
+                setenv("KORVAX_LOGSTDOUT", "TRUE", 1);
+                logStdoutToFile();
+                fprintf(stderr, "still here\n");
+                _exit(0);
+            },
+            testing::ExitedWithCode(0), said + "still here\n");
+        struct stat after {};
+        ASSERT_EQ(lstat(dir.file("stdout.txt").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
+        if (S_ISREG(before.st_mode)) {
+            EXPECT_EQ(readFileText(dir.file("work.txt")), "the user's work\n");
+        }
     }
 }
 
