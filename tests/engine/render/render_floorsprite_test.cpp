@@ -255,6 +255,25 @@ TEST_F(FloorSpriteTest, LevelAndSlopedSpritesMatchAFloatRayPlaneRasteriser)
     }
 }
 
+// Level sprites of an odd size turned through 35 angles, flipped and not: their corners fall
+// between pixel centres every way, and a pixel whose centre and its neighbours' lie off the
+// sprite may still be covered at the point where the renderer decides, and drawn.
+TEST_F(FloorSpriteTest, OddLevelSpritesAtEveryTurnMatchAFloatRayPlaneRasteriser)
+{
+    Camera const cam{3000, 4096, -3500, 0, 20};
+    encodingTile(40, 37, 23);
+    for (uint16_t flags : {uint16_t(0x20), uint16_t(0x24)})
+        for (int32_t ang = 0; ang < 2048; ang += 59) {
+            SCOPED_TRACE("flags " + std::to_string(flags) + ", angle " + std::to_string(ang));
+            SpriteRecord s = floorSprite(4096, 4096, -256, 40, ang, 0);
+            s.flags = flags;
+            s.xscale = 96, s.yscale = 80;
+            Agreement const a = compare(draw(cam, {s}), s, 37, 23, cam, 0.25);
+            EXPECT_GE(a.spritePixels, 150);
+            EXPECT_EQ(a.wrong, 0);
+        }
+}
+
 // Corners lying exactly on a side of the view, X + Y = 0 (left), X - Y = 0 (right) or
 // Z x halfWidth + Y x horizon = 0 (top), are inside it. At angle 0 a 64 x 64 sprite of scale
 // 64 spans 1024 units; its centre (dx, dy) from the eye puts the nearer left corner on the
