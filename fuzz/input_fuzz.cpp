@@ -1,7 +1,8 @@
 // input_fuzz.cpp: the controller mappings file "gamecontrollerdb.txt", read when input starts,
 // with a virtual joystick attached for the mappings to apply to; then what that joystick does,
 // tic by tic, through the platform's event pump and the input-control layer. SDL's controller
-// subsystem is started and stopped around each input so no mapping outlives it.
+// subsystem is started and stopped around each input so no mapping outlives it, and the
+// events of each input are flushed with it.
 //
 // The input: the mappings text up to the first zero byte, then the control part (none when
 // there is no zero byte): 40 bytes of assignments, then records of 15 bytes, one per tic.
@@ -108,6 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     if (joystick) SDL_JoystickClose(joystick);
     if (index >= 0) SDL_JoystickDetachVirtual(index);
+    // The device events of a run nothing pumped (no tic records): left, they would fill the
+    // queue over the runs.
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     return 0;
 }

@@ -4,6 +4,8 @@
 #include <random>
 #include <utility>
 
+#include "voxel.h"
+
 RenderTestPalette::RenderTestPalette()
 {
     savedShades_ = numShades;
@@ -91,6 +93,7 @@ void RenderTestTiles::clear()
         tileSizes[t.first] = {0, 0};
         tileUpdatePicSize(t.first);
         tileLocks[t.first] = 0;
+        tileVoxels[t.first] = -1;   // a test tile drawn as a model is a plain tile for the next test
     }
     tiles_.clear();
 }

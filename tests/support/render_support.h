@@ -43,7 +43,8 @@ struct RenderTestTile {
 };
 
 // Tiles put straight into the tile tables with pixels owned here (so nothing is loaded
-// from files); the entries are emptied again when it goes.
+// from files); the entries (a voxel model drawn for one among them) are emptied again when
+// it goes.
 class RenderTestTiles {
 public:
     RenderTestTiles() = default;

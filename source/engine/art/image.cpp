@@ -244,8 +244,29 @@ bool dataCanHold(const uint8_t *b, int32_t size, int64_t w, int64_t h)
     return true;
 }
 
+// Whether the decoders read the picture's kind; the reason in why when they do not. Judged
+// before its size is: a kind that is not read says nothing of how long its data should be.
+int32_t kindIsRead(const uint8_t *b, int32_t size, char *why, int32_t whySize)
+{
+    switch (recognise(b, size)) {
+    case Format::Bmp: return imageBmpKindIsRead(b, size, why, whySize);
+    case Format::Png:
+        for (int64_t at = 8; at + 8 + 13 <= size; at += 12 + int64_t(imageBe32(b + at)))
+            if (!memcmp(b + at + 4, "IHDR", 4))
+                return imageBe32(b + at) < 13 ? 1 : imagePngKindIsRead(b + at + 8, why, whySize);
+        return 1;
+    // Other planes than one or three decode to nothing: a tile of them would be blank.
+    case Format::Pcx: return imagePcxKindIsRead(b, size, why, whySize);
+    // A JPEG is measured from its baseline, extended or progressive frame only, each of which
+    // is read; a TGA is recognised only in kinds that are read; a GIF's size is not bounded
+    // by its data.
+    default: return 1;
+    }
+}
+
 const char *refusal;
 const char  kCut[] = "is a picture whose data ends before its pixels";
+char        kindRefusal[128];
 
 }  // namespace
 
@@ -262,6 +283,10 @@ void imageDecodeToBuffer(int32_t size, uint32_t **pixels, int32_t *width, int32_
     const int64_t w = *width, h = *height;
     // The size comes straight from the file's header: bounded before anything is allocated.
     if (w <= 0 || h <= 0) return;
+    if (!kindIsRead(imageFileBuffer, size, kindRefusal, int32_t(sizeof kindRefusal))) {
+        refusal = kindRefusal;
+        return;
+    }
     if (w > IMAGE_MAXSIDE || h > IMAGE_MAXSIDE) {
         logPrintf("Picture of %dx%d pixels is larger than the limit of %d pixels a side\n", *width, *height,
                   int32_t(IMAGE_MAXSIDE));

@@ -23,11 +23,12 @@ void    imageFreeFileBuffer(void);
 // (the caller frees it). Pixels null when the picture is not recognised, is refused, is larger
 // than the limits above, or no memory is left; width and height are what the header gave.
 // A picture whose data ends before its pixels is refused, before anything is allocated when
-// the data is too short for the size its header claims.
+// the data is too short for the size its header claims. A picture of a kind the decoders do not
+// read (see imageRefusal) is refused for that, before its size is judged.
 void imageDecodeToBuffer(int32_t size, uint32_t **pixels, int32_t *width, int32_t *height);
 // Why the last imageDecodeToBuffer refused a picture it recognised ("its data ends before its
-// pixels"), for the caller to report with the file's name; null when it gave pixels or did not
-// recognise the data.
+// pixels", or a kind the decoders do not read, such as a run-length BMP), for the caller to
+// report with the file's name; null when it gave pixels or did not recognise the data.
 const char *imageRefusal(void);
 // imageLoadWholeFile, then imageDecodeToBuffer.
 void imageLoadFile(const char *name, uint32_t **pixels, int32_t *width, int32_t *height);

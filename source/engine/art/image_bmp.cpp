@@ -1,6 +1,7 @@
 // image_bmp.cpp: the BMP decoder: Windows and OS/2 headers, palettes below 16 bits per pixel,
 // channel masks for 16 and 32 bits, rows padded to 4 bytes and stored bottom-up unless the
 // height is negative.
+#include <cstdio>
 #include <cstring>
 
 #include "image.h"
@@ -66,6 +67,33 @@ RowConvert converterFor(int32_t bits)
 }
 
 }  // namespace
+
+int32_t imageBmpKindIsRead(const uint8_t *b, int32_t size, char *why, int32_t whySize)
+{
+    if (size < 30) return 1;   // too short to say: the decoder refuses it for that
+    const bool    os2 = imageLe32(b + 14) == 12;
+    const int32_t bits = int32_t(imageLe16(b + (os2 ? 24 : 28)));
+    const int64_t compression = os2 || size < 34 ? 0 : int64_t(imageLe32(b + 30));
+    // Run-length and embedded JPEG or PNG data are not read; rows are raw or bit fields.
+    if (compression != 0 && compression != 3) {
+        static const char *const kNames[] = {nullptr, "RLE8", "RLE4", nullptr, "JPEG", "PNG"};
+        if (why) {
+            if (compression < 6 && kNames[compression])
+                snprintf(why, size_t(whySize), "is a BMP picture compressed as %s, which the program does not read",
+                         kNames[compression]);
+            else
+                snprintf(why, size_t(whySize),
+                         "is a BMP picture compressed by method %lld, which the program does not read",
+                         (long long)compression);
+        }
+        return 0;
+    }
+    if (!converterFor(bits)) {
+        if (why) snprintf(why, size_t(whySize), "is a BMP picture of %d bits a pixel, which the program does not read", bits);
+        return 0;
+    }
+    return 1;
+}
 
 int32_t imageDecodeBmp(const uint8_t *b, int32_t size, uint32_t *destination, int32_t pitch, int32_t width,
                        int32_t height)

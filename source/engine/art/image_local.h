@@ -20,3 +20,12 @@ inline uint32_t imageFrom555(uint32_t v)
 {
     return 0xFF000000u | (v & 0x7C00) << 9 | (v & 0x03E0) << 6 | (v & 0x001F) << 3;
 }
+
+// Whether the decoders read a picture of this kind: a BMP's compression and bits a pixel; a
+// PNG's depth, colour type and methods (from the 13 bytes of its header chunk); a PCX's
+// planes. 1 when they do; 0 when they do not, with the reason (words for the tile import's
+// report, after the file's name) in why when it is not null. The BMP and PNG decoders refuse
+// by the same rule; the PCX decoder passes other planes over without a word, writing nothing.
+int32_t imageBmpKindIsRead(const uint8_t *b, int32_t size, char *why, int32_t whySize);
+int32_t imagePngKindIsRead(const uint8_t *ihdr, char *why, int32_t whySize);
+int32_t imagePcxKindIsRead(const uint8_t *b, int32_t size, char *why, int32_t whySize);

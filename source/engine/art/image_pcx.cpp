@@ -1,5 +1,6 @@
 // image_pcx.cpp: the PCX decoder for 8 bits per plane: one plane of palette indices (the
 // palette is the file's last 768 bytes) or three planes of red, green and blue.
+#include <cstdio>
 #include <cstring>
 
 #include "image.h"
@@ -24,6 +25,13 @@ void convertRow(const uint8_t *line, int32_t bytesPerLine, uint32_t *dst, int32_
 }
 
 }  // namespace
+
+int32_t imagePcxKindIsRead(const uint8_t *b, int32_t size, char *why, int32_t whySize)
+{
+    if (size < kHeader || b[65] == 1 || b[65] == 3) return 1;
+    if (why) snprintf(why, size_t(whySize), "is a PCX picture of %d planes, which the program does not read", b[65]);
+    return 0;
+}
 
 int32_t imageDecodePcx(const uint8_t *b, int32_t size, uint32_t *destination, int32_t pitch, int32_t width,
                        int32_t height)

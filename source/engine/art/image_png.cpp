@@ -1,6 +1,7 @@
 // image_png.cpp: the PNG decoder. Chunks are walked without checking their CRCs; the image
 // data is zlib's raw inflate of the IDAT chunks after the two-byte stream header (neither the
 // header nor the Adler-32 sum is checked); rows are unfiltered and converted per pass.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <zlib.h>
@@ -292,6 +293,30 @@ bool pngReadHeader(const uint8_t *d)
 }
 
 }  // namespace
+
+int32_t imagePngKindIsRead(const uint8_t *d, char *why, int32_t whySize)
+{
+    const int32_t depth = d[8], colourType = d[9];
+    char          text[96] = "";
+    if (d[10] != 0) {
+        snprintf(text, sizeof text, "of compression method %d", d[10]);
+    } else if (d[11] != 0) {
+        snprintf(text, sizeof text, "of filter method %d", d[11]);
+    } else if (d[12] > 1) {
+        snprintf(text, sizeof text, "of interlace method %d", d[12]);
+    } else if (depth != 1 && depth != 2 && depth != 4 && depth != 8) {
+        snprintf(text, sizeof text, "of %d bits a sample", depth);
+    } else if (colourType != 0 && colourType != 2 && colourType != 3 && colourType != 4 && colourType != 6) {
+        snprintf(text, sizeof text, "of colour type %d", colourType);
+    } else if (colourType != 0 && colourType != 3 && depth != 8) {
+        // Colour with more than one sample a pixel is read at 8 bits only.
+        snprintf(text, sizeof text, "of colour type %d at %d bits a sample", colourType, depth);
+    } else {
+        return 1;
+    }
+    if (why) snprintf(why, size_t(whySize), "is a PNG picture %s, which the program does not read", text);
+    return 0;
+}
 
 int32_t imageDecodePng(const uint8_t *buffer, int32_t size, uint32_t *destination, int32_t pitch, int32_t width,
                        int32_t height)

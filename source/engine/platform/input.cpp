@@ -339,6 +339,8 @@ static void inputLoadControllerDatabase(void)
     fileBufferFree(&text);
 }
 
+static int32_t controllerStarted;   // the controller subsystem was started by inputInit
+
 int32_t inputInit(void)
 {
     if (!getenv("SDL_HAS3BUTTONMOUSE")) setenv("SDL_HAS3BUTTONMOUSE", "1", 0);
@@ -356,7 +358,12 @@ int32_t inputInit(void)
         keyNames[code][KEY_NAME_SIZE - 1] = '\0';
     }
 
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER)) return 0;
+    // Started once and held until the shutdown: SDL counts each start, and one never stopped
+    // keeps the subsystem and its event queue for the rest of the process.
+    if (!controllerStarted) {
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER)) return 0;
+        controllerStarted = 1;
+    }
 
     inputLoadControllerDatabase();
     joyScanDevices();
@@ -368,6 +375,8 @@ void inputShutdown(void)
     mouseGrabInput(0);
     mouseEnabled = 0;
     joyCloseDevices();
+    if (controllerStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    controllerStarted = 0;
 }
 
 void mouseGrabInput(uint8_t grab)

@@ -94,7 +94,7 @@ extern uint8_t wheelReleasePending;  // input was read: the next pump releases t
 
 int32_t inputInit(void);             // 0, also without controller support
 void    joyScanDevices(void);        // opens the first usable controller or joystick
-void    inputShutdown(void);
+void    inputShutdown(void);         // closes the devices and stops what inputInit started
 void    mouseGrabInput(uint8_t grab);
 void    mouseLockToWindow(int32_t mode);
 void    mouseInit(void);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 
 #include "config.h"
@@ -46,11 +47,38 @@ static int32_t readWhole(const char *text, int64_t *value)
     return 1;
 }
 
+// A cache size in kB: a whole positive decimal number, any number of digits. One too large
+// for 64 bits is held at the largest, and its digits are kept in *text for the log; 0 when
+// text is not a positive number.
+static int32_t readCacheKb(const char *text, int64_t *kb, std::string *digits)
+{
+    errno = 0;
+    char     *end = nullptr;
+    long long v   = strtoll(text, &end, 10);
+    if (end == text || *end != 0 || v <= 0) return 0;
+    if (errno == ERANGE) {
+        const char *d = text + strspn(text, " \t\n\v\f\r+");
+        d += strspn(d, "0");
+        *digits = d;
+    } else {
+        *digits = std::to_string(v);
+    }
+    *kb = v;
+    return 1;
+}
+
 static std::string printed(const char *format, long long v)
 {
     char line[128];
     snprintf(line, sizeof line, format, v);
     return line;
+}
+
+// What a cache size above the configuration's limit is cut to, said with the kB asked for.
+static std::string cutLine(const std::string &kb)
+{
+    return "Cache size of " + kb + "kB is more than the game takes: using " +
+           std::to_string(kMaxConfigCacheSize / 1024) + "kB\n";
 }
 
 static void startSerial(CommandLine *c)
@@ -111,12 +139,19 @@ int32_t ParseCommandLine(int32_t argc, const char *const *argv, const std::strin
             if (!hasNext) break;
             const char *v = argv[++i];
             int64_t     kb;
-            // The cache size is a positive byte count in 32 bits.
-            if (!readWhole(v, &kb) || kb <= 0 || kb > INT32_MAX / 1024) {
+            std::string digits;
+            if (!readCacheKb(v, &kb, &digits)) {
                 c.log.push_back(std::string("Invalid cache size \"") + v + "\" ignored\n");
             } else {
-                c.nCacheSize = int32_t(kb * 1024);
-                c.log.push_back(printed("Cache size: %lldkB\n", kb));
+                c.log.push_back("Cache size: " + digits + "kB\n");
+                // A size past a byte count in 32 bits is cut here, as any size above the limit
+                // is where the sources of the size meet, with the same line.
+                if (kb <= INT32_MAX / 1024) {
+                    c.nCacheSize = int32_t(kb * 1024);
+                } else {
+                    c.nCacheSize = kMaxConfigCacheSize;
+                    c.log.push_back(cutLine(digits));
+                }
             }
         } else if (!strcasecmp(t, "g")) {
             if (!hasNext) break;
@@ -158,9 +193,7 @@ int32_t CacheSizeWithinLimits(int32_t bytes, std::string *line)
     char text[128];
     if (bytes > kMaxConfigCacheSize) {
         // Cut here, where every source of the size meets, so what the settings keep is what is used.
-        snprintf(text, sizeof text, "Cache size of %dkB is more than the game takes: using %dkB\n", bytes / 1024,
-                 kMaxConfigCacheSize / 1024);
-        *line = text;
+        *line = cutLine(std::to_string(bytes / 1024));
         return kMaxConfigCacheSize;
     }
     if (bytes >= kMinCacheSize) return bytes;

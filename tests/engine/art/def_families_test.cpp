@@ -344,6 +344,16 @@ TEST_F(DefFamilies, PicturesThatFailToImportAreReported)
     }());
     dir.write("cut.tga", std::vector<uint8_t>(cutTga.begin(), cutTga.end() - 20));
     all.push_back({"cut.tga", "is a picture whose data ends before its pixels", 4, 4});
+    // A run-length BMP, whose runs take fewer bytes than raw rows: refused for its compression.
+    Bytes rle = writeBmp([] {
+        BmpContents b;
+        b.width = 40, b.height = 40, b.palette = std::vector<Rgb>(256, Rgb{1, 2, 3}), b.values.assign(1600, 0);
+        return b;
+    }());
+    rle[30] = 1;
+    rle.resize(54 + 1024 + 40);
+    dir.write("rle8.bmp", std::vector<uint8_t>(rle.begin(), rle.end()));
+    all.push_back({"rle8.bmp", "is a BMP picture compressed as RLE8, which the program does not read", 4, 4});
     for (const Case &c : all) {
         body("dummytile 90 4 4\n");
         const std::string f = c.file;

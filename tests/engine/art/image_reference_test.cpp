@@ -203,6 +203,48 @@ TEST_F(ImageReference, PcxAndTgaFilesFromImageMagick)
     });
 }
 
+// Files of kinds the decoders do not read, as real tools write them: the tile import's decode
+// refuses each for its kind, not for its length (a run-length BMP's data is shorter than raw
+// rows of its size, or longer), and sees its size.
+TEST_F(ImageReference, KindsThatAreNotReadAreRefusedForTheirKind)
+{
+    struct Case {
+        std::string command, file;
+        int32_t     kindAt, kind, width, height;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"-size 640x480 xc:red -fill blue -draw 'rectangle 0,0 320,480' -type Palette -compress RLE BMP3:rle8.bmp",
+         "rle8.bmp", 30, 1, 640, 480, "is a BMP picture compressed as RLE8, which the program does not read"},
+        {"-seed 7 -size 61x43 xc:gray +noise Random -colors 200 -type Palette -compress RLE BMP3:noise-rle.bmp",
+         "noise-rle.bmp", 30, 1, 61, 43, "is a BMP picture compressed as RLE8, which the program does not read"},
+        {"opaque.ppm -depth 16 PNG48:deep.png", "deep.png", 24, 16, 61, 43,
+         "is a PNG picture of 16 bits a sample, which the program does not read"},
+        {"alpha.pam PCX:rgba.pcx", "rgba.pcx", 65, 4, 61, 43,
+         "is a PCX picture of 4 planes, which the program does not read"},
+    };
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    for (const Case &c : cases) {
+        ASSERT_TRUE(run(c.command)) << c.file;
+        ASSERT_EQ(readBytesFile(dir_.file(c.file)).at(size_t(c.kindAt)), c.kind) << c.file << " is not of the kind meant";
+        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+        uint32_t *pixels = nullptr;
+        int32_t   w = 0, h = 0;
+        imageLoadFile(c.file.c_str(), &pixels, &w, &h);
+        ASSERT_EQ(chdir(cwd), 0);
+        EXPECT_EQ(pixels, nullptr) << c.file;
+        free(pixels);
+        EXPECT_EQ(w, c.width) << c.file;
+        EXPECT_EQ(h, c.height) << c.file;
+        EXPECT_STREQ(imageRefusal(), c.says) << c.file;
+    }
+    // Raw rows of the noise take fewer bytes than its runs: not a short file either.
+    const Bytes noise = readBytesFile(dir_.file("noise-rle.bmp"));
+    EXPECT_GT(noise.size(), size_t(noise[10] | noise[11] << 8) + 42u * 64u + 61u);
+    imageFreeFileBuffer();
+}
+
 TEST(ImageLibpng, TheKitsPngFilesReadTheSameInLibpng)
 {
     // libpng checks what the test kit writes (CRCs, filters, Adam7) and decodes it its own way.

@@ -843,6 +843,105 @@ TEST_F(ImageLoad, HeaderSizesBeyondTheLimitsAllocateNothing)
     }
 }
 
+// A picture of a kind the decoders do not read is refused for its kind, whatever the length
+// of its data: before, a run-length BMP shorter than raw rows of its size was called cut short,
+// and one longer was not called a picture at all. The BMP and PNG decoders refuse the same
+// kinds; a PCX of other planes decodes to nothing. Kinds that are read stand beside them.
+TEST_F(ImageLoad, KindsTheDecodersDoNotReadAreRefusedForThat)
+{
+    const auto bmp = [](int32_t bits, size_t at, uint32_t value, int bytes, size_t keep) {
+        BmpContents s = bmpPicture(bits, 40, 9);
+        s.width = 40;
+        s.values.assign(40 * 40, 1);
+        Bytes f = writeBmp(s);
+        for (int i = 0; i < bytes; i++) f[at + size_t(i)] = uint8_t(value >> (8 * i));
+        if (keep) f.resize(keep);
+        return f;
+    };
+    const auto png = [](uint32_t side, uint8_t depth, uint8_t colourType, size_t field, uint8_t value) {
+        Bytes header = pngHeaderData(side, side, depth, colourType, 0);
+        if (field) header[field] = value;
+        Bytes f = pngSignature();
+        for (const Bytes &chunk : {pngChunk("IHDR", header), pngChunk("IDAT", {0x78, 0x9C, 0x03, 0x00}), pngChunk("IEND", {})})
+            f.insert(f.end(), chunk.begin(), chunk.end());
+        return f;
+    };
+    const auto pcx = [](int32_t planes) {
+        PcxContents s;
+        s.width = 12, s.height = 4, s.planes = planes, s.bytesPerLine = 12;
+        s.palette = randomPalette(256, 3);
+        s.lines.assign(size_t(s.height * planes * s.bytesPerLine), 7);
+        return writePcx(s);
+    };
+    const BmpContents os2 = [] {
+        BmpContents s = bmpPicture(8, 3, 4);
+        s.os2 = true;
+        s.palette.assign(256, Rgb{9, 9, 9});   // entries where a newer header has its compression
+        return s;
+    }();
+    struct Case {
+        const char *what;
+        Bytes       file;
+        const char *says;   // null: the picture is read
+        int32_t     width, height;
+    };
+    const Case cases[] = {
+        {"RLE8 shorter than raw rows", bmp(8, 30, 1, 4, 54 + 1024 + 30),
+         "is a BMP picture compressed as RLE8, which the program does not read", 40, 40},
+        {"RLE4 as long as raw rows", bmp(4, 30, 2, 4, 0), "is a BMP picture compressed as RLE4, which the program does not read",
+         40, 40},
+        {"JPEG in a BMP", bmp(24, 30, 4, 4, 200), "is a BMP picture compressed as JPEG, which the program does not read",
+         40, 40},
+        {"PNG in a BMP", bmp(24, 30, 5, 4, 200), "is a BMP picture compressed as PNG, which the program does not read", 40,
+         40},
+        {"BMP method 7", bmp(8, 30, 7, 4, 0), "is a BMP picture compressed by method 7, which the program does not read",
+         40, 40},
+        {"BMP method 2^32-1", bmp(8, 30, 0xFFFFFFFFu, 4, 0),
+         "is a BMP picture compressed by method 4294967295, which the program does not read", 40, 40},
+        {"BMP of 2 bits", bmp(8, 28, 2, 2, 0), "is a BMP picture of 2 bits a pixel, which the program does not read", 40,
+         40},
+        {"BMP of 12 bits and little data", bmp(8, 28, 12, 2, 100),
+         "is a BMP picture of 12 bits a pixel, which the program does not read", 40, 40},
+        {"16-bit PNG", png(4000, 16, 2, 0, 0), "is a PNG picture of 16 bits a sample, which the program does not read", 4000,
+         4000},
+        {"PNG colour type 5", png(8, 8, 5, 0, 0), "is a PNG picture of colour type 5, which the program does not read", 8, 8},
+        {"RGB PNG of 4 bits", png(8, 4, 2, 0, 0),
+         "is a PNG picture of colour type 2 at 4 bits a sample, which the program does not read", 8, 8},
+        {"PNG compression 1", png(8, 8, 0, 10, 1), "is a PNG picture of compression method 1, which the program does not read",
+         8, 8},
+        {"PNG filter 1", png(8, 8, 0, 11, 1), "is a PNG picture of filter method 1, which the program does not read", 8, 8},
+        {"PNG interlace 2", png(8, 8, 0, 12, 2), "is a PNG picture of interlace method 2, which the program does not read",
+         8, 8},
+        {"PCX of 2 planes", pcx(2), "is a PCX picture of 2 planes, which the program does not read", 12, 4},
+        {"PCX of 4 planes", pcx(4), "is a PCX picture of 4 planes, which the program does not read", 12, 4},
+        {"bit fields BMP", bmp(16, 30, 3, 4, 0), nullptr, 40, 40},
+        {"OS/2 BMP", writeBmp(os2), nullptr, 11, 3},
+        {"PCX of 3 planes", pcx(3), nullptr, 12, 4},
+        {"grey PNG of 1 bit, no rows", png(8, 1, 0, 0, 0), "is a picture whose data ends before its pixels", 8, 8},
+    };
+    for (const Case &c : cases) {
+        put("kind.pic", c.file);
+        uint32_t *pixels = nullptr;
+        int32_t   w = 0, h = 0;
+        captureLogText([&] { imageLoadFile("kind.pic", &pixels, &w, &h); });
+        EXPECT_EQ(w, c.width) << c.what;
+        EXPECT_EQ(h, c.height) << c.what;
+        if (c.says) {
+            EXPECT_STREQ(imageRefusal(), c.says) << c.what;
+        } else {
+            EXPECT_EQ(imageRefusal(), nullptr) << c.what;
+        }
+        EXPECT_EQ(pixels != nullptr, !c.says) << c.what;
+        free(pixels);
+        // What the import refuses for its kind, the decoder does not read either.
+        if (c.says && !strstr(c.says, "data ends")) {
+            const Decoded d = decodeInto(c.file, 4, 4);
+            EXPECT_EQ(d.result, strstr(c.says, "PCX") ? 0 : -1) << c.what;
+            EXPECT_EQ(d.pixels[0], kUntouched) << c.what;
+        }
+    }
+}
+
 // Headers that claim a large picture over a few bytes (as a mod's files may): each is refused
 // for its data before the picture is allocated. The loads run in a child process whose address
 // space may grow by 64 MiB at most, where the picture alone would take 160 to 256 MB.

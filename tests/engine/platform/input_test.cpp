@@ -455,6 +455,45 @@ TEST_F(JoystickTest, NoDeviceNoDatabase)
     ASSERT_EQ(chdir(cwd), 0);
 }
 
+// The controller subsystem is started by the input start-up and stopped by its shutdown, as
+// many times as SDL counted: repeated start-ups (the input layer's, with the shutdowns of the
+// input layer and of the system after them) leave it where they found it, stopped or held by
+// another start of its own, and leave no events behind.
+TEST(InputStartup, RepeatedStartUpsLeaveTheControllerSubsystemWhereItWas)
+{
+    const uint32_t start = SDL_WasInit(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK | SDL_INIT_EVENTS);
+    ASSERT_EQ(start & SDL_INIT_GAMECONTROLLER, 0u) << "a test before left it started";
+    const LogOutput previous = logSetOutput(captureLog);
+    TempDir dir;
+    char    cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);   // no controller database
+    for (int32_t held = 0; held < 2; held++) {
+        if (held) {
+            ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+        }
+        for (int32_t i = 0; i < 50; i++) {
+            EXPECT_EQ(inputInit(), 0);
+            EXPECT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+            if (i % 2) {
+                EXPECT_EQ(inputInit(), 0);   // started again without a shutdown between
+            }
+            inputShutdown();
+            if (i % 3 == 0) inputShutdown();   // the system's shutdown after the input layer's
+            EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0, held == 1) << i;
+        }
+        if (held) {
+            if (!(start & SDL_INIT_EVENTS)) {
+                EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 0);
+            }
+            SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);   // the one start of its own
+        }
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK | SDL_INIT_EVENTS), start) << held;
+    }
+    ASSERT_EQ(chdir(cwd), 0);
+    logSetOutput(previous);
+}
+
 TEST(KeyNames, SdlNamesByScanCode)
 {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);

@@ -148,11 +148,22 @@ struct FloorSpriteTest : RenderFixture {
         int32_t compared = 0, spritePixels = 0, wrong = 0;
     };
 
-    // Every pixel whose 3 x 3 neighbourhood lies wholly on or off the sprite: off it, the
-    // sprite must not have been drawn; on it, the drawn texel must be the float one within
-    // tol texels. Where a pixel's row and column sit against the samples is a rounding
-    // convention, so samples anywhere within half a pixel of its centre count. Level and
-    // sloped sprites alike take an exact quotient per pixel, as the renderer does.
+    // Whether the sprite covers pixel (px, py) at the point where the renderer decides it: a
+    // column is taken at its left edge, a row at its lower edge (the pixel's lower left
+    // corner; ray() adds half a pixel to reach a centre).
+    bool coveredAt(const SpriteRecord &s, int32_t tw, int32_t th, const Camera &cam, int32_t px, int32_t py, double *c,
+                   double *r) const
+    {
+        return reference(s, tw, th, cam, px - 0.5, py + 0.5, c, r);
+    }
+
+    // Every pixel whose 3 x 3 neighbourhood lies wholly on or off the sprite, judged at the
+    // renderer's sample points (a pixel centre's neighbours all off the rectangle may still
+    // be covered at a corner): off it, the sprite must not have been drawn; on it, the drawn
+    // texel must be the float one within tol texels. Where a pixel's row and column sit
+    // against the texture's samples is a rounding convention, so samples anywhere within half
+    // a pixel of its centre count. Level and sloped sprites alike take an exact quotient per
+    // pixel, as the renderer does.
     Agreement compare(const std::vector<uint8_t> &f, const SpriteRecord &s, int32_t tw, int32_t th, const Camera &cam,
                       double tol)
     {
@@ -164,12 +175,12 @@ struct FloorSpriteTest : RenderFixture {
         for (int32_t px = 1; px < viewWidth - 1; ++px) {
             for (int32_t py = 1; py < viewHeight - 1; ++py) {
                 double c, r;
-                bool const on = reference(s, tw, th, cam, px, py, &c, &r);
+                bool const on = coveredAt(s, tw, th, cam, px, py, &c, &r);
                 bool edge = false;
                 for (int32_t oy = -1; oy <= 1 && !edge; ++oy)
                     for (int32_t ox = -1; ox <= 1 && !edge; ++ox) {
                         double c2, r2;
-                        edge = reference(s, tw, th, cam, px + ox, py + oy, &c2, &r2) != on;
+                        edge = coveredAt(s, tw, th, cam, px + ox, py + oy, &c2, &r2) != on;
                     }
                 if (edge) continue;
                 ++a.compared;
@@ -225,6 +236,7 @@ TEST_F(FloorSpriteTest, LevelAndSlopedSpritesMatchAFloatRayPlaneRasteriser)
         {"sloped, the eye above it", 64, 64, 200, 1024, -1024, 0x20, {4100, 4000, -5000, 600, -30}, 600},
         // Odd sizes: the centre lies half a texel off a texel boundary, rounded down.
         {"level, 37 x 23", 37, 23, 200, 0, -256, 0x20, {3000, 4096, -3500, 0, 20}, 200},
+        {"level, x-flipped, 37 x 23", 37, 23, 200, 0, -256, 0x24, {3000, 4096, -3500, 0, 20}, 200},
         {"sloped, 37 x 23", 37, 23, 300, 900, -1024, 0x20, {2800, 4096, -5000, 0, 20}, 200},
     };
     for (const Case &c : cases) {
@@ -241,6 +253,25 @@ TEST_F(FloorSpriteTest, LevelAndSlopedSpritesMatchAFloatRayPlaneRasteriser)
         EXPECT_EQ(a.wrong, 0);
         EXPECT_EQ(flatTilePow2, 1);
     }
+}
+
+// Level sprites of an odd size turned through 35 angles, flipped and not: their corners fall
+// between pixel centres every way, and a pixel whose centre and its neighbours' lie off the
+// sprite may still be covered at the point where the renderer decides, and drawn.
+TEST_F(FloorSpriteTest, OddLevelSpritesAtEveryTurnMatchAFloatRayPlaneRasteriser)
+{
+    Camera const cam{3000, 4096, -3500, 0, 20};
+    encodingTile(40, 37, 23);
+    for (uint16_t flags : {uint16_t(0x20), uint16_t(0x24)})
+        for (int32_t ang = 0; ang < 2048; ang += 59) {
+            SCOPED_TRACE("flags " + std::to_string(flags) + ", angle " + std::to_string(ang));
+            SpriteRecord s = floorSprite(4096, 4096, -256, 40, ang, 0);
+            s.flags = flags;
+            s.xscale = 96, s.yscale = 80;
+            Agreement const a = compare(draw(cam, {s}), s, 37, 23, cam, 0.25);
+            EXPECT_GE(a.spritePixels, 150);
+            EXPECT_EQ(a.wrong, 0);
+        }
 }
 
 // Corners lying exactly on a side of the view, X + Y = 0 (left), X - Y = 0 (right) or

@@ -74,10 +74,12 @@ const Case kCases[] = {
     {"cachesize", {"-cachesize", "2048"},
      [](CommandLine &c) { c.nCacheSize = 2048 * 1024; c.log = V{"Cache size: 2048kB\n"}; }},
     {"cachesize last ends parsing", {"-quick", "-cachesize"}, [](CommandLine &c) { c.bShowIntro = 0; }},
-    {"cachesize too large for 32 bits", {"-cachesize", "4194304"},
-     [](CommandLine &c) { c.log = V{"Invalid cache size \"4194304\" ignored\n"}; }},
     {"cachesize zero", {"-cachesize", "0"}, [](CommandLine &c) { c.log = V{"Invalid cache size \"0\" ignored\n"}; }},
     {"cachesize negative", {"-cachesize", "-5"}, [](CommandLine &c) { c.log = V{"Invalid cache size \"-5\" ignored\n"}; }},
+    {"cachesize negative past 64 bits", {"-cachesize", "-99999999999999999999"},
+     [](CommandLine &c) { c.log = V{"Invalid cache size \"-99999999999999999999\" ignored\n"}; }},
+    {"cachesize digits then more", {"-cachesize", "99999999999999999999k"},
+     [](CommandLine &c) { c.log = V{"Invalid cache size \"99999999999999999999k\" ignored\n"}; }},
     {"cachesize not a number", {"-cachesize", "big"}, [](CommandLine &c) { c.log = V{"Invalid cache size \"big\" ignored\n"}; }},
     {"cachesize largest", {"-cachesize", "2097151"},
      [](CommandLine &c) { c.nCacheSize = 2097151 * 1024; c.log = V{"Cache size: 2097151kB\n"}; }},
@@ -121,27 +123,46 @@ TEST(CommandLine, Table)
 // A cache too small for the sounds and pictures the game keeps is raised to 8 MB, with a line;
 // from 8 MB to the configuration's 1 GiB the size stands (the default 96 MB among them); above
 // it (from the command line or a definitions file) it is cut to 1 GiB, with a line, so the
-// settings keep what is used.
+// settings keep what is used. Every size above, however many digits it has, is cut the same way.
 TEST(CommandLine, ACacheOutsideItsLimitsIsBroughtInWithALine)
 {
     struct Floor {
-        int32_t     bytes, want;
-        const char *line;
+        const char *kb;
+        int32_t     want;
+        const char *lines;   // what the command line and the cut together say
     };
     const Floor kFloors[] = {
-        {1024, 8388608, "Cache size of 1kB is too small for the game: using 8192kB\n"},
-        {262144, 8388608, "Cache size of 256kB is too small for the game: using 8192kB\n"},
-        {8388607, 8388608, "Cache size of 8191kB is too small for the game: using 8192kB\n"},
-        {8388608, 8388608, ""},
-        {100663296, 100663296, ""},
-        {1073741824, 1073741824, ""},
-        {1073742848, 1073741824, "Cache size of 1048577kB is more than the game takes: using 1048576kB\n"},
-        {2147482624, 1073741824, "Cache size of 2097151kB is more than the game takes: using 1048576kB\n"},
+        {"1", 8388608, "Cache size: 1kB\nCache size of 1kB is too small for the game: using 8192kB\n"},
+        {"256", 8388608, "Cache size: 256kB\nCache size of 256kB is too small for the game: using 8192kB\n"},
+        {"8191", 8388608, "Cache size: 8191kB\nCache size of 8191kB is too small for the game: using 8192kB\n"},
+        {"8192", 8388608, "Cache size: 8192kB\n"},
+        {"98304", 100663296, "Cache size: 98304kB\n"},
+        {"1048576", 1073741824, "Cache size: 1048576kB\n"},
+        {"1048577", 1073741824,
+         "Cache size: 1048577kB\nCache size of 1048577kB is more than the game takes: using 1048576kB\n"},
+        {"2000000", 1073741824,
+         "Cache size: 2000000kB\nCache size of 2000000kB is more than the game takes: using 1048576kB\n"},
+        {"2097151", 1073741824,
+         "Cache size: 2097151kB\nCache size of 2097151kB is more than the game takes: using 1048576kB\n"},
+        {"2097152", 1073741824,
+         "Cache size: 2097152kB\nCache size of 2097152kB is more than the game takes: using 1048576kB\n"},
+        {"4194304", 1073741824,
+         "Cache size: 4194304kB\nCache size of 4194304kB is more than the game takes: using 1048576kB\n"},
+        {"9223372036854775807", 1073741824,
+         "Cache size: 9223372036854775807kB\nCache size of 9223372036854775807kB is more than the game takes: using "
+         "1048576kB\n"},
+        {"+00123456789012345678901234567890", 1073741824,
+         "Cache size: 123456789012345678901234567890kB\nCache size of 123456789012345678901234567890kB is more than the "
+         "game takes: using 1048576kB\n"},
     };
     for (const Floor &f : kFloors) {
-        std::string line = "stale";
-        EXPECT_EQ(CacheSizeWithinLimits(f.bytes, &line), f.want) << f.bytes;
-        EXPECT_EQ(line, f.line) << f.bytes;
+        const char *argv[] = {"dozaduzor", "-cachesize", f.kb};
+        CommandLine c;
+        EXPECT_EQ(ParseCommandLine(3, argv, "/start/", &c), 0);
+        std::string line = "stale", said;
+        EXPECT_EQ(CacheSizeWithinLimits(c.nCacheSize, &line), f.want) << f.kb;
+        for (const std::string &l : c.log) said += l;
+        EXPECT_EQ(said + line, f.lines) << f.kb;
     }
 }
 
