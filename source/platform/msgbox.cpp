@@ -8,6 +8,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "sysprocess.h"
+
 static int32_t defaultHasDisplay(void)
 {
     const char *driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : getenv("SDL_VIDEODRIVER");
@@ -37,7 +39,8 @@ static int runBox(const char *title, const char *text, const SDL_MessageBoxButto
 {
     title = title ? title : "";
     text  = text ? text : "";
-    if (!backend.hasDisplay()) {
+    // Once the program is quitting no box waits for anyone: the text is not lost, though.
+    if (!backend.hasDisplay() || sysProcessHelpersEnded()) {
         printToStderr(title, text);
         return -1;
     }
@@ -51,8 +54,12 @@ static int runBox(const char *title, const char *text, const SDL_MessageBoxButto
     // What was printed is out before the box waits, and SDL's box on X runs in a forked child
     // that would otherwise get a copy of the unwritten output to write again.
     fflush(nullptr);
-    if (backend.show(&data, &chosen) != 0) {
-        printToStderr(title, text);
+    // On X the box is a forked helper: a quit ends it, and the box counts as closed unanswered.
+    sysProcessHelperBegin();
+    const int shown = backend.show(&data, &chosen);
+    const bool closedByQuit = sysProcessHelperEnd() != 0;
+    if (shown != 0) {
+        if (!closedByQuit) printToStderr(title, text);
         return -1;
     }
     return chosen;

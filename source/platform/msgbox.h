@@ -1,5 +1,7 @@
 // msgbox.h: modal message boxes and yes/no questions through SDL. With no display
-// they print to standard error and never wait for anyone.
+// they print to standard error and never wait for anyone. A quit (sysProcessEndHelpers)
+// closes the box that is up, as if closed unanswered, and from then on a box's text goes to
+// standard error in its place.
 #pragma once
 #include <cstdint>
 

@@ -1,7 +1,8 @@
 // program_endings_test.cpp: how the built program ends while something of it is still under
 // way. A message box is up under an X server of the test's own (on X, SDL shows it from a
-// forked child of the program): a quit signal ends the program, and no box and no process of
-// it stays behind, and nothing of it writes to the log afterwards; the X server dies under a
+// forked child of the program): a quit signal closes it and the program quits as usual at once,
+// with the status of the ending that showed it, and no box and no process of it stays behind,
+// and nothing of it writes to the log afterwards; the X server dies under a
 // fatal error's box, and the program ends with that error's status, saving nothing. Two quit
 // signals in quick succession cut the quit's save short, and no new file of that save stays in
 // the profile. This test collects the program's orphans itself, so it sees every process of it.
@@ -297,6 +298,7 @@ const BoxCase kPalette = {"the box of a damaged palette", {"-quick"}, "Fatal Eng
                           writeCutPalette, true};
 const BoxCase kSound = {"the box of a missing sound", {"-quick", "-j", "data"}, "DOZaduzor 0.1.0", 4,
                         [](const std::string &folder) { writeEpisodeWithout(folder, "spl_big.voc"); }, false};
+const BoxCase kNoData = {"the box of no game data", {}, "DOZaduzor 0.1.0", 3, nullptr, false};
 
 class ProgramEndings : public testing::Test {
 protected:
@@ -334,17 +336,21 @@ protected:
     SKIP_WITHOUT(haveTool("Xvfb") && haveTool("xwininfo") && haveTool("xlsfonts"), \
                  "no X server (Xvfb) or its tools (xwininfo, xlsfonts)")
 
-// A quit signal while a box is up: the program cannot act on it (the box waits for the user),
-// so it ends by the signal after its grace time, and its box goes with it. Nothing of it stays:
-// no process, and no line in the log when the display goes away later.
-TEST_F(ProgramEndings, AQuitSignalUnderABoxLeavesNothingOfTheProgram)
+// A quit signal while a box is up closes the box, as its user would, and the program quits as
+// usual at once: after the usage box it keeps the settings and ends with status 0; under the box
+// of an ending it ends with that ending's status and saves nothing. It never waits for the end of
+// the grace time that is there for a display that does not answer. Nothing of it stays: no
+// process, and no line in the log when the display goes away later.
+TEST_F(ProgramEndings, AQuitSignalUnderABoxClosesItAndLeavesNothingOfTheProgram)
 {
     SKIP_WITHOUT_X();
     Collector collector;
-    for (const BoxCase *c : {&kUsage, &kPalette, &kSound}) {
+    for (const BoxCase *c : {&kUsage, &kPalette, &kSound, &kNoData}) {
         SCOPED_TRACE(c->name);
-        const std::string folder = folderOf(c->name);
+        const std::string folder  = folderOf(c->name);
+        const std::string profile = headless::profileFolder(folder);
         headless::writeScreenSettings(folder, 320, 200);
+        writeText(profile + "/dozaduzor_autoexec.cfg", "fov 70\n");   // a setting a quit keeps
         if (c->prepare) c->prepare(folder);
         XServer x;
         ASSERT_FALSE(x.name().empty()) << "the X server did not start";
@@ -352,12 +358,25 @@ TEST_F(ProgramEndings, AQuitSignalUnderABoxLeavesNothingOfTheProgram)
         Program     program(folder, x.name(), argsOf(*c));
         const pid_t box = program.waitForBox(x, c->title);
         ASSERT_GT(box, 0) << "no box came up\n" << program.output();
+        const std::string config = readFileText(profile + "/dozaduzor.cfg");
+        const auto        signalled = std::chrono::steady_clock::now();
         program.signal(SIGTERM);
         ASSERT_TRUE(program.ended()) << "still running after a quit signal\n" << program.output();
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
         const std::string output = program.output();
-        EXPECT_TRUE(WIFSIGNALED(program.status()) && WTERMSIG(program.status()) == SIGTERM)
+        EXPECT_TRUE(WIFEXITED(program.status()) && WEXITSTATUS(program.status()) == c->status)
             << "status " << program.status() << "\n" << output;
-        EXPECT_TRUE(contains(output, "The quit did not come in time; ending now.\n")) << output;
+        EXPECT_LT(took, 3.0) << output;
+        EXPECT_TRUE(contains(output, "Quitting on a signal; a second one ends at once.\n")) << output;
+        EXPECT_FALSE(contains(output, "The quit did not come in time")) << output;
+        if (c->status == 0) {
+            EXPECT_TRUE(contains(output, "Wrote dozaduzor.cfg\n")) << output;
+            EXPECT_TRUE(contains(readFileText(profile + "/dozaduzor_cvars.cfg"), "fov \"70\"\n")) << output;
+        } else {
+            EXPECT_FALSE(contains(output, "Wrote dozaduzor")) << output;
+            EXPECT_EQ(readFileText(profile + "/dozaduzor.cfg"), config) << "the settings were written";
+            EXPECT_FALSE(fileExists(profile + "/dozaduzor_cvars.cfg")) << "the settings were written";
+        }
         EXPECT_TRUE(boxEnded(box)) << "the box's process outlived the program";
         EXPECT_TRUE(x.stopsShowing(c->title)) << "the box is still on the screen";
         // The display goes away later (a logout): nothing of the program is there to notice.

@@ -78,7 +78,11 @@ TEST(Program, RefusesAFolderWithoutGameData)
                               "found, nor a file of that name"),
               std::string::npos)
         << run.output;
-    EXPECT_NE(readFileText(dir.file("state/dozaduzor/dozaduzor.log")).find("No game data was found."), std::string::npos);
+    // Said once in the terminal (the box's text on standard error), and kept in the log.
+    for (const char *line : {"No game data was found.\n", "Put the game's group files", "  -j folder     (a folder to search)\n",
+                             "which writes a small made-up episode"})
+        EXPECT_EQ(countOf(run.output, line), 1u) << line << "\n" << run.output;
+    EXPECT_EQ(countOf(readFileText(dir.file("state/dozaduzor/dozaduzor.log")), "No game data was found.\n"), 1u);
     EXPECT_FALSE(fileExists(dir.file("config/dozaduzor/grpfiles.cache")));
     EXPECT_FALSE(fileExists(dir.file("config/dozaduzor/dozaduzor.cfg")));
     EXPECT_FALSE(fileExists(dir.file("config/dozaduzor/dozaduzor_cvars.cfg")));
@@ -191,8 +195,8 @@ TEST(Program, EndsWithAMessageWhenNoWindowCanBeShown)
     ProgramRun run = runProgram(dir, "", "echo started\n", "", "-u DISPLAY -u WAYLAND_DISPLAY");
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
     EXPECT_NE(WEXITSTATUS(run.status), 0) << run.output;
-    EXPECT_NE(run.output.find("Could not open a window: no display is available.\n"), std::string::npos)
-        << run.output;
+    EXPECT_EQ(countOf(run.output, "Could not open a window: no display is available.\n"), 1u) << run.output;
+    EXPECT_EQ(countOf(readFileText(dir.file("state/dozaduzor/dozaduzor.log")), "Could not open a window"), 1u);
 }
 
 // Settings changed at the console and binds made there are written at quit and are back

@@ -44,6 +44,24 @@ void onTerm(int)
     (void)!write(STDERR_FILENO, ran, sizeof ran - 1);
 }
 
+// A child that says when it runs (its fork handler has passed) and then waits for ever.
+pid_t startWaitingChild(void)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        (void)!write(fds[1], "r", 1);
+        for (;;) pause();
+    }
+    close(fds[1]);
+    char c = 0;
+    if (child > 0 && read(fds[0], &c, 1) != 1) c = 0;
+    close(fds[0]);
+    return c == 'r' ? child : -1;
+}
+
 }  // namespace
 
 // The program ends while its helper waits (a box waiting for its user): the helper ends too,
@@ -113,4 +131,37 @@ TEST(SysProcessDeathTest, AForkedHelperIsNotTheProgramAndRunsNoneOfItsHandlers)
             _exit(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM ? 0 : 30);
         },
         testing::ExitedWithCode(0), "^$");
+}
+
+// The program ends its helpers (a quit while a box is up): the helper it waits on is killed,
+// and the wait learns that it was; a helper forked after that ends as it starts, before it can
+// show anything. A child forked outside a helper's wait is no helper and runs on.
+TEST(SysProcessDeathTest, EndingTheHelpersKillsTheOneUpAndEveryLaterOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            sysProcessClaim();
+            if (sysProcessHelpersEnded()) _exit(10);
+            sysProcessHelperBegin();
+            const pid_t helper = startWaitingChild();
+            if (helper <= 0) _exit(11);
+            sysProcessEndHelpers();
+            int status = waitEnd(helper, 5);
+            if (status == -1 || !WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) _exit(12);
+            if (sysProcessHelperEnd() != 1 || !sysProcessHelpersEnded()) _exit(13);
+
+            sysProcessHelperBegin();
+            const pid_t late = fork();
+            if (late == 0) _exit(0);   // would show a box
+            waitpid(late, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 127) _exit(14);
+            sysProcessHelperEnd();
+
+            const pid_t other = fork();   // no helper: nothing waits on it as a box
+            if (other == 0) _exit(7);
+            waitpid(other, &status, 0);
+            _exit(WIFEXITED(status) && WEXITSTATUS(status) == 7 ? 0 : 15);
+        },
+        testing::ExitedWithCode(0), "");
 }

@@ -16,6 +16,7 @@ enum { LOG_BUFFER_SIZE = 2048 };
 // Filled by the console (logSetConsole); logOutput follows it unless a test put its own.
 LogOutput        logConsolePuts;
 LogStderrOutput  logConsolePutsStderr;
+LogStderrOutput  logConsolePutsUnechoed;
 static LogOutput logOutput;
 
 // The message log lives for the whole run; a plain array so nothing tears it down
@@ -70,6 +71,17 @@ int32_t logPrintfStderr(const char *format, ...)
     return len;
 }
 
+int32_t logPrintfForBox(const char *format, ...)
+{
+    char buf[LOG_BUFFER_SIZE];
+    va_list ap;
+    va_start(ap, format);
+    const int32_t len = formatMessage(buf, format, ap);
+    va_end(ap);
+    if (logConsolePutsUnechoed) logConsolePutsUnechoed(buf);
+    return len;
+}
+
 LogOutput logSetOutput(LogOutput output)
 {
     LogOutput prev = logOutput;
@@ -77,11 +89,12 @@ LogOutput logSetOutput(LogOutput output)
     return prev;
 }
 
-void logSetConsole(LogOutput puts, LogStderrOutput putsStderr)
+void logSetConsole(LogOutput puts, LogStderrOutput putsStderr, LogStderrOutput putsUnechoed)
 {
     if (logOutput == logConsolePuts) logOutput = puts;
     logConsolePuts = puts;
     logConsolePutsStderr = putsStderr;
+    logConsolePutsUnechoed = putsUnechoed;
 }
 
 // --- small printers: one logPuts per piece, results are the summed lengths ------

@@ -15,6 +15,10 @@ void    logPuts(const char *text);
 // As logPrintf, for a line the user must see wherever they look: it goes to standard error
 // in place of standard output, besides the log and the console.
 int32_t logPrintfStderr(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// As logPrintf, for the text of a message box shown next: the log and the console get it, but
+// not standard output, so that a terminal shows it once (with no display, the box's text goes
+// to standard error).
+int32_t logPrintfForBox(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // Small printers that need no format string; each returns the characters written.
 int32_t logPutHex32(uint32_t value);
@@ -36,9 +40,10 @@ LogOutput logSetOutput(LogOutput output);
 typedef void (*LogStderrOutput)(const char *text);
 #define LOG_CONSOLE_ENTRIES(X)                                                   \
     X(void, logConsolePuts, (const char *text, int32_t nolog), kServiceFilled)   \
-    X(void, logConsolePutsStderr, (const char *text), kServiceFilled)
+    X(void, logConsolePutsStderr, (const char *text), kServiceFilled)           \
+    X(void, logConsolePutsUnechoed, (const char *text), kServiceFilled)
 DZ_SERVICE_GLOBALS(LogConsole, LOG_CONSOLE_ENTRIES)
-void logSetConsole(LogOutput puts, LogStderrOutput putsStderr);
+void logSetConsole(LogOutput puts, LogStderrOutput putsStderr, LogStderrOutput putsUnechoed);
 
 // --- the message log ---------------------------------------------------------
 // Every text printed through logPrintf and OSD_Printf, in order. Appends and reads

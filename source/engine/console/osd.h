@@ -177,6 +177,8 @@ void    OSD_PutsNonEmpty(const char *text, int32_t nolog);
 // A line the user must see wherever they look: the log, the console and standard error (in
 // place of standard output, so a terminal shows it once).
 void    OSD_PutsStderr(const char *text);
+// A text the user is shown another way (a message box): the log and the console, no echo.
+void    OSD_PutsUnechoed(const char *text);
 char   *OSD_StripColors(char *dst, const char *src);
 // Opens the log file afresh, emptied; none for a null path. 0, or -1 with errno set when the
 // file could not be opened (the log then goes nowhere but standard output). Only a file that

@@ -31,7 +31,8 @@ static int64_t     logFileBytes;                  // written to the log file thi
 
 // The log prints through the console from the program's start: the log sits below the
 // console and cannot name it, so the console hands its printers over as its object starts.
-[[maybe_unused]] static const bool logConsoleInstalled = (logSetConsole(OSD_PutsNonEmpty, OSD_PutsStderr), true);
+[[maybe_unused]] static const bool logConsoleInstalled =
+    (logSetConsole(OSD_PutsNonEmpty, OSD_PutsStderr, OSD_PutsUnechoed), true);
 
 static const char cutoffNotice[] = "\nError count exceeded \"osdlogcutoff\"!\n";
 
@@ -82,6 +83,7 @@ static char    stageText[OSD_BUFFERSIZE];   // the lines one text begins (under 
 static uint8_t stageFmt[OSD_BUFFERSIZE];
 
 static FILE *echoStream;   // where the log's lines are echoed: standard output unless said otherwise
+static bool  echoOff;      // a line shown another way is not echoed at all
 
 // The log file and its copy on standard output take at most LOG_FILE_BOUND bytes a run; what
 // comes after is dropped, and that is said once in both.
@@ -98,7 +100,7 @@ static void writeLog(const char *text)
     logFileBytes += int64_t(strlen(stripped));
     if (logFileBytes <= LOG_FILE_BOUND) {
         if (logFile) fputs(stripped, logFile);
-        fputs(stripped, echo);
+        if (!echoOff) fputs(stripped, echo);
     } else {
         if (logFile) fprintf(logFile, logFileFullNotice, int32_t(LOG_FILE_BOUND >> 20));
         fprintf(echo, logFileFullNotice, int32_t(LOG_FILE_BOUND >> 20));
@@ -237,6 +239,16 @@ void OSD_PutsStderr(const char *text)
     echoStream = stderr;
     putsLocked(text, 0, &errorCount);
     echoStream = nullptr;
+    osdUnlockOutput();
+}
+
+void OSD_PutsUnechoed(const char *text)
+{
+    if (!osd || !text || !text[0]) return;
+    osdLockOutput();
+    echoOff = true;
+    putsLocked(text, 0, &errorCount);
+    echoOff = false;
     osdUnlockOutput();
 }
 

@@ -1,5 +1,6 @@
-// quitsignal.cpp: see quitsignal.h. The handlers only set flags, write one line and arm the
-// alarm with async-signal-safe calls; the quit itself runs on the main thread at its next check.
+// quitsignal.cpp: see quitsignal.h. The handlers only set flags, write one line, arm the alarm
+// and close a message box with async-signal-safe calls; the quit itself runs on the main thread
+// at its next check.
 #include "quitsignal.h"
 
 #include <cerrno>
@@ -35,6 +36,9 @@ void quitSignalHandler(int signum)
     __atomic_store_n(&quitRequested, uint8_t(1), __ATOMIC_RELAXED);
     signalSafeWrite("Quitting on a signal; a second one ends at once.\n");
     alarm(QUIT_SIGNAL_GRACE_SECONDS);
+    // A message box up now waits for its user, not for the flag: its helper process ends, so
+    // the box closes and the program goes on to its quit.
+    sysProcessEndHelpers();
     errno = saved;
 }
 

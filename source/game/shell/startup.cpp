@@ -99,9 +99,9 @@ void ExitNoGameData(const char *dataFolder, const std::vector<std::string> &prob
     endingBegin(EXIT_STATUS_NO_DATA);
     for (const std::string &p : problems) logPrintf("Not usable: %s\n", p.c_str());
     const char *message = NoGameDataMessage(dataFolder, problems);
-    logPrintf("%s", message);
+    logPrintfForBox("%s", message);
     // Start-up has no window yet: the box appears wherever there is a display to show it, and
-    // without one the text goes to standard error.
+    // without one the text goes to standard error, the one copy a terminal shows.
     char title[128];
     snprintf(title, sizeof title, "DOZaduzor %s", gameVersionText);
     sysMessageBox(title, message);
@@ -111,7 +111,7 @@ void ExitNoGameData(const char *dataFolder, const std::vector<std::string> &prob
 void ExitOnStartupError(const char *message)
 {
     endingBegin(EXIT_STATUS_FATAL);
-    logPrintf("%s", message);
+    logPrintfForBox("%s", message);
     char title[128];
     snprintf(title, sizeof title, "DOZaduzor %s", gameVersionText);
     sysMessageBox(title, message);

@@ -268,18 +268,23 @@ TEST_F(Output, ASecondThreadPrintsWhileTheMainThreadPrintsAndResizes)
 
 // The log sits below the console and reaches it through the printers the console hands in:
 // without the console set up its text goes nowhere and a must-see line to standard error;
-// with it, the console shows both and echoes each to its own stream.
+// with it, the console shows each, the log file keeps it, and a line is echoed to its own
+// stream, but a box's text (which the box shows, or standard error in its place) to none.
 TEST_F(Output, TheLogPrintsThroughTheConsole)
 {
+    enum Kind { kPlain, kMustSee, kForBox };
     struct Case {
-        bool        consoleUp, mustSee;
+        bool        consoleUp;
+        Kind        kind;
         const char *wantStdout, *wantStderr, *onScreen;
     };
     const Case kCases[] = {
-        {false, false, "", "", ""},
-        {false, true, "", "seen\n", ""},
-        {true, false, "seen\n", "", "seen"},
-        {true, true, "", "seen\n", "seen"},
+        {false, kPlain, "", "", ""},
+        {false, kMustSee, "", "seen\n", ""},
+        {false, kForBox, "", "", ""},
+        {true, kPlain, "seen\n", "", "seen"},
+        {true, kMustSee, "", "seen\n", "seen"},
+        {true, kForBox, "", "", "seen"},
     };
     const LogOutput prev = logSetOutput(nullptr);   // the console's own printer
     for (const Case &c : kCases) {
@@ -287,20 +292,24 @@ TEST_F(Output, TheLogPrintsThroughTheConsole)
         if (c.consoleUp) {
             OSD_Init();
             OSD_ResizeDisplay(488, 480);
+            openLog();
         }
         std::string err;
         const std::string out = printed([&] {
             err = captureStderr([&] {
-                if (c.mustSee)
+                if (c.kind == kMustSee)
                     logPrintfStderr("seen\n");
+                else if (c.kind == kForBox)
+                    logPrintfForBox("seen\n");
                 else
                     logPrintf("seen\n");
             });
         });
-        EXPECT_EQ(out, c.wantStdout) << c.consoleUp << c.mustSee;
-        EXPECT_EQ(err, c.wantStderr) << c.consoleUp << c.mustSee;
+        EXPECT_EQ(out, c.wantStdout) << c.consoleUp << c.kind;
+        EXPECT_EQ(err, c.wantStderr) << c.consoleUp << c.kind;
         if (c.consoleUp) {
-            EXPECT_EQ(screenLine(1), c.onScreen) << c.mustSee;
+            EXPECT_EQ(screenLine(1), c.onScreen) << c.kind;
+            EXPECT_EQ(logText(), "seen\n") << c.kind;   // the log file keeps every kind
         }
     }
     logSetOutput(prev);
