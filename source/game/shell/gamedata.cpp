@@ -17,6 +17,7 @@
 #include "config.h"
 #include "crc32.h"
 #include "def.h"
+#include "fileopen.h"
 #include "filesave.h"
 #include "filelist.h"
 #include "grp.h"
@@ -286,10 +287,16 @@ void ScanGameData(void)
 
     std::vector<GrpCacheEntry> oldCache, newCache;
     // Only a regular file is read as the cache: anything else under its name (a pipe would
-    // block the start for ever) counts as no cache, and the write replaces it if it can.
-    std::string cacheText;
-    const int   cacheError = readWholeFile(userfileReadPath(kCacheName).c_str(), &cacheText);
-    if (cacheError == EINVAL || cacheError == EISDIR) {
+    // block the start for ever) counts as no cache, and the write replaces it if it can. It is
+    // the player's own: another user's where others could have put it is not trusted.
+    std::string       cacheText;
+    struct stat       cacheStat;
+    FileReadRefusal   refused;
+    const std::string cachePath = userfileReadPath(kCacheName);
+    const int cacheError = fileReadChecked(cachePath.c_str(), FILE_READ_OWN, &cacheText, &cacheStat, &refused);
+    if (refused.kind != FILE_REFUSED_NONE) {
+        fileReadSayRefusal(cachePath.c_str(), refused, "The game data is checksummed again.");
+    } else if (cacheError == EINVAL || cacheError == EISDIR) {
         logPrintf("Skipping \"%s\": not a regular file\n", kCacheName);
     } else if (cacheError == 0) {
         ParseGrpCache(cacheText.data(), cacheText.size(), &oldCache);
