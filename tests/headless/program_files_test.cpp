@@ -294,7 +294,8 @@ TEST(ProgramFiles, AnotherUsersLinksInASharedStartFolderAreNotWrittenThrough)
                                  "followed";
     const Case kCases[] = {
         {"a -usecwd run", {"-usecwd"}, {"dozaduzor.cfg", "dozaduzor.log"}, false,
-         {"dozaduzor.cfg is not read: " + linkRule + ". The defaults are used.\n",
+         {"dozaduzor.cfg is not read: " + linkRule + ". The defaults are used. To use the file it leads to, copy "
+          "that file into a folder of your own.\n",
           "dozaduzor.cfg is not written: " + linkRule + ". The link and the file it leads to are left as they are.\n",
           "The log file @/dozaduzor.log cannot be written (" + linkRule + "): there is no log file.\n"}},
         {"the log in the start folder", {}, {"dozaduzor.log"}, true,

@@ -149,6 +149,8 @@ int32_t vfsOpenInGroups(const char *name, int32_t searchMode, int32_t allowZip, 
 // The opener that opens once and never waits, with a log line naming what it refused (a pipe,
 // a device; another user's file where it is not read): once per name, however often the file
 // is asked for.
+static std::string placeForPlayer(const char *path);
+
 static int openRegularFile(const char *path, int32_t rule)
 {
     static std::set<std::string> &refused = *new std::set<std::string>;   // never torn down: any ending may still open
@@ -159,7 +161,7 @@ static int openRegularFile(const char *path, int32_t rule)
         if (refused.insert(path).second) logPrintf("Skipping \"%s\": not a regular file\n", path);
         errno = EINVAL;
     } else if (fd < 0 && why.kind != FILE_REFUSED_NONE) {
-        fileReadSayRefusal(path, why, "");
+        fileReadSayRefusal(placeForPlayer(path).c_str(), why, "");
         errno = EACCES;
     }
     return fd;
@@ -422,7 +424,9 @@ static bool refusedPlace(const char *path, int32_t rule)
     const int       fd = fileOpenChecked(path, rule, &st, &why);
     if (fd >= 0) close(fd);
     if (why.kind == FILE_REFUSED_NONE) return false;
-    fileReadSayRefusal(path, why, "");
+    // Named as the player finds it, so that the current folder's copy, also reached as a
+    // search folder's, is said once.
+    fileReadSayRefusal(placeForPlayer(path).c_str(), why, "");
     return true;
 }
 

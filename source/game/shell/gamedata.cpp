@@ -106,10 +106,11 @@ void ParseGrpInfoText(Tokenizer *t, std::vector<GrpInfo> *list)
 }
 
 // 1 when the file holds text: no NUL and no control bytes besides the blank ones.
+// 1 for text, 0 for anything else, -1 when it cannot be opened (why was said where it could be).
 static int32_t isTextFile(const char *name)
 {
     const int32_t h = vfsOpen(name, 0);
-    if (h < 0) return 0;
+    if (h < 0) return -1;
     uint8_t buffer[4096];
     int32_t n, text = 1;
     while (text && (n = vfsRead(h, buffer, int32_t(sizeof buffer))) > 0)
@@ -122,7 +123,9 @@ static int32_t isTextFile(const char *name)
 
 static void readGrpInfoFile(const char *name)
 {
-    if (!isTextFile(name)) {
+    const int32_t text = isTextFile(name);
+    if (text < 0) return;
+    if (!text) {
         logPrintf("Skipping \"%s\": not a text description\n", name);
         NoteGameDataProblem(name, "not a text description");
         return;
