@@ -503,8 +503,8 @@ TEST_F(ConfigTest, TheDamagedCopyIsNoWiderThanTheFile)
 // Another user swaps a link to the player's private file in and out of the settings file's
 // name in a folder everyone may write, while the player's program reads its settings there
 // again and again (as user 65534): the private file is never read, so nothing of it reaches a
-// damaged-settings copy or the log. Checked by one look and read by another, it was within a
-// few dozen reads.
+// damaged-settings copy or the log. Checked by one look and read by another, it was copied
+// within a few thousand reads.
 TEST_F(ConfigTest, ALinkSwappedInAndOutNeverBringsAnotherFileIn)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can act as two users";
@@ -536,10 +536,15 @@ TEST_F(ConfigTest, ALinkSwappedInAndOutNeverBringsAnotherFileIn)
     ASSERT_GT(swapper, 0);
     ASSERT_EQ(chdir(shared.c_str()), 0);
     std::string said;
+    int32_t     leakedAt = -1;   // the read after which a copy held the private file
     {
         const bool dropped = setegid(kUser) == 0 && seteuid(kUser) == 0;
-        said = captureLogText([] {
-            for (int32_t i = 0; i < 3000; i++) ReadConfigFile();
+        said = captureLogText([&] {
+            // Each copy replaces the one before: every one is looked at.
+            for (int32_t i = 0; i < 10000 && leakedAt < 0; i++) {
+                ReadConfigFile();
+                if (readFileText(shared + "/dozaduzor.cfg.bad").find("SECRET") != std::string::npos) leakedAt = i;
+            }
         });
         if (dropped && (seteuid(0) != 0 || setegid(0) != 0)) std::abort();
         EXPECT_TRUE(dropped);
@@ -548,6 +553,7 @@ TEST_F(ConfigTest, ALinkSwappedInAndOutNeverBringsAnotherFileIn)
     int status = 0;
     waitpid(swapper, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status)) << "the swapper stopped early";
+    EXPECT_EQ(leakedAt, -1) << "the private file was copied beside the settings";
     EXPECT_EQ(said.find("SECRET"), std::string::npos) << said;
     EXPECT_EQ(consoleText().find("SECRET"), std::string::npos);
     for (const auto &e : std::filesystem::directory_iterator(shared)) {
