@@ -75,7 +75,10 @@ void    vfsCloseSlot(int32_t slot, uint8_t *kinds, int32_t *values);
 void    vfsCloseInTable(int32_t handle, uint8_t *kinds, int32_t *values);
 
 // --- the disk ------------------------------------------------------------------------
-int32_t vfsFindFromPath(const char *name, char **outPath);       // 0 and a path to free, or -1
+// 0 and a path to free, or -1. Another user's file or link in a folder everyone may write is
+// passed over as game data is never read from it (fileopen.h, said once): -1 with errno EACCES
+// when only such files were found.
+int32_t vfsFindFromPath(const char *name, char **outPath);
 // A path that names a file outright: absolute, or climbing with "..".
 int32_t vfsIsOutrightPath(const char *path);
 // A name the user typed: a path that names a file outright is opened as given (vfsOpenDiskPath),

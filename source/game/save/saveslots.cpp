@@ -57,7 +57,7 @@ int openSlotFile(struct stat *st, bool *refused)
     *refused = fd < 0 && why.kind != FILE_REFUSED_NONE;
     if (*refused) {
         fileReadSayRefusal(readFrom.c_str(), why, "Its games are not offered, and no game is saved into it.");
-        snprintf(fileProblem, sizeof fileProblem, "it is another user's, not read as yours");
+        snprintf(fileProblem, sizeof fileProblem, "another user's file or link, not read as yours");
         errno = EACCES;
     }
     return fd;
