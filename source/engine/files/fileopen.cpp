@@ -66,17 +66,18 @@ int refuse(FileReadRefusal *refused, int32_t kind, const std::string &entry, con
     return -1;
 }
 
-// Whether the rule lets the file opened from the folder be read.
-int32_t judgeFile(int32_t rule, const struct stat &file, const struct stat &folder)
+// Whether the rule lets the file or link (st) found in the folder be read or followed.
+int32_t judge(int32_t rule, const struct stat &st, const struct stat &folder)
 {
-    if (!S_ISREG(file.st_mode) || playersOrRoots(file.st_uid)) return FILE_REFUSED_NONE;
-    if (sharedFolder(folder)) return FILE_REFUSED_SHARED;
+    const bool link = S_ISLNK(st.st_mode);
+    if (!(S_ISREG(st.st_mode) || link) || playersOrRoots(st.st_uid)) return FILE_REFUSED_NONE;
+    if (sharedFolder(folder)) return link ? FILE_REFUSED_LINK : FILE_REFUSED_SHARED;
     if (rule != FILE_READ_OWN) return FILE_REFUSED_NONE;
-    // Another user's file is taken as the player's only where nobody but that user and root
-    // could have put it: a game folder another user installed.
+    // Another user's file (or link) is taken as the player's only where nobody but that user
+    // and root could have put it: a game folder another user installed.
     const bool onlyTheirs =
-        (folder.st_uid == file.st_uid || folder.st_uid == 0) && !(folder.st_mode & (S_IWGRP | S_IWOTH));
-    return onlyTheirs ? FILE_REFUSED_NONE : FILE_REFUSED_NOT_OWN;
+        (folder.st_uid == st.st_uid || folder.st_uid == 0) && !(folder.st_mode & (S_IWGRP | S_IWOTH));
+    return onlyTheirs ? FILE_REFUSED_NONE : link ? FILE_REFUSED_LINK_NOT_OWN : FILE_REFUSED_NOT_OWN;
 }
 
 }  // namespace
@@ -133,7 +134,7 @@ int fileOpenChecked(const char *path, int32_t rule, struct stat *st, FileReadRef
                     errno = EINVAL;
                     return -1;
                 }
-                const int32_t kind = judgeFile(rule, *st, folder);
+                const int32_t kind = judge(rule, *st, folder);
                 if (kind != FILE_REFUSED_NONE) {
                     close(fd);
                     return refuse(refused, kind, entry, here.name, st->st_uid, true);
@@ -175,9 +176,9 @@ int fileOpenChecked(const char *path, int32_t rule, struct stat *st, FileReadRef
             if (hops > kMaxHops) errno = ELOOP;
             return -1;
         }
-        if (sharedFolder(folder) && !playersOrRoots(seen.st_uid)) {
+        if (const int32_t kind = judge(rule, seen, folder)) {
             close(fd);
-            return refuse(refused, FILE_REFUSED_LINK, entry, here.name, seen.st_uid, hops == 1 && last);
+            return refuse(refused, kind, entry, here.name, seen.st_uid, hops == 1 && last);
         }
         std::string target(size_t(seen.st_size > 0 ? seen.st_size : 255) + 1, '\0');
         ssize_t     n;
@@ -237,8 +238,11 @@ std::string fileReadRefusalText(const FileReadRefusal &r)
 {
     const std::string user = "user " + std::to_string(r.owner);
     switch (r.kind) {
-    case FILE_REFUSED_LINK: {
-        const std::string who = user + " made in " + r.folder + ", a folder everyone may write, so it is not followed";
+    case FILE_REFUSED_LINK:
+    case FILE_REFUSED_LINK_NOT_OWN: {
+        const std::string where = r.kind == FILE_REFUSED_LINK ? ", a folder everyone may write"
+                                                              : ", a folder others than " + user + " can write too";
+        const std::string who   = user + " made in " + r.folder + where + ", so it is not followed";
         return r.named ? "it is a link that " + who : "the link " + r.entry + " on its way is one that " + who;
     }
     case FILE_REFUSED_SHARED:
@@ -252,7 +256,7 @@ std::string fileReadRefusalText(const FileReadRefusal &r)
 
 std::string fileReadRefusalAdvice(const FileReadRefusal &r)
 {
-    if (r.kind == FILE_REFUSED_LINK)
+    if (r.kind == FILE_REFUSED_LINK || r.kind == FILE_REFUSED_LINK_NOT_OWN)
         return "To use the file it leads to, copy that file into a folder of your own.";
     return "To use it, copy it into a folder of your own.";
 }

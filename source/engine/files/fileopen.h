@@ -21,6 +21,7 @@ enum : int32_t {
     FILE_REFUSED_LINK,      // another user's link in a folder everyone may write
     FILE_REFUSED_SHARED,    // another user's file in a folder everyone may write
     FILE_REFUSED_NOT_OWN,   // another user's file in a folder others can write too
+    FILE_REFUSED_LINK_NOT_OWN,   // another user's link there, on the way to a file read as the player's
 };
 
 // What was not read and why.
@@ -33,7 +34,7 @@ struct FileReadRefusal {
 };
 
 // Opens path to read. Each part of the path is opened once, a symbolic link on the way is
-// followed only by the rule, and the last part is opened without following a link and without
+// followed only by the rule (a link is judged as a file is, by who made it and where), and the last part is opened without following a link and without
 // waiting (a pipe with no writer). A descriptor of a regular file or a folder (*st filled from
 // it), or -1 with errno: EACCES with *refused filled when the rule refuses what is there, EINVAL
 // for anything else than a regular file or a folder, ELOOP for links that never end, or the

@@ -62,8 +62,9 @@ struct Tree {
 
 // Read as user 65534: game data in a folder everyone may write is read only when it is the
 // user's or the superuser's, file and every link on the way; a file read as the user's own
-// comes besides only from a folder nobody but its owner (and the superuser) can write. What
-// is read is what was checked: the bytes come through the descriptor the checks were made on.
+// comes besides only from a folder nobody but its owner (and the superuser) can write, and
+// only through links of such places too. What is read is what was checked: the bytes come
+// through the descriptor the checks were made on.
 TEST(FileOpen, AnotherUsersFilesAndLinksAreReadOnlyWhereOnlyTheyCouldHavePutThem)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files and links of other users";
@@ -107,6 +108,11 @@ TEST(FileOpen, AnotherUsersFilesAndLinksAreReadOnlyWhereOnlyTheyCouldHavePutThem
          "mine/a.cfg", FILE_REFUSED_LINK, FILE_REFUSED_LINK, "shared/b.cfg", false},
         {"another user's link in their own folder", {{"theirs/a.cfg", "../mine/secret.txt", kOther}}, "theirs/a.cfg",
          FILE_REFUSED_NONE, FILE_REFUSED_NONE, nullptr, false},
+        {"another user's link in the user's folder", {{"mine/a.cfg", "secret.txt", kOther}}, "mine/a.cfg",
+         FILE_REFUSED_NONE, FILE_REFUSED_LINK_NOT_OWN, "mine/a.cfg", true},
+        {"another user's link on the way in a folder its group may write",
+         {{"group/d", "../mine", kOther}, {"mine/a.cfg", "secret.txt", kUser}}, "group/d/a.cfg", FILE_REFUSED_NONE,
+         FILE_REFUSED_LINK_NOT_OWN, "group/d", false},
         {"the user's link to another user's file in the shared folder",
          {{"shared/b.cfg", nullptr, kOther}, {"mine/a.cfg", "../shared/b.cfg", kUser}}, "mine/a.cfg",
          FILE_REFUSED_SHARED, FILE_REFUSED_SHARED, "shared/b.cfg", true},
@@ -144,7 +150,7 @@ TEST(FileOpen, AnotherUsersFilesAndLinksAreReadOnlyWhereOnlyTheyCouldHavePutThem
             EXPECT_EQ(refused.entry, entry);
             EXPECT_EQ(refused.folder, entry.substr(0, entry.rfind('/')));
             EXPECT_EQ(refused.owner, kOther);
-            if (want == FILE_REFUSED_LINK) {
+            if (want == FILE_REFUSED_LINK || want == FILE_REFUSED_LINK_NOT_OWN) {
                 EXPECT_EQ(refused.named, c.named);
             }
         }
@@ -226,6 +232,10 @@ TEST(FileOpen, ARefusalIsSaidOnceWithWhatToDo)
         {{FILE_REFUSED_LINK, "/s/d", "/s", 4321, false},
          "/s/d/a.cfg is not read: the link /s/d on its way is one that user 4321 made in /s, a folder everyone may "
          "write, so it is not followed. It is skipped. To use the file it leads to, copy that file into a folder of "
+         "your own.\n"},
+        {{FILE_REFUSED_LINK_NOT_OWN, "/m/a.cfg", "/m", 4321, true},
+         "/m/a.cfg is not read: it is a link that user 4321 made in /m, a folder others than user 4321 can write "
+         "too, so it is not followed. It is skipped. To use the file it leads to, copy that file into a folder of "
          "your own.\n"},
         {{FILE_REFUSED_SHARED, "/s/a.cfg", "/s", 4321, true},
          "/s/a.cfg is not read: it is user 4321's file in /s, a folder everyone may write, where anyone could have "
