@@ -1,5 +1,5 @@
 // ini_fuzz.cpp: configuration scripts. The first byte picks a parse of the rest from memory
-// or a load of it from a file; then every section and entry is read back through each
+// (as a buffer, or as the text of a file already read) or a load of it from a file; then every section and entry is read back through each
 // getter, the document is saved and loaded again, and everything is freed.
 #include <cstdlib>
 #include <string>
@@ -43,6 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (mode & 1) {
         fuzz::writeFile("fuzz.ini", data, size);
         h = iniLoad("fuzz.ini");
+    } else if (mode & 2) {
+        int32_t parsed;
+        h = iniLoadText("fuzz", reinterpret_cast<const char *>(data), size, &parsed);
     } else {
         h = iniCreate("fuzz");
         if (h >= 0) iniParseBuffer(h, reinterpret_cast<const char *>(data), int32_t(size));

@@ -140,6 +140,21 @@ int32_t iniCreate(const char *name)
 
 int32_t iniLoad(const char *path) { return iniLoadChecked(path, nullptr); }
 
+int32_t iniLoadText(const char *name, const char *text, size_t length, int32_t *parsed)
+{
+    if (parsed) *parsed = 1;
+    const int32_t handle = iniCreate(name);
+    if (handle < 0 || (length && !text) || length > size_t(INT32_MAX - 1)) return handle;
+    char *buf = static_cast<char *>(xmalloc(length + 1));
+    if (length) memcpy(buf, text, length);
+    // A final line feed lets the last line count even when the text lacks one.
+    buf[length] = '\n';
+    const int32_t result = iniParseBuffer(handle, buf, int32_t(length) + 1);
+    if (parsed) *parsed = result;
+    free(buf);
+    return handle;
+}
+
 int32_t iniLoadChecked(const char *path, int32_t *parsed)
 {
     if (parsed) *parsed = 1;

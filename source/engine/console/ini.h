@@ -41,6 +41,8 @@ int32_t iniLoad(const char *path);                    // handle (empty document 
 // iniLoad that also tells how the text parsed: *parsed is 0 when every line was taken, -1
 // when any line was rejected (the good ones are kept), 1 when the file could not be read.
 int32_t iniLoadChecked(const char *path, int32_t *parsed);
+// The same for text already read (from a file opened and checked once); name names the document.
+int32_t iniLoadText(const char *name, const char *text, size_t length, int32_t *parsed);
 void    iniFree(int32_t handle);
 // Writes to a temporary file beside the target and renames it over the target, so a
 // failed save never loses the old file. 0 on success, -1 when nothing was written.

@@ -361,18 +361,18 @@ void osdFreeHistory(void)
 int32_t OSD_ExecWhole(const char *path)
 {
     osdWholeDepth++;
-    const int32_t result = OSD_Exec(path);
+    const int32_t result = osdExecScript(path, FILE_READ_OWN);
     osdWholeDepth--;
-    return result;
+    return result == 2 ? 1 : result;
 }
 
 int32_t OSD_Exec(const char *path)
 {
-    int32_t result = osdExecScript(path);
+    int32_t result = osdExecScript(path, FILE_READ_DATA);
     return result == 2 ? 1 : result;
 }
 
-int32_t osdExecScript(const char *path)
+int32_t osdExecScript(const char *path, int32_t rule)
 {
     if (!osd) OSD_Init();
 
@@ -384,7 +384,7 @@ int32_t osdExecScript(const char *path)
     if (!takeNestedRun(&osdScriptRuns, OSD_MAXSCRIPTRUNS, "Script", path)) return -1;
 
     int32_t  isFolder = 0;
-    OsdFile *file = osdFileOpen(path, &isFolder);
+    OsdFile *file = osdFileOpen(path, rule, &isFolder);
     if (!file) return isFolder ? 2 : 1;
 
     // Read through the shared whole-file reader: a container that claims more than it holds

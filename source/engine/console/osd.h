@@ -155,8 +155,9 @@ void       OSD_Dispatch(const char *line);
 void       OSD_DispatchQueued(void);
 void       OSD_SubmitLine(const char *line);   // history and run queue, for the edit line's Enter
 int32_t    OSD_Exec(const char *path);         // 0 ran, 1 missing/empty/unreadable, -1 nested too deeply
-// As OSD_Exec, but run to its end even when the program is asked to quit meanwhile: for the
-// start-up scripts, whose settings the quit writes back.
+// As OSD_Exec, for the player's own start-up scripts: run to its end even when the program is
+// asked to quit meanwhile, since the quit writes back the settings they set; and read only when
+// the file found is the player's own (FILE_READ_OWN of fileopen.h; another user's is said once).
 int32_t    OSD_ExecWhole(const char *path);
 int32_t    OSD_CvarCommand(const OsdFuncParm *parm);
 int32_t    OSD_PrintCvar(int32_t index);

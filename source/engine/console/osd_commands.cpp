@@ -213,7 +213,7 @@ static int32_t OSD_CmdEcho(const OsdFuncParm *parm)
 static int32_t OSD_CmdExec(const OsdFuncParm *parm)
 {
     if (parm->numparms != 1) return OSDCMD_SHOWHELP;
-    const int32_t result = osdExecScript(parm->parms[0]);
+    const int32_t result = osdExecScript(parm->parms[0], FILE_READ_DATA);
     if (result == 1)
         OSD_Printf("%sexec: file \"%s\" not found.\n", osdNonNull(osd->errorPrefix), parm->parms[0]);
     else if (result == 2)
@@ -226,7 +226,7 @@ static int32_t OSD_CmdFileinfo(const OsdFuncParm *parm)
     if (parm->numparms != 1) return OSDCMD_SHOWHELP;
 
     const char *name = parm->parms[0];
-    OsdFile *file = osdFileOpen(name);
+    OsdFile *file = osdFileOpen(name, FILE_READ_DATA);
     if (!file) {
         OSD_Printf("fileinfo: File \"%s\" not found.\n", name);
         return OSDCMD_OK;

@@ -17,10 +17,10 @@ struct OsdFile {
 // Scripts and fileinfo go through the game filesystem, disk first. The game filesystem refuses
 // names that climb out of its folders and containers; a path the user typed is the user's
 // own, so one that names a file outright is opened as given.
-OsdFile *osdFileOpen(const char *path, int32_t *isFolder)
+OsdFile *osdFileOpen(const char *path, int32_t rule, int32_t *isFolder)
 {
     if (isFolder) *isFolder = 0;
-    int32_t handle = vfsOpenUserName(path);
+    int32_t handle = vfsOpenUserNameAs(path, rule);
     if (handle < 0) return nullptr;
     if (vfsIsFolderHandle(handle)) {
         if (isFolder) *isFolder = 1;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "fileopen.h"
 #include "hash.h"
 #include "osd.h"
 
@@ -43,8 +44,9 @@ const char *osdNonNull(const char *text);  // "" for a missing prefix
 int32_t     osdDisplayRows(void);
 void        osdRegisterBuiltins(void);     // the console's own cvars and commands
 void        osdFreeHistory(void);
-// OSD_Exec, telling a folder apart: 2 when the path names a folder (nothing is run).
-int32_t     osdExecScript(const char *path);
+// OSD_Exec, telling a folder apart: 2 when the path names a folder (nothing is run). The rule
+// (fileopen.h) is the one the script file is read by: FILE_READ_OWN for the player's own.
+int32_t     osdExecScript(const char *path, int32_t rule);
 void        osdResetOutput(void);          // forgets the log file and the error count
 
 void osdLockOutput(void);
@@ -53,8 +55,9 @@ void osdUnlockOutput(void);
 // Reading files for exec and fileinfo, through the game filesystem (a typed path that names
 // a file outright is opened as given).
 struct OsdFile;
-// Null when missing or a folder (*isFolder, when given, says which).
-OsdFile *osdFileOpen(const char *path, int32_t *isFolder = nullptr);
+// Null when missing or a folder (*isFolder, when given, says which); read by the rule of
+// fileopen.h given.
+OsdFile *osdFileOpen(const char *path, int32_t rule, int32_t *isFolder = nullptr);
 int32_t  osdFileLength(OsdFile *file);
 int32_t  osdFileRead(OsdFile *file, void *buf, int32_t len);   // bytes read
 // The rest of the file, zero-terminated; a FILEBUF_ code (the bytes that arrived are kept).

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fileopen.h"
 #include "grp.h"
 #include "log.h"
 #include "util.h"
@@ -145,20 +146,30 @@ int32_t vfsOpenInGroups(const char *name, int32_t searchMode, int32_t allowZip, 
     return slot;
 }
 
-// The opener that never waits, with a log line naming what it refused (a pipe, a device):
-// once per name, however often the file is asked for.
-static int openRegularFile(const char *path)
+// The opener that opens once and never waits, with a log line naming what it refused (a pipe,
+// a device; another user's file where it is not read): once per name, however often the file
+// is asked for.
+static std::string placeForPlayer(const char *path);
+
+static int openRegularFile(const char *path, int32_t rule)
 {
     static std::set<std::string> &refused = *new std::set<std::string>;   // never torn down: any ending may still open
-    const int fd = openForReading(path);
+    struct stat     st;
+    FileReadRefusal why;
+    const int       fd = fileOpenChecked(path, rule, &st, &why);
     if (fd < 0 && errno == EINVAL) {
         if (refused.insert(path).second) logPrintf("Skipping \"%s\": not a regular file\n", path);
         errno = EINVAL;
+    } else if (fd < 0 && why.kind != FILE_REFUSED_NONE) {
+        fileReadSayRefusal(placeForPlayer(path).c_str(), why, "");
+        errno = EACCES;
     }
     return fd;
 }
 
-int32_t vfsOpen(const char *name, int32_t searchMode)
+static int32_t findFromPath(const char *name, int32_t rule, char **outPath);
+
+static int32_t openAs(const char *name, int32_t searchMode, int32_t rule)
 {
     if (!name) return -1;
     int32_t slot = VFS_MAXOPENFILES - 1;
@@ -170,8 +181,8 @@ int32_t vfsOpen(const char *name, int32_t searchMode)
 
     if (uint8_t(searchMode) == 0) {
         char *path = nullptr;
-        if (vfsFindFromPath(name, &path) == 0) {
-            const int fd = openRegularFile(path);
+        if (findFromPath(name, rule, &path) == 0) {
+            const int fd = openRegularFile(path, rule);
             free(path);
             if (fd >= 0) {
                 openFiles.kinds[slot] = VFS_KIND_DISK;
@@ -184,7 +195,9 @@ int32_t vfsOpen(const char *name, int32_t searchMode)
     return vfsOpenInGroups(name, searchMode, 1, slot, &openFiles);
 }
 
-int32_t vfsOpenDiskPath(const char *path)
+int32_t vfsOpen(const char *name, int32_t searchMode) { return openAs(name, searchMode, FILE_READ_DATA); }
+
+static int32_t openDiskPathAs(const char *path, int32_t rule)
 {
     if (!path) return -1;
     int32_t slot = VFS_MAXOPENFILES - 1;
@@ -193,13 +206,15 @@ int32_t vfsOpenDiskPath(const char *path)
         logPrintf("TOO MANY FILES OPEN IN FILE GROUPING SYSTEM!\n");
         return -1;
     }
-    const int fd = openRegularFile(path);
+    const int fd = openRegularFile(path, rule);
     if (fd < 0) return -1;
     openFiles.kinds[slot] = VFS_KIND_DISK;
     openFiles.values[slot] = fd;
     openFiles.positions[slot] = 0;
     return slot;
 }
+
+int32_t vfsOpenDiskPath(const char *path) { return openDiskPathAs(path, FILE_READ_DATA); }
 
 int32_t vfsOpenInGameDir(const char *name, int32_t searchMode)
 {
@@ -400,16 +415,40 @@ static bool visitDiskPlaces(const char *name, Visit visit)
     return false;
 }
 
-int32_t vfsFindFromPath(const char *name, char **outPath)
+// Whether the rule keeps the file at a place from being read (said once): such a file is
+// passed over as if it were not there.
+static bool refusedPlace(const char *path, int32_t rule)
+{
+    struct stat     st;
+    FileReadRefusal why;
+    const int       fd = fileOpenChecked(path, rule, &st, &why);
+    if (fd >= 0) close(fd);
+    if (why.kind == FILE_REFUSED_NONE) return false;
+    // Named as the player finds it, so that the current folder's copy, also reached as a
+    // search folder's, is said once.
+    fileReadSayRefusal(placeForPlayer(path).c_str(), why, "");
+    return true;
+}
+
+static int32_t findFromPath(const char *name, int32_t rule, char **outPath)
 {
     if (!name || !outPath) return -1;
-    const bool found = visitDiskPlaces(name, [outPath](const char *path) {
+    bool       passedOver = false;
+    const bool found = visitDiskPlaces(name, [outPath, rule, &passedOver](const char *path) {
         if (!pathExists(path)) return false;
+        if (refusedPlace(path, rule)) {
+            passedOver = true;
+            return false;
+        }
         *outPath = xstrdup(path);
         return true;
     });
+    // What an opener then reports: the file is there, but not to be read.
+    if (!found) errno = passedOver ? EACCES : ENOENT;
     return found ? 0 : -1;
 }
+
+int32_t vfsFindFromPath(const char *name, char **outPath) { return findFromPath(name, FILE_READ_DATA, outPath); }
 
 int32_t vfsIsOutrightPath(const char *path)
 {
@@ -424,9 +463,11 @@ int32_t vfsIsOutrightPath(const char *path)
     return 0;
 }
 
-int32_t vfsOpenUserName(const char *name)
+int32_t vfsOpenUserName(const char *name) { return vfsOpenUserNameAs(name, FILE_READ_DATA); }
+
+int32_t vfsOpenUserNameAs(const char *name, int32_t rule)
 {
-    return vfsIsOutrightPath(name) ? vfsOpenDiskPath(name) : vfsOpen(name, 0);
+    return vfsIsOutrightPath(name) ? openDiskPathAs(name, rule) : openAs(name, 0, rule);
 }
 
 int32_t vfsIsFolderHandle(int32_t handle)

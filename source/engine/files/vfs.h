@@ -75,12 +75,19 @@ void    vfsCloseSlot(int32_t slot, uint8_t *kinds, int32_t *values);
 void    vfsCloseInTable(int32_t handle, uint8_t *kinds, int32_t *values);
 
 // --- the disk ------------------------------------------------------------------------
-int32_t vfsFindFromPath(const char *name, char **outPath);       // 0 and a path to free, or -1
+// 0 and a path to free, or -1. Another user's file or link in a folder everyone may write is
+// passed over as game data is never read from it (fileopen.h, said once): -1 with errno EACCES
+// when only such files were found.
+int32_t vfsFindFromPath(const char *name, char **outPath);
 // A path that names a file outright: absolute, or climbing with "..".
 int32_t vfsIsOutrightPath(const char *path);
 // A name the user typed: a path that names a file outright is opened as given (vfsOpenDiskPath),
 // any other name with vfsOpen and search mode 0.
 int32_t vfsOpenUserName(const char *name);
+// The same, read by a rule of fileopen.h: FILE_READ_OWN for a file read as the player's own
+// (a start-up script). On disk every opener passes over, as if it were not there, a file the
+// rule refuses (said once); vfsOpenUserName and every other opener read game data.
+int32_t vfsOpenUserNameAs(const char *name, int32_t rule);
 // 1 when the handle is a folder on disk (which opens, but holds nothing to read).
 int32_t vfsIsFolderHandle(int32_t handle);
 // Why a name the user typed (vfsOpenUserName) gave no file to read, as the end of a sentence

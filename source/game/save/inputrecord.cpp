@@ -1,12 +1,13 @@
 // inputrecord.cpp: the input-record file. Bytes go through one 16384-byte buffer each way;
 // the state tells the main loop when a playback has run out of data.
 #include "inputrecord.h"
-#include "openread.h"
 
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "fileopen.h"
 #include "mapsnapshot.h"
 
 FILE   *inputRecordFile;
@@ -33,7 +34,13 @@ int32_t OpenInputRecording(const char *path, int16_t *value)
     closeStream();   // a second opening does not leak the first stream
     flushFailed = 0;
     if (!path) return 0;
-    inputRecordFile = fopenForReading(path);
+    // Read as game data: another user's recording in a folder everyone may write is not played.
+    struct stat     st;
+    FileReadRefusal refused;
+    const int       readFd = fileOpenChecked(path, FILE_READ_DATA, &st, &refused);
+    if (readFd < 0 && refused.kind != FILE_REFUSED_NONE) fileReadSayRefusal(path, refused, "");
+    inputRecordFile = readFd >= 0 ? fdopen(readFd, "rb") : nullptr;
+    if (readFd >= 0 && !inputRecordFile) close(readFd);
     if (inputRecordFile) {
         // A foreign file stays open, unread, until the close.
         if (fread(InputRecordHeader, sizeof InputRecordHeader, 1, inputRecordFile) != 1) return 0;

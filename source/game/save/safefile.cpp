@@ -1,15 +1,33 @@
 // safefile.cpp: whole-file reads, and the game's files written through the safe writer.
 #include "safefile.h"
-#include "openread.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <unistd.h>
+
+#include "fileopen.h"
 
 int32_t SafeReadFile(const char *path, void *buffer, int32_t maxSize)
 {
     if (!path || !buffer || maxSize < 0) return kSafeBroken;
-    FILE *f = fopenForReading(path);
-    if (!f) return errno == EINVAL ? kSafeBroken : kSafeMissing;
+    // The player's own file, opened once: another user's where others could have put it, or
+    // reached through their link in a shared folder, is said and not read.
+    struct stat     st;
+    FileReadRefusal refused;
+    const int       fd = fileOpenChecked(path, FILE_READ_OWN, &st, &refused);
+    if (fd < 0 && refused.kind != FILE_REFUSED_NONE) {
+        fileReadSayRefusal(path, refused, "");
+        errno = EACCES;
+        return kSafeBroken;
+    }
+    if (fd < 0) return errno == EINVAL ? kSafeBroken : kSafeMissing;
+    FILE *f = S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+    if (!f) {
+        const int error = S_ISREG(st.st_mode) ? errno : EISDIR;
+        close(fd);
+        errno = error;
+        return kSafeBroken;
+    }
     const size_t n = fread(buffer, 1, size_t(maxSize), f);
     // One byte more than the buffer holds means the file is too long to take whole.
     uint8_t extra;

@@ -17,7 +17,9 @@ enum : int32_t {
 };
 
 // Reads the whole file into buffer (at most maxSize bytes). The byte count, or one of the
-// codes above. A file longer than maxSize is refused rather than cut short.
+// codes above. A file longer than maxSize is refused rather than cut short. The file is read as
+// the player's own (FILE_READ_OWN of fileopen.h): one the rule refuses is said once and counts
+// as broken, with errno EACCES.
 int32_t SafeReadFile(const char *path, void *buffer, int32_t maxSize);
 
 // Writing goes through the program's one safe writer (filesave.h): a new file beside the

@@ -3,7 +3,6 @@
 // behind; bytes past the layout are not the game's and are carried over as they are. Every
 // refused load and failed save is logged with its reason.
 #include "saveslots.h"
-#include "openread.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fileopen.h"
 #include "gameglobals.h"
 #include "gamestate.h"
 #include "items.h"
@@ -47,6 +47,22 @@ struct SlotFile {
 
 void noteProblem(int error) { snprintf(fileProblem, sizeof fileProblem, "%s", strerror(error ? error : EIO)); }
 
+// The slot file opened once, as the player's own: a descriptor, or -1 with errno set. Another
+// user's where others could have put it, or their link in a shared folder, is said once and
+// *refused set: its games are not the player's.
+int openSlotFile(struct stat *st, bool *refused)
+{
+    FileReadRefusal why;
+    const int       fd = fileOpenChecked(readFrom.c_str(), FILE_READ_OWN, st, &why);
+    *refused = fd < 0 && why.kind != FILE_REFUSED_NONE;
+    if (*refused) {
+        fileReadSayRefusal(readFrom.c_str(), why, "Its games are not offered, and no game is saved into it.");
+        snprintf(fileProblem, sizeof fileProblem, "another user's file or link, not read as yours");
+        errno = EACCES;
+    }
+    return fd;
+}
+
 // The layout of the current file: 0, or kSafeMissing / kSafeBroken with the reason noted.
 // Only a regular file is read (opened without waiting, so a pipe under the name cannot block).
 int32_t readSlotFile(SlotFile *f)
@@ -54,14 +70,16 @@ int32_t readSlotFile(SlotFile *f)
     f->size     = 0;
     f->fileSize = 0;
     readFrom = userfileReadPath(SlotFilePath());
-    const int fd = openForReading(readFrom.c_str());
+    struct stat st;
+    bool        refused = false;
+    const int   fd = openSlotFile(&st, &refused);
+    if (refused) return kSafeBroken;
     if (fd < 0 && errno != EINVAL) {
         const int error = errno;
         noteProblem(error);
         return error == ENOENT ? kSafeMissing : kSafeBroken;
     }
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd < 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0) close(fd);
         snprintf(fileProblem, sizeof fileProblem, "not a regular file");
         return kSafeBroken;
@@ -85,9 +103,11 @@ int32_t readSlotFile(SlotFile *f)
 // Appends what the old file holds past the layout; 0, or -1 with the reason noted.
 int32_t copyTail(SafeWriter *w)
 {
-    const int fd = openForReading(readFrom.c_str());
-    if (fd < 0 || lseek(fd, kSlotFileSize, SEEK_SET) != kSlotFileSize) {
-        noteProblem(errno);
+    struct stat st;
+    bool        refused = false;
+    const int   fd = openSlotFile(&st, &refused);
+    if (fd < 0 || !S_ISREG(st.st_mode) || lseek(fd, kSlotFileSize, SEEK_SET) != kSlotFileSize) {
+        if (!refused) noteProblem(fd >= 0 && !S_ISREG(st.st_mode) ? EISDIR : errno);
         if (fd >= 0) close(fd);
         return -1;
     }

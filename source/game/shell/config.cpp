@@ -2,7 +2,6 @@
 // it, writes the setup and screen keys back at once and reads it again; the quit writes it
 // whole, with the bindings script beside it.
 #include "config.h"
-#include "openread.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "bindscript.h"
 #include "cmdline.h"
 #include "control.h"
+#include "fileopen.h"
 #include "filesave.h"
 #include "framelimit.h"
 #include "gamefuncs.h"
@@ -114,12 +114,6 @@ static bool isFolder(const char *path)
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-static bool isRegularFile(const char *path)
-{
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 static void readModDir(int32_t doc)
 {
     if (strcmp(gameModDir, "/") != 0) return;
@@ -179,28 +173,24 @@ static bool sameFile(const FileIdentity &a, const struct stat &st)
 }
 
 // `from` is the file read: the one here, or the profile's own while that cannot be written;
-// the copy is kept here either way.
-static void keepDamagedConfig(const char *from)
+// the copy is kept here either way. It is made of the bytes read (text) from the file that was
+// checked (st), never from a second look at the name, and is open to no one the file was not.
+static void keepDamagedConfig(const char *from, const std::string &text, const struct stat &st)
 {
-    struct stat st;
-    if (stat(from, &st) != 0) return;
     if (sameFile(lastDamaged, st)) {
         configKeptAsItIs = !lastDamagedKept;
         return;
     }
     lastDamaged = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
     const std::string copyName = std::string(configFileName) + ".bad";
-    std::string       text;
-    int               error = readWholeFile(from, &text);
-    if (error) {
-        lastDamagedKept = false;
-        configKeptAsItIs = true;
-        logPrintf("%s could not be read (%s); the defaults are used and the file is left as it is.\n",
-                  from, strerror(error));
-        return;
+    const uint32_t    mode     = uint32_t(st.st_mode) & 0777;
+    FileSave          save;
+    if (fileSaveBegin(&save, copyName.c_str(), mode) == 0) {
+        save.mode &= mode;   // an older copy's wider mode is not kept either
+        fileSaveWrite(&save, text.data(), text.size());
+        fileSaveCommit(&save);
     }
-    bool opened = false;
-    fileWriteReplacing(copyName.c_str(), text.data(), text.size(), 0666, &error, &opened);
+    const int error = save.error;
     lastDamagedKept = error == 0;
     configKeptAsItIs = !lastDamagedKept;
     if (error) {
@@ -224,22 +214,34 @@ int32_t ReadConfigFile(void)
     int32_t parsed = 0;
     configKeptAsItIs = false;
     const std::string from = userfileReadPath(configFileName);
-    // Not read through a link another user may have planted in a shared folder (the writer
-    // will not write through it either): what it leads to is not the user's settings, and a
-    // damaged file read would be copied beside it, where anyone may read the copy.
-    std::string     target;
-    FileLinkRefusal refused;
-    if (fileResolveLinks(from.c_str(), &target, &refused) == EACCES) {
-        static std::string saidFor;   // start-up reads the file twice: said once
-        if (saidFor != refused.link + from)
-            logPrintfStderr("%s is not read: %s. The defaults are used.\n", from.c_str(),
-                            fileLinkRefusalText(refused).c_str());
-        saidFor = refused.link + from;
-    } else if (isRegularFile(from.c_str())) {
-        configDoc = iniLoadChecked(from.c_str(), &parsed);
+    // Opened once, judged by what was opened and read through it: not through a link another
+    // user may have planted in a shared folder (the writer will not write through it either),
+    // nor another user's file where others could have put it. What such a file holds is not
+    // the player's settings, and a damaged one would be copied beside it, where anyone may read
+    // the copy.
+    std::string     text;
+    struct stat     st {};
+    FileReadRefusal refused;
+    const int       error = fileReadChecked(from.c_str(), FILE_READ_OWN, &text, &st, &refused);
+    if (error == EACCES && refused.kind != FILE_REFUSED_NONE) {
+        fileReadSayRefusal(from.c_str(), refused, "The defaults are used.");   // once, though start-up reads twice
+        return -1;
+    }
+    if (error == 0) {
+        configDoc = iniLoadText(from.c_str(), text.data(), text.size(), &parsed);
+        if (configDoc >= 0 && parsed != 0) keepDamagedConfig(from.c_str(), text, st);
+    } else if (error != ENOENT && error != ENOTDIR && error != EISDIR && error != EINVAL && error != ELOOP) {
+        // A file that is there but cannot be read is left as it is: the defaults are used and
+        // the quit does not write over it. Said once.
+        static std::string saidFor;
+        if (saidFor != from + strerror(error))
+            logPrintf("%s could not be read (%s); the defaults are used and the file is left as it is.\n",
+                      from.c_str(), strerror(error));
+        saidFor          = from + strerror(error);
+        configKeptAsItIs = true;
+        configDoc        = iniCreate(from.c_str());
     }
     if (configDoc < 0) return -1;
-    if (parsed != 0) keepDamagedConfig(from.c_str());
 
     readNumber(configDoc, "Setup", "ForceSetup", &gameConfig.ForceSetup);
     readNumber(configDoc, "Setup", "NoAutoLoad", &gameConfig.NoAutoLoad);

@@ -17,6 +17,7 @@
 #include "config.h"
 #include "crc32.h"
 #include "def.h"
+#include "fileopen.h"
 #include "filesave.h"
 #include "filelist.h"
 #include "grp.h"
@@ -105,10 +106,11 @@ void ParseGrpInfoText(Tokenizer *t, std::vector<GrpInfo> *list)
 }
 
 // 1 when the file holds text: no NUL and no control bytes besides the blank ones.
+// 1 for text, 0 for anything else, -1 when it cannot be opened (why was said where it could be).
 static int32_t isTextFile(const char *name)
 {
     const int32_t h = vfsOpen(name, 0);
-    if (h < 0) return 0;
+    if (h < 0) return -1;
     uint8_t buffer[4096];
     int32_t n, text = 1;
     while (text && (n = vfsRead(h, buffer, int32_t(sizeof buffer))) > 0)
@@ -121,7 +123,9 @@ static int32_t isTextFile(const char *name)
 
 static void readGrpInfoFile(const char *name)
 {
-    if (!isTextFile(name)) {
+    const int32_t text = isTextFile(name);
+    if (text < 0) return;
+    if (!text) {
         logPrintf("Skipping \"%s\": not a text description\n", name);
         NoteGameDataProblem(name, "not a text description");
         return;
@@ -286,10 +290,16 @@ void ScanGameData(void)
 
     std::vector<GrpCacheEntry> oldCache, newCache;
     // Only a regular file is read as the cache: anything else under its name (a pipe would
-    // block the start for ever) counts as no cache, and the write replaces it if it can.
-    std::string cacheText;
-    const int   cacheError = readWholeFile(userfileReadPath(kCacheName).c_str(), &cacheText);
-    if (cacheError == EINVAL || cacheError == EISDIR) {
+    // block the start for ever) counts as no cache, and the write replaces it if it can. It is
+    // the player's own: another user's where others could have put it is not trusted.
+    std::string       cacheText;
+    struct stat       cacheStat;
+    FileReadRefusal   refused;
+    const std::string cachePath = userfileReadPath(kCacheName);
+    const int cacheError = fileReadChecked(cachePath.c_str(), FILE_READ_OWN, &cacheText, &cacheStat, &refused);
+    if (refused.kind != FILE_REFUSED_NONE) {
+        fileReadSayRefusal(cachePath.c_str(), refused, "The game data is checksummed again.");
+    } else if (cacheError == EINVAL || cacheError == EISDIR) {
         logPrintf("Skipping \"%s\": not a regular file\n", kCacheName);
     } else if (cacheError == 0) {
         ParseGrpCache(cacheText.data(), cacheText.size(), &oldCache);

@@ -2,8 +2,10 @@
 // failures injected at every write.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <dirent.h>
 #include <string>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include "safefile.h"
@@ -32,6 +34,34 @@ TEST(SafeFile, ReadTakesTheWholeFileOrRefusesIt)
     EXPECT_EQ(SafeReadFile(path.c_str(), buf, 4), kSafeBroken) << "a longer file is not cut short";
     EXPECT_EQ(SafeReadFile(dir.file("none").c_str(), buf, 8), kSafeMissing);
     EXPECT_EQ(SafeReadFile(dir.path().c_str(), buf, 8), kSafeBroken) << "a folder cannot be read";
+}
+
+// A save is read as the player's own: another user's file counts as broken (EACCES) where
+// others than that user could have put it, and is read from a folder only its owner writes.
+TEST(SafeFile, AnotherUsersFileIsReadOnlyFromTheirOwnFolder)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
+    constexpr uid_t kOther = 4321;
+    const struct {
+        mode_t  folderMode;
+        uid_t   folderOwner;
+        int32_t want;
+    } kCases[] = {{0755, kOther, 5}, {0755, 0, 5}, {0777, kOther, kSafeBroken}, {01777, 0, kSafeBroken}};
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(testing::Message() << std::oct << c.folderMode << " " << std::dec << c.folderOwner);
+        TempDir           dir;
+        const std::string path = dir.write("f/save0.gam", std::string("hello"));
+        ASSERT_EQ(chown(path.c_str(), kOther, kOther), 0);
+        ASSERT_EQ(chown(dir.file("f").c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(chmod(dir.file("f").c_str(), c.folderMode), 0);
+        char buf[8] = {};
+        errno       = 0;
+        EXPECT_EQ(SafeReadFile(path.c_str(), buf, 8), c.want);
+        if (c.want < 0) {
+            EXPECT_EQ(errno, EACCES);
+            EXPECT_EQ(std::string(buf, 5), std::string(5, '\0')) << "a refused file was read";
+        }
+    }
 }
 
 TEST(SafeFile, WriteReplacesTheFileAndLeavesNoTemporary)

@@ -504,4 +504,63 @@ TEST_F(SlotFileTest, ARefusedLoadIsLoggedAndToldAsDamaged)
     EXPECT_NE(captureLogText([] { LoadFromSlot(2); }).find("No such file or directory"), std::string::npos);
 }
 
+// The slot file is read as the player's own (here user 65534): another user's in a folder
+// everyone may write, or their link there to the player's own slot file, gives no game and is
+// said once; the player's own file there loads.
+TEST_F(SlotFileTest, AnotherUsersSlotFileInASharedFolderIsNotLoaded)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
+    constexpr uid_t kUser = 65534, kOther = 4321;
+    struct Case {
+        const char *what;
+        uid_t       owner;   // of the file or the link in the shared folder
+        bool        link;    // a link to the player's own slot file elsewhere
+        int32_t     loaded;
+        const char *said;    // the end of the refusal; none when it loads
+    };
+    const Case kCases[] = {
+        {"the player's own file", kUser, false, 4, nullptr},
+        {"another user's file", kOther, false, 0, "it is user 4321's file in @, a folder everyone may write"},
+        {"another user's link", kOther, true, 0, "it is a link that user 4321 made in @, a folder everyone may write"},
+    };
+    nNextLevel = 4;
+    dir_.write(kSlotFileName, slotFile());
+    ASSERT_EQ(SaveToSlot(3), 0);
+    const std::string saved = readFileText(SlotFilePath());
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+    ASSERT_EQ(chown(SlotFilePath(), kUser, kUser), 0);
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string shared = dir_.file(std::string("shared-") + (c.link ? "l" : "f") + std::to_string(c.owner));
+        ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+        ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+        const std::string path = shared + "/" + kSlotFileName;
+        if (c.link) {
+            ASSERT_EQ(symlink(dir_.file(kSlotFileName).c_str(), path.c_str()), 0);
+        } else {
+            dir_.write(path.substr(dir_.path().size() + 1), saved);
+        }
+        ASSERT_EQ(lchown(path.c_str(), c.owner, c.owner), 0);
+        SetSlotFolder(shared.c_str());
+        int32_t           loaded = -1;
+        std::string       log;
+        const std::string err = captureStderr([&] {
+            log = captureLogText([&] {
+                if (setegid(kUser) != 0 || seteuid(kUser) != 0) return;
+                for (int32_t i = 0; i < 2; i++) loaded = LoadFromSlot(3);
+                if (seteuid(0) != 0 || setegid(0) != 0) std::abort();
+            });
+        });
+        EXPECT_EQ(loaded, c.loaded) << log;
+        if (!c.said) continue;
+        std::string said = path + " is not read: " + c.said;
+        said.replace(said.find('@'), 1, shared);
+        size_t count = 0;
+        for (size_t at = err.find(said); at != std::string::npos; at = err.find(said, at + 1)) count++;
+        EXPECT_EQ(count, 1u) << err;
+        EXPECT_NE(log.find("Could not read " + path + ": another user's file or link, not read as yours\n"),
+                  std::string::npos) << log;
+    }
+}
+
 }  // namespace

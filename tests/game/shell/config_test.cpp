@@ -3,12 +3,14 @@
 // and that a failed save keeps the old file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <vector>
 
 #include "cmdline.h"
@@ -468,4 +470,95 @@ TEST_F(ConfigTest, AnUnreadableFileIsKeptAsBadAndTheDefaultsAreSaid)
         EXPECT_TRUE(extra.empty()) << "more than one copy: " << extra.front();
         chmod(dir_.file("dozaduzor.cfg.bad").c_str(), 0644);
     }
+}
+
+// The copy of a damaged file is open to no one the file was not: it has the file's mode, or
+// less where an older copy had less, and never the wider mode a new file would get.
+TEST_F(ConfigTest, TheDamagedCopyIsNoWiderThanTheFile)
+{
+    struct Case {
+        mode_t fileMode, oldCopyMode;   // 0: no older copy
+        mode_t want;
+    };
+    const Case kCases[] = {{0600, 0, 0600}, {0600, 0666, 0600}, {0640, 0, 0640}, {0644, 0600, 0600}};
+    const mode_t mask = umask(022);
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(testing::Message() << std::oct << c.fileMode << " " << c.oldCopyMode);
+        unlink("dozaduzor.cfg.bad");
+        dir_.write("dozaduzor.cfg", "[Screen Setup\nScreenWidth = 640\n");
+        ASSERT_EQ(chmod(dir_.file("dozaduzor.cfg").c_str(), c.fileMode), 0);
+        if (c.oldCopyMode) {
+            dir_.write("dozaduzor.cfg.bad", "older damage");
+            ASSERT_EQ(chmod(dir_.file("dozaduzor.cfg.bad").c_str(), c.oldCopyMode), 0);
+        }
+        ReadConfigFile();
+        struct stat st {};
+        ASSERT_EQ(stat(dir_.file("dozaduzor.cfg.bad").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.want);
+        EXPECT_EQ(readFileText(dir_.file("dozaduzor.cfg.bad")), "[Screen Setup\nScreenWidth = 640\n");
+    }
+    umask(mask);
+}
+
+// Another user swaps a link to the player's private file in and out of the settings file's
+// name in a folder everyone may write, while the player's program reads its settings there
+// again and again (as user 65534): the private file is never read, so nothing of it reaches a
+// damaged-settings copy or the log. Checked by one look and read by another, it was copied
+// within a few thousand reads.
+TEST_F(ConfigTest, ALinkSwappedInAndOutNeverBringsAnotherFileIn)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can act as two users";
+    constexpr uid_t kUser = 65534, kOther = 4321;
+    const std::string shared = dir_.file("shared"), secret = dir_.file("home/secret.txt");
+    ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+    dir_.write("home/secret.txt", "[[[ THE PLAYERS SECRET\n");   // damaged as settings: it would be copied
+    ASSERT_EQ(chown(dir_.file("home").c_str(), kUser, kUser), 0);
+    ASSERT_EQ(chown(secret.c_str(), kUser, kUser), 0);
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    // Their own damaged file, the link, or nothing, in turn, each put in place at once.
+    dir_.write("theirs.txt", "[[[ theirs\n");
+    ASSERT_EQ(chown(dir_.file("theirs.txt").c_str(), kOther, kOther), 0);
+    const pid_t swapper = fork();
+    if (swapper == 0) {
+        const std::string name = shared + "/dozaduzor.cfg", next = shared + "/.next";
+        for (uint32_t i = 0;; i++) {
+            if (i % 3 == 0) {
+                if (symlink(secret.c_str(), next.c_str()) != 0 || lchown(next.c_str(), kOther, kOther) != 0) _exit(1);
+            } else if (i % 3 == 1) {
+                if (link(dir_.file("theirs.txt").c_str(), next.c_str()) != 0) _exit(1);
+            }
+            if (i % 3 == 2 ? unlink(name.c_str()) != 0 && errno != ENOENT : rename(next.c_str(), name.c_str()) != 0)
+                _exit(1);
+        }
+    }
+    ASSERT_GT(swapper, 0);
+    ASSERT_EQ(chdir(shared.c_str()), 0);
+    std::string said;
+    int32_t     leakedAt = -1;   // the read after which a copy held the private file
+    {
+        const bool dropped = setegid(kUser) == 0 && seteuid(kUser) == 0;
+        said = captureLogText([&] {
+            // Each copy replaces the one before: every one is looked at.
+            for (int32_t i = 0; i < 10000 && leakedAt < 0; i++) {
+                ReadConfigFile();
+                if (readFileText(shared + "/dozaduzor.cfg.bad").find("SECRET") != std::string::npos) leakedAt = i;
+            }
+        });
+        if (dropped && (seteuid(0) != 0 || setegid(0) != 0)) std::abort();
+        EXPECT_TRUE(dropped);
+    }
+    kill(swapper, SIGKILL);
+    int status = 0;
+    waitpid(swapper, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the swapper stopped early";
+    EXPECT_EQ(leakedAt, -1) << "the private file was copied beside the settings";
+    EXPECT_EQ(said.find("SECRET"), std::string::npos) << said;
+    EXPECT_EQ(consoleText().find("SECRET"), std::string::npos);
+    for (const auto &e : std::filesystem::directory_iterator(shared)) {
+        if (e.is_symlink() || !e.is_regular_file()) continue;
+        EXPECT_EQ(readFileText(e.path().string()).find("SECRET"), std::string::npos) << e.path();
+    }
+    EXPECT_EQ(readFileText(secret), "[[[ THE PLAYERS SECRET\n");
 }

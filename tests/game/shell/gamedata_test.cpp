@@ -116,6 +116,37 @@ TEST(GameData, ScanUsesTheCacheUntilAFileChanges)
     EXPECT_EQ(foundNames(), std::vector<std::string>{"mine.grp"});
 }
 
+// The checksum cache is the player's own: another user's, in a folder others can write too,
+// is said once and not trusted (here it would give the group a checksum it does not have), and
+// the group files are checksummed again.
+TEST(GameData, AnotherUsersCacheIsNotTrusted)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
+    Scratch s;
+    const std::string data = "synthetic group payload " + std::string(70000, 'x');
+    Scratch::write("mine.grp", data);
+    Scratch::write("mine.grpinfo", describe("Mine", data, "0"));
+    captureLogText(ScanGameData);
+    std::string cache = Scratch::read("grpfiles.cache");
+    const std::string crc = std::to_string(int32_t(crcOf(data)));
+    ASSERT_NE(cache.find(crc), std::string::npos) << cache;
+    cache.replace(cache.find(crc), crc.size(), "12345");
+    Scratch::write("grpfiles.cache", cache);
+    struct stat st {};
+    ASSERT_EQ(stat("mine.grp", &st), 0);
+    ASSERT_EQ(chown("grpfiles.cache", 4321, 4321), 0);
+    ASSERT_EQ(chmod(s.path.c_str(), 0777), 0);
+    std::string       log;
+    const std::string err = captureStderr([&] { log = captureLogText(ScanGameData); });
+    EXPECT_EQ(foundNames(), std::vector<std::string>{"mine.grp"}) << log;
+    EXPECT_EQ(count(log, " Checksumming mine.grp"), 1u) << log;
+    EXPECT_EQ(count(err, "grpfiles.cache is not read: it is user 4321's file in " + s.path.string() +
+                             ", a folder others than user 4321 can write too, so it is not taken for yours. The game "
+                             "data is checksummed again. To use it, copy it into a folder of your own.\n"),
+              1u)
+        << err;
+}
+
 TEST(GameData, DamagedCacheLinesAreSkipped)
 {
     const std::string text = "\"good.grp\" 10 20 -30\n"

@@ -1,0 +1,276 @@
+// fileopen.cpp: see fileopen.h.
+#include "fileopen.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <unistd.h>
+#include <vector>
+
+#include "log.h"
+
+namespace {
+
+enum { kMaxHops = 40 };
+
+// A folder everyone may write and only its entries' owners may remove from, as /tmp: what
+// another user put there may lead anywhere and hold anything.
+bool sharedFolder(const struct stat &folder)
+{
+    return (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+}
+
+bool playersOrRoots(uint32_t owner) { return owner == geteuid() || owner == 0; }
+
+// The names of a path's parts, put before what is still to be walked (the next at the back).
+void putBefore(std::vector<std::string> *rest, const std::string &path)
+{
+    std::vector<std::string> parts;
+    for (size_t at = 0; at <= path.size();) {
+        const size_t slash = std::min(path.find('/', at), path.size());
+        if (slash > at) parts.push_back(path.substr(at, slash - at));
+        at = slash + 1;
+    }
+    rest->insert(rest->end(), parts.rbegin(), parts.rend());
+}
+
+std::string joined(const std::string &folder, const std::string &name)
+{
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// The folder being walked: its descriptor and its name from the root.
+struct Place {
+    int         fd = -1;
+    std::string name;
+    ~Place()
+    {
+        if (fd >= 0) close(fd);
+    }
+    void take(int newFd, const std::string &newName)
+    {
+        if (fd >= 0) close(fd);
+        fd   = newFd;
+        name = newName;
+    }
+};
+
+int refuse(FileReadRefusal *refused, int32_t kind, const std::string &entry, const std::string &folder, uint32_t owner,
+           bool named)
+{
+    *refused = {kind, entry, folder, owner, named};
+    errno    = EACCES;
+    return -1;
+}
+
+// Whether the rule lets the file or link (st) found in the folder be read or followed.
+int32_t judge(int32_t rule, const struct stat &st, const struct stat &folder)
+{
+    const bool link = S_ISLNK(st.st_mode);
+    if (!(S_ISREG(st.st_mode) || link) || playersOrRoots(st.st_uid)) return FILE_REFUSED_NONE;
+    if (sharedFolder(folder)) return link ? FILE_REFUSED_LINK : FILE_REFUSED_SHARED;
+    if (rule != FILE_READ_OWN) return FILE_REFUSED_NONE;
+    // Another user's file (or link) is taken as the player's only where nobody but that user
+    // and root could have put it: a game folder another user installed.
+    const bool onlyTheirs =
+        (folder.st_uid == st.st_uid || folder.st_uid == 0) && !(folder.st_mode & (S_IWGRP | S_IWOTH));
+    return onlyTheirs ? FILE_REFUSED_NONE : link ? FILE_REFUSED_LINK_NOT_OWN : FILE_REFUSED_NOT_OWN;
+}
+
+}  // namespace
+
+int fileOpenChecked(const char *path, int32_t rule, struct stat *st, FileReadRefusal *refused)
+{
+    *refused = FileReadRefusal();
+    if (!path || !path[0]) {
+        errno = ENOENT;
+        return -1;
+    }
+    Place here;
+    if (path[0] == '/') {
+        here.take(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), "/");
+    } else {
+        char *cwd = getcwd(nullptr, 0);
+        if (!cwd) return -1;
+        here.take(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC), cwd);
+        free(cwd);
+    }
+    if (here.fd < 0) return -1;
+
+    std::vector<std::string> rest;
+    putBefore(&rest, path);
+    int32_t hops = 0;
+    while (!rest.empty()) {
+        const std::string part = rest.back();
+        rest.pop_back();
+        const bool last = rest.empty();
+        if (part == "." || part == "..") {
+            if (part == "..") {
+                // The folder walked so far is a real one, so its parent is the one ".." names.
+                const size_t slash = here.name.rfind('/');
+                const int    up    = openat(here.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+                if (up < 0) return -1;
+                here.take(up, slash == 0 || slash == std::string::npos ? "/" : here.name.substr(0, slash));
+            }
+            continue;   // a path that ends here names the folder, opened below
+        }
+        const std::string entry = joined(here.name, part);
+        int               fd;
+        if (last) {
+            fd = openat(here.fd, part.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd >= 0) {
+                struct stat folder;
+                if (fstat(fd, st) != 0 || fstat(here.fd, &folder) != 0) {
+                    const int error = errno;
+                    close(fd);
+                    errno = error;
+                    return -1;
+                }
+                if (!S_ISREG(st->st_mode) && !S_ISDIR(st->st_mode)) {
+                    close(fd);
+                    errno = EINVAL;
+                    return -1;
+                }
+                const int32_t kind = judge(rule, *st, folder);
+                if (kind != FILE_REFUSED_NONE) {
+                    close(fd);
+                    return refuse(refused, kind, entry, here.name, st->st_uid, true);
+                }
+                // Reads wait as usual from here on.
+                fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+                return fd;
+            }
+            // Anything but a link at the name is the system's answer.
+            if (errno != ELOOP) return -1;
+        }
+        // A folder on the way, or a link: looked at without following it, then used as seen.
+        fd = openat(here.fd, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return -1;
+        struct stat seen;
+        if (fstat(fd, &seen) != 0) {
+            const int error = errno;
+            close(fd);
+            errno = error;
+            return -1;
+        }
+        if (S_ISDIR(seen.st_mode) && !last) {
+            here.take(fd, entry);
+            continue;
+        }
+        if (!S_ISLNK(seen.st_mode)) {
+            close(fd);
+            // Changed since the open above: looked at again, as long as links are counted.
+            if (last && ++hops <= kMaxHops) {
+                rest.push_back(part);
+                continue;
+            }
+            errno = last ? ELOOP : ENOTDIR;
+            return -1;
+        }
+        struct stat folder;
+        if (++hops > kMaxHops || fstat(here.fd, &folder) != 0) {
+            close(fd);
+            if (hops > kMaxHops) errno = ELOOP;
+            return -1;
+        }
+        if (const int32_t kind = judge(rule, seen, folder)) {
+            close(fd);
+            return refuse(refused, kind, entry, here.name, seen.st_uid, hops == 1 && last);
+        }
+        std::string target(size_t(seen.st_size > 0 ? seen.st_size : 255) + 1, '\0');
+        ssize_t     n;
+        // The size fstat reports may be 0 (some file systems): grow until it fits.
+        while ((n = readlinkat(fd, "", target.data(), target.size())) >= ssize_t(target.size()))
+            target.resize(target.size() * 2);
+        const int error = errno;
+        close(fd);
+        if (n < 0) {
+            errno = error;
+            return -1;
+        }
+        if (n == 0) {
+            errno = ENOENT;   // an empty link leads nowhere
+            return -1;
+        }
+        target.resize(size_t(n));
+        // A relative link is read from the folder that holds it.
+        if (target[0] == '/') {
+            const int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (root < 0) return -1;
+            here.take(root, "/");
+        }
+        putBefore(&rest, target);
+    }
+    // The path named a folder ("." or ".." last, the root, or a link to one of them).
+    const int fd = openat(here.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fstat(fd, st) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+int fileReadChecked(const char *path, int32_t rule, std::string *text, struct stat *st, FileReadRefusal *refused)
+{
+    text->clear();
+    const int fd = fileOpenChecked(path, rule, st, refused);
+    if (fd < 0) return errno;
+    if (S_ISDIR(st->st_mode)) {
+        close(fd);
+        return EISDIR;
+    }
+    char    chunk[4096];
+    ssize_t n;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0) text->append(chunk, size_t(n));
+    const int error = n < 0 ? errno : 0;
+    close(fd);
+    return error;
+}
+
+std::string fileReadRefusalText(const FileReadRefusal &r)
+{
+    const std::string user = "user " + std::to_string(r.owner);
+    switch (r.kind) {
+    case FILE_REFUSED_LINK:
+    case FILE_REFUSED_LINK_NOT_OWN: {
+        const std::string where = r.kind == FILE_REFUSED_LINK ? ", a folder everyone may write"
+                                                              : ", a folder others than " + user + " can write too";
+        const std::string who   = user + " made in " + r.folder + where + ", so it is not followed";
+        return r.named ? "it is a link that " + who : "the link " + r.entry + " on its way is one that " + who;
+    }
+    case FILE_REFUSED_SHARED:
+        return "it is " + user + "'s file in " + r.folder + ", a folder everyone may write, where anyone could have put it";
+    case FILE_REFUSED_NOT_OWN:
+        return "it is " + user + "'s file in " + r.folder + ", a folder others than " + user +
+               " can write too, so it is not taken for yours";
+    default: return "it is not a file of yours";
+    }
+}
+
+std::string fileReadRefusalAdvice(const FileReadRefusal &r)
+{
+    if (r.kind == FILE_REFUSED_LINK || r.kind == FILE_REFUSED_LINK_NOT_OWN)
+        return "To use the file it leads to, copy that file into a folder of your own.";
+    return "To use it, copy it into a folder of your own.";
+}
+
+void fileReadSayRefusal(const char *path, const FileReadRefusal &refused, const char *consequence)
+{
+    static std::mutex             lock;
+    static std::set<std::string> &said = *new std::set<std::string>;   // never torn down: any ending may still read
+    const std::string             why  = fileReadRefusalText(refused);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!said.insert(std::string(path ? path : "") + '\n' + why).second) return;
+    }
+    const std::string then = consequence && consequence[0] ? std::string(" ") + consequence : "";
+    logPrintfStderr("%s is not read: %s.%s %s\n", path ? path : "", why.c_str(), then.c_str(),
+                    fileReadRefusalAdvice(refused).c_str());
+}

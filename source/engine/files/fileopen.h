@@ -1,0 +1,55 @@
+// fileopen.h: opening a file to read once and judging the file opened, not a name looked up
+// again. Another user of the machine may put files and links where the program reads: in a
+// folder everyone may write (sticky, as /tmp) nothing of theirs is read, and the player's own
+// files (settings, scripts, saves, the data cache) are taken only from the player, root, or a
+// folder nobody else can write.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <sys/stat.h>
+
+enum : int32_t {
+    // Game data: in a folder everyone may write, only the player's and root's files and links.
+    FILE_READ_DATA = 0,
+    // A file read as the player's own: besides, another user's file only from a folder that
+    // only that user (and root) can write, as a game folder another user installed.
+    FILE_READ_OWN = 1,
+};
+
+enum : int32_t {
+    FILE_REFUSED_NONE = 0,
+    FILE_REFUSED_LINK,      // another user's link in a folder everyone may write
+    FILE_REFUSED_SHARED,    // another user's file in a folder everyone may write
+    FILE_REFUSED_NOT_OWN,   // another user's file in a folder others can write too
+    FILE_REFUSED_LINK_NOT_OWN,   // another user's link there, on the way to a file read as the player's
+};
+
+// What was not read and why.
+struct FileReadRefusal {
+    int32_t     kind = FILE_REFUSED_NONE;
+    std::string entry;    // the link or the file
+    std::string folder;   // the folder that holds it
+    uint32_t    owner = 0;
+    bool        named = false;   // a link that is the path's own name, not one on its way
+};
+
+// Opens path to read. Each part of the path is opened once, a symbolic link on the way is
+// followed only by the rule (a link is judged as a file is, by who made it and where), and the last part is opened without following a link and without
+// waiting (a pipe with no writer). A descriptor of a regular file or a folder (*st filled from
+// it), or -1 with errno: EACCES with *refused filled when the rule refuses what is there, EINVAL
+// for anything else than a regular file or a folder, ELOOP for links that never end, or the
+// system's error.
+int fileOpenChecked(const char *path, int32_t rule, struct stat *st, FileReadRefusal *refused);
+
+// The whole file, read through one such descriptor: 0, or the system's error number (EISDIR
+// for a folder; EACCES with *refused filled). *st describes what was read.
+int fileReadChecked(const char *path, int32_t rule, std::string *text, struct stat *st, FileReadRefusal *refused);
+
+// Why the file is not read, as words that follow "<path> is not read: ".
+std::string fileReadRefusalText(const FileReadRefusal &refused);
+// What the player can do about it, a sentence.
+std::string fileReadRefusalAdvice(const FileReadRefusal &refused);
+// Says "<path> is not read: <why>. <consequence> <advice>" on standard error and in the log,
+// once for each path and refusal however often the file is asked for. The consequence may be
+// empty.
+void fileReadSayRefusal(const char *path, const FileReadRefusal &refused, const char *consequence);

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include "capture.h"
+#include "fileopen.h"
+#include "tempdir.h"
+
+namespace {
+
+constexpr uid_t kUser = 65534, kOther = 4321;
+
+// While in scope the process acts as user 65534 (only the superuser can make the tree's
+// files and links other users').
+struct ActingAsUser {
+    ActingAsUser() { dropped = setegid(kUser) == 0 && seteuid(kUser) == 0; }
+    ~ActingAsUser()
+    {
+        if (dropped && (seteuid(0) != 0 || setegid(0) != 0)) std::abort();
+    }
+    bool dropped = false;
+};
+
+// A tree below a folder only the superuser can write: "shared" (sticky, everyone may write,
+// as /tmp), "mine" (the user's, 0755), "theirs" (the other user's, 0755), "rootdata" (the
+// superuser's, 0755) and "group" (the user's, but its group may write).
+struct Tree {
+    TempDir dir;
+    Tree()
+    {
+        for (const char *f : {"shared", "mine", "theirs", "rootdata", "group"}) mkdir(dir.file(f).c_str(), 0755);
+        chmod(dir.path().c_str(), 0755);
+        chown(dir.file("mine").c_str(), kUser, kUser);
+        chown(dir.file("group").c_str(), kUser, kUser);
+        chmod(dir.file("group").c_str(), 0775);
+        chown(dir.file("theirs").c_str(), kOther, kOther);
+        chmod(dir.file("shared").c_str(), 01777);
+        dir.write("mine/secret.txt", "the user's secret\n");
+        chown(dir.file("mine/secret.txt").c_str(), kUser, kUser);
+        chmod(dir.file("mine/secret.txt").c_str(), 0600);
+    }
+    // A file or a link below the tree, of that owner.
+    void file(const std::string &name, uid_t owner, const std::string &text = "text\n") const
+    {
+        dir.write(name, text);
+        EXPECT_EQ(chown(dir.file(name).c_str(), owner, owner), 0) << name;
+        EXPECT_EQ(chmod(dir.file(name).c_str(), 0644), 0) << name;
+    }
+    void link(const std::string &name, const std::string &to, uid_t owner) const
+    {
+        EXPECT_EQ(symlink(to.c_str(), dir.file(name).c_str()), 0) << name;
+        EXPECT_EQ(lchown(dir.file(name).c_str(), owner, owner), 0) << name;
+    }
+};
+
+}  // namespace
+
+// Read as user 65534: game data in a folder everyone may write is read only when it is the
+// user's or the superuser's, file and every link on the way; a file read as the user's own
+// comes besides only from a folder nobody but its owner (and the superuser) can write, and
+// only through links of such places too. What is read is what was checked: the bytes come
+// through the descriptor the checks were made on.
+TEST(FileOpen, AnotherUsersFilesAndLinksAreReadOnlyWhereOnlyTheyCouldHavePutThem)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files and links of other users";
+    struct Entry {
+        const char *name;
+        const char *link;   // none for a file
+        uid_t       owner;
+    };
+    struct Case {
+        const char        *name;
+        std::vector<Entry> entries;
+        const char        *path;
+        int32_t            data, own;   // the refusal for each rule
+        const char        *refused;     // the entry named
+        bool               named;
+    };
+    const Case kCases[] = {
+        {"the user's file in the shared folder", {{"shared/a.cfg", nullptr, kUser}}, "shared/a.cfg",
+         FILE_REFUSED_NONE, FILE_REFUSED_NONE, nullptr, false},
+        {"the superuser's file in the shared folder", {{"shared/a.cfg", nullptr, 0}}, "shared/a.cfg",
+         FILE_REFUSED_NONE, FILE_REFUSED_NONE, nullptr, false},
+        {"another user's file in the shared folder", {{"shared/a.cfg", nullptr, kOther}}, "shared/a.cfg",
+         FILE_REFUSED_SHARED, FILE_REFUSED_SHARED, "shared/a.cfg", true},
+        {"another user's file in the user's folder", {{"mine/a.cfg", nullptr, kOther}}, "mine/a.cfg",
+         FILE_REFUSED_NONE, FILE_REFUSED_NOT_OWN, "mine/a.cfg", true},
+        {"another user's file in a folder its group may write", {{"group/a.cfg", nullptr, kUser}, {"group/b.cfg", nullptr, kOther}},
+         "group/b.cfg", FILE_REFUSED_NONE, FILE_REFUSED_NOT_OWN, "group/b.cfg", true},
+        {"another user's file in their own folder", {{"theirs/a.cfg", nullptr, kOther}}, "theirs/a.cfg",
+         FILE_REFUSED_NONE, FILE_REFUSED_NONE, nullptr, false},
+        {"another user's file in the superuser's folder", {{"rootdata/a.cfg", nullptr, kOther}}, "rootdata/a.cfg",
+         FILE_REFUSED_NONE, FILE_REFUSED_NONE, nullptr, false},
+        {"the user's link in the shared folder", {{"shared/a.cfg", "../mine/secret.txt", kUser}}, "shared/a.cfg",
+         FILE_REFUSED_NONE, FILE_REFUSED_NONE, nullptr, false},
+        {"the superuser's link in the shared folder", {{"shared/a.cfg", "../mine/secret.txt", 0}}, "shared/a.cfg",
+         FILE_REFUSED_NONE, FILE_REFUSED_NONE, nullptr, false},
+        {"another user's link in the shared folder", {{"shared/a.cfg", "../mine/secret.txt", kOther}}, "shared/a.cfg",
+         FILE_REFUSED_LINK, FILE_REFUSED_LINK, "shared/a.cfg", true},
+        {"another user's link to a folder on the way", {{"shared/d", "../mine", kOther}}, "shared/d/secret.txt",
+         FILE_REFUSED_LINK, FILE_REFUSED_LINK, "shared/d", false},
+        {"a chain through another user's link", {{"mine/a.cfg", "../shared/b.cfg", kUser}, {"shared/b.cfg", "../mine/secret.txt", kOther}},
+         "mine/a.cfg", FILE_REFUSED_LINK, FILE_REFUSED_LINK, "shared/b.cfg", false},
+        {"another user's link in their own folder", {{"theirs/a.cfg", "../mine/secret.txt", kOther}}, "theirs/a.cfg",
+         FILE_REFUSED_NONE, FILE_REFUSED_NONE, nullptr, false},
+        {"another user's link in the user's folder", {{"mine/a.cfg", "secret.txt", kOther}}, "mine/a.cfg",
+         FILE_REFUSED_NONE, FILE_REFUSED_LINK_NOT_OWN, "mine/a.cfg", true},
+        {"another user's link on the way in a folder its group may write",
+         {{"group/d", "../mine", kOther}, {"mine/a.cfg", "secret.txt", kUser}}, "group/d/a.cfg", FILE_REFUSED_NONE,
+         FILE_REFUSED_LINK_NOT_OWN, "group/d", false},
+        {"the user's link to another user's file in the shared folder",
+         {{"shared/b.cfg", nullptr, kOther}, {"mine/a.cfg", "../shared/b.cfg", kUser}}, "mine/a.cfg",
+         FILE_REFUSED_SHARED, FILE_REFUSED_SHARED, "shared/b.cfg", true},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        Tree t;
+        for (const Entry &e : c.entries) {
+            if (e.link) t.link(e.name, e.link, e.owner);
+            else t.file(e.name, e.owner, std::string("file ") + e.name + "\n");
+        }
+        for (int32_t rule : {FILE_READ_DATA, FILE_READ_OWN}) {
+            SCOPED_TRACE(rule == FILE_READ_OWN ? "read as the user's own" : "read as game data");
+            const int32_t want = rule == FILE_READ_OWN ? c.own : c.data;
+            std::string     text;
+            struct stat     st {};
+            FileReadRefusal refused;
+            int             error;
+            {
+                ActingAsUser user;
+                ASSERT_TRUE(user.dropped);
+                error = fileReadChecked(t.dir.file(c.path).c_str(), rule, &text, &st, &refused);
+            }
+            EXPECT_EQ(refused.kind, want);
+            if (want == FILE_REFUSED_NONE) {
+                EXPECT_EQ(error, 0) << strerror(error);
+                // What the path leads to, as the superuser reads it.
+                EXPECT_EQ(text, readFileText(t.dir.file(c.path)));
+                EXPECT_TRUE(S_ISREG(st.st_mode));
+                continue;
+            }
+            EXPECT_EQ(error, EACCES) << strerror(error);
+            EXPECT_EQ(text, "") << "a refused file was read";
+            const std::string entry = t.dir.file(c.refused);
+            EXPECT_EQ(refused.entry, entry);
+            EXPECT_EQ(refused.folder, entry.substr(0, entry.rfind('/')));
+            EXPECT_EQ(refused.owner, kOther);
+            if (want == FILE_REFUSED_LINK || want == FILE_REFUSED_LINK_NOT_OWN) {
+                EXPECT_EQ(refused.named, c.named);
+            }
+        }
+    }
+}
+
+// What is not a regular file: a folder opens (callers tell it apart), a pipe with no writer is
+// refused at once instead of holding the reader, a link loop ends, a missing file is missing.
+TEST(FileOpen, FoldersPipesLoopsAndMissingFiles)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("loop-b", dir.file("loop-a").c_str()), 0);
+    ASSERT_EQ(symlink("loop-a", dir.file("loop-b").c_str()), 0);
+    dir.write("folder/f.txt", "in the folder\n");
+    ASSERT_EQ(symlink("folder/../folder/f.txt", dir.file("up").c_str()), 0);
+    struct Case {
+        std::string path;
+        int         error;   // of fileReadChecked
+        bool        opens;   // fileOpenChecked gives a descriptor
+    };
+    const Case kCases[] = {
+        {dir.file("folder"), EISDIR, true},
+        {dir.file("folder/.."), EISDIR, true},
+        {"/", EISDIR, true},
+        {dir.file("pipe"), EINVAL, false},
+        {dir.file("loop-a"), ELOOP, false},
+        {dir.file("missing"), ENOENT, false},
+        {dir.file("folder/f.txt/x"), ENOTDIR, false},
+        {dir.file("up"), 0, true},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.path);
+        const auto      started = std::chrono::steady_clock::now();
+        struct stat     st {};
+        FileReadRefusal refused;
+        std::string     text;
+        EXPECT_EQ(fileReadChecked(c.path.c_str(), FILE_READ_OWN, &text, &st, &refused), c.error);
+        const int fd = fileOpenChecked(c.path.c_str(), FILE_READ_OWN, &st, &refused);
+        EXPECT_EQ(fd >= 0, c.opens) << strerror(errno);
+        if (fd >= 0) {
+            EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "reads of the file would not wait";
+            EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+            close(fd);
+        } else {
+            EXPECT_EQ(errno, c.error);
+        }
+        EXPECT_EQ(refused.kind, FILE_REFUSED_NONE);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        if (c.error == 0) {
+            EXPECT_EQ(text, "in the folder\n");
+        }
+    }
+    // A relative path is read from the current folder, and named from the root when refused.
+    char *here = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    std::string     text;
+    struct stat     st {};
+    FileReadRefusal refused;
+    EXPECT_EQ(fileReadChecked("folder/./f.txt", FILE_READ_OWN, &text, &st, &refused), 0);
+    EXPECT_EQ(text, "in the folder\n");
+    ASSERT_EQ(chdir(here), 0);
+    free(here);
+}
+
+// Each refusal is one line a player can act on: the file, whose it is, where, why, and what
+// to do; said once however often the file is asked for.
+TEST(FileOpen, ARefusalIsSaidOnceWithWhatToDo)
+{
+    struct Case {
+        FileReadRefusal refused;
+        std::string     want;
+    };
+    const Case kCases[] = {
+        {{FILE_REFUSED_LINK, "/s/a.cfg", "/s", 4321, true},
+         "/s/a.cfg is not read: it is a link that user 4321 made in /s, a folder everyone may write, so it is not "
+         "followed. It is skipped. To use the file it leads to, copy that file into a folder of your own.\n"},
+        {{FILE_REFUSED_LINK, "/s/d", "/s", 4321, false},
+         "/s/d/a.cfg is not read: the link /s/d on its way is one that user 4321 made in /s, a folder everyone may "
+         "write, so it is not followed. It is skipped. To use the file it leads to, copy that file into a folder of "
+         "your own.\n"},
+        {{FILE_REFUSED_LINK_NOT_OWN, "/m/a.cfg", "/m", 4321, true},
+         "/m/a.cfg is not read: it is a link that user 4321 made in /m, a folder others than user 4321 can write "
+         "too, so it is not followed. It is skipped. To use the file it leads to, copy that file into a folder of "
+         "your own.\n"},
+        {{FILE_REFUSED_SHARED, "/s/a.cfg", "/s", 4321, true},
+         "/s/a.cfg is not read: it is user 4321's file in /s, a folder everyone may write, where anyone could have "
+         "put it. It is skipped. To use it, copy it into a folder of your own.\n"},
+        {{FILE_REFUSED_NOT_OWN, "/m/a.cfg", "/m", 4321, true},
+         "/m/a.cfg is not read: it is user 4321's file in /m, a folder others than user 4321 can write too, so it "
+         "is not taken for yours. It is skipped. To use it, copy it into a folder of your own.\n"},
+    };
+    for (const Case &c : kCases) {
+        const std::string path = c.refused.named ? c.refused.entry : c.refused.entry + "/a.cfg";
+        const std::string said = captureStderr([&] {
+            for (int32_t i = 0; i < 3; i++) fileReadSayRefusal(path.c_str(), c.refused, "It is skipped.");
+        });
+        EXPECT_EQ(said, c.want);
+    }
+}

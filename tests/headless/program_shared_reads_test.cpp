@@ -1,0 +1,268 @@
+// program_shared_reads_test.cpp: the built program started by an ordinary user (the player)
+// where another user of the machine could put files: a start folder everyone may write (mode
+// 1777, as /tmp is). What the other user put there is not run or read as the player's: not
+// their start-up scripts, not their level script, loose or in a group file, and not the
+// player's private file through their link; the player's own scripts there still run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+#include "containers.h"
+#include "filetraps.h"
+#include "headless_episode.h"
+#include "tempdir.h"
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t kPlayer = 65534;   // the ordinary user the program runs as (filetraps.h)
+constexpr uid_t kOther  = 1001;    // another user of the machine
+
+size_t countOf(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
+    return n;
+}
+
+struct PlayerRun {
+    int         status = -1;
+    std::string out, err;
+};
+
+// The program run as the player in `folder`, with home and the XDG folders in root and the
+// synthetic episode in root/data, level 1 at once; ended with a quit signal once its log (a
+// -usecwd run's in the folder, else in the state folder) holds `until`, or killed after a minute.
+PlayerRun runPlayer(const std::string &root, const std::string &folder, std::vector<std::string> args,
+                    const std::string &until)
+{
+    const bool        here    = std::find(args.begin(), args.end(), "-usecwd") != args.end();
+    const std::string logName = here ? folder + "/dozaduzor.log" : root + "/state/dozaduzor/dozaduzor.log";
+    std::vector<std::string> env;
+    for (char **e = environ; *e; e++) {
+        static const char *const kDropped[] = {"HOME=", "XDG_", "SDL_AUDIODRIVER=", "SDL_VIDEODRIVER=", "KORVAX_LOGSTDOUT="};
+        bool drop = false;
+        for (const char *d : kDropped) drop = drop || strncmp(*e, d, strlen(d)) == 0;
+        if (!drop) env.emplace_back(*e);
+    }
+    for (const std::string &s : {"HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/config",
+                                 "XDG_STATE_HOME=" + root + "/state", "XDG_DATA_HOME=" + root + "/share",
+                                 std::string("SDL_VIDEODRIVER=dummy"), std::string("SDL_AUDIODRIVER=dummy")})
+        env.push_back(s);
+    args.insert(args.begin(), {DZ_PROGRAM, "-j", root + "/data", "-quick", "-1"});
+    std::vector<char *> a, e;
+    for (std::string &s : args) a.push_back(s.data());
+    a.push_back(nullptr);
+    for (std::string &s : env) e.push_back(s.data());
+    e.push_back(nullptr);
+    const std::string outName = root + "/run.out", errName = root + "/run.err";
+    const int         out = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int         err = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    PlayerRun         run;
+    const pid_t       pid = out >= 0 && err >= 0 ? fork() : -1;
+    if (pid == 0) {
+        if (dup2(out, 1) < 0 || dup2(err, 2) < 0 || !becomeOrdinaryUser() || chdir(folder.c_str()) != 0) _exit(126);
+        execve(a[0], a.data(), e.data());
+        _exit(127);
+    }
+    if (out >= 0) close(out);
+    if (err >= 0) close(err);
+    if (pid < 0) return run;
+    bool signalled = false;
+    int  status    = 0;
+    for (int32_t waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 20) {
+        if (!signalled && readFileText(logName).find(until) != std::string::npos) {
+            kill(pid, SIGTERM);
+            signalled = true;
+        }
+        if (waited == 60000) kill(pid, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    run.status = status;
+    run.out    = readFileText(outName);
+    run.err    = readFileText(errName);
+    return run;
+}
+
+// What the log says once level 1 has started (the synthetic episode has no music).
+constexpr const char *kLevelStarted = "Error opening music track";
+
+// The player's home, profile and state folders, the episode, and a start folder: one everyone
+// may write (the superuser's, 1777) or the player's own (0755). Everything is the player's but
+// what the test gives to others afterwards.
+struct Machine {
+    TempDir     root;
+    std::string start;
+    explicit Machine(bool shared)
+    {
+        start = root.file("start");
+        headless::writeTestEpisode(root.file("data"));
+        for (const char *f : {"home", "config", "state", "share", "start"}) fs::create_directories(root.file(f));
+        root.write("home/secret.txt", "echo THE-PLAYERS-SECRET-LINE\nthe players second secret line\n");
+        EXPECT_TRUE(giveTreeToOrdinaryUser(root.path()));
+        EXPECT_EQ(chown(root.path().c_str(), 0, 0), 0);
+        EXPECT_EQ(chmod(root.path().c_str(), 0755), 0);
+        EXPECT_EQ(chmod(root.file("home/secret.txt").c_str(), 0600), 0);
+        if (shared) {
+            EXPECT_EQ(chown(start.c_str(), 0, 0), 0);
+            EXPECT_EQ(chmod(start.c_str(), 01777), 0);
+        }
+    }
+    // A file in the start folder, of that owner.
+    void put(const std::string &name, const std::string &text, uid_t owner) const
+    {
+        root.write("start/" + name, text);
+        EXPECT_EQ(chown((start + "/" + name).c_str(), owner, owner), 0);
+        EXPECT_EQ(chmod((start + "/" + name).c_str(), 0644), 0);
+    }
+    void putBytes(const std::string &name, const Bytes &bytes, uid_t owner) const
+    {
+        root.write("start/" + name, bytes);
+        EXPECT_EQ(chown((start + "/" + name).c_str(), owner, owner), 0);
+    }
+    void putLink(const std::string &name, const std::string &to, uid_t owner) const
+    {
+        const std::string path = start + "/" + name;
+        EXPECT_EQ(symlink(to.c_str(), path.c_str()), 0);
+        EXPECT_EQ(lchown(path.c_str(), owner, owner), 0);
+    }
+    // Everything the program keeps for the player, as one text.
+    std::string kept(const std::string &folder) const
+    {
+        std::string all;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            if (it->is_regular_file() && !it->is_symlink()) all += readFileText(it->path().string());
+        return all;
+    }
+};
+
+// A script that says it ran and leaves a mark the quit would keep in the player's binds.
+std::string script(const std::string &mark)
+{
+    return "echo " + mark + "-RAN\nalias " + mark + "_was_here \"echo " + mark + "\"\nbind F9 \"" + mark + "_was_here\"\n";
+}
+
+}  // namespace
+
+// Another user's start-up scripts and level script in a shared start folder, loose or in a
+// group file of theirs there described as an add-on to the player's data, are not run, and
+// nothing of them is kept in the player's profile; each is said once, with what to do. The
+// same scripts of the player's own, in a shared start folder or the player's own, still run.
+TEST(ProgramSharedReads, AnotherUsersScriptsInASharedStartFolderAreNotRun)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    enum class Planted { LooseFiles, GroupFile };
+    struct Case {
+        const char *name;
+        bool        shared;   // the start folder is one everyone may write
+        uid_t       owner;    // whose the scripts are
+        Planted     planted;
+    };
+    const Case kCases[] = {
+        {"another user's scripts in a shared folder", true, kOther, Planted::LooseFiles},
+        {"another user's group file in a shared folder", true, kOther, Planted::GroupFile},
+        {"the player's scripts in a shared folder", true, kPlayer, Planted::LooseFiles},
+        {"the player's scripts in the player's folder", false, kPlayer, Planted::LooseFiles},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        Machine m(c.shared);
+        std::vector<std::string> planted;
+        if (c.planted == Planted::LooseFiles) {
+            m.put("dozaduzor_autoexec.cfg", script("AUTOEXEC"), c.owner);
+            m.put("dozaduzor_cvars.cfg", script("CVARS"), c.owner);
+            m.put("lev1.cfg", script("LEVEL"), c.owner);
+            planted = {"dozaduzor_autoexec.cfg", "dozaduzor_cvars.cfg", "lev1.cfg"};
+        } else {
+            // Chosen as the main data file by its name, mounted over the data set it depends on.
+            const std::string level = script("LEVEL");
+            const Bytes       grp   = grpFile({{"LEV1.CFG", Bytes(level.begin(), level.end())}});
+            const std::string episode = readFileText(m.root.file("data/synthetic.grp"));
+            char info[256];
+            snprintf(info, sizeof info,
+                     "grpinfo { name \"Theirs\" crc 0x%08lX size %zu flags 2 dependency 0x%08lX }\n",
+                     crc32(0, grp.data(), uInt(grp.size())), grp.size(),
+                     crc32(0, reinterpret_cast<const Bytef *>(episode.data()), uInt(episode.size())));
+            m.putBytes("stuff.dat", grp, c.owner);
+            m.put("stuff.grpinfo", info, c.owner);
+            planted = {"stuff.grpinfo", "stuff.dat"};
+        }
+        const PlayerRun run = runPlayer(m.root.path(), m.start, {}, kLevelStarted);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.out << run.err;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out << run.err;
+        ASSERT_NE(run.out.find(kLevelStarted), std::string::npos) << "level 1 did not start\n" << run.out << run.err;
+        const std::string profile = m.kept(m.root.file("config"));
+        const bool        runs    = c.owner == kPlayer;
+        for (const char *mark : {"AUTOEXEC", "CVARS", "LEVEL"}) {
+            if (c.planted == Planted::GroupFile && std::string(mark) != "LEVEL") continue;
+            SCOPED_TRACE(mark);
+            EXPECT_EQ(countOf(run.out, std::string(mark) + "-RAN\n"), runs ? 1u : 0u) << run.out << run.err;
+            EXPECT_EQ(profile.find(std::string(mark) + "_was_here") != std::string::npos, runs) << profile;
+        }
+        for (const std::string &name : planted) {
+            const std::string said = m.start + "/" + name + " is not read: it is user 1001's file in " + m.start +
+                                     ", a folder everyone may write, where anyone could have put it. To use it, "
+                                     "copy it into a folder of your own.\n";
+            EXPECT_EQ(countOf(run.err, said), runs ? 0u : 1u) << run.err;
+        }
+    }
+}
+
+// With -usecwd in a shared start folder, another user's link to the player's private file (mode
+// 0600) as the binds script, or their start-up script that runs it, brings no line of it into
+// the log there (which they can read) or anywhere the program writes: the link is not followed
+// and their script is not run, each said once.
+TEST(ProgramSharedReads, ThePlayersPrivateFileIsNotReadThroughAnotherUsersLinkOrScript)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    struct Case {
+        const char *name;
+        const char *link;     // the other user's link to the secret, by this name; none
+        const char *script;   // the other user's script that runs the secret, by this name; none
+        std::string said;     // @ stands for the start folder
+    };
+    const std::string linked = " is not read: it is a link that user 1001 made in @, a folder everyone may write, so "
+                               "it is not followed. To use the file it leads to, copy that file into a folder of your own.\n";
+    const std::string theirs = " is not read: it is user 1001's file in @, a folder everyone may write, where anyone "
+                               "could have put it. To use it, copy it into a folder of your own.\n";
+    const Case kCases[] = {
+        {"a link as the binds script", "dozaduzor_cvars.cfg", nullptr, "@/dozaduzor_cvars.cfg" + linked},
+        {"a link as the start-up script", "dozaduzor_autoexec.cfg", nullptr, "@/dozaduzor_autoexec.cfg" + linked},
+        {"a start-up script that runs it", nullptr, "dozaduzor_autoexec.cfg", "@/dozaduzor_autoexec.cfg" + theirs},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        Machine           m(true);
+        const std::string secret = m.root.file("home/secret.txt");
+        if (c.link) m.putLink(c.link, secret, kOther);
+        if (c.script) m.put(c.script, "exec " + secret + "\n", kOther);
+        const PlayerRun run = runPlayer(m.root.path(), m.start, {"-usecwd"}, kLevelStarted);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.out << run.err;
+        ASSERT_NE(run.out.find(kLevelStarted), std::string::npos) << "level 1 did not start\n" << run.out << run.err;
+        for (const std::string &text : {run.out, run.err, m.kept(m.start), m.kept(m.root.file("state"))}) {
+            EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;
+            EXPECT_EQ(text.find("secret line"), std::string::npos) << text;
+        }
+        std::string said = c.said;
+        for (size_t at; (at = said.find('@')) != std::string::npos;) said.replace(at, 1, m.start);
+        EXPECT_EQ(countOf(run.err, said), 1u) << run.err;
+        EXPECT_EQ(readFileText(secret), "echo THE-PLAYERS-SECRET-LINE\nthe players second secret line\n");
+    }
+}
