@@ -291,6 +291,8 @@ TEST(Program, StartupFailuresEndWithTheirStatus)
         const std::string log = readFileText(dir.file("state/dozaduzor/dozaduzor.log"));
         if (c.status == 4) {
             EXPECT_NE(log.find(std::string("bailed to dos\n") + c.message), std::string::npos) << log;
+            // The box's text on standard error is the terminal's one copy.
+            EXPECT_EQ(countOf(run.output, c.message), 1u) << run.output;
         }
         // A fatal error saves nothing: only the setup keys written early in start-up are there.
         EXPECT_FALSE(fileExists(dir.file("config/dozaduzor/dozaduzor_cvars.cfg")));

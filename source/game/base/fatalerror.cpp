@@ -29,11 +29,15 @@ void ExitWithError(const char *format, ...)
     va_end(args);
     endingBegin(EXIT_STATUS_GAME_ERROR);   // saves nothing, and keeps its status if the display goes away
     logPrintf("bailed to dos\n");
-    logPrintf("%s", message);
+    const bool boxed = message[0] && strcmp(message, " ") != 0;
+    // The box says it (on standard error when there is no display): the log keeps its copy,
+    // and a terminal shows it once.
+    if (boxed) logPrintfForBox("%s", message);
+    else logPrintf("%s", message);
     // The box must be reachable: no grabbed mouse, no full-screen window over it.
     mouseGrabInput(0);
     if (sdlWindow) SDL_SetWindowFullscreen(sdlWindow, 0);
-    if (message[0] && strcmp(message, " ") != 0) {
+    if (boxed) {
         char title[128];
         snprintf(title, sizeof title, "DOZaduzor %s", gameVersionText);
         sysMessageBox(title, message);
