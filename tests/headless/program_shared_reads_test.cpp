@@ -266,3 +266,37 @@ TEST(ProgramSharedReads, ThePlayersPrivateFileIsNotReadThroughAnotherUsersLinkOr
         EXPECT_EQ(readFileText(secret), "echo THE-PLAYERS-SECRET-LINE\nthe players second secret line\n");
     }
 }
+
+// With -usecwd in a start folder everyone may write but without the sticky bit, another
+// user's settings and binds there, which the system would let the player replace, are not read
+// as the player's and not written over either: both stay as they were, each refusal is said,
+// and the run ends with status 7 as its settings could not be kept.
+TEST(ProgramSharedReads, AnotherUsersSettingsNotReadAreNotWrittenOver)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    Machine m(false);
+    ASSERT_EQ(chown(m.start.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(m.start.c_str(), 0777), 0);
+    const std::string settings = "[Screen Setup]\nGamma = 7\n; THEIRS\n", binds = "bind F9 \"echo THEIRS\"\n";
+    m.put("dozaduzor.cfg", settings, kOther);
+    m.put("dozaduzor_cvars.cfg", binds, kOther);
+    for (const char *name : {"dozaduzor.cfg", "dozaduzor_cvars.cfg"})
+        ASSERT_EQ(chmod((m.start + "/" + name).c_str(), 0666), 0);
+    const PlayerRun run = runPlayer(m.root.path(), m.start, {"-usecwd"}, kLevelStarted);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.out << run.err;
+    ASSERT_NE(run.out.find(kLevelStarted), std::string::npos) << "level 1 did not start\n" << run.out << run.err;
+    EXPECT_EQ(WEXITSTATUS(run.status), 7) << run.out << run.err;
+    EXPECT_EQ(readFileText(m.start + "/dozaduzor.cfg"), settings);
+    EXPECT_EQ(readFileText(m.start + "/dozaduzor_cvars.cfg"), binds);
+    for (const char *name : {"dozaduzor.cfg", "dozaduzor_cvars.cfg"}) {
+        SCOPED_TRACE(name);
+        struct stat st {};
+        ASSERT_EQ(stat((m.start + "/" + name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kOther);
+        EXPECT_NE(run.err.find(std::string(name) + " is not written: it is user 1001's file in " + m.start +
+                               ", a folder others than user 1001 can write too, so it is not taken for yours. It is "
+                               "left as it is; to have yours written, start the game in a folder of your own.\n"),
+                  std::string::npos)
+            << run.err;
+    }
+}

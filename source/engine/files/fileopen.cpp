@@ -66,8 +66,9 @@ int refuse(FileReadRefusal *refused, int32_t kind, const std::string &entry, con
     return -1;
 }
 
-// Whether the rule lets the file or link (st) found in the folder be read or followed.
-int32_t judge(int32_t rule, const struct stat &st, const struct stat &folder)
+}  // namespace
+
+int32_t fileReadJudge(int32_t rule, const struct stat &st, const struct stat &folder)
 {
     const bool link = S_ISLNK(st.st_mode);
     if (!(S_ISREG(st.st_mode) || link) || playersOrRoots(st.st_uid)) return FILE_REFUSED_NONE;
@@ -79,8 +80,6 @@ int32_t judge(int32_t rule, const struct stat &st, const struct stat &folder)
         (folder.st_uid == st.st_uid || folder.st_uid == 0) && !(folder.st_mode & (S_IWGRP | S_IWOTH));
     return onlyTheirs ? FILE_REFUSED_NONE : link ? FILE_REFUSED_LINK_NOT_OWN : FILE_REFUSED_NOT_OWN;
 }
-
-}  // namespace
 
 int fileOpenChecked(const char *path, int32_t rule, struct stat *st, FileReadRefusal *refused)
 {
@@ -134,7 +133,7 @@ int fileOpenChecked(const char *path, int32_t rule, struct stat *st, FileReadRef
                     errno = EINVAL;
                     return -1;
                 }
-                const int32_t kind = judge(rule, *st, folder);
+                const int32_t kind = fileReadJudge(rule, *st, folder);
                 if (kind != FILE_REFUSED_NONE) {
                     close(fd);
                     return refuse(refused, kind, entry, here.name, st->st_uid, true);
@@ -176,7 +175,7 @@ int fileOpenChecked(const char *path, int32_t rule, struct stat *st, FileReadRef
             if (hops > kMaxHops) errno = ELOOP;
             return -1;
         }
-        if (const int32_t kind = judge(rule, seen, folder)) {
+        if (const int32_t kind = fileReadJudge(rule, seen, folder)) {
             close(fd);
             return refuse(refused, kind, entry, here.name, seen.st_uid, hops == 1 && last);
         }

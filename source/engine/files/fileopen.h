@@ -45,6 +45,10 @@ int fileOpenChecked(const char *path, int32_t rule, struct stat *st, FileReadRef
 // for a folder; EACCES with *refused filled). *st describes what was read.
 int fileReadChecked(const char *path, int32_t rule, std::string *text, struct stat *st, FileReadRefusal *refused);
 
+// Whether the rule refuses the file or link (st) found in the folder: FILE_REFUSED_NONE, or the
+// kind of refusal fileOpenChecked makes for it.
+int32_t fileReadJudge(int32_t rule, const struct stat &st, const struct stat &folder);
+
 // Why the file is not read, as words that follow "<path> is not read: ".
 std::string fileReadRefusalText(const FileReadRefusal &refused);
 // What the player can do about it, a sentence.

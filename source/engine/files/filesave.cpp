@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "fileopen.h"
 #include "userfiles.h"
 
 FileSaveWriteFn fileSaveWriteCall = fwrite;
@@ -294,6 +295,21 @@ int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode)
     struct stat st;
     mode_t      mode;
     if (stat(s->target.c_str(), &st) == 0) {
+        // Another user's file that is not read as the user's own (fileopen.h) is not replaced
+        // either: what it holds is theirs, and the user was told it is not taken for theirs.
+        const size_t slash = s->target.rfind('/');
+        struct stat  folder;
+        if (slash != std::string::npos && stat(slash ? s->target.substr(0, slash).c_str() : "/", &folder) == 0) {
+            FileReadRefusal theirs{fileReadJudge(FILE_READ_OWN, st, folder), s->target,
+                                   slash ? s->target.substr(0, slash) : "/", uint32_t(st.st_uid), true};
+            if (theirs.kind != FILE_REFUSED_NONE) {
+                logPrintfStderr("%s is not written: %s. It is left as it is; to have yours written, start the game "
+                                "in a folder of your own.\n",
+                                path, fileReadRefusalText(theirs).c_str());
+                s->error = EACCES;
+                return -1;
+            }
+        }
         if ((s->error = refusalOf(s->target, st)) != 0) return -1;
         mode = st.st_mode & 07777;
     } else {

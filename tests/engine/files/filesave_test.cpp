@@ -608,3 +608,65 @@ TEST(FileSave, OnlyTheUsersOwnLinksAndRootsAreWrittenThrough)
                             "the game in a folder of your own.\n");
     }
 }
+
+// A file the program would not read as the user's own (another user's, in a folder others
+// than its owner can write) is not replaced by a save either, even where the system would let
+// the user replace it: it is left as it was, and the refusal names the file, whose it is and
+// what to do. The user's own file and root's in such a folder are replaced as ever.
+TEST(FileSave, AnotherUsersFileNotTakenForTheUsersIsNotReplacedEither)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
+    constexpr uid_t kUser = ActingAsUser::kId, kOther = 4321;
+    struct Case {
+        const char *name;
+        mode_t      folderMode;
+        uid_t       fileOwner;
+        const char *refusal;   // after "<path> is not written: "; none when the save goes through
+    };
+    const Case kCases[] = {
+        {"another user's file in a folder everyone may write (0777)", 0777, kOther,
+         "it is user 4321's file in @, a folder others than user 4321 can write too, so it is not taken for yours"},
+        {"another user's file in a folder like /tmp (1777)", 01777, kOther,
+         "it is user 4321's file in @, a folder everyone may write, where anyone could have put it"},
+        {"the user's own file there", 0777, kUser, nullptr},
+        {"root's file there", 0777, 0, nullptr},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        const std::string folder = dir.file("start"), file = folder + "/a.cfg";
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+        dir.write("start/a.cfg", "theirs\n");
+        ASSERT_EQ(chown(file.c_str(), c.fileOwner, c.fileOwner), 0);
+        ASSERT_EQ(chmod(file.c_str(), 0666), 0);   // the system lets anyone write it
+
+        int         error  = 0;
+        bool        opened = false;
+        int32_t     result = -1;
+        bool        dropped = false;
+        const std::string said = captureStderr([&] {
+            ActingAsUser user;
+            dropped = user.dropped;
+            if (dropped) result = fileWriteReplacing(file.c_str(), "new\n", 4, 0644, &error, &opened);
+        });
+        ASSERT_TRUE(dropped);
+        if (!c.refusal) {
+            EXPECT_EQ(result, 0) << strerror(error) << "\n" << said;
+            EXPECT_EQ(readFileText(file), "new\n");
+            continue;
+        }
+        EXPECT_EQ(result, -1) << "a refused save reported as done";
+        EXPECT_EQ(error, EACCES) << strerror(error);
+        EXPECT_EQ(readFileText(file), "theirs\n");
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kOther);
+        EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"a.cfg"});
+        std::string why = c.refusal;
+        why.replace(why.find('@'), 1, folder);
+        EXPECT_EQ(said, file + " is not written: " + why +
+                            ". It is left as it is; to have yours written, start the game in a folder of your own.\n");
+    }
+}
