@@ -442,7 +442,7 @@ int32_t LoadMainDataFile(const char *name)
     } else if (const char *why = mountRefusal()) {
         logPrintf("Warning: could not use main data file \"%s\": %s\n", name, why);
         NoteGameDataProblem(name, why);
-    } else {
+    } else if (!refusedAsTheirs(name)) {
         logPrintf("Warning: could not find main data file \"%s\"!\n", name);
         logPrintf("No data of a known edition was found, nor a file of that name: the game goes on with the "
                   "other data it finds, if any.\n");
@@ -494,6 +494,7 @@ void LoadGroupsInDirectory(const char *folder)
             logPrintf("Using group file \"%s\".\n", name.c_str());
             if (gameDataMount(name.c_str()) == -1) {
                 const char *why = mountRefusal();
+                if (!why && refusedAsTheirs(name.c_str())) continue;   // said where it was passed over
                 logPrintf("Could not use group file \"%s\": %s\n", name.c_str(), why ? why : "not found");
                 NoteGameDataProblem(name, why ? why : "not found");
             }
@@ -576,12 +577,14 @@ static void mountNamed(const char *name, int32_t autoload)
     const int32_t saved = pathSearchMode;
     pathSearchMode = 1;
     const int32_t r = gameDataMount(name);
+    // Looked for as the mount looked (said where it was passed over).
+    const bool passedOver = r == -1 && !mountRefusal() && refusedAsTheirs(name);
     pathSearchMode = saved;
     if (r == -1) {
         if (const char *why = mountRefusal()) {
             logPrintf("Could not use file \"%s\": %s\n", name, why);
             NoteGameDataProblem(name, why);
-        } else {
+        } else if (!passedOver) {
             logPrintf("Could not find file \"%s\".\n", name);
         }
         return;
