@@ -170,8 +170,9 @@ int fileOpenBelow(const char *path, size_t chosen, int32_t rule, struct stat *st
             return -1;
         }
         if (S_ISDIR(seen.st_mode) && !last) {
-            struct stat folder;
+            // Below the chosen folder, another user's folder is judged as their file would be.
             if (judged && !playersOrRoots(seen.st_uid)) {
+                struct stat folder;
                 if (fstat(here.fd, &folder) != 0) {
                     const int error = errno;
                     close(fd);
