@@ -225,6 +225,35 @@ TEST(ProgramSharedReads, AnotherUsersScriptsInASharedStartFolderAreNotRun)
     }
 }
 
+// Another user's folder in a shared start folder is not entered: the player's own start-up
+// script there that runs a script from it by a name with the folder ("exec sub/x.cfg") runs
+// nothing of theirs, said once with what to do; from the player's own folder there it runs.
+TEST(ProgramSharedReads, AnotherUsersFolderInASharedStartFolderIsNotRead)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    for (const uid_t owner : {kOther, kPlayer}) {
+        SCOPED_TRACE(owner == kOther ? "another user's folder" : "the player's folder");
+        Machine m(true);
+        m.put("dozaduzor_autoexec.cfg", "exec sub/x.cfg\n", kPlayer);
+        ASSERT_EQ(mkdir((m.start + "/sub").c_str(), 0755), 0);
+        ASSERT_EQ(chown((m.start + "/sub").c_str(), owner, owner), 0);
+        m.put("sub/x.cfg", script("SUB"), owner);
+        const PlayerRun run = runPlayer(m.root.path(), m.start, {}, kLevelStarted);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.out << run.err;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out << run.err;
+        ASSERT_NE(run.out.find(kLevelStarted), std::string::npos) << "level 1 did not start\n" << run.out << run.err;
+        const bool runs = owner == kPlayer;
+        EXPECT_EQ(countOf(run.out, "SUB-RAN\n"), runs ? 1u : 0u) << run.out << run.err;
+        EXPECT_EQ(m.kept(m.root.file("config")).find("SUB_was_here") != std::string::npos, runs);
+        const std::string said = m.start + "/sub/x.cfg is not read: the folder " + m.start + "/sub on its way is user "
+                                 "1001's, in " + m.start + ", a folder everyone may write, where anyone could have put "
+                                 "it, so nothing in it is read. To use what it holds, copy that folder into a folder of "
+                                 "your own.\n";
+        EXPECT_EQ(countOf(run.err, said), runs ? 0u : 1u) << run.err;
+        EXPECT_EQ(countOf(run.err, " is not read: "), runs ? 0u : 1u) << run.err;
+    }
+}
+
 // With -usecwd in a shared start folder, another user's link to the player's private file (mode
 // 0600) as the binds script, or their start-up script that runs it, brings no line of it into
 // the log there (which they can read) or anywhere the program writes: the link is not followed

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
@@ -25,8 +26,9 @@ bool sharedFolder(const struct stat &folder)
 
 bool playersOrRoots(uint32_t owner) { return owner == geteuid() || owner == 0; }
 
-// The names of a path's parts, put before what is still to be walked (the next at the back).
-void putBefore(std::vector<std::string> *rest, const std::string &path)
+// The names of a path's parts, put before what is still to be walked (the next at the back);
+// how many.
+int32_t putBefore(std::vector<std::string> *rest, const std::string &path)
 {
     std::vector<std::string> parts;
     for (size_t at = 0; at <= path.size();) {
@@ -35,6 +37,7 @@ void putBefore(std::vector<std::string> *rest, const std::string &path)
         at = slash + 1;
     }
     rest->insert(rest->end(), parts.rbegin(), parts.rend());
+    return int32_t(parts.size());
 }
 
 std::string joined(const std::string &folder, const std::string &name)
@@ -83,6 +86,11 @@ int32_t fileReadJudge(int32_t rule, const struct stat &st, const struct stat &fo
 
 int fileOpenChecked(const char *path, int32_t rule, struct stat *st, FileReadRefusal *refused)
 {
+    return fileOpenBelow(path, path ? strlen(path) : 0, rule, st, refused);
+}
+
+int fileOpenBelow(const char *path, size_t chosen, int32_t rule, struct stat *st, FileReadRefusal *refused)
+{
     *refused = FileReadRefusal();
     if (!path || !path[0]) {
         errno = ENOENT;
@@ -101,11 +109,17 @@ int fileOpenChecked(const char *path, int32_t rule, struct stat *st, FileReadRef
 
     std::vector<std::string> rest;
     putBefore(&rest, path);
+    // The parts still to walk that lead to the chosen folder (the next ones): a folder among
+    // them is entered whoever's it is; a link among them stands for its target's parts.
+    std::vector<std::string> chosenParts;
+    int32_t unjudged = putBefore(&chosenParts, std::string(path, std::min(chosen, strlen(path))));
     int32_t hops = 0;
     while (!rest.empty()) {
         const std::string part = rest.back();
         rest.pop_back();
-        const bool last = rest.empty();
+        const bool last   = rest.empty();
+        const bool judged = unjudged <= 0;
+        if (!judged) unjudged--;
         if (part == "." || part == "..") {
             if (part == "..") {
                 // The folder walked so far is a real one, so its parent is the one ".." names.
@@ -156,6 +170,20 @@ int fileOpenChecked(const char *path, int32_t rule, struct stat *st, FileReadRef
             return -1;
         }
         if (S_ISDIR(seen.st_mode) && !last) {
+            // Below the chosen folder, another user's folder is judged as their file would be.
+            if (judged && !playersOrRoots(seen.st_uid)) {
+                struct stat folder;
+                if (fstat(here.fd, &folder) != 0) {
+                    const int error = errno;
+                    close(fd);
+                    errno = error;
+                    return -1;
+                }
+                if (sharedFolder(folder)) {
+                    close(fd);
+                    return refuse(refused, FILE_REFUSED_FOLDER, entry, here.name, seen.st_uid, false);
+                }
+            }
             here.take(fd, entry);
             continue;
         }
@@ -201,7 +229,8 @@ int fileOpenChecked(const char *path, int32_t rule, struct stat *st, FileReadRef
             if (root < 0) return -1;
             here.take(root, "/");
         }
-        putBefore(&rest, target);
+        const int32_t parts = putBefore(&rest, target);
+        if (!judged) unjudged += parts;
     }
     // The path named a folder ("." or ".." last, the root, or a link to one of them).
     const int fd = openat(here.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -246,6 +275,9 @@ std::string fileReadRefusalText(const FileReadRefusal &r)
     }
     case FILE_REFUSED_SHARED:
         return "it is " + user + "'s file in " + r.folder + ", a folder everyone may write, where anyone could have put it";
+    case FILE_REFUSED_FOLDER:
+        return "the folder " + r.entry + " on its way is " + user + "'s, in " + r.folder +
+               ", a folder everyone may write, where anyone could have put it, so nothing in it is read";
     case FILE_REFUSED_NOT_OWN:
         return "it is " + user + "'s file in " + r.folder + ", a folder others than " + user +
                " can write too, so it is not taken for yours";
@@ -257,6 +289,7 @@ std::string fileReadRefusalAdvice(const FileReadRefusal &r)
 {
     if (r.kind == FILE_REFUSED_LINK || r.kind == FILE_REFUSED_LINK_NOT_OWN)
         return "To use the file it leads to, copy that file into a folder of your own.";
+    if (r.kind == FILE_REFUSED_FOLDER) return "To use what it holds, copy that folder into a folder of your own.";
     return "To use it, copy it into a folder of your own.";
 }
 
@@ -267,7 +300,9 @@ void fileReadSayRefusal(const char *path, const FileReadRefusal &refused, const 
     const std::string             why  = fileReadRefusalText(refused);
     {
         std::lock_guard<std::mutex> hold(lock);
-        if (!said.insert(std::string(path ? path : "") + '\n' + why).second) return;
+        // A folder not entered is said once, for the first file asked for below it.
+        const std::string key = refused.kind == FILE_REFUSED_FOLDER ? why : std::string(path ? path : "") + '\n' + why;
+        if (!said.insert(key).second) return;
     }
     const std::string then = consequence && consequence[0] ? std::string(" ") + consequence : "";
     logPrintfStderr("%s is not read: %s.%s %s\n", path ? path : "", why.c_str(), then.c_str(),

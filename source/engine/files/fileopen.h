@@ -22,6 +22,7 @@ enum : int32_t {
     FILE_REFUSED_SHARED,    // another user's file in a folder everyone may write
     FILE_REFUSED_NOT_OWN,   // another user's file in a folder others can write too
     FILE_REFUSED_LINK_NOT_OWN,   // another user's link there, on the way to a file read as the player's
+    FILE_REFUSED_FOLDER,    // another user's folder in a folder everyone may write, below a chosen one
 };
 
 // What was not read and why.
@@ -41,6 +42,13 @@ struct FileReadRefusal {
 // system's error.
 int fileOpenChecked(const char *path, int32_t rule, struct stat *st, FileReadRefusal *refused);
 
+// The same for a path found below a folder the player chose: the first `chosen` characters of
+// path name that folder (a search folder; none for a relative path, which starts in the current
+// folder). Below it, another user's folder in a folder everyone may write is not entered
+// (FILE_REFUSED_FOLDER), as their file there is not read; the chosen folder and those on the
+// way to it are the player's choice. fileOpenChecked takes the whole path as chosen.
+int fileOpenBelow(const char *path, size_t chosen, int32_t rule, struct stat *st, FileReadRefusal *refused);
+
 // The whole file, read through one such descriptor: 0, or the system's error number (EISDIR
 // for a folder; EACCES with *refused filled). *st describes what was read.
 int fileReadChecked(const char *path, int32_t rule, std::string *text, struct stat *st, FileReadRefusal *refused);
@@ -54,6 +62,6 @@ std::string fileReadRefusalText(const FileReadRefusal &refused);
 // What the player can do about it, a sentence.
 std::string fileReadRefusalAdvice(const FileReadRefusal &refused);
 // Says "<path> is not read: <why>. <consequence> <advice>" on standard error and in the log,
-// once for each path and refusal however often the file is asked for. The consequence may be
-// empty.
+// once for each path and refusal however often the file is asked for (once for each folder not
+// entered, whatever is asked for below it). The consequence may be empty.
 void fileReadSayRefusal(const char *path, const FileReadRefusal &refused, const char *consequence);

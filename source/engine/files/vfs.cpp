@@ -151,12 +151,12 @@ int32_t vfsOpenInGroups(const char *name, int32_t searchMode, int32_t allowZip, 
 // is asked for.
 static std::string placeForPlayer(const char *path);
 
-static int openRegularFile(const char *path, int32_t rule)
+static int openRegularFile(const char *path, size_t chosen, int32_t rule)
 {
     static std::set<std::string> &refused = *new std::set<std::string>;   // never torn down: any ending may still open
     struct stat     st;
     FileReadRefusal why;
-    const int       fd = fileOpenChecked(path, rule, &st, &why);
+    const int       fd = fileOpenBelow(path, chosen, rule, &st, &why);
     if (fd < 0 && errno == EINVAL) {
         if (refused.insert(path).second) logPrintf("Skipping \"%s\": not a regular file\n", path);
         errno = EINVAL;
@@ -167,7 +167,11 @@ static int openRegularFile(const char *path, int32_t rule)
     return fd;
 }
 
-static int32_t findFromPath(const char *name, int32_t rule, char **outPath);
+static int32_t findFromPath(const char *name, int32_t rule, char **outPath, size_t *chosen);
+
+// The part of a path the player chose, not judged below (fileopen.h): all of an absolute path
+// the player gave, none of a relative one (it starts in the current folder).
+static size_t chosenOf(const char *path) { return path[0] == '/' ? strlen(path) : 0; }
 
 static int32_t openAs(const char *name, int32_t searchMode, int32_t rule)
 {
@@ -180,9 +184,10 @@ static int32_t openAs(const char *name, int32_t searchMode, int32_t rule)
     }
 
     if (uint8_t(searchMode) == 0) {
-        char *path = nullptr;
-        if (findFromPath(name, rule, &path) == 0) {
-            const int fd = openRegularFile(path, rule);
+        char  *path   = nullptr;
+        size_t chosen = 0;
+        if (findFromPath(name, rule, &path, &chosen) == 0) {
+            const int fd = openRegularFile(path, chosen, rule);
             free(path);
             if (fd >= 0) {
                 openFiles.kinds[slot] = VFS_KIND_DISK;
@@ -206,7 +211,7 @@ static int32_t openDiskPathAs(const char *path, int32_t rule)
         logPrintf("TOO MANY FILES OPEN IN FILE GROUPING SYSTEM!\n");
         return -1;
     }
-    const int fd = openRegularFile(path, rule);
+    const int fd = openRegularFile(path, chosenOf(path), rule);
     if (fd < 0) return -1;
     openFiles.kinds[slot] = VFS_KIND_DISK;
     openFiles.values[slot] = fd;
@@ -382,20 +387,21 @@ int32_t vfsIsZipHandle(int32_t handle)
 
 static bool pathExists(const char *path) { return access(path, F_OK) == 0; }
 
-// The places on disk a name is looked for, in order, each handed to visit until it returns
-// true: the name as given (in the path search mode, also lower- and upper-cased), then the
-// current folder and every search folder, each with the name as given, lower- and upper-cased.
-// True when a visit stopped the walk.
+// The places on disk a name is looked for, in order, each handed to visit (with the length of
+// the folder the player chose, see fileOpenBelow) until it returns true: the name as given (in
+// the path search mode, also lower- and upper-cased), then the current folder and every search
+// folder, each with the name as given, lower- and upper-cased. True when a visit stopped the walk.
 template <class Visit>
 static bool visitDiskPlaces(const char *name, Visit visit)
 {
     if (pathSearchMode) {
-        std::string tryName = name;
-        if (visit(tryName.c_str())) return true;
+        std::string  tryName = name;
+        const size_t chosen  = chosenOf(name);
+        if (visit(tryName.c_str(), chosen)) return true;
         utilStrLower(tryName.data());
-        if (visit(tryName.c_str())) return true;
+        if (visit(tryName.c_str(), chosen)) return true;
         utilStrUpper(tryName.data());
-        if (visit(tryName.c_str())) return true;
+        if (visit(tryName.c_str(), chosen)) return true;
     }
 
     while (*name && isFolded(uint8_t(*name), '/')) name++;
@@ -404,24 +410,24 @@ static bool visitDiskPlaces(const char *name, Visit visit)
     // the search folders: such a name is not looked for.
     if (utilCanonicalizePath(clean.data(), clean.size() + 1, 0) != 0) return false;
     clean.resize(strlen(clean.c_str()));
-    if (visit(("./" + clean).c_str())) return true;
+    if (visit(("./" + clean).c_str(), 0)) return true;
 
     std::string lower = clean, upper = clean;
     utilStrLower(lower.data());
     utilStrUpper(upper.data());
     for (SearchPath *sp = searchPaths; sp; sp = sp->next)
         for (const std::string *t : {&clean, &lower, &upper})
-            if (visit((sp->path + *t).c_str())) return true;
+            if (visit((sp->path + *t).c_str(), strlen(sp->path))) return true;
     return false;
 }
 
 // Whether the rule keeps the file at a place from being read (said once): such a file is
 // passed over as if it were not there.
-static bool refusedPlace(const char *path, int32_t rule)
+static bool refusedPlace(const char *path, size_t chosen, int32_t rule)
 {
     struct stat     st;
     FileReadRefusal why;
-    const int       fd = fileOpenChecked(path, rule, &st, &why);
+    const int       fd = fileOpenBelow(path, chosen, rule, &st, &why);
     if (fd >= 0) close(fd);
     if (why.kind == FILE_REFUSED_NONE) return false;
     // Named as the player finds it, so that the current folder's copy, also reached as a
@@ -430,17 +436,18 @@ static bool refusedPlace(const char *path, int32_t rule)
     return true;
 }
 
-static int32_t findFromPath(const char *name, int32_t rule, char **outPath)
+static int32_t findFromPath(const char *name, int32_t rule, char **outPath, size_t *chosen)
 {
     if (!name || !outPath) return -1;
     bool       passedOver = false;
-    const bool found = visitDiskPlaces(name, [outPath, rule, &passedOver](const char *path) {
+    const bool found = visitDiskPlaces(name, [outPath, rule, chosen, &passedOver](const char *path, size_t below) {
         if (!pathExists(path)) return false;
-        if (refusedPlace(path, rule)) {
+        if (refusedPlace(path, below, rule)) {
             passedOver = true;
             return false;
         }
         *outPath = xstrdup(path);
+        if (chosen) *chosen = below;
         return true;
     });
     // What an opener then reports: the file is there, but not to be read.
@@ -448,7 +455,10 @@ static int32_t findFromPath(const char *name, int32_t rule, char **outPath)
     return found ? 0 : -1;
 }
 
-int32_t vfsFindFromPath(const char *name, char **outPath) { return findFromPath(name, FILE_READ_DATA, outPath); }
+int32_t vfsFindFromPath(const char *name, char **outPath)
+{
+    return findFromPath(name, FILE_READ_DATA, outPath, nullptr);
+}
 
 int32_t vfsIsOutrightPath(const char *path)
 {
@@ -508,11 +518,13 @@ void vfsDescribeUnopened(const char *name, char *out, size_t size)
     // The first place that exists is the one the opener took; without one, the first place
     // the system refused to look into (a link loop, a folder that may not be entered).
     std::string place, failure;
+    size_t      chosen     = 0;
     int         failedWith = 0;
     struct stat st {};
-    const auto look = [&](const char *path) {
+    const auto look = [&](const char *path, size_t below) {
         if (stat(path, &st) == 0) {
-            place = path;
+            place  = path;
+            chosen = below;
             return true;
         }
         if (errno != ENOENT && errno != ENOTDIR && failure.empty()) {
@@ -521,7 +533,7 @@ void vfsDescribeUnopened(const char *name, char *out, size_t size)
         }
         return false;
     };
-    const bool found = vfsIsOutrightPath(name) ? look(name) : visitDiskPlaces(name, look);
+    const bool found = vfsIsOutrightPath(name) ? look(name, chosenOf(name)) : visitDiskPlaces(name, look);
     const std::string shown = placeForPlayer((found ? place : failure).c_str());
     const std::string where = shown == name ? "" : " (" + shown + ")";
     if (!found) {
@@ -530,6 +542,15 @@ void vfsDescribeUnopened(const char *name, char *out, size_t size)
     }
     if (!S_ISREG(st.st_mode)) {
         snprintf(out, size, "is not a regular file: it is %s%s", kindOfNonFile(st.st_mode), where.c_str());
+        return;
+    }
+    // Refused by the rule for another user's files (said where it was refused): why.
+    FileReadRefusal refused;
+    struct stat     opened;
+    const int       checked = fileOpenBelow(place.c_str(), chosen, FILE_READ_DATA, &opened, &refused);
+    if (checked >= 0) close(checked);
+    if (refused.kind != FILE_REFUSED_NONE) {
+        snprintf(out, size, "is not read%s: %s", where.c_str(), fileReadRefusalText(refused).c_str());
         return;
     }
     const int fd = openForReading(place.c_str());

@@ -91,8 +91,9 @@ int32_t vfsOpenUserNameAs(const char *name, int32_t rule);
 // 1 when the handle is a folder on disk (which opens, but holds nothing to read).
 int32_t vfsIsFolderHandle(int32_t handle);
 // Why a name the user typed (vfsOpenUserName) gave no file to read, as the end of a sentence
-// about it: "was not found", "cannot be read: <the system's reason>" or "is not a regular file:
-// it is a folder" (a pipe, a device), with the place on disk in brackets where it is not the name.
+// about it: "was not found", "cannot be read: <the system's reason>", "is not a regular file:
+// it is a folder" (a pipe, a device) or "is not read: <why>" (another user's file, fileopen.h),
+// with the place on disk in brackets where it is not the name.
 // It looks where the disk search looks; a name that a container holds is never asked about.
 void    vfsDescribeUnopened(const char *name, char *out, size_t size);
 int32_t vfsOpenFromPath(const char *name, int32_t flags, int32_t mode);

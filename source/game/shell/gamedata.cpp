@@ -105,26 +105,72 @@ void ParseGrpInfoText(Tokenizer *t, std::vector<GrpInfo> *list)
     }
 }
 
+// Whether the disk search passed over every copy of the name as another user's, which it said.
+static bool refusedAsTheirs(const char *name)
+{
+    char *path = nullptr;
+    if (vfsFindFromPath(name, &path) == 0) {
+        free(path);
+        return false;
+    }
+    return errno == EACCES;
+}
+
+// Why a data file the scan listed does not open, as the scan says it ("cannot be opened:
+// <the system's reason>"); none when it was refused as another user's (said where it was).
+static std::string whyUnopened(const char *name)
+{
+    char *path = nullptr;
+    if (vfsFindFromPath(name, &path) != 0) return errno == EACCES ? "" : "not found";
+    const int fd    = openForReading(path);
+    const int error = errno;
+    free(path);
+    if (fd >= 0) {
+        close(fd);
+        return "cannot be opened";   // it could be a moment ago
+    }
+    return error == EINVAL ? "not a regular file" : std::string("cannot be opened: ") + strerror(error);
+}
+
 // 1 when the file holds text: no NUL and no control bytes besides the blank ones.
-// 1 for text, 0 for anything else, -1 when it cannot be opened (why was said where it could be).
-static int32_t isTextFile(const char *name)
+// 1 for text, 0 for anything else, -1 with the reason in *why when it cannot be read (none
+// when it was refused as another user's: said where it was refused).
+static int32_t isTextFile(const char *name, std::string *why)
 {
     const int32_t h = vfsOpen(name, 0);
-    if (h < 0) return -1;
+    if (h < 0) {
+        *why = whyUnopened(name);
+        return -1;
+    }
+    if (vfsIsFolderHandle(h)) {
+        vfsClose(h);
+        *why = "not a regular file";
+        return -1;
+    }
     uint8_t buffer[4096];
-    int32_t n, text = 1;
+    int32_t n = 0, text = 1;
     while (text && (n = vfsRead(h, buffer, int32_t(sizeof buffer))) > 0)
         for (int32_t i = 0; i < n && text; i++)
             text = buffer[i] >= 0x20 || buffer[i] == '\t' || buffer[i] == '\n' || buffer[i] == '\r' || buffer[i] == '\f' ||
                    buffer[i] == '\v';
+    if (n < 0) {
+        *why = std::string("cannot be read: ") + strerror(errno);
+        text = -1;
+    }
     vfsClose(h);
     return text;
 }
 
 static void readGrpInfoFile(const char *name)
 {
-    const int32_t text = isTextFile(name);
-    if (text < 0) return;
+    std::string   why;
+    const int32_t text = isTextFile(name, &why);
+    if (text < 0) {
+        if (why.empty()) return;
+        logPrintf("Skipping \"%s\": %s\n", name, why.c_str());
+        NoteGameDataProblem(name, why);
+        return;
+    }
     if (!text) {
         logPrintf("Skipping \"%s\": not a text description\n", name);
         NoteGameDataProblem(name, "not a text description");
@@ -243,6 +289,8 @@ static int32_t checksumFile(const char *name, uint32_t *crc, struct stat *st)
 {
     const int fd = vfsOpenFromPath(name, O_RDONLY | O_NONBLOCK, 0);
     if (fd < 0) {
+        // Another user's file passed over was said so, and is no problem of the game data.
+        if (refusedAsTheirs(name)) return -1;
         const std::string why = std::string("cannot be opened: ") + strerror(errno);
         logPrintf("Skipping \"%s\": %s\n", name, why.c_str());
         NoteGameDataProblem(name, why);
@@ -394,7 +442,7 @@ int32_t LoadMainDataFile(const char *name)
     } else if (const char *why = mountRefusal()) {
         logPrintf("Warning: could not use main data file \"%s\": %s\n", name, why);
         NoteGameDataProblem(name, why);
-    } else {
+    } else if (!refusedAsTheirs(name)) {
         logPrintf("Warning: could not find main data file \"%s\"!\n", name);
         logPrintf("No data of a known edition was found, nor a file of that name: the game goes on with the "
                   "other data it finds, if any.\n");
@@ -446,6 +494,7 @@ void LoadGroupsInDirectory(const char *folder)
             logPrintf("Using group file \"%s\".\n", name.c_str());
             if (gameDataMount(name.c_str()) == -1) {
                 const char *why = mountRefusal();
+                if (!why && refusedAsTheirs(name.c_str())) continue;   // said where it was passed over
                 logPrintf("Could not use group file \"%s\": %s\n", name.c_str(), why ? why : "not found");
                 NoteGameDataProblem(name, why ? why : "not found");
             }
@@ -528,12 +577,14 @@ static void mountNamed(const char *name, int32_t autoload)
     const int32_t saved = pathSearchMode;
     pathSearchMode = 1;
     const int32_t r = gameDataMount(name);
+    // Looked for as the mount looked (said where it was passed over).
+    const bool passedOver = r == -1 && !mountRefusal() && refusedAsTheirs(name);
     pathSearchMode = saved;
     if (r == -1) {
         if (const char *why = mountRefusal()) {
             logPrintf("Could not use file \"%s\": %s\n", name, why);
             NoteGameDataProblem(name, why);
-        } else {
+        } else if (!passedOver) {
             logPrintf("Could not find file \"%s\".\n", name);
         }
         return;

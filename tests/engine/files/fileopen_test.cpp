@@ -157,6 +157,109 @@ TEST(FileOpen, AnotherUsersFilesAndLinksAreReadOnlyWhereOnlyTheyCouldHavePutThem
     }
 }
 
+// Below a folder the player chose (a search folder; the current one for a relative name),
+// another user's folder in a folder everyone may write is not entered, as their file there is
+// not read: what it holds could be anything. The chosen folder and those on its way are entered
+// whoever's they are, and elsewhere another user's folder is entered as before.
+TEST(FileOpen, AnotherUsersFolderInASharedFolderIsNotEnteredBelowAChosenOne)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make folders of other users";
+    struct Case {
+        const char *name;
+        const char *folder;   // made, of `owner`, holding a.cfg (the user's file)
+        uid_t       owner;
+        const char *link;     // the user's link, by this name, to `folder`; none
+        const char *chosen;   // the chosen folder; the path opened is it and what follows
+        const char *path;
+        int32_t     want;
+        const char *refused;   // the folder named
+    };
+    const Case kCases[] = {
+        {"another user's folder below the shared folder", "shared/sub", kOther, nullptr, "shared/", "sub/a.cfg",
+         FILE_REFUSED_FOLDER, "shared/sub"},
+        {"two folders down", "shared/sub/deeper", kOther, nullptr, "shared/", "sub/deeper/a.cfg", FILE_REFUSED_FOLDER,
+         "shared/sub"},
+        {"the user's folder below the shared folder", "shared/sub", kUser, nullptr, "shared/", "sub/a.cfg",
+         FILE_REFUSED_NONE, nullptr},
+        {"the superuser's folder below the shared folder", "shared/sub", 0, nullptr, "shared/", "sub/a.cfg",
+         FILE_REFUSED_NONE, nullptr},
+        {"another user's folder chosen itself", "shared/sub", kOther, nullptr, "shared/sub/", "a.cfg",
+         FILE_REFUSED_NONE, nullptr},
+        {"another user's folders on the way to the chosen one", "shared/sub/deeper", kOther, nullptr,
+         "shared/sub/deeper/", "a.cfg", FILE_REFUSED_NONE, nullptr},
+        {"another user's folder below their own", "theirs/sub", kOther, nullptr, "theirs/", "sub/a.cfg",
+         FILE_REFUSED_NONE, nullptr},
+        {"the user's link to another user's folder in the shared folder", "shared/sub", kOther, "mine/to-sub",
+         "mine/", "to-sub/a.cfg", FILE_REFUSED_FOLDER, "shared/sub"},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        Tree t;
+        if (std::string(c.folder) == "shared/sub/deeper") {   // in another user's folder of theirs
+            ASSERT_EQ(mkdir(t.dir.file("shared/sub").c_str(), 0755), 0);
+            ASSERT_EQ(chown(t.dir.file("shared/sub").c_str(), kOther, kOther), 0);
+        }
+        ASSERT_EQ(mkdir(t.dir.file(c.folder).c_str(), 0755), 0);
+        ASSERT_EQ(chown(t.dir.file(c.folder).c_str(), c.owner, c.owner), 0);
+        t.file(std::string(c.folder) + "/a.cfg", kUser, "the file\n");
+        if (c.link) t.link(c.link, "../shared/sub", kUser);
+        const std::string chosen = t.dir.path() + "/" + c.chosen, path = chosen + c.path;
+        for (int32_t rule : {FILE_READ_DATA, FILE_READ_OWN}) {
+            SCOPED_TRACE(rule == FILE_READ_OWN ? "read as the user's own" : "read as game data");
+            struct stat     st {};
+            FileReadRefusal refused;
+            int             fd;
+            {
+                ActingAsUser user;
+                ASSERT_TRUE(user.dropped);
+                fd = fileOpenBelow(path.c_str(), chosen.size(), rule, &st, &refused);
+            }
+            EXPECT_EQ(refused.kind, c.want);
+            if (fd >= 0) close(fd);
+            if (c.want == FILE_REFUSED_NONE) {
+                EXPECT_GE(fd, 0) << strerror(errno);
+                EXPECT_TRUE(S_ISREG(st.st_mode));
+                continue;
+            }
+            EXPECT_EQ(fd, -1);
+            EXPECT_EQ(refused.entry, t.dir.file(c.refused));
+            EXPECT_EQ(refused.folder, t.dir.file("shared"));
+            EXPECT_EQ(refused.owner, kOther);
+            // Opened as a path the player gave, the same folder is entered.
+            ActingAsUser user;
+            fd = fileOpenChecked(path.c_str(), rule, &st, &refused);
+            EXPECT_GE(fd, 0) << strerror(errno);
+            if (fd >= 0) close(fd);
+        }
+    }
+    // A relative name starts below the current folder: another user's folder there is not
+    // entered, the user's is.
+    Tree t;
+    for (const auto &[folder, owner] : {std::pair<const char *, uid_t>{"shared/theirs", kOther}, {"shared/mine", kUser}}) {
+        ASSERT_EQ(mkdir(t.dir.file(folder).c_str(), 0755), 0);
+        ASSERT_EQ(chown(t.dir.file(folder).c_str(), owner, owner), 0);
+        t.file(std::string(folder) + "/a.cfg", kUser);
+    }
+    char *here = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(t.dir.file("shared").c_str()), 0);
+    int32_t theirs, mine;
+    {
+        ActingAsUser    user;
+        struct stat     st {};
+        FileReadRefusal refused;
+        const int       a = fileOpenBelow("./theirs/a.cfg", 0, FILE_READ_DATA, &st, &refused);
+        theirs            = refused.kind;
+        const int b       = fileOpenBelow("mine/a.cfg", 0, FILE_READ_DATA, &st, &refused);
+        mine              = b >= 0 ? refused.kind : -1;
+        if (a >= 0) close(a);
+        if (b >= 0) close(b);
+    }
+    ASSERT_EQ(chdir(here), 0);
+    free(here);
+    EXPECT_EQ(theirs, FILE_REFUSED_FOLDER);
+    EXPECT_EQ(mine, FILE_REFUSED_NONE);
+}
+
 // What is not a regular file: a folder opens (callers tell it apart), a pipe with no writer is
 // refused at once instead of holding the reader, a link loop ends, a missing file is missing.
 TEST(FileOpen, FoldersPipesLoopsAndMissingFiles)
@@ -243,6 +346,10 @@ TEST(FileOpen, ARefusalIsSaidOnceWithWhatToDo)
         {{FILE_REFUSED_NOT_OWN, "/m/a.cfg", "/m", 4321, true},
          "/m/a.cfg is not read: it is user 4321's file in /m, a folder others than user 4321 can write too, so it "
          "is not taken for yours. It is skipped. To use it, copy it into a folder of your own.\n"},
+        {{FILE_REFUSED_FOLDER, "/s/sub", "/s", 4321, false},
+         "/s/sub/a.cfg is not read: the folder /s/sub on its way is user 4321's, in /s, a folder everyone may "
+         "write, where anyone could have put it, so nothing in it is read. It is skipped. To use what it holds, copy "
+         "that folder into a folder of your own.\n"},
     };
     for (const Case &c : kCases) {
         const std::string path = c.refused.named ? c.refused.entry : c.refused.entry + "/a.cfg";
@@ -251,4 +358,13 @@ TEST(FileOpen, ARefusalIsSaidOnceWithWhatToDo)
         });
         EXPECT_EQ(said, c.want);
     }
+    // A folder not entered is said once, whatever is asked for below it.
+    const FileReadRefusal folder{FILE_REFUSED_FOLDER, "/s/other", "/s", 4321, false};
+    const std::string     said = captureStderr([&] {
+        for (const char *path : {"/s/other/a.cfg", "/s/other/b.cfg", "/s/other/deeper/c.cfg"})
+            fileReadSayRefusal(path, folder, "");
+    });
+    EXPECT_EQ(said, "/s/other/a.cfg is not read: the folder /s/other on its way is user 4321's, in /s, a folder "
+                    "everyone may write, where anyone could have put it, so nothing in it is read. To use what it "
+                    "holds, copy that folder into a folder of your own.\n");
 }

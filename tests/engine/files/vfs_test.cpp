@@ -398,3 +398,51 @@ TEST_F(Vfs, UserNamesOpenAsGivenAndSayWhyTheyGaveNoFile)
         vfsClose(h);
     }
 }
+
+// Below a search folder everyone may write, another user's folder is not entered and their file
+// is not read (each said once); a search folder of theirs is searched as chosen. What a name the
+// user typed then gave is described with the refusal's reason.
+TEST_F(Vfs, AnotherUsersFolderBelowASharedSearchFolderIsPassedOverAndDescribed)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make folders of other users";
+    for (const char *folder : {"shared", "shared/sub", "shared/theirs"}) ASSERT_EQ(mkdir(full(folder).c_str(), 0755), 0);
+    put("shared/sub/a.def", "below their folder");
+    put("shared/other.def", "their file");
+    put("shared/theirs/b.def", "in their search folder");
+    for (const char *name : {"shared/sub", "shared/sub/a.def", "shared/other.def", "shared/theirs", "shared/theirs/b.def"})
+        ASSERT_EQ(chown(full(name).c_str(), 4321, 4321), 0);
+    ASSERT_EQ(chmod(full("shared").c_str(), 01777), 0);
+    ASSERT_EQ(vfsAddSearchPath(full("shared").c_str(), 1), 0);
+    ASSERT_EQ(vfsAddSearchPath(full("shared/theirs").c_str(), 1), 0);
+    const std::string shared = full("shared");
+    const std::string err    = captureStderr([&] {
+        EXPECT_EQ(openText("sub/a.def"), "<none>");
+        EXPECT_EQ(openText("SUB/A.DEF"), "<none>");
+        EXPECT_EQ(openText("shared/sub/a.def"), "<none>") << "a relative name is judged below the current folder";
+        EXPECT_EQ(openText("other.def"), "<none>");
+        EXPECT_EQ(openText("b.def"), "in their search folder");
+        EXPECT_EQ(readText(vfsOpenUserName(full("shared/sub/a.def").c_str())), "below their folder")
+            << "a path the user gave is read as given";
+    });
+    EXPECT_EQ(err, shared + "/sub/a.def is not read: the folder " + shared + "/sub on its way is user 4321's, in " +
+                       shared + ", a folder everyone may write, where anyone could have put it, so nothing in it is "
+                       "read. To use what it holds, copy that folder into a folder of your own.\n" +
+                       shared + "/other.def is not read: it is user 4321's file in " + shared +
+                       ", a folder everyone may write, where anyone could have put it. To use it, copy it into a "
+                       "folder of your own.\n");
+    struct Case {
+        const char *name;
+        std::string why;
+    };
+    const Case kCases[] = {
+        {"sub/a.def", "is not read (" + shared + "/sub/a.def): the folder " + shared + "/sub on its way is user 4321's, in " +
+                          shared + ", a folder everyone may write, where anyone could have put it, so nothing in it is read"},
+        {"other.def", "is not read (" + shared + "/other.def): it is user 4321's file in " + shared +
+                          ", a folder everyone may write, where anyone could have put it"},
+    };
+    for (const Case &c : kCases) {
+        char why[600];
+        vfsDescribeUnopened(c.name, why, sizeof why);
+        EXPECT_EQ(why, c.why) << c.name;
+    }
+}

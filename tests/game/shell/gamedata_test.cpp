@@ -147,6 +147,67 @@ TEST(GameData, AnotherUsersCacheIsNotTrusted)
         << err;
 }
 
+// Scanned and mounted as user 65534 in a folder everyone may write: another user's group file,
+// description and autoload folder there are passed over, said once and no problem of the game
+// data (nor "not found"); the user's own description that cannot be opened is named with the
+// reason, as other unusable data files are.
+TEST(GameData, RefusedAndUnreadableFilesAreSaidOnceWithTheRightReason)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
+    constexpr uid_t kUser = 65534, kOther = 4321;
+    Scratch s;
+    const std::string data = "synthetic group payload", theirs = "their group payload";
+    Scratch::write("mine.grp", data);
+    Scratch::write("mine.grpinfo", describe("Mine", data, "0"));
+    Scratch::write("locked.grpinfo", describe("Locked", data, "0"));
+    Scratch::write("other.grp", theirs);
+    Scratch::write("other.grpinfo", describe("Other", theirs, "0"));
+    fs::create_directories("autoload");
+    Scratch::write("autoload/x.grp", theirs);
+    for (const char *name : {"mine.grp", "mine.grpinfo", "locked.grpinfo"}) ASSERT_EQ(chown(name, kUser, kUser), 0);
+    for (const char *name : {"other.grp", "other.grpinfo", "autoload", "autoload/x.grp"})
+        ASSERT_EQ(chown(name, kOther, kOther), 0);
+    ASSERT_EQ(chmod("locked.grpinfo", 0), 0);
+    ASSERT_EQ(chown(s.path.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(s.path.c_str(), 01777), 0);
+    std::string log, err;
+    bool        dropped;
+    {
+        dropped = setegid(kUser) == 0 && seteuid(kUser) == 0;
+        if (dropped)
+            err = captureStderr([&] {
+                log = captureLogText([] {
+                    ScanGameData();
+                    chosenGroup = -1;   // no data set chosen: the main data file is looked for by name
+                    LoadMainDataFile("other.grp");
+                    LoadGroupsInDirectory("autoload");
+                    LoadGameGroups(0, "", "/", {"other.grp"});
+                });
+            });
+        if (seteuid(0) != 0 || setegid(0) != 0) std::abort();
+    }
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(foundNames(), std::vector<std::string>{"mine.grp"}) << log;
+    EXPECT_EQ(gameDataProblems, std::vector<std::string>{"locked.grpinfo: cannot be opened: Permission denied"}) << log;
+    EXPECT_EQ(count(log, "Skipping \"locked.grpinfo\": cannot be opened: Permission denied\n"), 1u) << log;
+    for (const char *name : {"other.grp", "other.grpinfo"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(count(log, std::string("Skipping \"") + name), 0u) << log;
+        EXPECT_EQ(count(err, s.path.string() + "/" + name + " is not read: it is user 4321's file in " +
+                                 s.path.string() + ", a folder everyone may write, where anyone could have put it. To "
+                                 "use it, copy it into a folder of your own.\n"),
+                  1u)
+            << err;
+    }
+    EXPECT_EQ(count(err, s.path.string() + "/autoload/x.grp is not read: the folder " + s.path.string() +
+                             "/autoload on its way is user 4321's"),
+              1u)
+        << err;
+    EXPECT_EQ(count(err, " is not read: "), 3u) << err;
+    for (const char *line : {"Could not", "could not use main data file \"other", "could not find main data file \"other"})
+        EXPECT_EQ(count(log, line), 0u) << line << "\n" << log;
+}
+
 TEST(GameData, DamagedCacheLinesAreSkipped)
 {
     const std::string text = "\"good.grp\" 10 20 -30\n"
