@@ -315,6 +315,7 @@ const char *OSD_LogFileProblem(void) { return logFileProblem.c_str(); }
 // f stops where a file opened from the start would have stopped.
 static void writeEarlierMessages(FILE *f)
 {
+    if (!osd) OSD_Init();   // the output lock lives in the console's state
     logMessagesLock();
     osdLockOutput();
     const int32_t n = logMessagesCount();

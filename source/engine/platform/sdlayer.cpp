@@ -109,15 +109,14 @@ void sdlInitKeyTable(void)
     for (const KeyMapping &m : kKeyMappings) sdlKeyToScan[m.sdl] = m.scan;
 }
 
-// Why stdout.txt cannot be had, and what helps: a thing of the user's own at the name that the
-// game does not write over (a pipe, a folder, a second name of another file) is best moved
-// away; otherwise (another user's link or file, a folder the user cannot write) the user's
-// own folder is what helps.
+// What helps when stdout.txt cannot be had: a thing of the user's own at the name that the
+// game does not write over (a pipe, a folder, a second name of another file, or the user's
+// own link to one) is best moved away; otherwise (another user's link or file, a folder the
+// user cannot write) the user's own folder is what helps.
 static std::string stdoutAdvice(const std::string &path, int error)
 {
     struct stat st;
-    const bool  ownThing = error != EACCES && lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) &&
-                          st.st_uid == geteuid();
+    const bool  ownThing = error != EACCES && lstat(path.c_str(), &st) == 0 && st.st_uid == geteuid();
     if (ownThing) return "To have them in stdout.txt, move or remove " + path + ".";
     return "To have them in stdout.txt, start the game in a folder of your own.";
 }
