@@ -13,6 +13,5 @@ int main(int argc, char **argv)
     sdlInitKeyTable();
     crashHandlerInstall();
     quitSignalsInstall();
-    logStdoutToFile();
     return app_main(argc, argv);
 }

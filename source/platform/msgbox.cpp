@@ -34,13 +34,15 @@ static void printToStderr(const char *title, const char *text)
     fflush(stderr);
 }
 
+int32_t msgboxCanBeSeen(void) { return backend.hasDisplay() && !sysProcessHelpersEnded(); }
+
 // Runs one box; the chosen button's id, or -1 when none was chosen or no box could be shown.
 static int runBox(const char *title, const char *text, const SDL_MessageBoxButtonData *buttons, int count)
 {
     title = title ? title : "";
     text  = text ? text : "";
     // Once the program is quitting no box waits for anyone: the text is not lost, though.
-    if (!backend.hasDisplay() || sysProcessHelpersEnded()) {
+    if (!msgboxCanBeSeen()) {
         printToStderr(title, text);
         return -1;
     }

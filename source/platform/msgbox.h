@@ -9,6 +9,9 @@
 
 int32_t msgboxShow(const char *title, const char *text);       // 0 once dismissed
 int32_t msgboxAskYesNo(const char *title, const char *text);   // 1 for "Yes", 0 otherwise
+// Non-zero when a box shown now would be on a display, zero when its text would go to
+// standard error in its place.
+int32_t msgboxCanBeSeen(void);
 
 // What the boxes need of the outside world; tests put their own in.
 struct MsgboxBackend {

@@ -278,11 +278,17 @@ TEST(ProgramSharedFolder, ARunThatKeepsNothingReadsAndWritesNothingInTheStartFol
         const auto homeBefore = treeOf(m.home), sharedBefore = treeOf(m.shared), theirsBefore = treeOf(theirs);
         const auto profileBefore = treeOf(m.profile);
 
-        PlayerRun run(m.root.path(), m.shared, {"-quick", "-h", m.root.file("data/ready.def")}, "run");
+        // Standard output asked into a file: none is made in the start folder either.
+        PlayerRun run(m.root.path(), m.shared, {"-quick", "-h", m.root.file("data/ready.def")}, "run",
+                      {"KORVAX_LOGSTDOUT=TRUE"});
         const bool started = run.waitFor("STARTED UP");
         run.signal(SIGTERM);
         ASSERT_TRUE(started) << run.out() << run.err();
         EXPECT_TRUE(run.endedWith(0)) << run.end() << "\n" << run.out() << run.err();
+        const std::string noStdoutTxt = "KORVAX_LOGSTDOUT is set, but nothing can be kept this run, so there is no " +
+                                        m.shared + "/stdout.txt: standard output and standard error are left as "
+                                        "they are.\n";
+        EXPECT_EQ(countOf(run.err(), noStdoutTxt), 1u) << run.err();
         const std::string said = "The profile folder " + m.profile + " cannot be written (Permission denied), nor "
                                  "can the files be kept in " + kept + ", where " + c.inTheWay + " is in the way: "
                                  "settings and saves cannot be kept this run. To keep them, make the profile folder "

@@ -163,11 +163,16 @@ TEST(Program, LogsIntoStdoutTxtWhenAsked)
 {
     TempDir dir;
     writeGameData(dir, "synthetic.grp");
-    ProgramRun run = runProgram(dir, "KORVAX_LOGSTDOUT=True");
+    ProgramRun run = runProgram(dir, "KORVAX_LOGSTDOUT=True", "echo from the script\nquit\n");
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
-    EXPECT_EQ(run.output.find("Sarnoth"), std::string::npos) << run.output;
-    EXPECT_NE(readFileText(dir.file("stdout.txt")).find("Sarnoth 0.1.0\n"), std::string::npos);
+    // Standard output moves once it is known whether anything is kept this run: the lines
+    // printed before stay where they were, and the file begins with them too, once.
+    EXPECT_EQ(run.output.find("from the script"), std::string::npos) << run.output;
+    const std::string file = readFileText(dir.file("stdout.txt"));
+    EXPECT_EQ(countOf(file, "Sarnoth 0.1.0\n"), 1u) << file;
+    EXPECT_EQ(file.find("Sarnoth 0.1.0\n"), 0u) << file;
+    EXPECT_NE(file.find("from the script\n"), std::string::npos) << file;
 }
 
 // The engine starts the way the game starts it: its cvars exist and fileinfo's checksum

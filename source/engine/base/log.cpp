@@ -16,7 +16,7 @@ enum { LOG_BUFFER_SIZE = 2048 };
 // Filled by the console (logSetConsole); logOutput follows it unless a test put its own.
 LogOutput        logConsolePuts;
 LogStderrOutput  logConsolePutsStderr;
-LogStderrOutput  logConsolePutsUnechoed;
+LogBoxOutput     logConsolePutsUnechoed;
 static LogOutput logOutput;
 
 // The message log lives for the whole run; a plain array so nothing tears it down
@@ -78,7 +78,11 @@ int32_t logPrintfForBox(const char *format, ...)
     va_start(ap, format);
     const int32_t len = formatMessage(buf, format, ap);
     va_end(ap);
-    if (logConsolePutsUnechoed) logConsolePutsUnechoed(buf);
+    if (logOutput != logConsolePuts) {
+        logOutput(buf, 0);   // a test's own output, as for logPrintf
+    } else if ((!logConsolePutsUnechoed || !logConsolePutsUnechoed(buf)) && buf[0] && msgboxCanBeSeen()) {
+        fputs(buf, stderr);
+    }
     return len;
 }
 
@@ -89,7 +93,7 @@ LogOutput logSetOutput(LogOutput output)
     return prev;
 }
 
-void logSetConsole(LogOutput puts, LogStderrOutput putsStderr, LogStderrOutput putsUnechoed)
+void logSetConsole(LogOutput puts, LogStderrOutput putsStderr, LogBoxOutput putsUnechoed)
 {
     if (logOutput == logConsolePuts) logOutput = puts;
     logConsolePuts = puts;

@@ -37,13 +37,18 @@ LogOutput logSetOutput(LogOutput output);
 // object starts (osd_output.cpp, through logSetConsole). Until then, and in a program without
 // the console, the console's share of the text is dropped and a must-see line goes to
 // standard error, as the console does before it is set up.
+// A box's text goes to standard error while the console cannot take it (its printer gives 0)
+// and a box can be seen: a box shown on a display leaves no copy behind, while a box with no
+// display prints its text to standard error itself. A test's own output (logSetOutput) takes
+// it as it takes logPrintf's text.
 typedef void (*LogStderrOutput)(const char *text);
+typedef int32_t (*LogBoxOutput)(const char *text);
 #define LOG_CONSOLE_ENTRIES(X)                                                   \
     X(void, logConsolePuts, (const char *text, int32_t nolog), kServiceFilled)   \
     X(void, logConsolePutsStderr, (const char *text), kServiceFilled)           \
-    X(void, logConsolePutsUnechoed, (const char *text), kServiceFilled)
+    X(int32_t, logConsolePutsUnechoed, (const char *text), kServiceFilled)
 DZ_SERVICE_GLOBALS(LogConsole, LOG_CONSOLE_ENTRIES)
-void logSetConsole(LogOutput puts, LogStderrOutput putsStderr, LogStderrOutput putsUnechoed);
+void logSetConsole(LogOutput puts, LogStderrOutput putsStderr, LogBoxOutput putsUnechoed);
 
 // --- the message log ---------------------------------------------------------
 // Every text printed through logPrintf and OSD_Printf, in order. Appends and reads

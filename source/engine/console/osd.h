@@ -179,7 +179,8 @@ void    OSD_PutsNonEmpty(const char *text, int32_t nolog);
 // place of standard output, so a terminal shows it once).
 void    OSD_PutsStderr(const char *text);
 // A text the user is shown another way (a message box): the log and the console, no echo.
-void    OSD_PutsUnechoed(const char *text);
+// 0 when the console is not set up (nothing taken: the caller finds the text another place).
+int32_t OSD_PutsUnechoed(const char *text);
 char   *OSD_StripColors(char *dst, const char *src);
 // Opens the log file afresh, emptied; none for a null path. 0, or -1 with errno set when the
 // file could not be opened (the log then goes nowhere but standard output). Only a file that
@@ -191,8 +192,10 @@ int32_t OSD_SetLogFile(const char *path);
 const char *OSD_LogFileProblem(void);
 // Writes into the log file just opened what was printed before (the message log, without
 // colour codes), as a log opened from the start would hold it: for a log whose place is known
-// only after start-up has printed.
+// only after start-up has printed. Those bytes count once against the log's bound.
 void    OSD_LogEarlierMessages(void);
+// The same on standard output, for standard output moved to a file after start-up has printed.
+void    OSD_EchoEarlierMessages(void);
 void    OSD_SetParameters(int32_t promptShade, int32_t promptPal, int32_t editShade, int32_t editPal,
                           int32_t textShade, int32_t textPal, const char *errorPrefix,
                           const char *highlightPrefix, uint32_t flags);

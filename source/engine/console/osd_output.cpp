@@ -242,14 +242,16 @@ void OSD_PutsStderr(const char *text)
     osdUnlockOutput();
 }
 
-void OSD_PutsUnechoed(const char *text)
+int32_t OSD_PutsUnechoed(const char *text)
 {
-    if (!osd || !text || !text[0]) return;
+    if (!osd) return 0;
+    if (!text || !text[0]) return 1;
     osdLockOutput();
     echoOff = true;
     putsLocked(text, 0, &errorCount);
     echoOff = false;
     osdUnlockOutput();
+    return 1;
 }
 
 int32_t OSD_Printf(const char *format, ...)
@@ -308,22 +310,41 @@ int32_t OSD_SetLogFile(const char *path)
 
 const char *OSD_LogFileProblem(void) { return logFileProblem.c_str(); }
 
-void OSD_LogEarlierMessages(void)
+// Writes what was printed before (the message log, without colour codes) to f. Those bytes
+// were counted against the bound when they were first printed, so they are not counted again:
+// f stops where a file opened from the start would have stopped.
+static void writeEarlierMessages(FILE *f)
 {
+    if (!osd) OSD_Init();   // the output lock lives in the console's state
     logMessagesLock();
     osdLockOutput();
     const int32_t n = logMessagesCount();
-    for (int32_t i = 0; i < n && logFile && logFileBytes <= LOG_FILE_BOUND; i++) {
+    int64_t       bytes = 0;
+    for (int32_t i = 0; i < n && f; i++) {
         const char *text = logMessagesAt(i);
         if (!text || !text[0]) continue;
         char *stripped = static_cast<char *>(xmalloc(strlen(text) + 1));
         OSD_StripColors(stripped, text);
-        logFileBytes += int64_t(strlen(stripped));
-        fputs(stripped, logFile);   // already on standard output: not echoed again
+        bytes += int64_t(strlen(stripped));
+        if (bytes <= LOG_FILE_BOUND) fputs(stripped, f);
+        else fprintf(f, logFileFullNotice, int32_t(LOG_FILE_BOUND >> 20));
         free(stripped);
+        if (bytes > LOG_FILE_BOUND) break;
     }
     osdUnlockOutput();
     logMessagesUnlock();
+}
+
+void OSD_LogEarlierMessages(void)
+{
+    writeEarlierMessages(logFile);   // already on standard output: not echoed again
+}
+
+void OSD_EchoEarlierMessages(void)
+{
+    fflush(stdout);
+    writeEarlierMessages(stdout);
+    fflush(stdout);
 }
 
 void osdResetOutput(void)

@@ -2,20 +2,24 @@
 #include "sdlayer.h"
 
 #include <SDL.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cpu.h"
 #include "displaylost.h"
 #include "input.h"
 #include "log.h"
+#include "osd.h"
 #include "ownfile.h"
 #include "quitsignal.h"
 #include "sysprocess.h"
 #include "timer.h"
+#include "userfiles.h"
 #include "video.h"
 
 static_assert(int(SDL_KEY_TABLE_SIZE) == int(SDL_NUM_SCANCODES), "one entry per SDL scan code");
@@ -105,29 +109,56 @@ void sdlInitKeyTable(void)
     for (const KeyMapping &m : kKeyMappings) sdlKeyToScan[m.sdl] = m.scan;
 }
 
-void logStdoutToFile(void)
+// What helps when stdout.txt cannot be had: a thing of the user's own at the name that the
+// game does not write over (a pipe, a folder, a second name of another file, or the user's
+// own link to one) is best moved away; otherwise (another user's link or file, a folder the
+// user cannot write) the user's own folder is what helps.
+static std::string stdoutAdvice(const std::string &path, int error)
+{
+    struct stat st;
+    const bool  ownThing = error != EACCES && lstat(path.c_str(), &st) == 0 && st.st_uid == geteuid();
+    if (ownThing) return "To have them in stdout.txt, move or remove " + path + ".";
+    return "To have them in stdout.txt, start the game in a folder of your own.";
+}
+
+void logStdoutToFile(const char *folder)
 {
     const char *value = getenv("KORVAX_LOGSTDOUT");
     if (!value || strcasecmp(value, "TRUE")) return;
 
+    std::string path = folder && folder[0] ? folder : "";
+    if (path.empty()) {
+        char *cwd = getcwd(nullptr, 0);
+        path = cwd ? cwd : ".";
+        free(cwd);
+    }
+    if (path.back() != '/') path += '/';
+    path += "stdout.txt";
+    // A run that keeps nothing writes nothing, and the start folder may be anyone's.
+    if (userfileNothingKept()) {
+        logPrintfStderr("KORVAX_LOGSTDOUT is set, but nothing can be kept this run, so there is no %s: standard "
+                        "output and standard error are left as they are.\n",
+                        path.c_str());
+        return;
+    }
     // Opened as the log is: what stands at the name may be anyone's (a link to the user's
     // own work), and a pipe there would hold the start for good.
     std::string why;
-    const int   fd = fileOpenOwnEmptied("stdout.txt", &why);
+    const int   fd = fileOpenOwnEmptied(path.c_str(), &why);
     if (fd < 0) {
-        char *cwd = getcwd(nullptr, 0);
-        fprintf(stderr,
-                "KORVAX_LOGSTDOUT is set, but %s/stdout.txt cannot be written (%s): standard output and standard "
-                "error are left as they are. To have them in stdout.txt, start the game in a folder of your own.\n",
-                cwd ? cwd : ".", why.c_str());
-        free(cwd);
+        const int error = errno;
+        logPrintfStderr("KORVAX_LOGSTDOUT is set, but %s cannot be written (%s): standard output and standard "
+                        "error are left as they are. %s\n",
+                        path.c_str(), why.c_str(), stdoutAdvice(path, error).c_str());
         return;
     }
     fflush(stdout);
     fflush(stderr);
     const bool moved = dup2(fd, STDOUT_FILENO) >= 0 && dup2(fd, STDERR_FILENO) >= 0;
     if (fd > STDERR_FILENO) close(fd);
-    if (moved) setvbuf(stdout, nullptr, _IONBF, 0);
+    if (!moved) return;
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    OSD_EchoEarlierMessages();   // what start-up printed before, as the log holds it
 }
 
 int32_t sdlCheckVersion(void)

@@ -18,10 +18,12 @@ extern uint8_t nonInteractive;
 void sdlSetHints(void);        // before any other SDL call
 void sdlInitKeyTable(void);    // zeroes sdlKeyToScan and fills the known keys
 // With KORVAX_LOGSTDOUT set to "TRUE" (any case), standard output and standard
-// error go unbuffered to "stdout.txt" in the current folder, when that is a file of
-// the user's own or none yet (fileOpenOwnEmptied); else they stay as they are and
-// standard error says why.
-void logStdoutToFile(void);
+// error go unbuffered to "stdout.txt" in folder (none or "": the current folder), when
+// that is a file of the user's own or none yet (fileOpenOwnEmptied), beginning with what
+// was printed before (the message log); else they stay as they are and standard error
+// says why and what helps. Called once it is known whether anything is kept this run: a
+// run that keeps nothing makes no stdout.txt.
+void logStdoutToFile(const char *folder);
 
 // CPU identification, the SDL version check, SDL video, the exit hook, the engine
 // clock and the window title. 0 on success (also when video could not start), -1

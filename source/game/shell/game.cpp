@@ -40,6 +40,7 @@
 #include "render_screen.h"
 #include "render_text.h"
 #include "screentext.h"
+#include "sdlayer.h"
 #include "searchpaths.h"
 #include "sequence.h"
 #include "sound.h"
@@ -345,6 +346,7 @@ int32_t app_main(int32_t argc, char **argv)
     readCommandLine(argc, argv);
     AddUserSearchPaths(cmd, startFolder);
     placeLogAfterSearchPaths();
+    logStdoutToFile(startFolder.c_str());   // as the log, once it is known whether anything is kept
     InitGameFunctionHash();
     SetConfigCommandLine(&cmd);   // the file may raise the cache size; -nosetup skips its mod folder
     ReadConfigFile();

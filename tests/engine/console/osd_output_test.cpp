@@ -14,6 +14,7 @@
 
 #include "console_fixture.h"
 #include "log.h"
+#include "msgbox.h"
 #include "tempdir.h"
 
 using testing::HasSubstr;
@@ -38,6 +39,9 @@ protected:
     }
     TempDir dir;
 };
+
+int32_t withDisplay(void) { return 1; }
+int32_t withoutDisplay(void) { return 0; }
 
 const char kNotice[] = "Error count exceeded \"osdlogcutoff\"!";
 
@@ -270,30 +274,38 @@ TEST_F(Output, ASecondThreadPrintsWhileTheMainThreadPrintsAndResizes)
 // without the console set up its text goes nowhere and a must-see line to standard error;
 // with it, the console shows each, the log file keeps it, and a line is echoed to its own
 // stream, but a box's text (which the box shows, or standard error in its place) to none.
+// A box's text the console cannot take yet is not lost: it goes to standard error when the
+// box is shown on a display, and nowhere else when the box itself prints it there.
 TEST_F(Output, TheLogPrintsThroughTheConsole)
 {
     enum Kind { kPlain, kMustSee, kForBox };
     struct Case {
         bool        consoleUp;
         Kind        kind;
+        bool        display;   // whether a box would be shown on one
         const char *wantStdout, *wantStderr, *onScreen;
     };
     const Case kCases[] = {
-        {false, kPlain, "", "", ""},
-        {false, kMustSee, "", "seen\n", ""},
-        {false, kForBox, "", "", ""},
-        {true, kPlain, "seen\n", "", "seen"},
-        {true, kMustSee, "", "seen\n", "seen"},
-        {true, kForBox, "", "", "seen"},
+        {false, kPlain, true, "", "", ""},
+        {false, kMustSee, true, "", "seen\n", ""},
+        {false, kForBox, true, "", "seen\n", ""},
+        {false, kForBox, false, "", "", ""},
+        {true, kPlain, true, "seen\n", "", "seen"},
+        {true, kMustSee, true, "", "seen\n", "seen"},
+        {true, kForBox, true, "", "", "seen"},
+        {true, kForBox, false, "", "", "seen"},
     };
     const LogOutput prev = logSetOutput(nullptr);   // the console's own printer
     for (const Case &c : kCases) {
+        SCOPED_TRACE(testing::Message() << "console " << c.consoleUp << ", kind " << c.kind << ", display "
+                                        << c.display);
         OSD_Cleanup();
         if (c.consoleUp) {
             OSD_Init();
             OSD_ResizeDisplay(488, 480);
             openLog();
         }
+        const MsgboxBackend box = msgboxSetBackend({c.display ? withDisplay : withoutDisplay, nullptr});
         std::string err;
         const std::string out = printed([&] {
             err = captureStderr([&] {
@@ -305,15 +317,73 @@ TEST_F(Output, TheLogPrintsThroughTheConsole)
                     logPrintf("seen\n");
             });
         });
-        EXPECT_EQ(out, c.wantStdout) << c.consoleUp << c.kind;
-        EXPECT_EQ(err, c.wantStderr) << c.consoleUp << c.kind;
+        msgboxSetBackend(box);
+        EXPECT_EQ(out, c.wantStdout);
+        EXPECT_EQ(err, c.wantStderr);
         if (c.consoleUp) {
-            EXPECT_EQ(screenLine(1), c.onScreen) << c.kind;
-            EXPECT_EQ(logText(), "seen\n") << c.kind;   // the log file keeps every kind
+            EXPECT_EQ(screenLine(1), c.onScreen);
+            EXPECT_EQ(logText(), "seen\n");   // the log file keeps every kind
         }
     }
     logSetOutput(prev);
     OSD_Init();
+}
+
+// A test's own output takes a box's text as it takes any logged text, console or not; the
+// console and standard error then get none of it.
+TEST_F(Output, ATestsOwnOutputTakesABoxsText)
+{
+    static std::string taken;
+    taken.clear();
+    const LogOutput prev = logSetOutput([](const char *text, int32_t) { taken += text; });
+    const MsgboxBackend box = msgboxSetBackend({withDisplay, nullptr});
+    for (const bool consoleUp : {false, true}) {
+        SCOPED_TRACE(consoleUp);
+        taken.clear();
+        logMessagesFree();   // nothing earlier comes back on the screen when it is sized
+        OSD_Cleanup();
+        if (consoleUp) {
+            OSD_Init();
+            OSD_ResizeDisplay(488, 480);
+        }
+        std::string err;
+        const std::string out = printed([&] { err = captureStderr([] { logPrintfForBox("seen\n"); }); });
+        EXPECT_EQ(taken, "seen\n");
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(err, "");
+        if (consoleUp) EXPECT_EQ(screenLine(1), "");
+    }
+    msgboxSetBackend(box);
+    logSetOutput(prev);
+    OSD_Init();
+}
+
+// A log opened late counts what was printed before once against its bound: it stops at the
+// same byte as a log opened from the start, and so does standard output.
+TEST_F(Output, ALogOpenedLateStopsAtItsBound)
+{
+    const LogOutput prev = logSetOutput(nullptr);
+    logMessagesFree();
+    const std::string chunk = std::string(4095, 'z') + "\n";   // the bound is a whole number of these
+    const int64_t     early = (1 << 20) / int64_t(chunk.size()), all = LOG_FILE_BOUND / int64_t(chunk.size());
+    std::string out = printed([&] {
+        for (int64_t n = 0; n < early; n++) OSD_Printf("%s", chunk.c_str());
+    });
+    EXPECT_EQ(out.size(), size_t(early) * chunk.size());
+    openLog();
+    out = printed([&] {
+        OSD_LogEarlierMessages();
+        for (int64_t n = early; n < all; n++) OSD_Printf("%s", chunk.c_str());
+        OSD_Printf("after the bound\n");
+    });
+    const std::string notice = "\nThe log has reached its bound of 32 MiB for this run: the rest of what is printed "
+                               "is not logged.\n";
+    const std::string log = logText();
+    EXPECT_EQ(log.size(), size_t(LOG_FILE_BOUND) + notice.size());
+    EXPECT_EQ(log.substr(log.size() - notice.size()), notice);
+    EXPECT_EQ(out.size(), size_t(LOG_FILE_BOUND - early * int64_t(chunk.size())) + notice.size());
+    logMessagesFree();
+    logSetOutput(prev);
 }
 
 // A log file whose place is known only after start-up has printed gets what was printed before

@@ -10,6 +10,7 @@
 #include "log.h"
 #include "sdlayer.h"
 #include "tempdir.h"
+#include "userfiles.h"
 #include "video.h"
 
 namespace {
@@ -72,7 +73,9 @@ TEST(SdlayerDeathTest, StdoutGoesToAFileOnlyForTrue)
             {
                 if (chdir(dir.path().c_str())) _exit(2);
                 if (c.value) setenv("KORVAX_LOGSTDOUT", c.value, 1); else unsetenv("KORVAX_LOGSTDOUT");
-                logStdoutToFile();
+                logMessagesFree();
+                logPrintf("^02before\n");   // start-up's lines printed before: the file begins with them
+                logStdoutToFile(nullptr);
                 printf("out\n");   // unbuffered once redirected: no flush needed
                 fprintf(stderr, "err\n");
                 _exit(0);
@@ -80,15 +83,35 @@ TEST(SdlayerDeathTest, StdoutGoesToAFileOnlyForTrue)
             testing::ExitedWithCode(0), "");
         std::string file = dir.file("stdout.txt");
         if (c.redirected)
-            EXPECT_EQ(readFileText(file), "out\nerr\n") << (c.value ? c.value : "(unset)");
+            EXPECT_EQ(readFileText(file), "before\nout\nerr\n") << (c.value ? c.value : "(unset)");
         else
             EXPECT_FALSE(fileExists(file)) << (c.value ? c.value : "(unset)");
     }
 }
 
+// A run that keeps nothing makes no stdout.txt in the folder it was started from (which
+// others may write into): output stays where it is, and standard error says so once.
+TEST(SdlayerDeathTest, ARunThatKeepsNothingMakesNoStdoutTxt)
+{
+    TempDir dir;
+    const std::string said = "KORVAX_LOGSTDOUT is set, but nothing can be kept this run, so there is no " +
+                             dir.file("stdout.txt") + ": standard output and standard error are left as they are.\n";
+    EXPECT_EXIT(
+        {
+            setenv("KORVAX_LOGSTDOUT", "TRUE", 1);
+            userfileSetNothingKept(1);
+            logStdoutToFile(dir.path().c_str());
+            fprintf(stderr, "still here\n");
+            _exit(0);
+        },
+        testing::ExitedWithCode(0), said + "still here\n$");
+    EXPECT_FALSE(fileExists(dir.file("stdout.txt")));
+}
+
 // What stands at stdout.txt and is not a file of the user's own is left exactly as it is, and
 // output stays where it was, with a line on standard error saying why: a pipe (never waited
-// on: the start would hold for good), a folder, and a second name of another file.
+// on: the start would hold for good), a folder, and a second name of another file. Each is the
+// user's own, in the user's own folder: moving it away is what helps.
 TEST(SdlayerDeathTest, StdoutStaysWhereItIsWhenStdoutTxtIsNotTheUsersOwnFile)
 {
     struct Case {
@@ -116,13 +139,13 @@ TEST(SdlayerDeathTest, StdoutStaysWhereItIsWhenStdoutTxtIsNotTheUsersOwnFile)
         ASSERT_EQ(lstat(dir.file("stdout.txt").c_str(), &before), 0);
         const std::string said = "KORVAX_LOGSTDOUT is set, but .*/stdout.txt cannot be written \\(" + std::string(c.why) +
                                  "\\): standard output and standard error are left as they are\\. To have them in "
-                                 "stdout.txt, start the game in a folder of your own\\.\n";
+                                 "stdout.txt, move or remove .*/stdout.txt\\.\n";
         EXPECT_EXIT(
             {
                 alarm(20);   // a start held by the pipe ends by the alarm, not by the test's time limit
                 if (chdir(dir.path().c_str())) _exit(2);
                 setenv("KORVAX_LOGSTDOUT", "TRUE", 1);
-                logStdoutToFile();
+                logStdoutToFile(nullptr);
                 fprintf(stderr, "still here\n");
                 _exit(0);
             },
