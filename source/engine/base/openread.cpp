@@ -24,11 +24,8 @@ int openForReading(const char *path)
     return fd;
 }
 
-int readWholeFile(const char *path, std::string *text)
+int readWholeDescriptor(int fd, std::string *text)
 {
-    text->clear();
-    const int fd = openForReading(path);
-    if (fd < 0) return errno;
     char    chunk[4096];
     ssize_t n;
     while ((n = read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
@@ -36,6 +33,14 @@ int readWholeFile(const char *path, std::string *text)
     const int error = n < 0 ? errno : 0;
     close(fd);
     return error;
+}
+
+int readWholeFile(const char *path, std::string *text)
+{
+    text->clear();
+    const int fd = openForReading(path);
+    if (fd < 0) return errno;
+    return readWholeDescriptor(fd, text);
 }
 
 FILE *fopenForReading(const char *path)

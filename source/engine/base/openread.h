@@ -10,3 +10,5 @@ int   openForReading(const char *path);    // a descriptor, or -1 with errno set
 FILE *fopenForReading(const char *path);   // a binary stream, or null with errno set
 // The whole of a file into *text: 0, or the system's error number (EISDIR for a folder).
 int   readWholeFile(const char *path, std::string *text);
+// The rest of an open file appended to *text, and the descriptor closed: 0, or the error number.
+int   readWholeDescriptor(int fd, std::string *text);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "log.h"
+#include "openread.h"
 
 namespace {
 
@@ -26,24 +27,6 @@ bool sharedFolder(const struct stat &folder)
 
 bool playersOrRoots(uint32_t owner) { return owner == geteuid() || owner == 0; }
 
-// The names of a path's parts, put before what is still to be walked (the next at the back);
-// how many.
-int32_t putBefore(std::vector<std::string> *rest, const std::string &path)
-{
-    std::vector<std::string> parts;
-    for (size_t at = 0; at <= path.size();) {
-        const size_t slash = std::min(path.find('/', at), path.size());
-        if (slash > at) parts.push_back(path.substr(at, slash - at));
-        at = slash + 1;
-    }
-    rest->insert(rest->end(), parts.rbegin(), parts.rend());
-    return int32_t(parts.size());
-}
-
-std::string joined(const std::string &folder, const std::string &name)
-{
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
 
 // The folder being walked: its descriptor and its name from the root.
 struct Place {
@@ -70,6 +53,23 @@ int refuse(FileReadRefusal *refused, int32_t kind, const std::string &entry, con
 }
 
 }  // namespace
+
+int32_t filePathPutBefore(std::vector<std::string> *rest, const std::string &path)
+{
+    std::vector<std::string> parts;
+    for (size_t at = 0; at <= path.size();) {
+        const size_t slash = std::min(path.find('/', at), path.size());
+        if (slash > at) parts.push_back(path.substr(at, slash - at));
+        at = slash + 1;
+    }
+    rest->insert(rest->end(), parts.rbegin(), parts.rend());
+    return int32_t(parts.size());
+}
+
+std::string filePathJoined(const std::string &folder, const std::string &name)
+{
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
 
 int32_t fileReadJudge(int32_t rule, const struct stat &st, const struct stat &folder)
 {
@@ -108,11 +108,11 @@ int fileOpenBelow(const char *path, size_t chosen, int32_t rule, struct stat *st
     if (here.fd < 0) return -1;
 
     std::vector<std::string> rest;
-    putBefore(&rest, path);
+    filePathPutBefore(&rest, path);
     // The parts still to walk that lead to the chosen folder (the next ones): a folder among
     // them is entered whoever's it is; a link among them stands for its target's parts.
     std::vector<std::string> chosenParts;
-    int32_t unjudged = putBefore(&chosenParts, std::string(path, std::min(chosen, strlen(path))));
+    int32_t unjudged = filePathPutBefore(&chosenParts, std::string(path, std::min(chosen, strlen(path))));
     int32_t hops = 0;
     while (!rest.empty()) {
         const std::string part = rest.back();
@@ -130,7 +130,7 @@ int fileOpenBelow(const char *path, size_t chosen, int32_t rule, struct stat *st
             }
             continue;   // a path that ends here names the folder, opened below
         }
-        const std::string entry = joined(here.name, part);
+        const std::string entry = filePathJoined(here.name, part);
         int               fd;
         if (last) {
             fd = openat(here.fd, part.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -229,7 +229,7 @@ int fileOpenBelow(const char *path, size_t chosen, int32_t rule, struct stat *st
             if (root < 0) return -1;
             here.take(root, "/");
         }
-        const int32_t parts = putBefore(&rest, target);
+        const int32_t parts = filePathPutBefore(&rest, target);
         if (!judged) unjudged += parts;
     }
     // The path named a folder ("." or ".." last, the root, or a link to one of them).
@@ -253,13 +253,7 @@ int fileReadChecked(const char *path, int32_t rule, std::string *text, struct st
         close(fd);
         return EISDIR;
     }
-    char    chunk[4096];
-    ssize_t n;
-    while ((n = read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0) text->append(chunk, size_t(n));
-    const int error = n < 0 ? errno : 0;
-    close(fd);
-    return error;
+    return readWholeDescriptor(fd, text);
 }
 
 std::string fileReadRefusalText(const FileReadRefusal &r)

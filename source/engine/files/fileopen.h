@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 enum : int32_t {
     // Game data: in a folder everyone may write, only the player's and root's files and links.
@@ -65,3 +66,8 @@ std::string fileReadRefusalAdvice(const FileReadRefusal &refused);
 // once for each path and refusal however often the file is asked for (once for each folder not
 // entered, whatever is asked for below it). The consequence may be empty.
 void fileReadSayRefusal(const char *path, const FileReadRefusal &refused, const char *consequence);
+
+// A path walked part by part: its parts' names put before what is still to be walked (the next
+// part at the back), and how many; a folder's name joined with an entry's.
+int32_t     filePathPutBefore(std::vector<std::string> *rest, const std::string &path);
+std::string filePathJoined(const std::string &folder, const std::string &name);

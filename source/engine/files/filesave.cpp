@@ -107,24 +107,6 @@ void removeLeftNewFiles(const std::string &target)
     closedir(d);
 }
 
-// The names of a path's parts, put before what is still to be walked.
-void putBefore(std::vector<std::string> *rest, const std::string &path)
-{
-    std::vector<std::string> parts;
-    for (size_t at = 0; at <= path.size();) {
-        const size_t slash = std::min(path.find('/', at), path.size());
-        if (slash > at) parts.push_back(path.substr(at, slash - at));
-        at = slash + 1;
-    }
-    // Kept last first, so the next part is at the back.
-    rest->insert(rest->end(), parts.rbegin(), parts.rend());
-}
-
-std::string joined(const std::string &folder, const std::string &name)
-{
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 // Why an existing target may not be replaced: 0 when it may.
 int refusalOf(const std::string &target, const struct stat &st)
 {
@@ -177,7 +159,7 @@ static int resolveLinks(const char *path, std::string *out, FileLinkRefusal *ref
         free(cwd);
     }
     std::vector<std::string> rest;
-    putBefore(&rest, path);
+    filePathPutBefore(&rest, path);
     const uid_t follower = geteuid();
     int32_t     hops     = 0;
     while (!rest.empty()) {
@@ -190,7 +172,7 @@ static int resolveLinks(const char *path, std::string *out, FileLinkRefusal *ref
             current = slash == 0 ? "/" : current.substr(0, slash);
             continue;
         }
-        const std::string next = joined(current, part);
+        const std::string next = filePathJoined(current, part);
         struct stat       st;
         if (lstat(next.c_str(), &st) != 0) {
             current = next;
@@ -222,7 +204,7 @@ static int resolveLinks(const char *path, std::string *out, FileLinkRefusal *ref
         target.resize(size_t(n));
         // A relative link is read from the folder that holds it.
         if (target[0] == '/') current = "/";
-        putBefore(&rest, target);
+        filePathPutBefore(&rest, target);
     }
     *out = current;
     return 0;
