@@ -19,6 +19,7 @@
 
 #include "containers.h"
 #include "filetraps.h"
+#include "headless_fixture.h"
 #include "gamefiles.h"
 #include "tempdir.h"
 
@@ -59,17 +60,7 @@ struct ProgramRun {
 ProgramRun runProgramIn(const std::string &root, const std::string &folder, std::vector<std::string> args,
                  const std::string &until = "", int signal = 0, bool ordinaryUser = false)
 {
-    std::vector<std::string> env;
-    for (char **e = environ; *e; e++) {
-        static const char *const kDropped[] = {"HOME=", "XDG_", "SDL_AUDIODRIVER=", "SDL_VIDEODRIVER=", "KORVAX_LOGSTDOUT="};
-        bool drop = false;
-        for (const char *d : kDropped) drop = drop || strncmp(*e, d, strlen(d)) == 0;
-        if (!drop) env.emplace_back(*e);
-    }
-    for (const std::string &s : {"HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/config",
-                                 "XDG_STATE_HOME=" + root + "/state", "XDG_DATA_HOME=" + root + "/share",
-                                 std::string("SDL_VIDEODRIVER=dummy"), std::string("SDL_AUDIODRIVER=dummy")})
-        env.push_back(s);
+    std::vector<std::string> env = headless::runEnvironment(root, false);
     args.insert(args.begin(), DZ_PROGRAM);
 
     std::vector<char *> a, e;

@@ -25,6 +25,7 @@
 
 #include "containers.h"
 #include "filetraps.h"
+#include "headless_fixture.h"
 #include "gamefiles.h"
 #include "keptfiles.h"
 #include "tempdir.h"
@@ -55,18 +56,7 @@ public:
               const std::vector<std::string> &moreEnv = {})
         : out_(root + "/" + name + ".out"), err_(root + "/" + name + ".err")
     {
-        std::vector<std::string> env;
-        for (char **e = environ; *e; e++) {
-            static const char *const kDropped[] = {"HOME=", "XDG_", "SDL_AUDIODRIVER=", "SDL_VIDEODRIVER=",
-                                                   "KORVAX_LOGSTDOUT="};
-            bool drop = false;
-            for (const char *d : kDropped) drop = drop || strncmp(*e, d, strlen(d)) == 0;
-            if (!drop) env.emplace_back(*e);
-        }
-        for (const std::string &s : {"HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/config",
-                                     "XDG_STATE_HOME=" + root + "/state", "XDG_DATA_HOME=" + root + "/share",
-                                     std::string("SDL_VIDEODRIVER=dummy"), std::string("SDL_AUDIODRIVER=dummy")})
-            env.push_back(s);
+        std::vector<std::string> env = headless::runEnvironment(root, false);
         env.insert(env.end(), moreEnv.begin(), moreEnv.end());
         args.insert(args.begin(), {DZ_PROGRAM, "-j", root + "/data"});
         std::vector<char *> a, e;

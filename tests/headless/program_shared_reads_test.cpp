@@ -21,6 +21,7 @@
 
 #include "containers.h"
 #include "filetraps.h"
+#include "headless_fixture.h"
 #include "headless_episode.h"
 #include "tempdir.h"
 
@@ -53,17 +54,7 @@ PlayerRun runPlayer(const std::string &root, const std::string &folder, std::vec
 {
     const bool        here    = std::find(args.begin(), args.end(), "-usecwd") != args.end();
     const std::string logName = here ? folder + "/dozaduzor.log" : root + "/state/dozaduzor/dozaduzor.log";
-    std::vector<std::string> env;
-    for (char **e = environ; *e; e++) {
-        static const char *const kDropped[] = {"HOME=", "XDG_", "SDL_AUDIODRIVER=", "SDL_VIDEODRIVER=", "KORVAX_LOGSTDOUT="};
-        bool drop = false;
-        for (const char *d : kDropped) drop = drop || strncmp(*e, d, strlen(d)) == 0;
-        if (!drop) env.emplace_back(*e);
-    }
-    for (const std::string &s : {"HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/config",
-                                 "XDG_STATE_HOME=" + root + "/state", "XDG_DATA_HOME=" + root + "/share",
-                                 std::string("SDL_VIDEODRIVER=dummy"), std::string("SDL_AUDIODRIVER=dummy")})
-        env.push_back(s);
+    std::vector<std::string> env = headless::runEnvironment(root, false);
     args.insert(args.begin(), {DZ_PROGRAM, "-j", root + "/data", "-quick", "-1"});
     std::vector<char *> a, e;
     for (std::string &s : args) a.push_back(s.data());
