@@ -351,7 +351,9 @@ TEST_F(Output, ATestsOwnOutputTakesABoxsText)
         EXPECT_EQ(taken, "seen\n");
         EXPECT_EQ(out, "");
         EXPECT_EQ(err, "");
-        if (consoleUp) EXPECT_EQ(screenLine(1), "");
+        if (consoleUp) {
+            EXPECT_EQ(screenLine(1), "");
+        }
     }
     msgboxSetBackend(box);
     logSetOutput(prev);
