@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <mutex>
+#include <set>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -132,6 +134,17 @@ void syncFolderOf(const std::string &path)
     if (fd < 0) return;
     fsync(fd);   // best effort: the rename itself has already happened
     close(fd);
+}
+
+
+// A refusal is said once for each file and reason, however often the file is saved (the
+// settings at start-up and again at the quit): the save's own failure line follows each time.
+bool firstSaying(const char *path, const std::string &why)
+{
+    static std::mutex             lock;
+    static std::set<std::string> &said = *new std::set<std::string>;   // never torn down: any ending may still save
+    std::lock_guard<std::mutex>   hold(lock);
+    return said.insert(std::string(path) + '\n' + why).second;
 }
 
 }  // namespace
@@ -266,10 +279,13 @@ int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode)
     FileLinkRefusal refused;
     if ((s->error = fileResolveLinksForWriting(path, &s->target, &refused)) != 0) {
         // Said here, where the link is known; the caller says the save failed.
-        if (s->error == EACCES)
-            logPrintfStderr("%s is not written: %s. The link and the file it leads to are left as they are; to keep "
-                            "this file, remove the link or start the game in a folder of your own.\n",
-                            path, fileLinkRefusalText(refused).c_str());
+        if (s->error == EACCES) {
+            const std::string why = fileLinkRefusalText(refused);
+            if (firstSaying(path, why))
+                logPrintfStderr("%s is not written: %s. The link and the file it leads to are left as they are; to "
+                                "keep this file, remove the link or start the game in a folder of your own.\n",
+                                path, why.c_str());
+        }
         s->target.clear();
         return -1;
     }
@@ -285,9 +301,11 @@ int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode)
             FileReadRefusal theirs{fileReadJudge(FILE_READ_OWN, st, folder), s->target,
                                    slash ? s->target.substr(0, slash) : "/", uint32_t(st.st_uid), true};
             if (theirs.kind != FILE_REFUSED_NONE) {
-                logPrintfStderr("%s is not written: %s. It is left as it is; to have yours written, start the game "
-                                "in a folder of your own.\n",
-                                path, fileReadRefusalText(theirs).c_str());
+                const std::string why = fileReadRefusalText(theirs);
+                if (firstSaying(path, why))
+                    logPrintfStderr("%s is not written: %s. It is left as it is; to have yours written, start the "
+                                    "game in a folder of your own.\n",
+                                    path, why.c_str());
                 s->error = EACCES;
                 return -1;
             }

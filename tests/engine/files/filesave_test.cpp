@@ -561,7 +561,8 @@ TEST(FileSave, OnlyTheUsersOwnLinksAndRootsAreWrittenThrough)
 
         int         error  = 0;
         bool        opened = false;
-        int32_t     result = -1, readResult = -1;
+        int32_t     result = -1, readResult = -1, again = 0;
+        int         againError = 0;
         std::string said, readTarget;
         bool dropped = false;
         said = captureStderr([&] {
@@ -571,6 +572,9 @@ TEST(FileSave, OnlyTheUsersOwnLinksAndRootsAreWrittenThrough)
             FileLinkRefusal readRefusal;
             readResult = fileResolveLinks(dir.file(c.path).c_str(), &readTarget, &readRefusal);
             result = fileWriteReplacing(dir.file(c.path).c_str(), "new\n", 4, 0644, &error, &opened);
+            // Saved again (the settings are, at the quit): refused again, not said again.
+            if (c.refused && result == -1)
+                again = fileWriteReplacing(dir.file(c.path).c_str(), "new\n", 4, 0644, &againError, &opened);
         });
         ASSERT_TRUE(dropped);
         EXPECT_EQ(readResult, c.readFollows ? 0 : EACCES) << "the rule reads keep has changed";
@@ -588,6 +592,8 @@ TEST(FileSave, OnlyTheUsersOwnLinksAndRootsAreWrittenThrough)
         }
         EXPECT_EQ(result, -1) << "a refused save reported as done";
         EXPECT_EQ(error, EACCES) << strerror(error);
+        EXPECT_EQ(again, -1) << "a second save went through";
+        EXPECT_EQ(againError, EACCES) << strerror(againError);
         EXPECT_FALSE(opened);
         EXPECT_EQ(readFileText(dir.file("mine/victim.txt")), victimText);
         struct stat victimAfter {};
@@ -644,12 +650,15 @@ TEST(FileSave, AnotherUsersFileNotTakenForTheUsersIsNotReplacedEither)
 
         int         error  = 0;
         bool        opened = false;
-        int32_t     result = -1;
+        int32_t     result = -1, again = 0;
+        int         againError = 0;
         bool        dropped = false;
         const std::string said = captureStderr([&] {
             ActingAsUser user;
             dropped = user.dropped;
             if (dropped) result = fileWriteReplacing(file.c_str(), "new\n", 4, 0644, &error, &opened);
+            // Saved again: refused again, not said again.
+            if (dropped && c.refusal) again = fileWriteReplacing(file.c_str(), "new\n", 4, 0644, &againError, &opened);
         });
         ASSERT_TRUE(dropped);
         if (!c.refusal) {
@@ -659,6 +668,8 @@ TEST(FileSave, AnotherUsersFileNotTakenForTheUsersIsNotReplacedEither)
         }
         EXPECT_EQ(result, -1) << "a refused save reported as done";
         EXPECT_EQ(error, EACCES) << strerror(error);
+        EXPECT_EQ(again, -1) << "a second save went through";
+        EXPECT_EQ(againError, EACCES) << strerror(againError);
         EXPECT_EQ(readFileText(file), "theirs\n");
         struct stat st {};
         ASSERT_EQ(stat(file.c_str(), &st), 0);
