@@ -32,15 +32,17 @@ bool playersOrRoots(uint32_t owner) { return owner == geteuid() || owner == 0; }
 struct Place {
     int         fd = -1;
     std::string name;
+    bool        borrowed = false;   // a kept folder's descriptor, not this walk's to close
     ~Place()
     {
-        if (fd >= 0) close(fd);
+        if (fd >= 0 && !borrowed) close(fd);
     }
     void take(int newFd, const std::string &newName)
     {
-        if (fd >= 0) close(fd);
-        fd   = newFd;
-        name = newName;
+        if (fd >= 0 && !borrowed) close(fd);
+        fd       = newFd;
+        name     = newName;
+        borrowed = false;
     }
 };
 
@@ -73,10 +75,12 @@ std::string filePathJoined(const std::string &folder, const std::string &name)
 
 int32_t fileReadJudge(int32_t rule, const struct stat &st, const struct stat &folder)
 {
+    if (playersOrRoots(st.st_uid)) return FILE_REFUSED_NONE;
     const bool link = S_ISLNK(st.st_mode);
-    if (!(S_ISREG(st.st_mode) || link) || playersOrRoots(st.st_uid)) return FILE_REFUSED_NONE;
+    // In a folder everyone may write, whatever another user put there is passed over, whatever
+    // it is: their folder, pipe or socket at a data name must not stop a search either.
     if (sharedFolder(folder)) return link ? FILE_REFUSED_LINK : FILE_REFUSED_SHARED;
-    if (rule != FILE_READ_OWN) return FILE_REFUSED_NONE;
+    if (rule != FILE_READ_OWN || !(S_ISREG(st.st_mode) || link)) return FILE_REFUSED_NONE;
     // Another user's file (or link) is taken as the player's only where nobody but that user
     // and root could have put it: a game folder another user installed.
     const bool onlyTheirs =
@@ -84,129 +88,176 @@ int32_t fileReadJudge(int32_t rule, const struct stat &st, const struct stat &fo
     return onlyTheirs ? FILE_REFUSED_NONE : link ? FILE_REFUSED_LINK_NOT_OWN : FILE_REFUSED_NOT_OWN;
 }
 
-int fileOpenChecked(const char *path, int32_t rule, struct stat *st, FileReadRefusal *refused)
+namespace {
+
+int failWith(int fd, int error)
 {
-    return fileOpenBelow(path, path ? strlen(path) : 0, rule, st, refused);
+    if (fd >= 0) close(fd);
+    errno = error;
+    return -1;
 }
 
-int fileOpenBelow(const char *path, size_t chosen, int32_t rule, struct stat *st, FileReadRefusal *refused)
-{
-    *refused = FileReadRefusal();
-    if (!path || !path[0]) {
-        errno = ENOENT;
-        return -1;
-    }
-    Place here;
-    if (path[0] == '/') {
-        here.take(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), "/");
-    } else {
-        char *cwd = getcwd(nullptr, 0);
-        if (!cwd) return -1;
-        here.take(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC), cwd);
-        free(cwd);
-    }
-    if (here.fd < 0) return -1;
-
+// A walk from a folder down the parts still to go (the next one at the back of rest). The
+// first `unjudged` of them lead to the folder the player chose: a folder among them is entered
+// whoever's it is; a link among them stands for its target's parts.
+struct Walk {
+    Place                    here;
     std::vector<std::string> rest;
-    filePathPutBefore(&rest, path);
-    // The parts still to walk that lead to the chosen folder (the next ones): a folder among
-    // them is entered whoever's it is; a link among them stands for its target's parts.
-    std::vector<std::string> chosenParts;
-    int32_t unjudged = filePathPutBefore(&chosenParts, std::string(path, std::min(chosen, strlen(path))));
+    int32_t                  unjudged = 0;
+    int64_t                  maker = FILE_NO_LINK_MAKER;   // another user's link followed on the way
+    std::string              makerLink;                    // the first such link
+    uint32_t                 makerOwner = 0;
+    bool                     makerNamed = false;           // that link is the path's own name
+};
+
+// Another user's link followed: from here on only files of theirs (or root's) are read.
+void noteLinkMaker(Walk *w, uint32_t owner, const std::string &link, bool named)
+{
+    if (playersOrRoots(owner)) return;
+    if (w->maker == FILE_NO_LINK_MAKER) {
+        w->maker      = owner;
+        w->makerLink  = link;
+        w->makerOwner = owner;
+        w->makerNamed = named;
+    } else if (w->maker != int64_t(owner)) {
+        w->maker = FILE_LINK_MAKERS;
+    }
+}
+
+bool makerRefuses(const Walk &w, uint32_t owner)
+{
+    if (w.maker == FILE_NO_LINK_MAKER || owner == 0) return false;
+    return w.maker == FILE_LINK_MAKERS || int64_t(owner) != w.maker;
+}
+
+int refuseTarget(const Walk &w, FileReadRefusal *refused, const struct stat &st)
+{
+    const size_t slash = w.makerLink.rfind('/');
+    const std::string folder = slash == 0 ? "/" : slash == std::string::npos ? "" : w.makerLink.substr(0, slash);
+    refuse(refused, FILE_REFUSED_LINK_TARGET, w.makerLink, folder, w.makerOwner, w.makerNamed);
+    refused->mode   = st.st_mode & S_IFMT;
+    refused->target = st.st_uid;
+    return -1;
+}
+
+// Walks to the end; the descriptor of a regular file or a folder, as fileOpenBelow says. With
+// wantFolder, the end must be a folder, opened to look names up in (O_PATH).
+int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool wantFolder)
+{
     int32_t hops = 0;
-    while (!rest.empty()) {
-        const std::string part = rest.back();
-        rest.pop_back();
-        const bool last   = rest.empty();
-        const bool judged = unjudged <= 0;
-        if (!judged) unjudged--;
+    while (!w.rest.empty()) {
+        const std::string part = w.rest.back();
+        w.rest.pop_back();
+        const bool last   = w.rest.empty();
+        const bool judged = w.unjudged <= 0;
+        if (!judged) w.unjudged--;
         if (part == "." || part == "..") {
             if (part == "..") {
                 // The folder walked so far is a real one, so its parent is the one ".." names.
-                const size_t slash = here.name.rfind('/');
-                const int    up    = openat(here.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+                const size_t slash = w.here.name.rfind('/');
+                const int    up    = openat(w.here.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
                 if (up < 0) return -1;
-                here.take(up, slash == 0 || slash == std::string::npos ? "/" : here.name.substr(0, slash));
+                w.here.take(up, slash == 0 || slash == std::string::npos ? "/" : w.here.name.substr(0, slash));
             }
             continue;   // a path that ends here names the folder, opened below
         }
-        const std::string entry = filePathJoined(here.name, part);
+        const std::string entry = filePathJoined(w.here.name, part);
         int               fd;
-        if (last) {
-            fd = openat(here.fd, part.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (last && !wantFolder) {
+            fd = openat(w.here.fd, part.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             if (fd >= 0) {
                 struct stat folder;
-                if (fstat(fd, st) != 0 || fstat(here.fd, &folder) != 0) {
-                    const int error = errno;
-                    close(fd);
-                    errno = error;
-                    return -1;
-                }
-                if (!S_ISREG(st->st_mode) && !S_ISDIR(st->st_mode)) {
-                    close(fd);
-                    errno = EINVAL;
-                    return -1;
-                }
-                const int32_t kind = fileReadJudge(rule, *st, folder);
+                if (fstat(fd, st) != 0 || fstat(w.here.fd, &folder) != 0) return failWith(fd, errno);
+                // A folder the player named is read as named, whoever's it is.
+                const bool    chosenFolder = !judged && S_ISDIR(st->st_mode);
+                const int32_t kind         = chosenFolder ? FILE_REFUSED_NONE : fileReadJudge(rule, *st, folder);
                 if (kind != FILE_REFUSED_NONE) {
                     close(fd);
-                    return refuse(refused, kind, entry, here.name, st->st_uid, true);
+                    refuse(refused, kind, entry, w.here.name, st->st_uid, true);
+                    refused->mode = st->st_mode & S_IFMT;
+                    return -1;
+                }
+                if (!S_ISREG(st->st_mode) && !S_ISDIR(st->st_mode)) return failWith(fd, EINVAL);
+                if (S_ISREG(st->st_mode) && makerRefuses(w, st->st_uid)) {
+                    close(fd);
+                    return refuseTarget(w, refused, *st);
                 }
                 // Reads wait as usual from here on.
                 fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
                 return fd;
             }
-            // Anything but a link at the name is the system's answer.
-            if (errno != ELOOP) return -1;
+            if (errno == ENOENT || errno == ENOTDIR) return -1;
+            if (errno != ELOOP) {
+                // Something that cannot be opened (a socket): another user's in a folder
+                // everyone may write is passed over as their file is.
+                const int   error = errno;
+                struct stat seen, folder;
+                if (fstatat(w.here.fd, part.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 && fstat(w.here.fd, &folder) == 0 &&
+                    !S_ISLNK(seen.st_mode)) {
+                    if (const int32_t kind = fileReadJudge(rule, seen, folder)) {
+                        refuse(refused, kind, entry, w.here.name, seen.st_uid, true);
+                        refused->mode = seen.st_mode & S_IFMT;
+                        return -1;
+                    }
+                }
+                errno = error;
+                return -1;
+            }
         }
         // A folder on the way, or a link: looked at without following it, then used as seen.
-        fd = openat(here.fd, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        fd = openat(w.here.fd, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return -1;
         struct stat seen;
-        if (fstat(fd, &seen) != 0) {
-            const int error = errno;
-            close(fd);
-            errno = error;
-            return -1;
-        }
-        if (S_ISDIR(seen.st_mode) && !last) {
+        if (fstat(fd, &seen) != 0) return failWith(fd, errno);
+        if (S_ISDIR(seen.st_mode)) {
             // Below the chosen folder, another user's folder is judged as their file would be.
             if (judged && !playersOrRoots(seen.st_uid)) {
                 struct stat folder;
-                if (fstat(here.fd, &folder) != 0) {
-                    const int error = errno;
-                    close(fd);
-                    errno = error;
-                    return -1;
-                }
+                if (fstat(w.here.fd, &folder) != 0) return failWith(fd, errno);
                 if (sharedFolder(folder)) {
                     close(fd);
-                    return refuse(refused, FILE_REFUSED_FOLDER, entry, here.name, seen.st_uid, false);
+                    refuse(refused, last ? FILE_REFUSED_SHARED : FILE_REFUSED_FOLDER, entry, w.here.name, seen.st_uid,
+                           last);
+                    refused->mode = S_IFDIR;
+                    return -1;
                 }
             }
-            here.take(fd, entry);
+            w.here.take(fd, entry);
             continue;
         }
         if (!S_ISLNK(seen.st_mode)) {
+            if (last && wantFolder) {
+                struct stat folder;
+                if (fstat(w.here.fd, &folder) == 0 && judged)
+                    if (const int32_t kind = fileReadJudge(rule, seen, folder)) {
+                        close(fd);
+                        refuse(refused, kind, entry, w.here.name, seen.st_uid, true);
+                        refused->mode = seen.st_mode & S_IFMT;
+                        return -1;
+                    }
+                return failWith(fd, ENOTDIR);
+            }
             close(fd);
             // Changed since the open above: looked at again, as long as links are counted.
             if (last && ++hops <= kMaxHops) {
-                rest.push_back(part);
+                w.rest.push_back(part);
                 continue;
             }
             errno = last ? ELOOP : ENOTDIR;
             return -1;
         }
         struct stat folder;
-        if (++hops > kMaxHops || fstat(here.fd, &folder) != 0) {
-            close(fd);
-            if (hops > kMaxHops) errno = ELOOP;
-            return -1;
+        if (++hops > kMaxHops || fstat(w.here.fd, &folder) != 0) {
+            const int error = hops > kMaxHops ? ELOOP : errno;
+            return failWith(fd, error);
         }
         if (const int32_t kind = fileReadJudge(rule, seen, folder)) {
             close(fd);
-            return refuse(refused, kind, entry, here.name, seen.st_uid, hops == 1 && last);
+            refuse(refused, kind, entry, w.here.name, seen.st_uid, hops == 1 && last);
+            refused->mode = S_IFLNK;
+            return -1;
         }
+        noteLinkMaker(&w, seen.st_uid, entry, hops == 1 && last);
         std::string target(size_t(seen.st_size > 0 ? seen.st_size : 255) + 1, '\0');
         ssize_t     n;
         // The size fstat reports may be 0 (some file systems): grow until it fits.
@@ -227,21 +278,97 @@ int fileOpenBelow(const char *path, size_t chosen, int32_t rule, struct stat *st
         if (target[0] == '/') {
             const int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
             if (root < 0) return -1;
-            here.take(root, "/");
+            w.here.take(root, "/");
         }
-        const int32_t parts = filePathPutBefore(&rest, target);
-        if (!judged) unjudged += parts;
+        const int32_t parts = filePathPutBefore(&w.rest, target);
+        if (!judged) w.unjudged += parts;
     }
-    // The path named a folder ("." or ".." last, the root, or a link to one of them).
-    const int fd = openat(here.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The path named a folder ("." or ".." last, the root, a link to one of them, or the end
+    // of a walk to a folder to keep).
+    const int fd = wantFolder ? fcntl(w.here.fd, F_DUPFD_CLOEXEC, 0) : openat(w.here.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;
-    if (fstat(fd, st) != 0) {
-        const int error = errno;
-        close(fd);
-        errno = error;
+    if (fstat(fd, st) != 0) return failWith(fd, errno);
+    return fd;
+}
+
+// A walk that starts at the root or the current folder, for a path the first `chosen`
+// characters of which name the folder the player chose.
+bool startWalk(Walk *w, const char *path, size_t chosen)
+{
+    if (path[0] == '/') {
+        w->here.take(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), "/");
+    } else {
+        char *cwd = getcwd(nullptr, 0);
+        if (!cwd) return false;
+        w->here.take(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC), cwd);
+        free(cwd);
+    }
+    if (w->here.fd < 0) return false;
+    filePathPutBefore(&w->rest, path);
+    std::vector<std::string> chosenParts;
+    w->unjudged = filePathPutBefore(&chosenParts, std::string(path, std::min(chosen, strlen(path))));
+    return true;
+}
+
+}  // namespace
+
+int fileOpenChecked(const char *path, int32_t rule, struct stat *st, FileReadRefusal *refused)
+{
+    return fileOpenBelow(path, path ? strlen(path) : 0, rule, st, refused);
+}
+
+int fileOpenBelow(const char *path, size_t chosen, int32_t rule, struct stat *st, FileReadRefusal *refused)
+{
+    *refused = FileReadRefusal();
+    if (!path || !path[0]) {
+        errno = ENOENT;
         return -1;
     }
-    return fd;
+    Walk w;
+    if (!startWalk(&w, path, chosen)) return -1;
+    return walk(w, rule, st, refused, false);
+}
+
+int fileOpenIn(const FileFolder &folder, const char *relative, int32_t rule, struct stat *st, FileReadRefusal *refused)
+{
+    *refused = FileReadRefusal();
+    if (!relative || folder.fd < 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (relative[0] == '/') return fileOpenBelow(relative, 0, rule, st, refused);
+    Walk w;
+    w.here.fd        = folder.fd;
+    w.here.borrowed  = true;
+    w.here.name      = folder.name;
+    w.maker          = folder.linkMaker;
+    w.makerLink      = folder.link;
+    w.makerOwner     = folder.linkMaker >= 0 ? uint32_t(folder.linkMaker) : 0;
+    if (w.here.fd < 0) return -1;
+    filePathPutBefore(&w.rest, relative);
+    return walk(w, rule, st, refused, false);
+}
+
+int fileFolderOpen(const char *path, size_t chosen, int32_t rule, FileFolder *out, FileReadRefusal *refused)
+{
+    *refused = FileReadRefusal();
+    if (!path || !path[0]) return ENOENT;
+    Walk w;
+    if (!startWalk(&w, path, chosen)) return errno;
+    struct stat st;
+    const int   fd = walk(w, rule, &st, refused, true);
+    if (fd < 0) return errno;
+    out->fd        = fd;
+    out->name      = w.here.name;
+    out->linkMaker = w.maker;
+    out->link      = w.makerLink;
+    return 0;
+}
+
+void fileFolderClose(FileFolder *folder)
+{
+    if (folder->fd >= 0) close(folder->fd);
+    folder->fd = -1;
 }
 
 int fileReadChecked(const char *path, int32_t rule, std::string *text, struct stat *st, FileReadRefusal *refused)
@@ -256,10 +383,31 @@ int fileReadChecked(const char *path, int32_t rule, std::string *text, struct st
     return readWholeDescriptor(fd, text);
 }
 
+namespace {
+// What another user's entry is, in the words of a refusal.
+const char *kindWord(uint32_t mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFDIR: return "folder";
+    case S_IFIFO: return "pipe";
+    case S_IFSOCK: return "socket";
+    case S_IFCHR:
+    case S_IFBLK: return "device";
+    default: return "file";
+    }
+}
+}  // namespace
+
 std::string fileReadRefusalText(const FileReadRefusal &r)
 {
     const std::string user = "user " + std::to_string(r.owner);
     switch (r.kind) {
+    case FILE_REFUSED_LINK_TARGET: {
+        const std::string whose = r.target == geteuid() ? "yours" : "user " + std::to_string(r.target) + "'s";
+        return (r.named ? "it is a link that " + user + " made in " + r.folder
+                        : "it is reached through " + r.entry + ", a link that " + user + " made") +
+               ", and leads to a file of " + whose + ": another user's link is followed only to that user's or root's files";
+    }
     case FILE_REFUSED_LINK:
     case FILE_REFUSED_LINK_NOT_OWN: {
         const std::string where = r.kind == FILE_REFUSED_LINK ? ", a folder everyone may write"
@@ -268,7 +416,8 @@ std::string fileReadRefusalText(const FileReadRefusal &r)
         return r.named ? "it is a link that " + who : "the link " + r.entry + " on its way is one that " + who;
     }
     case FILE_REFUSED_SHARED:
-        return "it is " + user + "'s file in " + r.folder + ", a folder everyone may write, where anyone could have put it";
+        return "it is " + user + "'s " + kindWord(r.mode) + " in " + r.folder +
+               ", a folder everyone may write, where anyone could have put it";
     case FILE_REFUSED_FOLDER:
         return "the folder " + r.entry + " on its way is " + user + "'s, in " + r.folder +
                ", a folder everyone may write, where anyone could have put it, so nothing in it is read";
@@ -281,6 +430,7 @@ std::string fileReadRefusalText(const FileReadRefusal &r)
 
 std::string fileReadRefusalAdvice(const FileReadRefusal &r)
 {
+    if (r.kind == FILE_REFUSED_LINK_TARGET) return "The link and the file are left as they are.";
     if (r.kind == FILE_REFUSED_LINK || r.kind == FILE_REFUSED_LINK_NOT_OWN)
         return "To use the file it leads to, copy that file into a folder of your own.";
     if (r.kind == FILE_REFUSED_FOLDER) return "To use what it holds, copy that folder into a folder of your own.";

@@ -24,6 +24,7 @@ enum : int32_t {
     FILE_REFUSED_NOT_OWN,   // another user's file in a folder others can write too
     FILE_REFUSED_LINK_NOT_OWN,   // another user's link there, on the way to a file read as the player's
     FILE_REFUSED_FOLDER,    // another user's folder in a folder everyone may write, below a chosen one
+    FILE_REFUSED_LINK_TARGET,   // another user's link that leads to a third user's (or the player's) file
 };
 
 // What was not read and why.
@@ -33,14 +34,32 @@ struct FileReadRefusal {
     std::string folder;   // the folder that holds it
     uint32_t    owner = 0;
     bool        named = false;   // a link that is the path's own name, not one on its way
+    uint32_t    mode = 0;        // what the entry is (stat's type bits), for the words
+    uint32_t    target = 0;      // FILE_REFUSED_LINK_TARGET: whose file the link leads to
+};
+
+// No link of another user's (anyone's but the player's or root's) was followed on the way; or
+// several users' were, which leave only root's files to be read.
+enum : int64_t { FILE_NO_LINK_MAKER = -1, FILE_LINK_MAKERS = -2 };
+
+// A folder kept open to look names up in, judged once when it was opened: its descriptor, its
+// name from the root, and the maker of another user's link on the way to it (a file below is
+// then read only when it is that user's or root's).
+struct FileFolder {
+    int         fd = -1;
+    std::string name;
+    int64_t     linkMaker = FILE_NO_LINK_MAKER;
+    std::string link;   // the first such link, to name it
 };
 
 // Opens path to read. Each part of the path is opened once, a symbolic link on the way is
-// followed only by the rule (a link is judged as a file is, by who made it and where), and the last part is opened without following a link and without
-// waiting (a pipe with no writer). A descriptor of a regular file or a folder (*st filled from
-// it), or -1 with errno: EACCES with *refused filled when the rule refuses what is there, EINVAL
-// for anything else than a regular file or a folder, ELOOP for links that never end, or the
-// system's error.
+// followed only by the rule (a link is judged as a file is, by who made it and where; another
+// user's link leads only to that user's or root's files), and the last part is opened without
+// following a link and without waiting (a pipe with no writer). In a folder everyone may write,
+// another user's entry of any kind (a file, a link, a folder, a pipe, a socket) is refused.
+// A descriptor of a regular file or a folder (*st filled from it), or -1 with errno: EACCES
+// with *refused filled when the rule refuses what is there, EINVAL for anything else than a
+// regular file or a folder, ELOOP for links that never end, or the system's error.
 int fileOpenChecked(const char *path, int32_t rule, struct stat *st, FileReadRefusal *refused);
 
 // The same for a path found below a folder the player chose: the first `chosen` characters of
@@ -49,6 +68,15 @@ int fileOpenChecked(const char *path, int32_t rule, struct stat *st, FileReadRef
 // (FILE_REFUSED_FOLDER), as their file there is not read; the chosen folder and those on the
 // way to it are the player's choice. fileOpenChecked takes the whole path as chosen.
 int fileOpenBelow(const char *path, size_t chosen, int32_t rule, struct stat *st, FileReadRefusal *refused);
+
+// The same for a name relative to a kept folder: only the parts below it are walked and judged.
+int fileOpenIn(const FileFolder &folder, const char *relative, int32_t rule, struct stat *st, FileReadRefusal *refused);
+
+// Opens a folder to keep (fileOpenBelow's rules, chosen as there): 0 with *out filled (its
+// descriptor is the caller's to close with fileFolderClose), or the system's error number
+// (ENOTDIR for anything but a folder; EACCES with *refused filled).
+int  fileFolderOpen(const char *path, size_t chosen, int32_t rule, FileFolder *out, FileReadRefusal *refused);
+void fileFolderClose(FileFolder *folder);
 
 // The whole file, read through one such descriptor: 0, or the system's error number (EISDIR
 // for a folder; EACCES with *refused filled). *st describes what was read.

@@ -2,7 +2,6 @@
 // inside a group mounted earlier; members are read through the chain of holding groups with
 // one cached descriptor position per group file on disk.
 #include "grp.h"
-#include "openread.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -212,23 +211,20 @@ int32_t vfsAddGroupFile(const char *name)
     char *path = nullptr;
     bool  onDisk = false;
     char  diskRefusal[96] = "not found";
-    if (vfsFindFromPath(name, &path) == 0) {
-        // Opened without waiting, so a pipe or a device under the name is refused instead of
-        // blocking the start; only a regular file is read.
-        const int fd = openForReading(path);
-        struct stat st;
-        if (fd < 0) {
-            snprintf(diskRefusal, sizeof diskRefusal, "%s",
-                     errno == EINVAL ? "not a regular file" : strerror(errno));
-        } else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            snprintf(diskRefusal, sizeof diskRefusal, "not a regular file");
-            close(fd);
-        } else {
-            groupFiles.kinds[g] = VFS_KIND_DISK;
-            groupFiles.values[g] = fd;
-            groupFiles.positions[g] = 0;
-            onDisk = true;
-        }
+    // The file the search opened and judged is the one read: its name is not opened again.
+    struct stat st;
+    const int   fd = vfsFindOpen(name, &path, &st, nullptr);
+    if (fd >= 0 && S_ISREG(st.st_mode)) {
+        groupFiles.kinds[g] = VFS_KIND_DISK;
+        groupFiles.values[g] = fd;
+        groupFiles.positions[g] = 0;
+        onDisk = true;
+    } else if (fd >= 0) {
+        snprintf(diskRefusal, sizeof diskRefusal, "not a regular file");
+        close(fd);
+    } else if (path) {
+        // A pipe or a device under the name is refused instead of blocking the start.
+        snprintf(diskRefusal, sizeof diskRefusal, "%s", errno == EINVAL ? "not a regular file" : strerror(errno));
     }
     if (!onDisk) {
         free(path);
@@ -237,8 +233,9 @@ int32_t vfsAddGroupFile(const char *name)
         uint8_t sig[4];
         bool    isZip = readExact(g, sig, 4) && sig[0] == 'P' && sig[1] == 'K' && sig[2] == 3 && sig[3] == 4;
         if (isZip) {
-            vfsCloseSlot(g, groupFiles.kinds, groupFiles.values);
-            zipAddContainer(path);
+            // The zip reader keeps the descriptor; the group slot lets it go.
+            groupFiles.values[g] = -1;
+            zipAddContainerFrom(fd, path);
             free(path);
             return VFS_MAXGROUPFILES;
         }

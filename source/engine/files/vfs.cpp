@@ -4,6 +4,7 @@
 #include "vfs.h"
 #include "openread.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -151,14 +152,19 @@ int32_t vfsOpenInGroups(const char *name, int32_t searchMode, int32_t allowZip, 
 // is asked for.
 static std::string placeForPlayer(const char *path);
 
+static void sayNotRegular(const char *path)
+{
+    static std::set<std::string> &said = *new std::set<std::string>;   // never torn down: any ending may still open
+    if (said.insert(path).second) logPrintf("Skipping \"%s\": not a regular file\n", path);
+}
+
 static int openRegularFile(const char *path, size_t chosen, int32_t rule)
 {
-    static std::set<std::string> &refused = *new std::set<std::string>;   // never torn down: any ending may still open
     struct stat     st;
     FileReadRefusal why;
     const int       fd = fileOpenBelow(path, chosen, rule, &st, &why);
     if (fd < 0 && errno == EINVAL) {
-        if (refused.insert(path).second) logPrintf("Skipping \"%s\": not a regular file\n", path);
+        sayNotRegular(path);
         errno = EINVAL;
     } else if (fd < 0 && why.kind != FILE_REFUSED_NONE) {
         fileReadSayRefusal(placeForPlayer(path).c_str(), why, "");
@@ -167,7 +173,15 @@ static int openRegularFile(const char *path, size_t chosen, int32_t rule)
     return fd;
 }
 
-static int32_t findFromPath(const char *name, int32_t rule, char **outPath, size_t *chosen);
+// What the disk search found for a name: the descriptor it opened and judged, or why not.
+struct DiskFind {
+    int         fd = -1;
+    std::string path;          // where it was found (or where the search stopped)
+    struct stat st {};
+    bool        passedOver = false;   // another user's entry was passed over on the way
+    int         error = ENOENT;
+};
+static void findOnDisk(const char *name, int32_t rule, DiskFind *found);
 
 // The part of a path the player chose, not judged below (fileopen.h): all of an absolute path
 // the player gave, none of a relative one (it starts in the current folder).
@@ -184,18 +198,15 @@ static int32_t openAs(const char *name, int32_t searchMode, int32_t rule)
     }
 
     if (uint8_t(searchMode) == 0) {
-        char  *path   = nullptr;
-        size_t chosen = 0;
-        if (findFromPath(name, rule, &path, &chosen) == 0) {
-            const int fd = openRegularFile(path, chosen, rule);
-            free(path);
-            if (fd >= 0) {
-                openFiles.kinds[slot] = VFS_KIND_DISK;
-                openFiles.values[slot] = fd;
-                openFiles.positions[slot] = 0;
-                return slot;
-            }
+        DiskFind found;
+        findOnDisk(name, rule, &found);
+        if (found.fd >= 0) {
+            openFiles.kinds[slot] = VFS_KIND_DISK;
+            openFiles.values[slot] = found.fd;
+            openFiles.positions[slot] = 0;
+            return slot;
         }
+        if (found.error == EINVAL) sayNotRegular(found.path.c_str());
     }
     return vfsOpenInGroups(name, searchMode, 1, slot, &openFiles);
 }
@@ -385,23 +396,23 @@ int32_t vfsIsZipHandle(int32_t handle)
 
 // --- the disk --------------------------------------------------------------------------
 
-static bool pathExists(const char *path) { return access(path, F_OK) == 0; }
 
-// The places on disk a name is looked for, in order, each handed to visit (with the length of
-// the folder the player chose, see fileOpenBelow) until it returns true: the name as given (in
-// the path search mode, also lower- and upper-cased), then the current folder and every search
-// folder, each with the name as given, lower- and upper-cased. True when a visit stopped the walk.
+// The places on disk a name is looked for, in order, each handed to visit until it returns
+// true: the name as given (in the path search mode, also lower- and upper-cased; with the
+// length of the folder the player chose, see fileOpenBelow), then the current folder and every
+// search folder, each with the name as given, lower- and upper-cased. A search folder's places
+// come with the folder, kept open, and the name relative to it. True when a visit stopped the walk.
 template <class Visit>
 static bool visitDiskPlaces(const char *name, Visit visit)
 {
     if (pathSearchMode) {
         std::string  tryName = name;
         const size_t chosen  = chosenOf(name);
-        if (visit(tryName.c_str(), chosen)) return true;
+        if (visit(tryName.c_str(), chosen, nullptr, nullptr)) return true;
         utilStrLower(tryName.data());
-        if (visit(tryName.c_str(), chosen)) return true;
+        if (visit(tryName.c_str(), chosen, nullptr, nullptr)) return true;
         utilStrUpper(tryName.data());
-        if (visit(tryName.c_str(), chosen)) return true;
+        if (visit(tryName.c_str(), chosen, nullptr, nullptr)) return true;
     }
 
     while (*name && isFolded(uint8_t(*name), '/')) name++;
@@ -410,54 +421,75 @@ static bool visitDiskPlaces(const char *name, Visit visit)
     // the search folders: such a name is not looked for.
     if (utilCanonicalizePath(clean.data(), clean.size() + 1, 0) != 0) return false;
     clean.resize(strlen(clean.c_str()));
-    if (visit(("./" + clean).c_str(), 0)) return true;
+    if (visit(("./" + clean).c_str(), 0, nullptr, nullptr)) return true;
 
     std::string lower = clean, upper = clean;
     utilStrLower(lower.data());
     utilStrUpper(upper.data());
     for (SearchPath *sp = searchPaths; sp; sp = sp->next)
-        for (const std::string *t : {&clean, &lower, &upper})
-            if (visit((sp->path + *t).c_str(), strlen(sp->path))) return true;
+        for (const std::string *t : {&clean, &lower, &upper}) {
+            // The same name twice (no letters to fold) is the same place.
+            if ((t == &lower && lower == clean) || (t == &upper && (upper == clean || upper == lower))) continue;
+            if (visit((sp->path + *t).c_str(), strlen(sp->path), sp->folder, t->c_str())) return true;
+        }
     return false;
 }
 
-// Whether the rule keeps the file at a place from being read (said once): such a file is
-// passed over as if it were not there.
-static bool refusedPlace(const char *path, size_t chosen, int32_t rule)
+// Opens a place a visit names: below its kept search folder, or walked from the start.
+static int openPlace(const char *path, size_t chosen, const FileFolder *in, const char *relative, int32_t rule,
+                     struct stat *st, FileReadRefusal *why)
 {
-    struct stat     st;
-    FileReadRefusal why;
-    const int       fd = fileOpenBelow(path, chosen, rule, &st, &why);
-    if (fd >= 0) close(fd);
-    if (why.kind == FILE_REFUSED_NONE) return false;
-    // Named as the player finds it, so that the current folder's copy, also reached as a
-    // search folder's, is said once.
-    fileReadSayRefusal(placeForPlayer(path).c_str(), why, "");
-    return true;
+    return in ? fileOpenIn(*in, relative, rule, st, why) : fileOpenBelow(path, chosen, rule, st, why);
 }
 
-static int32_t findFromPath(const char *name, int32_t rule, char **outPath, size_t *chosen)
+static void findOnDisk(const char *name, int32_t rule, DiskFind *found)
 {
-    if (!name || !outPath) return -1;
-    bool       passedOver = false;
-    const bool found = visitDiskPlaces(name, [outPath, rule, chosen, &passedOver](const char *path, size_t below) {
-        if (!pathExists(path)) return false;
-        if (refusedPlace(path, below, rule)) {
-            passedOver = true;
+    if (!name) return;
+    visitDiskPlaces(name, [rule, found](const char *path, size_t chosen, const FileFolder *in, const char *relative) {
+        FileReadRefusal why;
+        const int       fd = openPlace(path, chosen, in, relative, rule, &found->st, &why);
+        if (fd >= 0) {
+            found->fd   = fd;
+            found->path = path;
+            return true;
+        }
+        if (why.kind != FILE_REFUSED_NONE) {
+            // Named as the player finds it, so that the current folder's copy, also reached as
+            // a search folder's, is said once.
+            fileReadSayRefusal(placeForPlayer(path).c_str(), why, "");
+            found->passedOver = true;
             return false;
         }
-        *outPath = xstrdup(path);
-        if (chosen) *chosen = below;
+        // Nothing there (or nothing that may be looked at): the search goes on.
+        if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == ELOOP || errno == ENAMETOOLONG)
+            return false;
+        // Something of the player's that is not to be read (a pipe, a socket): the answer.
+        found->error = errno;
+        found->path  = path;
         return true;
     });
-    // What an opener then reports: the file is there, but not to be read.
-    if (!found) errno = passedOver ? EACCES : ENOENT;
-    return found ? 0 : -1;
+}
+
+int vfsFindOpen(const char *name, char **outPath, struct stat *st, int32_t *passedOver)
+{
+    DiskFind found;
+    findOnDisk(name, FILE_READ_DATA, &found);
+    if (passedOver) *passedOver = found.passedOver;
+    if (outPath) *outPath = found.fd >= 0 || found.error != ENOENT ? xstrdup(found.path.c_str()) : nullptr;
+    if (found.fd >= 0) {
+        if (st) *st = found.st;
+        return found.fd;
+    }
+    errno = found.error != ENOENT ? found.error : found.passedOver ? EACCES : ENOENT;
+    return -1;
 }
 
 int32_t vfsFindFromPath(const char *name, char **outPath)
 {
-    return findFromPath(name, FILE_READ_DATA, outPath, nullptr);
+    if (!outPath) return -1;
+    const int fd = vfsFindOpen(name, outPath, nullptr, nullptr);
+    if (fd >= 0) close(fd);
+    return *outPath ? 0 : -1;
 }
 
 int32_t vfsIsOutrightPath(const char *path)
@@ -521,7 +553,7 @@ void vfsDescribeUnopened(const char *name, char *out, size_t size)
     size_t      chosen     = 0;
     int         failedWith = 0;
     struct stat st {};
-    const auto look = [&](const char *path, size_t below) {
+    const auto look = [&](const char *path, size_t below, const FileFolder *, const char *) {
         if (stat(path, &st) == 0) {
             place  = path;
             chosen = below;
@@ -533,7 +565,8 @@ void vfsDescribeUnopened(const char *name, char *out, size_t size)
         }
         return false;
     };
-    const bool found = vfsIsOutrightPath(name) ? look(name, chosenOf(name)) : visitDiskPlaces(name, look);
+    const bool found =
+        vfsIsOutrightPath(name) ? look(name, chosenOf(name), nullptr, nullptr) : visitDiskPlaces(name, look);
     const std::string shown = placeForPlayer((found ? place : failure).c_str());
     const std::string where = shown == name ? "" : " (" + shown + ")";
     if (!found) {
@@ -560,33 +593,6 @@ void vfsDescribeUnopened(const char *name, char *out, size_t size)
     }
     close(fd);
     snprintf(out, size, "cannot be read%s", where.c_str());
-}
-
-int32_t vfsOpenFromPath(const char *name, int32_t flags, int32_t mode)
-{
-    char *path = nullptr;
-    if (vfsFindFromPath(name, &path) != 0) return -1;
-    int fd = open(path, flags, mode);
-    free(path);
-    return fd;
-}
-
-FILE *vfsFopenFromPath(const char *name, const char *modeText)
-{
-    if (!modeText) return nullptr;
-    int32_t flags = 0;
-    bool    plus = strchr(modeText, '+') != nullptr;
-    switch (modeText[0]) {
-    case 'r': flags = plus ? O_RDWR : O_RDONLY; break;
-    case 'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
-    case 'a': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT; break;
-    default: return nullptr;
-    }
-    int fd = vfsOpenFromPath(name, flags, 0600);
-    if (fd < 0) return nullptr;
-    FILE *f = fdopen(fd, modeText);
-    if (!f) close(fd);
-    return f;
 }
 
 // Whether a folder steps up with "..", and whether it climbs above the folder a relative one
@@ -648,27 +654,44 @@ static char *normaliseFolder(const char *folder, int32_t *storedLength)
 
 int32_t vfsAddSearchPath(const char *folder, int32_t userTag)
 {
+    return vfsAddSearchPathBelow(folder, SIZE_MAX, userTag);
+}
+
+int32_t vfsAddSearchPathBelow(const char *folder, size_t chosen, int32_t userTag)
+{
     if (!folder) return -1;
     char *copy = xstrdup(folder);
     size_t len = strlen(copy);
     if (len > 0 && copy[len - 1] == '\\') copy[len - 1] = 0;
-    struct stat st;
-    if (stat(copy, &st) != 0) {
-        int32_t r = errno == ENOENT ? -2 : -1;
+    // Opened once and kept: every name is then looked up below what was judged here.
+    FileFolder      opened;
+    FileReadRefusal refused;
+    const int       error = fileFolderOpen(copy, std::min(chosen, strlen(copy)), FILE_READ_DATA, &opened, &refused);
+    if (error) {
+        if (refused.kind != FILE_REFUSED_NONE)
+            fileReadSayRefusal(placeForPlayer(copy).c_str(), refused, "It is not searched for game data.");
         free(copy);
-        return r;
+        return error == ENOENT ? -2 : -1;
     }
     free(copy);
-    if (!S_ISDIR(st.st_mode)) return -1;
 
     SearchPath *sp = static_cast<SearchPath *>(xmalloc(sizeof(SearchPath)));
     sp->path = normaliseFolder(folder, &sp->length);
     if (sp->length > searchPathMaxLength) searchPathMaxLength = sp->length;
     sp->user = userTag;
+    sp->folder = new FileFolder(std::move(opened));
     sp->next = searchPaths;
     searchPaths = sp;
     logPrintf("Using %s for game data\n", sp->path);
     return 0;
+}
+
+static void freeSearchPath(SearchPath *sp)
+{
+    fileFolderClose(sp->folder);
+    delete sp->folder;
+    free(sp->path);
+    free(sp);
 }
 
 int32_t vfsRemoveSearchPath(const char *folder)
@@ -680,8 +703,7 @@ int32_t vfsRemoveSearchPath(const char *folder)
         if (strncmp(sp->path, want, size_t(sp->length)) == 0) {
             *link = sp->next;
             if (searchPathCursor == sp) searchPathCursor = sp->next;
-            free(sp->path);
-            free(sp);
+            freeSearchPath(sp);
             break;
         }
     }
@@ -696,8 +718,7 @@ void vfsRemoveSearchPathsByUser(int32_t mask)
         if (sp->user & mask) {
             *link = sp->next;
             if (searchPathCursor == sp) searchPathCursor = sp->next;
-            free(sp->path);
-            free(sp);
+            freeSearchPath(sp);
         } else {
             link = &sp->next;
         }

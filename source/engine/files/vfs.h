@@ -3,7 +3,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
+#include <sys/stat.h>
 
 enum { VFS_MAXOPENFILES = 64, VFS_MAXGROUPFILES = 8, VFS_ZIPNAMELEN = 260 };
 
@@ -32,11 +34,13 @@ extern std::array<uint8_t, 256> fileNameFold;
 extern int32_t     pathSearchMode;
 extern const char *gameModDir;
 
+struct FileFolder;
 struct SearchPath {
     SearchPath *next;
     char       *path;     // ends in '/'
     int32_t     length;   // length of the folder text as given, plus one
     int32_t     user;
+    FileFolder *folder;   // the folder itself, opened and judged when it was added (fileopen.h)
 };
 extern SearchPath *searchPaths;   // newest first
 extern int32_t     searchPathMaxLength;
@@ -75,9 +79,15 @@ void    vfsCloseSlot(int32_t slot, uint8_t *kinds, int32_t *values);
 void    vfsCloseInTable(int32_t handle, uint8_t *kinds, int32_t *values);
 
 // --- the disk ------------------------------------------------------------------------
-// 0 and a path to free, or -1. Another user's file or link in a folder everyone may write is
-// passed over as game data is never read from it (fileopen.h, said once): -1 with errno EACCES
-// when only such files were found.
+// The disk search for a name, its file opened and judged once (fileopen.h's rule for game
+// data): what is read is read through the descriptor returned, never by its path again. A
+// descriptor of a regular file or a folder, with *outPath (to free) and *st filled; or -1 with
+// errno: ENOENT (nothing there), EACCES when every copy found was another user's entry that was
+// passed over (said once; *passedOver is set whenever one was), or the system's answer for the
+// first place that holds something of the player's that cannot be read, with *outPath naming it.
+// Another user's entry of any kind never stops the search.
+int vfsFindOpen(const char *name, char **outPath, struct stat *st, int32_t *passedOver);
+// The same search, for where it found the name: 0 and a path to free, or -1.
 int32_t vfsFindFromPath(const char *name, char **outPath);
 // A path that names a file outright: absolute, or climbing with "..".
 int32_t vfsIsOutrightPath(const char *path);
@@ -96,10 +106,11 @@ int32_t vfsIsFolderHandle(int32_t handle);
 // with the place on disk in brackets where it is not the name.
 // It looks where the disk search looks; a name that a container holds is never asked about.
 void    vfsDescribeUnopened(const char *name, char *out, size_t size);
-int32_t vfsOpenFromPath(const char *name, int32_t flags, int32_t mode);
-FILE   *vfsFopenFromPath(const char *name, const char *modeText);
 
 int32_t     vfsAddSearchPath(const char *folder, int32_t userTag);   // 0, -1 not a folder, -2 absent
+// The same for a folder below one the player chose (its first `chosen` characters): below
+// that, another user's folder in a folder everyone may write is not entered (said once), -1.
+int32_t     vfsAddSearchPathBelow(const char *folder, size_t chosen, int32_t userTag);
 int32_t     vfsRemoveSearchPath(const char *folder);
 void        vfsRemoveSearchPathsByUser(int32_t mask);
 const char *vfsNextSearchPath(int32_t restart);

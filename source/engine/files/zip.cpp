@@ -2,17 +2,19 @@
 // the disk again; one member is open at a time. Deflated members are inflated as a stream
 // through a 32 KiB window, so sequential and slightly backward reads never restart.
 #include "zip.h"
-#include "openread.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 #include <zlib.h>
 
+#include "fileopen.h"
 #include "log.h"
 #include "vfs.h"
 
@@ -42,6 +44,7 @@ static uint8_t *dirBuf;
 static int32_t  dirSize, dirCapacity;
 static int32_t  hashHeads[256];
 static int32_t  lastMember = -1, lastFolder = -1;
+static std::vector<int> containerFds;   // every container's descriptor, closed when they are forgotten
 
 static int32_t getI32(int32_t at)
 {
@@ -77,13 +80,20 @@ static int32_t dirAppend(int32_t size)
     return at;
 }
 
-static int32_t dirAppendText(const char *text)
+// A container's record: the descriptor it was opened and judged through (its members are read
+// through copies of it, never by opening the name again), then its path text. The offset of the
+// text is the container's.
+static int32_t dirAppendContainer(int fd, const char *text)
 {
     int32_t n = int32_t(strlen(text)) + 1;
-    int32_t at = dirAppend(n);
-    memcpy(dirBuf + at, text, size_t(n));
-    return at;
+    int32_t at = dirAppend(4 + n);
+    putI32(at, fd);
+    containerFds.push_back(fd);
+    memcpy(dirBuf + at + 4, text, size_t(n));
+    return at + 4;
 }
+
+static int containerDescriptor(int32_t container) { return getI32(container - 4); }
 
 static uint8_t nameHash(const char *name)
 {
@@ -143,6 +153,21 @@ static void rememberFolder(const char *path)
     putI32(at, lastFolder);
     strcpy(reinterpret_cast<char *>(dirBuf + at + 4), path);
     lastFolder = at;
+}
+
+// A regular file opened by fileopen.h's rule for game data, as a stream; a refusal is said.
+static FILE *openChecked(const char *path, size_t chosen)
+{
+    struct stat     st;
+    FileReadRefusal refused;
+    const int       fd = fileOpenBelow(path, chosen, FILE_READ_DATA, &st, &refused);
+    if (fd < 0) {
+        if (refused.kind != FILE_REFUSED_NONE) fileReadSayRefusal(path, refused, "");
+        return nullptr;
+    }
+    FILE *f = S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+    if (!f) close(fd);
+    return f;
 }
 
 static int64_t streamSize(FILE *f)
@@ -400,13 +425,37 @@ int32_t zipAddContainer(const char *path)
 {
     if (!path) return -1;
     dirCreate();
-    FILE *f = fopenForReading(path);
-    if (!f) {
-        if (errno == EINVAL) return -1;   // a pipe or a device: neither a container nor a folder
+    struct stat     st;
+    FileReadRefusal refused;
+    const int       fd = fileOpenChecked(path, FILE_READ_DATA, &st, &refused);
+    if (fd < 0) {
+        // A pipe or a device is neither a container nor a folder; another user's file where
+        // anyone could have put it is not read, and no folder of that name is looked in either.
+        if (refused.kind != FILE_REFUSED_NONE) fileReadSayRefusal(path, refused, "");
+        if (errno == EINVAL || refused.kind != FILE_REFUSED_NONE) return -1;
         rememberFolder(path);
         return -1;
     }
-    const int32_t container = dirAppendText(path);
+    if (S_ISDIR(st.st_mode)) {
+        close(fd);
+        return 0;   // opened, and nothing in it reads as a container
+    }
+    return zipAddContainerFrom(fd, path);
+}
+
+int32_t zipAddContainerFrom(int fd, const char *path)
+{
+    if (fd < 0 || !path) return -1;
+    dirCreate();
+    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    FILE     *f    = copy >= 0 ? fdopen(copy, "rb") : nullptr;
+    if (!f || fseeko(f, 0, SEEK_SET) != 0) {
+        if (f) fclose(f);
+        else if (copy >= 0) close(copy);
+        close(fd);
+        return -1;
+    }
+    const int32_t container = dirAppendContainer(fd, path);
     uint8_t sig[4];
     const int64_t size = streamSize(f);
     if (size < 0 || fread(sig, 1, 4, f) != 4) {
@@ -421,6 +470,9 @@ int32_t zipAddContainer(const char *path)
 
 void zipForgetContainers(void)
 {
+    zipClose();
+    for (const int fd : containerFds) close(fd);
+    containerFds.clear();
     free(dirBuf);
     dirBuf = nullptr;
     dirSize = dirCapacity = 0;
@@ -501,9 +553,14 @@ static FILE *memberRefused(FILE *f, const char *name, const char *why, int64_t v
 static FILE *openDirEntry(int32_t at, const char *name)
 {
     const ZipDirEntry e = readEntry(at);
-    const char *container = reinterpret_cast<const char *>(dirBuf + e.containerName);
-    FILE *f = fopenForReading(container);
-    if (!f) return nullptr;
+    // A copy of the descriptor the container was judged through; every read seeks first.
+    const int copy = fcntl(containerDescriptor(e.containerName), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return nullptr;
+    FILE *f = fdopen(copy, "rb");
+    if (!f) {
+        close(copy);
+        return nullptr;
+    }
     const int64_t size = streamSize(f);
     if (e.kind == 0) {
         // A GRP member cut by the end of its file reads short.
@@ -623,9 +680,11 @@ FILE *zipOpenMember(const char *name)
 
     if (!nameStaysInFolder(given)) return nullptr;
     for (int32_t at = lastFolder; at != -1; at = getI32(at)) {
-        char path[ZIP_MAXJOINED];
-        if (!joinFolder(path, sizeof path, reinterpret_cast<const char *>(dirBuf + at + 4), name)) continue;
-        FILE *f = fopenForReading(path);
+        char        path[ZIP_MAXJOINED];
+        const char *folder = reinterpret_cast<const char *>(dirBuf + at + 4);
+        if (!joinFolder(path, sizeof path, folder, name)) continue;
+        // The folder is read as it was named; what is below it is judged on the way.
+        FILE *f = openChecked(path, strlen(folder));
         if (!f) continue;
         int64_t size = streamSize(f);
         if (size < 0 || size > INT32_MAX) {
@@ -641,7 +700,7 @@ FILE *zipOpen(const char *name)
 {
     if (!name) return nullptr;
     if (name[0] == '|') return zipOpenMember(name + 1);
-    FILE *f = fopenForReading(name);
+    FILE *f = openChecked(name, strlen(name));
     if (f) {
         int64_t size = streamSize(f);
         return startStored(f, 0, size < 0 || size > INT32_MAX ? 0 : int32_t(size));

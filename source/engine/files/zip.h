@@ -24,6 +24,9 @@ struct ZipDirEntry {
 enum { ZIP_DIRENTRY_SIZE = 39 };   // the fields above as stored (packed), before the name
 
 int32_t zipAddContainer(const char *path);   // 0, or -1 (not opened: remembered as a folder; damaged)
+// The same for a container already opened and judged (fileopen.h): read through fd, which the
+// directory keeps (closed when it is forgotten, or at once on failure to take it); path names it.
+int32_t zipAddContainerFrom(int fd, const char *path);
 FILE   *zipOpen(const char *name);           // "|name" is a member; else a plain file, then a member
 FILE   *zipOpenMember(const char *name);
 int32_t zipRead(void *buffer, int32_t count);   // bytes delivered, 0 at the end, -1 on damaged data

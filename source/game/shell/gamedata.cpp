@@ -2,7 +2,6 @@
 // mounting the chosen data set. Names that come from data files are kept inside the data
 // folders, and dependency chains are followed at most once per data set.
 #include "gamedata.h"
-#include "openread.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +21,7 @@
 #include "filelist.h"
 #include "grp.h"
 #include "log.h"
+#include "searchpaths.h"
 #include "userfiles.h"
 #include "vfs.h"
 
@@ -108,27 +108,29 @@ void ParseGrpInfoText(Tokenizer *t, std::vector<GrpInfo> *list)
 // Whether the disk search passed over every copy of the name as another user's, which it said.
 static bool refusedAsTheirs(const char *name)
 {
-    char *path = nullptr;
-    if (vfsFindFromPath(name, &path) == 0) {
-        free(path);
-        return false;
-    }
-    return errno == EACCES;
+    char     *path       = nullptr;
+    int32_t   passedOver = 0;
+    const int fd         = vfsFindOpen(name, &path, nullptr, &passedOver);
+    if (fd >= 0) close(fd);
+    free(path);
+    return fd < 0 && errno == EACCES && passedOver;
 }
 
 // Why a data file the scan listed does not open, as the scan says it ("cannot be opened:
 // <the system's reason>"); none when it was refused as another user's (said where it was).
 static std::string whyUnopened(const char *name)
 {
-    char *path = nullptr;
-    if (vfsFindFromPath(name, &path) != 0) return errno == EACCES ? "" : "not found";
-    const int fd    = openForReading(path);
-    const int error = errno;
+    char     *path       = nullptr;
+    int32_t   passedOver = 0;
+    const int fd         = vfsFindOpen(name, &path, nullptr, &passedOver);
+    const int error      = errno;
     free(path);
     if (fd >= 0) {
         close(fd);
         return "cannot be opened";   // it could be a moment ago
     }
+    if (error == ENOENT) return "not found";
+    if (error == EACCES && passedOver) return "";
     return error == EINVAL ? "not a regular file" : std::string("cannot be opened: ") + strerror(error);
 }
 
@@ -283,26 +285,37 @@ void PruneFoundGroups(const std::vector<GrpInfo> &infos, std::vector<FoundGroup>
     }
 }
 
-// CRC-32 of a file found on the search paths; 0 with *crc and *st filled, or -1 with the
-// reason noted. Only a regular file is read: a pipe or a device would never end.
-static int32_t checksumFile(const char *name, uint32_t *crc, struct stat *st)
+// The file a listed name finds on disk, opened and judged once: its descriptor, with *st; or
+// -1 with the reason noted (none for another user's file passed over: said where it was, and
+// no problem of the game data). Only a regular file is read: a pipe or a device would never end.
+static int openListedFile(const char *name, struct stat *st)
 {
-    const int fd = vfsOpenFromPath(name, O_RDONLY | O_NONBLOCK, 0);
+    char     *path       = nullptr;
+    int32_t   passedOver = 0;
+    const int fd         = vfsFindOpen(name, &path, st, &passedOver);
+    const int error      = errno;
+    free(path);
     if (fd < 0) {
-        // Another user's file passed over was said so, and is no problem of the game data.
-        if (refusedAsTheirs(name)) return -1;
-        const std::string why = std::string("cannot be opened: ") + strerror(errno);
+        if (error == EACCES && passedOver) return -1;
+        const std::string why =
+            error == EINVAL ? std::string("not a regular file") : std::string("cannot be opened: ") + strerror(error);
         logPrintf("Skipping \"%s\": %s\n", name, why.c_str());
         NoteGameDataProblem(name, why);
         return -1;
     }
-    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    if (!S_ISREG(st->st_mode)) {
         close(fd);
         logPrintf("Skipping \"%s\": not a regular file\n", name);
         NoteGameDataProblem(name, "not a regular file");
         return -1;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// CRC-32 of an open file, read through its descriptor (closed here); 0 with *crc, or -1 with
+// the reason noted.
+static int32_t checksumFile(const char *name, int fd, uint32_t *crc)
+{
     logPrintf(" Checksumming %s...", name);
     static uint8_t buffer[65536];
     uint32_t c = 0;
@@ -360,22 +373,19 @@ void ScanGameData(void)
             struct stat st;
             uint32_t    crc = 0;
             bool        known = false;
+            // Measured and read through one descriptor: what is cached is the file judged.
+            const int fd = openListedFile(e->name, &st);
+            if (fd < 0) continue;
             for (const GrpCacheEntry &c : oldCache) {
                 if (c.name != e->name) continue;
-                char *path = nullptr;
-                if (vfsFindFromPath(e->name, &path) != 0) goto skip;
-                {
-                    const int r = stat(path, &st);
-                    free(path);
-                    if (r != 0) goto skip;
-                }
                 if (c.size == int32_t(st.st_size) && c.mtime == int32_t(st.st_mtime)) {
                     crc = uint32_t(c.crc);
                     known = true;
                 }
                 break;
             }
-            if (!known && checksumFile(e->name, &crc, &st) != 0) continue;
+            if (known) close(fd);
+            else if (checksumFile(e->name, fd, &crc) != 0) continue;
             {
                 bool matched = false;
                 for (size_t i = 0; i < grpInfoList.size() && !matched; i++) {
@@ -392,7 +402,6 @@ void ScanGameData(void)
                 }
             }
             newCache.push_back({int32_t(st.st_size), int32_t(st.st_mtime), int32_t(crc), e->name});
-        skip:;
         }
         vfsListFree(files);
     }
@@ -675,8 +684,14 @@ void LoadGameGroups(int32_t autoload, const std::string &startFolder, const std:
     gameAutoload = autoload;
     const bool hasMod = !modFolder.empty() && modFolder != "/";
     if (hasMod) {
-        const std::string dir = startFolder + modFolder;
-        if (vfsAddSearchPath(dir.c_str(), 0) == -2 && mkdir(dir.c_str(), 0700) == 0) vfsAddSearchPath(dir.c_str(), 0);
+        // Judged as any folder below a searched one: another user's, in a start folder everyone
+        // may write, is not entered. It is made only where this run keeps its files; a plain
+        // start keeps them in the profile folder, and makes nothing in the start folder.
+        const std::string dir    = startFolder + modFolder;
+        const size_t      chosen = startFolder.size();
+        if (vfsAddSearchPathBelow(dir.c_str(), chosen, 0) == -2 && UserFilesKeptInStartFolder() &&
+            mkdir(dir.c_str(), 0700) == 0)
+            vfsAddSearchPathBelow(dir.c_str(), chosen, 0);
     }
     if (LoadGroupWithDependencies(chosenGroup) == -1) {
         const int32_t r = LoadMainDataFile(mainDataName.empty() ? kStuffName : mainDataName.c_str());

@@ -34,6 +34,8 @@ std::string UserDataFolder(void)
     return s;
 }
 
+bool UserFilesKeptInStartFolder(void) { return useCurrentFolder && !userfileNothingKept(); }
+
 // Why the game cannot keep its files in a folder it made: 0 when it can.
 static int unusable(const char *folder)
 {

@@ -15,3 +15,6 @@ void AddUserSearchPaths(const CommandLine &cmd, const std::string &startFolder);
 // The user's game-data folder named in messages (~/.local/share/dozaduzor; the start folder
 // with -usecwd). Asking does not make it.
 std::string UserDataFolder(void);
+// Whether this run keeps the user's files in the folder it was started from (-usecwd, and
+// something can be kept): the only start folder the game makes anything in.
+bool UserFilesKeptInStartFolder(void);

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <cstdint>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 #include "capture.h"
@@ -106,12 +109,25 @@ TEST(FileOpen, AnotherUsersFilesAndLinksAreReadOnlyWhereOnlyTheyCouldHavePutThem
          FILE_REFUSED_LINK, FILE_REFUSED_LINK, "shared/d", false},
         {"a chain through another user's link", {{"mine/a.cfg", "../shared/b.cfg", kUser}, {"shared/b.cfg", "../mine/secret.txt", kOther}},
          "mine/a.cfg", FILE_REFUSED_LINK, FILE_REFUSED_LINK, "shared/b.cfg", false},
-        {"another user's link in their own folder", {{"theirs/a.cfg", "../mine/secret.txt", kOther}}, "theirs/a.cfg",
+        // Another user's link leads only to their own files or root's, never into the user's.
+        {"another user's link in their own folder to the user's file", {{"theirs/a.cfg", "../mine/secret.txt", kOther}},
+         "theirs/a.cfg", FILE_REFUSED_LINK_TARGET, FILE_REFUSED_LINK_TARGET, "theirs/a.cfg", true},
+        {"another user's link in their own folder to their file",
+         {{"theirs/b.cfg", nullptr, kOther}, {"theirs/a.cfg", "b.cfg", kOther}}, "theirs/a.cfg", FILE_REFUSED_NONE,
+         FILE_REFUSED_NONE, nullptr, false},
+        {"another user's link in their own folder to the superuser's file",
+         {{"rootdata/b.cfg", nullptr, 0}, {"theirs/a.cfg", "../rootdata/b.cfg", kOther}}, "theirs/a.cfg",
          FILE_REFUSED_NONE, FILE_REFUSED_NONE, nullptr, false},
+        {"another user's link to a folder on the way to the user's file", {{"theirs/d", "../mine", kOther}},
+         "theirs/d/secret.txt", FILE_REFUSED_LINK_TARGET, FILE_REFUSED_LINK_TARGET, "theirs/d", false},
+        {"the user's link through another user's link to a third user's file",
+         {{"rootdata/c.cfg", nullptr, kOther + 1}, {"theirs/b.cfg", "../rootdata/c.cfg", kOther},
+          {"mine/a.cfg", "../theirs/b.cfg", kUser}},
+         "mine/a.cfg", FILE_REFUSED_LINK_TARGET, FILE_REFUSED_LINK_TARGET, "theirs/b.cfg", false},
         {"another user's link in the user's folder", {{"mine/a.cfg", "secret.txt", kOther}}, "mine/a.cfg",
-         FILE_REFUSED_NONE, FILE_REFUSED_LINK_NOT_OWN, "mine/a.cfg", true},
+         FILE_REFUSED_LINK_TARGET, FILE_REFUSED_LINK_NOT_OWN, "mine/a.cfg", true},
         {"another user's link on the way in a folder its group may write",
-         {{"group/d", "../mine", kOther}, {"mine/a.cfg", "secret.txt", kUser}}, "group/d/a.cfg", FILE_REFUSED_NONE,
+         {{"group/d", "../mine", kOther}, {"mine/a.cfg", "secret.txt", kUser}}, "group/d/a.cfg", FILE_REFUSED_LINK_TARGET,
          FILE_REFUSED_LINK_NOT_OWN, "group/d", false},
         {"the user's link to another user's file in the shared folder",
          {{"shared/b.cfg", nullptr, kOther}, {"mine/a.cfg", "../shared/b.cfg", kUser}}, "mine/a.cfg",
@@ -150,8 +166,13 @@ TEST(FileOpen, AnotherUsersFilesAndLinksAreReadOnlyWhereOnlyTheyCouldHavePutThem
             EXPECT_EQ(refused.entry, entry);
             EXPECT_EQ(refused.folder, entry.substr(0, entry.rfind('/')));
             EXPECT_EQ(refused.owner, kOther);
-            if (want == FILE_REFUSED_LINK || want == FILE_REFUSED_LINK_NOT_OWN) {
+            if (want == FILE_REFUSED_LINK || want == FILE_REFUSED_LINK_NOT_OWN || want == FILE_REFUSED_LINK_TARGET) {
                 EXPECT_EQ(refused.named, c.named);
+            }
+            if (want == FILE_REFUSED_LINK_TARGET) {
+                struct stat target {};
+                ASSERT_EQ(stat(t.dir.file(c.path).c_str(), &target), 0);
+                EXPECT_EQ(refused.target, target.st_uid);
             }
         }
     }
@@ -318,6 +339,144 @@ TEST(FileOpen, FoldersPipesLoopsAndMissingFiles)
     EXPECT_EQ(text, "in the folder\n");
     ASSERT_EQ(chdir(here), 0);
     free(here);
+}
+
+// In a folder everyone may write, whatever another user put at a name is passed over as their
+// file is, whatever it is: a folder, a pipe or a socket of theirs must not end a search that
+// would go on to the real file. The user's own such entries are what they always were: a
+// folder opens (callers tell it apart), a pipe is no file to read. A folder the user names
+// outright is read as named.
+TEST(FileOpen, AnotherUsersEntryOfAnyKindInASharedFolderIsRefused)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make entries of other users";
+    Tree t;
+    const auto makeSocket = [](const std::string &path) {
+        const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        const int r = bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        close(s);
+        return r;
+    };
+    struct Case {
+        const char *name;
+        char        kind;   // 'd' folder, 'p' pipe, 's' socket
+        uid_t       owner;
+        int32_t     want;
+        int         error;   // when not refused: 0 for a descriptor, else errno
+    };
+    const Case kCases[] = {
+        {"shared/their-folder", 'd', kOther, FILE_REFUSED_SHARED, 0},
+        {"shared/their-pipe", 'p', kOther, FILE_REFUSED_SHARED, 0},
+        {"shared/their-socket", 's', kOther, FILE_REFUSED_SHARED, 0},
+        {"shared/my-folder", 'd', kUser, FILE_REFUSED_NONE, 0},
+        {"shared/my-pipe", 'p', kUser, FILE_REFUSED_NONE, EINVAL},
+        {"shared/my-socket", 's', kUser, FILE_REFUSED_NONE, ENXIO},
+        {"theirs/their-pipe", 'p', kOther, FILE_REFUSED_NONE, EINVAL},
+    };
+    for (const Case &c : kCases) {
+        const std::string path = t.dir.file(c.name);
+        ASSERT_EQ(c.kind == 'd' ? mkdir(path.c_str(), 0755) : c.kind == 'p' ? mkfifo(path.c_str(), 0666) : makeSocket(path), 0)
+            << c.name;
+        ASSERT_EQ(lchown(path.c_str(), c.owner, c.owner), 0);
+        chmod(path.c_str(), c.kind == 'd' ? 0755 : 0666);
+    }
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = t.dir.file(c.name);
+        for (int32_t rule : {FILE_READ_DATA, FILE_READ_OWN}) {
+            struct stat     st {};
+            FileReadRefusal refused;
+            int             fd, error;
+            {
+                ActingAsUser user;
+                ASSERT_TRUE(user.dropped);
+                fd    = fileOpenBelow(path.c_str(), t.dir.file("shared").size(), rule, &st, &refused);
+                error = errno;
+            }
+            if (fd >= 0) close(fd);
+            EXPECT_EQ(refused.kind, c.want);
+            if (c.want != FILE_REFUSED_NONE) {
+                EXPECT_EQ(fd, -1);
+                EXPECT_EQ(error, EACCES);
+                EXPECT_EQ(refused.entry, path);
+                EXPECT_EQ(refused.owner, kOther);
+                const std::string words = fileReadRefusalText(refused);
+                const char *kind = c.kind == 'd' ? "folder" : c.kind == 'p' ? "pipe" : "socket";
+                EXPECT_NE(words.find(std::string("user ") + std::to_string(kOther) + "'s " + kind), std::string::npos)
+                    << words;
+            } else if (c.error == 0) {
+                EXPECT_GE(fd, 0) << strerror(error);
+            } else {
+                EXPECT_EQ(fd, -1);
+                EXPECT_EQ(error, c.error) << strerror(error);
+            }
+        }
+    }
+    // Named outright, another user's folder is the player's choice, and opens.
+    ActingAsUser    user;
+    struct stat     st {};
+    FileReadRefusal refused;
+    const int       fd = fileOpenChecked(t.dir.file("shared/their-folder").c_str(), FILE_READ_DATA, &st, &refused);
+    EXPECT_GE(fd, 0) << strerror(errno);
+    if (fd >= 0) close(fd);
+}
+
+// A folder kept open to look names up in is judged once, when it is opened: a name below it is
+// walked from the folder itself, even when its path now leads elsewhere, and another user's
+// link on the way to it leads only to that user's and root's files below it too.
+TEST(FileOpen, AKeptFolderIsTheOneJudged)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
+    Tree t;
+    t.file("theirs/data/a.cfg", kOther, "their file\n");
+    t.file("rootdata/r.cfg", 0, "root's file\n");
+    t.link("theirs/to-mine", "../mine", kOther);
+    t.link("theirs/to-root", "../rootdata", kOther);
+    ActingAsUser user;
+    ASSERT_TRUE(user.dropped);
+    FileReadRefusal refused;
+    struct stat     st {};
+    FileFolder      data, toMine, toRoot, shared;
+    ASSERT_EQ(fileFolderOpen(t.dir.file("theirs/data").c_str(), SIZE_MAX, FILE_READ_DATA, &data, &refused), 0);
+    ASSERT_EQ(fileFolderOpen(t.dir.file("theirs/to-mine").c_str(), SIZE_MAX, FILE_READ_DATA, &toMine, &refused), 0);
+    ASSERT_EQ(fileFolderOpen(t.dir.file("theirs/to-root").c_str(), SIZE_MAX, FILE_READ_DATA, &toRoot, &refused), 0);
+    EXPECT_EQ(fileFolderOpen(t.dir.file("mine/secret.txt").c_str(), SIZE_MAX, FILE_READ_DATA, &shared, &refused),
+              ENOTDIR);
+    EXPECT_EQ(data.name, t.dir.file("theirs/data"));
+    EXPECT_EQ(toMine.name, t.dir.file("mine"));
+
+    int fd = fileOpenIn(data, "a.cfg", FILE_READ_DATA, &st, &refused);
+    ASSERT_GE(fd, 0) << strerror(errno);
+    close(fd);
+    fd = fileOpenIn(toMine, "secret.txt", FILE_READ_DATA, &st, &refused);
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(refused.kind, FILE_REFUSED_LINK_TARGET);
+    EXPECT_EQ(refused.entry, t.dir.file("theirs/to-mine"));
+    fd = fileOpenIn(toRoot, "r.cfg", FILE_READ_DATA, &st, &refused);
+    EXPECT_GE(fd, 0) << strerror(errno);
+    if (fd >= 0) close(fd);
+
+    // The folder's path now names another folder: the kept one is still the one read.
+    {
+        struct Root {
+            Root() { ok = seteuid(0) == 0; }
+            ~Root() { (void)!seteuid(kUser); }
+            bool ok;
+        } root;
+        ASSERT_TRUE(root.ok);
+        ASSERT_EQ(rename(t.dir.file("theirs/data").c_str(), t.dir.file("theirs/old").c_str()), 0);
+        ASSERT_EQ(mkdir(t.dir.file("theirs/data").c_str(), 0755), 0);
+        t.file("theirs/data/a.cfg", kOther, "a swapped file\n");
+    }
+    fd = fileOpenIn(data, "a.cfg", FILE_READ_DATA, &st, &refused);
+    ASSERT_GE(fd, 0);
+    char buf[32] = {};
+    EXPECT_GT(read(fd, buf, sizeof buf - 1), 0);
+    close(fd);
+    EXPECT_STREQ(buf, "their file\n");
+    for (FileFolder *f : {&data, &toMine, &toRoot}) fileFolderClose(f);
 }
 
 // Each refusal is one line a player can act on: the file, whose it is, where, why, and what

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "filetraps.h"
 #include "files_fixture.h"
@@ -319,26 +320,40 @@ TEST_F(Vfs, ZipMemberHandlesKeepTheirOwnPositions)
     EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + 10, b.begin() + 2000));
 }
 
-TEST_F(Vfs, StreamsFromPathTranslateTheirModes)
+// The search hands back the file it opened, for the caller to read through: never a path to
+// open again. The lower-case try finds the file; a pipe of the user's ends the search with why
+// and where; nothing there is just that.
+TEST_F(Vfs, TheSearchHandsBackTheFileItOpened)
 {
     put("data/log.txt", "one\n");
+    ASSERT_EQ(mkfifo(full("data/pipe.txt").c_str(), 0600), 0);
     ASSERT_EQ(vfsAddSearchPath("data", 1), 0);
-    EXPECT_EQ(vfsFopenFromPath("missing.txt", "r"), nullptr);
-    EXPECT_EQ(vfsFopenFromPath("log.txt", "x"), nullptr);
-    FILE *f = vfsFopenFromPath("log.txt", "ab");
-    ASSERT_NE(f, nullptr);
-    fputs("two\n", f);
-    fclose(f);
-    f = vfsFopenFromPath("LOG.TXT", "r");   // the lower-case try finds it
-    ASSERT_NE(f, nullptr);
+    char       *path   = nullptr;
+    struct stat st     {};
+    int32_t     passed = 1;
+    EXPECT_EQ(vfsFindOpen("missing.txt", &path, &st, &passed), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(path, nullptr);
+    EXPECT_EQ(passed, 0);
+
+    const int fd = vfsFindOpen("LOG.TXT", &path, &st, &passed);
+    ASSERT_GE(fd, 0);
+    ASSERT_NE(path, nullptr);
+    EXPECT_STREQ(path, "data/log.txt");
+    free(path);
+    EXPECT_EQ(st.st_size, 4);
     char buf[16] = {};
-    EXPECT_EQ(fread(buf, 1, sizeof buf - 1, f), 8u);
-    EXPECT_STREQ(buf, "one\ntwo\n");
-    fclose(f);
-    f = vfsFopenFromPath("log.txt", "w");
-    ASSERT_NE(f, nullptr);
-    fclose(f);
-    EXPECT_EQ(readFileText(full("data/log.txt")), "");
+    EXPECT_EQ(read(fd, buf, sizeof buf - 1), 4);
+    EXPECT_STREQ(buf, "one\n");
+    close(fd);
+
+    EXPECT_EQ(vfsFindOpen("pipe.txt", &path, &st, &passed), -1);
+    EXPECT_EQ(errno, EINVAL);
+    ASSERT_NE(path, nullptr);
+    EXPECT_STREQ(path, "data/pipe.txt");
+    free(path);
+    EXPECT_EQ(vfsFindFromPath("pipe.txt", &path), 0);   // there, though not to be read
+    free(path);
 }
 
 // A name the user typed: a path that names a file outright opens as given, any other name
