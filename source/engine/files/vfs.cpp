@@ -460,8 +460,11 @@ static void findOnDisk(const char *name, int32_t rule, DiskFind *found)
             found->passedOver = true;
             return false;
         }
-        // Nothing there (or nothing that may be looked at): the search goes on.
-        if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == ELOOP || errno == ENAMETOOLONG)
+        // Nothing there (or a folder on the way that may not be looked into): the search goes
+        // on. A file there that may not be read is the answer (only named, not read, here).
+        struct stat there;
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == ENAMETOOLONG ||
+            (errno == EACCES && lstat(path, &there) != 0))
             return false;
         // Something of the player's that is not to be read (a pipe, a socket): the answer.
         found->error = errno;

@@ -1,6 +1,7 @@
 // gstartup.cpp: the engine-facing part of start-up: tiles, the engine, the game's video
 // mode with its fall-backs, the lookup files and the 1995 algorithm variants.
 #include <cstdio>
+#include <fcntl.h>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include "control.h"
 #include "ending.h"
 #include "engine.h"
+#include "fileopen.h"
 #include "log.h"
 #include "palette_output.h"
 #include "render_mode.h"
@@ -35,13 +37,24 @@ static int32_t loadGameTiles(void)
 {
     const std::string mod = gameModDir ? gameModDir : "/";
     if (mod.empty() || mod == "/") return loadTiles();
-    char *saved = getcwd(nullptr, 0);
-    if (!saved) return loadTiles();
+    // The folder returned to is the one left, not whatever its name names by then.
+    const int saved = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (saved < 0) return loadTiles();
     int32_t result = -1;
-    if (chdir(mod.c_str()) == 0) result = loadTiles();
-    if (result && chdir(saved) == 0) result = loadTiles();
-    if (chdir(saved) != 0) logPrintf("Could not return to %s\n", saved);
-    free(saved);
+    // Entered as the lookups would enter it: another user's folder where everyone may write
+    // is not (said once), and the folder judged is the one entered.
+    FileFolder      folder;
+    FileReadRefusal refused;
+    const size_t    chosen = mod[0] == '/' ? mod.size() : 0;
+    if (fileFolderOpen(mod.c_str(), chosen, FILE_READ_DATA, &folder, &refused) == 0) {
+        if (fchdir(folder.fd) == 0) result = loadTiles();
+        fileFolderClose(&folder);
+    } else if (refused.kind != FILE_REFUSED_NONE) {
+        fileReadSayRefusal(refused.entry.c_str(), refused, "");
+    }
+    if (fchdir(saved) != 0) logPrintf("Could not return to the folder the game was in\n");
+    else if (result) result = loadTiles();
+    close(saved);
     return result;
 }
 
