@@ -22,12 +22,15 @@
 # the synthetic episode, having no music, says as each level starts). Wall time from the start
 # to that line; CPU time (user + system, all threads, from /proc) at that moment. Starts go
 # round the builds in turn (the order flips every round), -n rounds, after -w uncounted warm-up
-# starts of each build and scenario.
+# starts of each build and scenario. The table (table.md) gives each build's mean ± sd (min–max)
+# and, for the later builds, each start against the first build's start of the same round, as
+# mean ± sd of those percentages: other work on the machine moves both alike. The machine's load
+# average at the start and the end is written under it.
 #
 # A level change (-l) is a recorded game played back (-quick -playback, DATA.VCR in the start
 # folder): the player walks into level 1's exit and level 2 starts. Timed to level 2's line, and
-# from level 1's line to level 2's (this includes the walk, about 4 s of game time played in real
-# time: compare builds, not the figure itself). The recording, bench/levelchange.vcr, was made
+# from level 1's line to level 2's (this includes the walk, about 2.3 s of game time played in
+# real time: compare builds, not the figure itself). The recording, bench/levelchange.vcr, was made
 # by the test program's recorded game (as determinism_test.cpp records it, 240 tics):
 #   mkdir rec && cd rec && HOME=$PWD XDG_CONFIG_HOME=$PWD/config XDG_STATE_HOME=$PWD/state \
 #     XDG_DATA_HOME=$PWD/share SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
@@ -48,9 +51,11 @@
 #              (table.md); a new folder under /tmp by default. Data sets already there are reused.
 #   -j N       compile jobs when a commit has to be built (3)
 #
-# Example (the figures in the report):
+# Examples: two commits (built first where needed), then the same builds and a new one, each
+# start measured against the first build's:
 #   bench/start_timing.sh -l 9216681 f46bcbf
-#   bench/start_timing.sh -l /work/rel-9216681/build/release /work/rel-f46bcbf/build/release
+#   bench/start_timing.sh -l /work/rel-9216681/build/release /work/rel-f46bcbf/build/release \
+#     /work/rel-<new>/build/release
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -228,6 +233,7 @@ def start(build, scenario):
     shutil.rmtree(home)
     return result
 
+loadStart = open("/proc/loadavg").read().split()[:3]
 figures = {}   # (build, what) -> [(wall, cpu)]
 rows = []      # what, in the order of the table
 for scenario in scenarios:
@@ -240,6 +246,7 @@ with open(work + "/runs.csv", "w") as csv:
             for build in order:
                 marks = start(build, scenario)
                 if rnd < 0:
+                    print("%-30s %-40s warm-up" % (scenario, build), file=sys.stderr)
                     continue
                 timed = [(scenario, marks[-1])]
                 if len(marks) == 2:
@@ -256,17 +263,25 @@ def summary(values):
     sd = statistics.stdev(values) if len(values) > 1 else 0.0
     return "%.2f ± %.2f (%.2f–%.2f)" % (mean, sd, min(values), max(values))
 
-lines = ["| scenario | build | wall s, mean ± sd (min–max) | CPU s, mean ± sd (min–max) | wall, CPU vs first |",
-         "| --- | --- | --- | --- | --- |"]
+def against(values, base, index):
+    # Each start against the first build's start of the same round, which saw the same machine.
+    ratios = [100.0 * (v[index] / b[index] - 1) for v, b in zip(values, base)]
+    sd = statistics.stdev(ratios) if len(ratios) > 1 else 0.0
+    return "%+.1f%% ± %.1f" % (statistics.mean(ratios), sd)
+
+lines = ["| scenario | build | wall s, mean ± sd (min–max) | CPU s, mean ± sd (min–max) "
+         "| wall vs first build, round by round | CPU vs first build |",
+         "| --- | --- | --- | --- | --- | --- |"]
 for what in rows:
-    baseWall = statistics.mean(w for w, _ in figures[(builds[0], what)])
-    baseCpu = statistics.mean(c for _, c in figures[(builds[0], what)])
+    base = figures[(builds[0], what)]
     for build in builds:
         values = figures[(build, what)]
         walls, cpus = [w for w, _ in values], [c for _, c in values]
-        lines.append("| %s | %s | %s | %s | %+.1f%%, %+.1f%% |" % (
-            what, build, summary(walls), summary(cpus), 100.0 * (statistics.mean(walls) / baseWall - 1),
-            100.0 * (statistics.mean(cpus) / baseCpu - 1)))
+        paired = ("%s | %s" % (against(values, base, 0), against(values, base, 1))) if build != builds[0] else "– | –"
+        lines.append("| %s | %s | %s | %s | %s |" % (what, build, summary(walls), summary(cpus), paired))
+lines.append("")
+lines.append("%d starts of each (after %d warm-up), on core %d; load average %s at the start, %s at the end."
+             % (runs, warmups, core, "/".join(loadStart), "/".join(open("/proc/loadavg").read().split()[:3])))
 table = "\n".join(lines) + "\n"
 with open(work + "/table.md", "w") as f:
     f.write(table)
