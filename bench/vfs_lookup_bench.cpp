@@ -31,7 +31,7 @@ struct Layout {
         top = mkdtemp(name) ? name : "/tmp";
         folder = top;
         for (int32_t i = 0; i < depth; i++) {
-            char part[8];
+            char part[16];
             snprintf(part, sizeof part, "/l%02d", int(i + 1));
             folder += part;
             mkdir(folder.c_str(), 0755);
