@@ -25,31 +25,57 @@ bool sharedFolder(const struct stat &folder)
     return (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
 }
 
-bool playersOrRoots(uint32_t owner) { return owner == geteuid() || owner == 0; }
+bool playersOrRoots(uint32_t owner) { return owner == 0 || owner == geteuid(); }
 
 
-// The folder being walked: its descriptor and its name from the root.
+// The folder being walked: its descriptor and its name, from the root or (not starting with
+// '/') from the current folder, named only when a name is wanted: most walks want none.
 struct Place {
     int         fd = -1;
     std::string name;
-    bool        borrowed = false;   // a kept folder's descriptor, not this walk's to close
+    bool        borrowed = false;   // a kept folder's (or AT_FDCWD), not this walk's to close
+    bool        known    = false;   // st holds the folder's status
+    struct stat st {};
     ~Place()
     {
         if (fd >= 0 && !borrowed) close(fd);
     }
-    void take(int newFd, const std::string &newName)
+    void take(int newFd, const std::string &newName, const struct stat *seen = nullptr)
     {
         if (fd >= 0 && !borrowed) close(fd);
         fd       = newFd;
         name     = newName;
         borrowed = false;
+        known    = seen != nullptr;
+        if (seen) st = *seen;
+    }
+    // The folder's status, looked at once.
+    int status(struct stat *out)
+    {
+        if (!known) {
+            if (fstatat(fd, "", &st, AT_EMPTY_PATH) != 0) return -1;
+            known = true;
+        }
+        *out = st;
+        return 0;
     }
 };
+
+// A name of the walk from the root: one relative to the current folder gets its name.
+std::string fromRoot(const std::string &name)
+{
+    if (!name.empty() && name[0] == '/') return name;
+    char *cwd = getcwd(nullptr, 0);
+    if (!cwd) return name;
+    std::string full = name.empty() ? std::string(cwd) : filePathJoined(cwd, name);
+    free(cwd);
+    return full;
+}
 
 int refuse(FileReadRefusal *refused, int32_t kind, const std::string &entry, const std::string &folder, uint32_t owner,
            bool named)
 {
-    *refused = {kind, entry, folder, owner, named};
+    *refused = {kind, fromRoot(entry), fromRoot(folder), owner, named};
     errno    = EACCES;
     return -1;
 }
@@ -132,9 +158,10 @@ bool makerRefuses(const Walk &w, uint32_t owner)
 
 int refuseTarget(const Walk &w, FileReadRefusal *refused, const struct stat &st)
 {
-    const size_t slash = w.makerLink.rfind('/');
-    const std::string folder = slash == 0 ? "/" : slash == std::string::npos ? "" : w.makerLink.substr(0, slash);
-    refuse(refused, FILE_REFUSED_LINK_TARGET, w.makerLink, folder, w.makerOwner, w.makerNamed);
+    const std::string link   = fromRoot(w.makerLink);
+    const size_t      slash  = link.rfind('/');
+    const std::string folder = slash == 0 ? "/" : slash == std::string::npos ? "" : link.substr(0, slash);
+    refuse(refused, FILE_REFUSED_LINK_TARGET, link, folder, w.makerOwner, w.makerNamed);
     refused->mode   = st.st_mode & S_IFMT;
     refused->target = st.st_uid;
     return -1;
@@ -154,6 +181,7 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
         if (part == "." || part == "..") {
             if (part == "..") {
                 // The folder walked so far is a real one, so its parent is the one ".." names.
+                w.here.name        = fromRoot(w.here.name);
                 const size_t slash = w.here.name.rfind('/');
                 const int    up    = openat(w.here.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
                 if (up < 0) return -1;
@@ -161,13 +189,13 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
             }
             continue;   // a path that ends here names the folder, opened below
         }
-        const std::string entry = filePathJoined(w.here.name, part);
+        const std::string entry = w.here.name.empty() ? part : filePathJoined(w.here.name, part);
         int               fd;
         if (last && !wantFolder) {
             fd = openat(w.here.fd, part.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             if (fd >= 0) {
                 struct stat folder;
-                if (fstat(fd, st) != 0 || fstat(w.here.fd, &folder) != 0) return failWith(fd, errno);
+                if (fstat(fd, st) != 0 || w.here.status(&folder) != 0) return failWith(fd, errno);
                 // A folder the player named is read as named, whoever's it is.
                 const bool    chosenFolder = !judged && S_ISDIR(st->st_mode);
                 const int32_t kind         = chosenFolder ? FILE_REFUSED_NONE : fileReadJudge(rule, *st, folder);
@@ -192,7 +220,7 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
                 // everyone may write is passed over as their file is.
                 const int   error = errno;
                 struct stat seen, folder;
-                if (fstatat(w.here.fd, part.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 && fstat(w.here.fd, &folder) == 0 &&
+                if (fstatat(w.here.fd, part.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 && w.here.status(&folder) == 0 &&
                     !S_ISLNK(seen.st_mode)) {
                     if (const int32_t kind = fileReadJudge(rule, seen, folder)) {
                         refuse(refused, kind, entry, w.here.name, seen.st_uid, true);
@@ -213,7 +241,7 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
             // Below the chosen folder, another user's folder is judged as their file would be.
             if (judged && !playersOrRoots(seen.st_uid)) {
                 struct stat folder;
-                if (fstat(w.here.fd, &folder) != 0) return failWith(fd, errno);
+                if (w.here.status(&folder) != 0) return failWith(fd, errno);
                 if (sharedFolder(folder)) {
                     close(fd);
                     refuse(refused, last ? FILE_REFUSED_SHARED : FILE_REFUSED_FOLDER, entry, w.here.name, seen.st_uid,
@@ -222,13 +250,13 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
                     return -1;
                 }
             }
-            w.here.take(fd, entry);
+            w.here.take(fd, entry, &seen);
             continue;
         }
         if (!S_ISLNK(seen.st_mode)) {
             if (last && wantFolder) {
                 struct stat folder;
-                if (fstat(w.here.fd, &folder) == 0 && judged)
+                if (w.here.status(&folder) == 0 && judged)
                     if (const int32_t kind = fileReadJudge(rule, seen, folder)) {
                         close(fd);
                         refuse(refused, kind, entry, w.here.name, seen.st_uid, true);
@@ -247,7 +275,7 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
             return -1;
         }
         struct stat folder;
-        if (++hops > kMaxHops || fstat(w.here.fd, &folder) != 0) {
+        if (++hops > kMaxHops || w.here.status(&folder) != 0) {
             const int error = hops > kMaxHops ? ELOOP : errno;
             return failWith(fd, error);
         }
@@ -285,7 +313,9 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
     }
     // The path named a folder ("." or ".." last, the root, a link to one of them, or the end
     // of a walk to a folder to keep).
-    const int fd = wantFolder ? fcntl(w.here.fd, F_DUPFD_CLOEXEC, 0) : openat(w.here.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = !wantFolder             ? openat(w.here.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                   : w.here.fd == AT_FDCWD ? open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)
+                                           : fcntl(w.here.fd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return -1;
     if (fstat(fd, st) != 0) return failWith(fd, errno);
     return fd;
@@ -298,12 +328,11 @@ bool startWalk(Walk *w, const char *path, size_t chosen)
     if (path[0] == '/') {
         w->here.take(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), "/");
     } else {
-        char *cwd = getcwd(nullptr, 0);
-        if (!cwd) return false;
-        w->here.take(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC), cwd);
-        free(cwd);
+        // The current folder, as it is when each part is opened; named only when a name is wanted.
+        w->here.fd       = AT_FDCWD;
+        w->here.borrowed = true;
     }
-    if (w->here.fd < 0) return false;
+    if (w->here.fd < 0 && w->here.fd != AT_FDCWD) return false;
     filePathPutBefore(&w->rest, path);
     std::vector<std::string> chosenParts;
     w->unjudged = filePathPutBefore(&chosenParts, std::string(path, std::min(chosen, strlen(path))));
@@ -359,9 +388,9 @@ int fileFolderOpen(const char *path, size_t chosen, int32_t rule, FileFolder *ou
     const int   fd = walk(w, rule, &st, refused, true);
     if (fd < 0) return errno;
     out->fd        = fd;
-    out->name      = w.here.name;
+    out->name      = fromRoot(w.here.name);
     out->linkMaker = w.maker;
-    out->link      = w.makerLink;
+    out->link      = fromRoot(w.makerLink);
     return 0;
 }
 
