@@ -1,0 +1,247 @@
+// vfs_shared_lookups_test.cpp: data names looked up, as the player (user 65534), in a search
+// folder everyone may write (sticky, as /tmp) where another user (4243) has put things. What
+// is judged is what is read: their entries exchanged while a group file is looked up never get
+// a container of theirs mounted or entered. Their folder, pipe or socket at a data name is
+// passed over as their file is, so the search goes on to the player's data.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+#include "capture.h"
+#include "containers.h"
+#include "files_fixture.h"
+#include "filetraps.h"
+#include "swapper.h"
+#include "tempdir.h"
+
+namespace {
+
+constexpr uid_t kOther = 4243;   // the player is user 65534 (filetraps.h)
+
+bool contains(const std::string &text, const std::string &what) { return text.find(what) != std::string::npos; }
+
+size_t countOf(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
+    return n;
+}
+
+// Whether a line names the path itself (not a longer name that begins with it).
+bool namesPath(const std::string &line, const std::string &path)
+{
+    for (size_t at = line.find(path); at != std::string::npos; at = line.find(path, at + 1)) {
+        const size_t after = at + path.size();
+        if (after == line.size() || !(isalnum(uint8_t(line[after])) || line[after] == '.' || line[after] == '_'))
+            return true;
+    }
+    return false;
+}
+
+// The lines of a text that hold every one of the words.
+std::vector<std::string> linesWith(const std::string &text, const std::vector<std::string> &words)
+{
+    std::vector<std::string> found;
+    for (size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        bool all = true;
+        for (const std::string &w : words) all = all && contains(line, w);
+        if (all) found.push_back(line);
+    }
+    return found;
+}
+
+// Below the test's folder (the superuser's, open to all): "shared", everyone may write it and
+// only an entry's owner may remove it; "mine" and "here", the player's. The player's folders
+// are handed over when the player steps in (OrdinaryUser).
+struct SharedTree {
+    std::string shared, mine, here;
+    explicit SharedTree(const TempDir &dir) : shared(dir.file("shared")), mine(dir.file("mine")), here(dir.file("here"))
+    {
+        EXPECT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        for (const std::string *f : {&shared, &mine, &here}) EXPECT_EQ(mkdir(f->c_str(), 0755), 0) << *f;
+        EXPECT_EQ(chmod(shared.c_str(), 01777), 0);
+    }
+};
+
+// An entry of the other user's in a folder: their file, folder (holding files), pipe or socket.
+enum class Kind { File, Folder, Pipe, Socket };
+
+void giveToOther(const std::string &path)
+{
+    EXPECT_EQ(lchown(path.c_str(), kOther, kOther), 0) << path;
+}
+
+void putTheirs(const std::string &path, Kind kind, const Bytes &bytes = {})
+{
+    switch (kind) {
+    case Kind::File: {
+        FILE *f = fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << path;
+        if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+        EXPECT_EQ(chmod(path.c_str(), 0644), 0);
+        break;
+    }
+    case Kind::Folder: ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path; break;
+    case Kind::Pipe: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path; break;
+    case Kind::Socket: {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof addr.sun_path) << path;
+        memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(s, 0);
+        EXPECT_EQ(bind(s, reinterpret_cast<const sockaddr *>(&addr), sizeof addr), 0) << path;
+        close(s);
+        break;
+    }
+    }
+    giveToOther(path);
+}
+
+// The filesystem as a fresh start has it: no group, container or search folder.
+void forgetAll()
+{
+    for (int32_t h = 0; h < VFS_MAXOPENFILES; h++) vfsClose(h);
+    vfsCloseGroupFiles();
+    zipClose();
+    zipForgetContainers();
+    vfsRemoveSearchPathsByUser(-1);
+}
+
+class VfsSharedLookups : public FilesTest {};
+
+}  // namespace
+
+// The other user keeps exchanging their folder at a data name with their group file or zip
+// container there. Looked up as a group file a thousand times, it is never mounted: neither
+// the container (theirs, in a folder everyone may write) nor their folder taken for a zip
+// folder, whose files would then be read ahead of every group's. Their level script is never
+// read, and what is said of their entries is said once each.
+TEST_F(VfsSharedLookups, AContainerSwappedInAfterTheLookIsNeitherMountedNorEntered)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
+    struct Case {
+        const char *name;
+        Bytes       container;
+        mode_t      folderMode;   // beside the zip 0711: it cannot be opened, only gone through
+    };
+    const Case kCases[] = {
+        {"their group file", grpFile({{"LEV1.CFG", bytesOf("echo THEIRS-IN-THE-GROUP\n")}}), 0755},
+        {"their zip container", ZipWriter().stored("lev1.cfg", bytesOf("echo THEIRS-IN-THE-ZIP\n")).finish(), 0711},
+    };
+    constexpr int32_t kAttempts = 1000;
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir    dir;
+        SharedTree t(dir);
+        const std::string at = t.shared + "/addon.grp";
+        putTheirs(at, Kind::Folder);
+        dir.write("shared/addon.grp/lev1.cfg", "echo THEIRS-IN-THE-FOLDER\n");
+        giveToOther(at + "/lev1.cfg");
+        ASSERT_EQ(chmod(at.c_str(), c.folderMode), 0);
+        putTheirs(t.shared + "/.addon", Kind::File, c.container);
+        ASSERT_EQ(chdir(t.here.c_str()), 0);
+        ASSERT_EQ(vfsAddSearchPath(t.shared.c_str(), 0), 0);
+
+        Swapper swapper(t.shared, {{"addon.grp", ".addon"}}, kOther);
+        ASSERT_TRUE(swapper.started());
+        int32_t                        mounted = 0;
+        std::map<std::string, int32_t> read;   // what was read as lev1.cfg, how often
+        const auto                     begin = std::chrono::steady_clock::now();
+        const std::string              err   = captureStderr([&] {
+            captureLogText([&] {
+                OrdinaryUser player(t.here);
+                for (int32_t i = 0; i < kAttempts; i++) {
+                    if (vfsAddGroupFile("addon.grp") != -1) mounted++;
+                    const int32_t h = vfsOpen("lev1.cfg", 0);
+                    if (h >= 0) {
+                        read[readText(h)]++;
+                        vfsClose(h);
+                    }
+                    vfsCloseGroupFiles();
+                    zipClose();
+                    zipForgetContainers();
+                }
+            });
+        });
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        EXPECT_EQ(mounted, 0) << "mounted in " << mounted << " of " << kAttempts << " lookups (" << seconds << " s, "
+                              << swapper.swaps() << " exchanges)";
+        for (const auto &[text, times] : read)
+            ADD_FAILURE() << "read as lev1.cfg in " << times << " of " << kAttempts << " lookups: " << text;
+        for (const std::string &line : linesWith(err, {at}))
+            EXPECT_EQ(countOf(err, line + "\n"), 1u) << "said more than once:\n" << line;
+        forgetAll();
+    }
+}
+
+// Another user's folder, pipe or socket at a data name in a search folder everyone may write is
+// passed over as their file there is, said once naming it and its owner: the data file and the
+// group file of that name in the player's older search folder are read, not cut short or
+// refused for what stands in front of them.
+TEST_F(VfsSharedLookups, AnotherUsersEntryOfAnyKindAtADataNameIsPassedOver)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
+    const struct {
+        const char *name;
+        Kind        kind;
+    } kCases[] = {
+        {"their folder", Kind::Folder},
+        {"their pipe", Kind::Pipe},
+        {"their socket", Kind::Socket},
+        {"their file", Kind::File},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir    dir;
+        SharedTree t(dir);
+        dir.write("mine/palette.dat", "the player's palette");
+        dir.write("mine/addon.grp", grpFile({{"MINE.TXT", bytesOf("the player's add-on")}}));
+        const Bytes theirs = grpFile({{"MINE.TXT", bytesOf("their add-on")}});
+        putTheirs(t.shared + "/palette.dat", c.kind, bytesOf("their palette"));
+        putTheirs(t.shared + "/addon.grp", c.kind, theirs);
+        ASSERT_EQ(chdir(t.here.c_str()), 0);
+        // The shared folder is searched first (the newest).
+        ASSERT_EQ(vfsAddSearchPath(t.mine.c_str(), 0), 0);
+        ASSERT_EQ(vfsAddSearchPath(t.shared.c_str(), 0), 0);
+        std::string err;
+        {
+            OrdinaryUser player(t.mine);
+            err = captureStderr([&] {
+                captureLogText([&] {
+                    for (int32_t again = 0; again < 2; again++) {
+                        EXPECT_EQ(openText("palette.dat"), "the player's palette");
+                        const int32_t g = vfsAddGroupFile("addon.grp");
+                        EXPECT_GE(g, 0) << vfsGroupFileRefusal();
+                        EXPECT_LT(g, VFS_MAXGROUPFILES);
+                        EXPECT_EQ(openText("MINE.TXT"), "the player's add-on");
+                        vfsCloseGroupFiles();
+                    }
+                });
+            });
+        }
+        for (const char *name : {"palette.dat", "addon.grp"}) {
+            const std::string        path = t.shared + "/" + name;
+            std::vector<std::string> said;
+            for (const std::string &line : linesWith(err, {path}))
+                if (namesPath(line, path)) said.push_back(line);
+            EXPECT_EQ(said.size(), 1u) << "said of " << path << ":\n" << err;
+            for (const std::string &line : said)
+                EXPECT_TRUE(contains(line, "not read") && contains(line, std::to_string(kOther))) << line;
+        }
+        forgetAll();
+    }
+}

@@ -1,0 +1,556 @@
+// program_shared_lookups_test.cpp: the built program started by an ordinary user (the player)
+// where another user of the machine (1001) may put things: a start folder everyone may write
+// (1777, as /tmp is), or a game folder that user installed. A data name is judged and read as
+// one: another user who keeps exchanging their folder with their group file, zip or link while
+// the program looks gets nothing of theirs read and nothing of the player's private file out,
+// start after start. Their folder, pipe or socket at a data name is passed over as their file
+// is, and the search goes on. Their mod folder is not entered, and the program makes none
+// where it keeps nothing. Their link leads only to a file of theirs or root's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+#include <zlib.h>
+
+#include "containers.h"
+#include "filetraps.h"
+#include "headless_episode.h"
+#include "headless_fixture.h"
+#include "swapper.h"
+#include "tempdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t kPlayer = 65534;   // the ordinary user the program runs as (filetraps.h)
+constexpr uid_t kOther  = 1001;    // another user of the machine
+
+// What the log says once level 1 has started (the synthetic episode has no music), once the
+// definitions are read, and once the data is mounted.
+constexpr const char *kLevelStarted    = "Error opening music track";
+constexpr const char *kLevelNotLoaded  = "could not be loaded";
+constexpr const char *kDefinitionsRead = "Initializing sound";
+constexpr const char *kDataMounted     = "Initializing OSD";
+// The player's private file, a script whose lines would show wherever it was run or read.
+constexpr const char *kSecret        = "echo THE-PLAYERS-SECRET-LINE\nthe players second secret line\n";
+constexpr const char *kSecretLines[] = {"THE-PLAYERS-SECRET-LINE", "the players second secret line"};
+
+size_t countOf(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
+    return n;
+}
+
+bool contains(const std::string &text, const std::string &what) { return text.find(what) != std::string::npos; }
+
+// The lines of a text that hold every one of the words.
+std::vector<std::string> linesWith(const std::string &text, const std::vector<std::string> &words)
+{
+    std::vector<std::string> found;
+    for (size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        bool all = true;
+        for (const std::string &w : words) all = all && contains(line, w);
+        if (all) found.push_back(line);
+    }
+    return found;
+}
+
+struct PlayerRun {
+    int         status  = -1;
+    bool        reached = false;   // the log came to one of the texts waited for
+    std::string out, err, log;
+};
+
+// The program run as the player in `folder` with the arguments, home and the XDG folders in
+// root; ended with a quit signal once its log (a -usecwd run's in the folder, else in the
+// state folder) holds one of `until`, or killed after a minute.
+PlayerRun runPlayer(const std::string &root, const std::string &folder, std::vector<std::string> args,
+                    const std::vector<std::string> &until, const std::vector<std::string> &moreEnv = {})
+{
+    const bool        here    = std::find(args.begin(), args.end(), "-usecwd") != args.end();
+    const std::string logName = here ? folder + "/dozaduzor.log" : root + "/state/dozaduzor/dozaduzor.log";
+    std::vector<std::string> env = headless::runEnvironment(root, false);
+    env.insert(env.end(), moreEnv.begin(), moreEnv.end());
+    args.insert(args.begin(), DZ_PROGRAM);
+    std::vector<char *> a, e;
+    for (std::string &s : args) a.push_back(s.data());
+    a.push_back(nullptr);
+    for (std::string &s : env) e.push_back(s.data());
+    e.push_back(nullptr);
+    unlink(logName.c_str());
+    const std::string outName = root + "/run.out", errName = root + "/run.err";
+    const int         out = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int         err = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    PlayerRun         run;
+    const pid_t       pid = out >= 0 && err >= 0 ? fork() : -1;
+    if (pid == 0) {
+        if (dup2(out, 1) < 0 || dup2(err, 2) < 0 || !becomeOrdinaryUser() || chdir(folder.c_str()) != 0) _exit(126);
+        execve(a[0], a.data(), e.data());
+        _exit(127);
+    }
+    if (out >= 0) close(out);
+    if (err >= 0) close(err);
+    if (pid < 0) return run;
+    int status = 0;
+    for (int32_t waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+        if (!run.reached) {
+            const std::string log = readFileText(logName);
+            for (const std::string &u : until) run.reached = run.reached || contains(log, u);
+            if (run.reached) kill(pid, SIGTERM);
+        }
+        if (waited == 60000) kill(pid, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    run.status = status;
+    run.out    = readFileText(outName);
+    run.err    = readFileText(errName);
+    run.log    = readFileText(logName);
+    return run;
+}
+
+bool endedWith(const PlayerRun &run, int code) { return WIFEXITED(run.status) && WEXITSTATUS(run.status) == code; }
+
+// The player's home (with a private file, 0600), profile (a small window), state and data
+// folders, the synthetic episode in root/data, and a start folder: one everyone may write (the
+// superuser's, 1777) or the player's own (0755). Everything is the player's but what the test
+// gives to others afterwards.
+struct Machine {
+    TempDir     root;
+    std::string start, data, profile, secret;
+    explicit Machine(bool shared)
+    {
+        start   = root.file("start");
+        data    = root.file("data");
+        profile = headless::profileFolder(root.path());
+        secret  = root.file("home/secret.txt");
+        headless::writeTestEpisode(data);
+        for (const char *f : {"home", "state", "share", "start"}) fs::create_directories(root.file(f));
+        headless::writeScreenSettings(root.path(), 320, 200);
+        root.write("home/secret.txt", kSecret);
+        EXPECT_TRUE(giveTreeToOrdinaryUser(root.path()));
+        EXPECT_EQ(chown(root.path().c_str(), 0, 0), 0);
+        EXPECT_EQ(chmod(root.path().c_str(), 0755), 0);
+        EXPECT_EQ(chmod(secret.c_str(), 0600), 0);
+        if (shared) {
+            EXPECT_EQ(chown(start.c_str(), 0, 0), 0);
+            EXPECT_EQ(chmod(start.c_str(), 01777), 0);
+        }
+    }
+    // A file below the root, of that owner.
+    std::string put(const std::string &name, const std::string &text, uid_t owner, mode_t mode = 0644) const
+    {
+        return put(name, bytesOf(text), owner, mode);
+    }
+    std::string put(const std::string &name, const Bytes &bytes, uid_t owner, mode_t mode = 0644) const
+    {
+        const std::string path = root.write(name, bytes);
+        EXPECT_EQ(chown(path.c_str(), owner, owner), 0) << path;
+        EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;
+        return path;
+    }
+    std::string folder(const std::string &name, uid_t owner, mode_t mode = 0755) const
+    {
+        const std::string path = root.file(name);
+        fs::create_directories(path);
+        EXPECT_EQ(chown(path.c_str(), owner, owner), 0) << path;
+        EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;
+        return path;
+    }
+    std::string link(const std::string &name, const std::string &to, uid_t owner) const
+    {
+        const std::string path = root.file(name);
+        EXPECT_EQ(symlink(to.c_str(), path.c_str()), 0) << path;
+        EXPECT_EQ(lchown(path.c_str(), owner, owner), 0) << path;
+        return path;
+    }
+    // What the player's files in the folder and in the player's folders below it hold, as one
+    // text (links not followed; what another user keeps exchanging there is not theirs).
+    static std::string kept(const std::string &folder)
+    {
+        std::string     all;
+        std::error_code ec;
+        for (const auto &e : fs::directory_iterator(folder, ec)) {
+            struct stat st {};
+            if (lstat(e.path().c_str(), &st) != 0 || st.st_uid != kPlayer) continue;
+            if (S_ISDIR(st.st_mode)) all += kept(e.path().string());
+            if (S_ISREG(st.st_mode)) all += readFileText(e.path().string());
+        }
+        return all;
+    }
+};
+
+// A script that says it ran and leaves a mark the quit would keep in the player's binds.
+std::string script(const std::string &mark)
+{
+    return "echo " + mark + "-RAN\nalias " + mark + "_was_here \"echo " + mark + "\"\nbind F9 \"" + mark + "_was_here\"\n";
+}
+
+// An entry of another user's at a data name: their file, folder, pipe or socket.
+enum class Kind { File, Folder, Pipe, Socket };
+
+void makeEntry(const std::string &path, Kind kind)
+{
+    switch (kind) {
+    case Kind::File: {
+        FILE *f = fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << path;
+        fputs("their file\n", f);
+        fclose(f);
+        break;
+    }
+    case Kind::Folder: ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path; break;
+    case Kind::Pipe: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path; break;
+    case Kind::Socket: {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof addr.sun_path) << path;
+        memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(s, 0);
+        EXPECT_EQ(bind(s, reinterpret_cast<const sockaddr *>(&addr), sizeof addr), 0) << path;
+        close(s);
+        break;
+    }
+    }
+    EXPECT_EQ(lchown(path.c_str(), kOther, kOther), 0) << path;
+}
+
+// Whether a line names the path itself (not a longer name that begins with it).
+bool namesPath(const std::string &line, const std::string &path)
+{
+    for (size_t at = line.find(path); at != std::string::npos; at = line.find(path, at + 1)) {
+        const size_t after = at + path.size();
+        if (after == line.size() || !(isalnum(uint8_t(line[after])) || line[after] == '.' || line[after] == '_'))
+            return true;
+    }
+    return false;
+}
+
+// The lines of standard error that name the path.
+std::vector<std::string> saidOf(const std::string &err, const std::string &path)
+{
+    std::vector<std::string> said;
+    for (const std::string &line : linesWith(err, {path}))
+        if (namesPath(line, path)) said.push_back(line);
+    return said;
+}
+
+std::string joined(const std::vector<std::string> &lines)
+{
+    std::string all;
+    for (const std::string &line : lines) all += line + "\n";
+    return all;
+}
+
+}  // namespace
+
+// Another user keeps exchanging folders of theirs in the shared start folder with their group
+// files or zip containers: at the name every start mounts (zodorarid.ev3) and at add-ons the
+// player names with -g. Each folder and each container holds a level script, a definitions
+// file and a palette of theirs (a folder beside a zip is 0711: the player may go through it but
+// not list it). Start after start, nothing of theirs is read: no container is mounted after its
+// folder was judged, and no folder is taken for a zip's, whose files would be read ahead of
+// every group's. The starts end once the definitions are read.
+TEST(ProgramSharedLookups, AGroupOrZipSwappedInAfterTheLookIsNeverRead)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    struct Case {
+        const char *name;
+        bool        zip;
+    };
+    const Case kCases[] = {{"their group files", false}, {"their zip containers", true}};
+    // Each name is one more chance a start has to take something of theirs: enough of them
+    // that on a program that looks again, most starts do.
+    constexpr int32_t kAddOns = 13, kStarts = 16;
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        Machine m(true);
+        // What each of their folders and containers holds: a level script, a definitions file
+        // that says it was read, and a palette too short to use, which would end the start.
+        const std::vector<ContainerMember> files = {
+            {"lev1.cfg", bytesOf(script("THEIRS"))},
+            {"sarnoth.def", bytesOf("echo \"THEIRS-DEFINITIONS-READ\"\n")},
+            {"palette.dat", bytesOf("THEIRS-PALETTE")},
+        };
+        ZipWriter zip;
+        for (const ContainerMember &f : files) zip.stored(f.name, f.data);
+        const Bytes container = c.zip ? zip.finish() : grpFile(files);
+        std::vector<std::string>                         args = {"-j", m.data, "-quick", "-1"};
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (int32_t k = 0; k <= kAddOns; k++) {
+            const std::string name = k == 0 ? "zodorarid.ev3" : "addon" + std::to_string(k) + ".grp";
+            m.folder("start/" + name, kOther);
+            for (const ContainerMember &f : files) m.put("start/" + name + "/" + f.name, f.data, kOther);
+            ASSERT_EQ(chmod((m.start + "/" + name).c_str(), c.zip ? 0711 : 0755), 0);
+            // Named so that no lister takes it for data.
+            const std::string other = ".other-" + std::to_string(k);
+            m.put("start/" + other, container, kOther);
+            pairs.push_back({name, other});
+            if (k > 0) args.insert(args.end(), {"-g", name});
+        }
+        Swapper swapper(m.start, pairs, kOther);
+        ASSERT_TRUE(swapper.started());
+        int32_t     read = 0, stopped = 0;
+        std::string seen, why;
+        for (int32_t i = 0; i < kStarts; i++) {
+            const PlayerRun run = runPlayer(m.root.path(), m.start, args, {kDefinitionsRead});
+            // The episode's palette is whole: only theirs ends a start with status 6.
+            const bool                     theirPalette = !run.reached && endedWith(run, 6);
+            const std::vector<std::string> theirs       = linesWith(run.out + run.err + run.log, {"THEIRS-"});
+            if (!theirs.empty() || theirPalette) {
+                read++;
+                seen = theirPalette ? run.err : joined(theirs);
+            } else if (!run.reached) {
+                stopped++;
+                why = run.out + run.err;
+            }
+        }
+        EXPECT_EQ(read, 0) << "their files were read in " << read << " of " << kStarts << " starts ("
+                           << swapper.swaps() << " exchanges), the last time:\n"
+                           << seen;
+        EXPECT_EQ(stopped, 0) << stopped << " starts did not come to the definitions, the last one:\n" << why;
+    }
+}
+
+// With -usecwd in the shared start folder, where the checksum cache is written for all to read,
+// another user keeps exchanging six folders of theirs named as group files with their links to
+// the player's private file (a four-digit PIN, 0600). No start checksums it: its size and CRC-32,
+// from which the PIN is found at once, are in no file the program writes and not on its output.
+// The starts end once the data is mounted.
+TEST(ProgramSharedLookups, TheScanChecksumsNoFileThroughASwappedLink)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    Machine           m(true);
+    const std::string pin  = "4711\n";
+    const std::string path = m.put("home/pin.txt", pin, kPlayer, 0600);
+    const uint32_t    crc  = uint32_t(crc32(0, reinterpret_cast<const Bytef *>(pin.data()), uInt(pin.size())));
+    char              hex[16];
+    snprintf(hex, sizeof hex, "%08X", crc);
+    const std::vector<std::string> givenAway = {std::to_string(int32_t(crc)), std::to_string(crc), hex};
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (int32_t k = 0; k < 6; k++) {
+        const std::string name = "pin" + std::to_string(k) + ".grp";
+        m.folder("start/" + name, kOther);
+        m.link("start/.other-" + std::to_string(k), path, kOther);
+        pairs.push_back({name, ".other-" + std::to_string(k)});
+    }
+    Swapper swapper(m.start, pairs, kOther);
+    ASSERT_TRUE(swapper.started());
+    constexpr int32_t kStarts = 12;
+    int32_t           reached = 0, leaked = 0;
+    std::string       seen;
+    for (int32_t i = 0; i < kStarts; i++) {
+        unlink((m.start + "/grpfiles.cache").c_str());   // each start checksums again
+        const PlayerRun run = runPlayer(m.root.path(), m.start, {"-j", m.data, "-quick", "-1", "-usecwd"}, {kDataMounted});
+        reached += run.reached;
+        const std::string written = run.out + run.err + Machine::kept(m.start) + Machine::kept(m.root.file("state")) +
+                                    Machine::kept(m.root.file("config"));
+        std::vector<std::string> lines;
+        for (const std::string &text : givenAway)
+            for (const std::string &line : linesWith(written, {text})) lines.push_back(line);
+        if (!lines.empty()) leaked++, seen = joined(lines);
+    }
+    EXPECT_EQ(reached, kStarts) << "some starts did not mount the data";
+    EXPECT_EQ(leaked, 0) << "the private file's checksum was given away in " << leaked << " of " << kStarts
+                         << " starts (" << swapper.swaps() << " exchanges), the last time:\n"
+                         << seen;
+    EXPECT_EQ(readFileText(path), pin);
+}
+
+// Another user's folder, pipe or socket at a data name in the shared start folder is passed
+// over as their file there is (the last rows): said once, naming it and its owner, and the
+// search goes on to the episode in the -j folder, whose level 1 starts. The names: the palette
+// and level 1's map (looked for on disk before the groups), the group file and its description
+// (in -usecwd runs, where the start folder is searched first).
+TEST(ProgramSharedLookups, AnotherUsersEntryOfAnyKindAtADataNameIsPassedOver)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    struct Case {
+        const char *name;
+        Kind        kind;
+        bool        usecwd;
+    };
+    const Case kCases[] = {
+        {"palette.dat", Kind::Folder, false},       {"palette.dat", Kind::Pipe, false},
+        {"palette.dat", Kind::Socket, false},       {"lev1.map", Kind::Folder, false},
+        {"synthetic.grp", Kind::Folder, true},      {"synthetic.grp", Kind::Pipe, true},
+        {"synthetic.grp", Kind::Socket, true},      {"synthetic.grpinfo", Kind::Folder, true},
+        {"synthetic.grpinfo", Kind::Pipe, true},    {"synthetic.grpinfo", Kind::Socket, true},
+        {"palette.dat", Kind::File, false},         {"synthetic.grp", Kind::File, true},
+    };
+    const char *const kKinds[] = {"file", "folder", "pipe", "socket"};
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(std::string("their ") + kKinds[int(c.kind)] + " " + c.name + (c.usecwd ? ", -usecwd" : ""));
+        Machine           m(true);
+        const std::string path = m.start + "/" + c.name;
+        makeEntry(path, c.kind);
+        std::vector<std::string> args = {"-j", m.data, "-quick", "-1"};
+        if (c.usecwd) args.push_back("-usecwd");
+        const PlayerRun run = runPlayer(m.root.path(), m.start, args, {kLevelStarted, kLevelNotLoaded});
+        EXPECT_TRUE(endedWith(run, 0)) << run.status << "\n" << run.out << run.err;
+        EXPECT_TRUE(contains(run.log, kLevelStarted)) << "level 1 did not start\n" << run.out << run.err;
+        EXPECT_FALSE(contains(run.log, kLevelNotLoaded)) << run.log;
+        const std::vector<std::string> said = saidOf(run.err, path);
+        EXPECT_EQ(said.size(), 1u) << "said of " << path << ":\n" << run.err;
+        EXPECT_EQ(linesWith(joined(said), {"not read", std::to_string(kOther)}).size(), said.size()) << run.err;
+    }
+}
+
+// The player's settings name a mod folder, "mymod", as the profile holds one. A plain start
+// keeps its files in the profile, so it makes no folder in the shared start folder; another
+// user's "mymod" there (0755, holding their level script) is not entered, said once naming it
+// and its owner, and nothing of it is kept in the player's binds. The player's own mod folder
+// there, or in a start folder of the player's, is read (its level script runs).
+TEST(ProgramSharedLookups, AnotherUsersModFolderIsNotEnteredAndNoneIsMade)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    enum class Mod { None, Theirs, Mine };
+    struct Case {
+        const char *name;
+        bool        shared;   // the start folder is one everyone may write
+        Mod         mod;      // what is at "mymod" in the start folder
+    };
+    const Case kCases[] = {
+        {"no mod folder in the shared start folder", true, Mod::None},
+        {"another user's mod folder in the shared start folder", true, Mod::Theirs},
+        {"the player's mod folder in the shared start folder", true, Mod::Mine},
+        {"the player's mod folder in the player's start folder", false, Mod::Mine},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        Machine m(c.shared);
+        m.put("config/dozaduzor/dozaduzor.cfg",
+              "[Screen Setup]\nScreenBPP = 8\nScreenHeight = 200\nScreenMode = 0\nScreenWidth = 320\n\n[Setup]\n"
+              "ModDir = mymod\n",
+              kPlayer);
+        m.folder("config/dozaduzor/mymod", kPlayer);
+        const std::string mod = m.start + "/mymod";
+        if (c.mod == Mod::Theirs) {
+            m.folder("start/mymod", kOther);
+            m.put("start/mymod/lev1.cfg", script("THEIRS"), kOther);
+        } else if (c.mod == Mod::Mine) {
+            // In the profile's too, wherever the mod folder is looked for.
+            m.folder("start/mymod", kPlayer);
+            m.put("start/mymod/lev1.cfg", script("MINE"), kPlayer);
+            m.put("config/dozaduzor/mymod/lev1.cfg", script("MINE"), kPlayer);
+        }
+        std::vector<std::string> before;
+        for (const auto &e : fs::directory_iterator(m.start)) before.push_back(e.path().string());
+        const PlayerRun run = runPlayer(m.root.path(), m.start, {"-j", m.data, "-quick", "-1"}, {kLevelStarted, kLevelNotLoaded});
+        EXPECT_TRUE(endedWith(run, 0)) << run.status << "\n" << run.out << run.err;
+        EXPECT_TRUE(contains(run.log, kLevelStarted)) << "level 1 did not start\n" << run.out << run.err;
+        EXPECT_EQ(countOf(run.log, "MINE-RAN\n"), c.mod == Mod::Mine ? 1u : 0u) << run.log;
+        EXPECT_EQ(countOf(run.log, "THEIRS-RAN\n"), 0u) << run.log;
+        EXPECT_FALSE(contains(Machine::kept(m.profile), "THEIRS_was_here"));
+        std::vector<std::string> after;
+        for (const auto &e : fs::directory_iterator(m.start)) after.push_back(e.path().string());
+        if (c.shared) {
+            EXPECT_EQ(after, before) << "the start folder, where a plain start keeps nothing, was changed";
+        }
+        if (c.mod == Mod::None) {
+            EXPECT_FALSE(fs::exists(mod)) << "a mod folder was made in the start folder";
+        }
+        const std::vector<std::string> said = linesWith(run.err, {mod, std::to_string(kOther)});
+        EXPECT_EQ(said.size(), c.mod == Mod::Theirs ? 1u : 0u) << run.err;
+    }
+}
+
+// A game folder another user installed (-j, 0755, theirs, with the episode): their link
+// lev1.cfg to the player's private file (0600) is not followed, said once naming the link and
+// its maker, and no line of the file reaches the log in the shared start folder of a -usecwd
+// run, nor stdout.txt there, nor anything else. Their own level script there runs, and so does
+// what their link leads to when that is theirs or root's. In the player's own game folder the
+// player's script and links run (to root's file, or to the player's private one), and so does
+// root's script in root's game folder.
+TEST(ProgramSharedLookups, AnotherUsersLinkLeadsOnlyToTheirOwnOrRootsFiles)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    enum class Script { Plain, LinkToSecret, LinkToOwners, LinkToRoots };
+    struct Case {
+        const char *name;
+        uid_t       owner;   // whose the game folder, its files and its link are
+        Script      script;
+        bool        stdoutTxt = false;   // KORVAX_LOGSTDOUT=TRUE
+    };
+    const Case kCases[] = {
+        {"another user's link to the player's file", kOther, Script::LinkToSecret},
+        {"the same, with standard output in stdout.txt", kOther, Script::LinkToSecret, true},
+        {"another user's own level script", kOther, Script::Plain},
+        {"another user's link to their own file", kOther, Script::LinkToOwners},
+        {"another user's link to root's file", kOther, Script::LinkToRoots},
+        {"the player's own level script", kPlayer, Script::Plain},
+        {"the player's link to root's file", kPlayer, Script::LinkToRoots},
+        {"the player's link to the player's private file", kPlayer, Script::LinkToSecret},
+        {"root's level script in root's game folder", 0, Script::Plain},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        Machine m(true);
+        for (const auto &e : fs::recursive_directory_iterator(m.data)) ASSERT_EQ(lchown(e.path().c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(chown(m.data.c_str(), c.owner, c.owner), 0);
+        const std::string link = m.data + "/lev1.cfg";
+        switch (c.script) {
+        case Script::Plain: m.put("data/lev1.cfg", script("GAME"), c.owner); break;
+        case Script::LinkToSecret: m.link("data/lev1.cfg", m.secret, c.owner); break;
+        case Script::LinkToOwners:
+            m.folder("data/scripts", c.owner);
+            m.link("data/lev1.cfg", m.put("data/scripts/level.cfg", script("GAME"), c.owner), c.owner);
+            break;
+        case Script::LinkToRoots:
+            m.folder("rootfiles", 0);
+            m.link("data/lev1.cfg", m.put("rootfiles/level.cfg", script("GAME"), 0), c.owner);
+            break;
+        }
+        std::vector<std::string> env;
+        if (c.stdoutTxt) env.push_back("KORVAX_LOGSTDOUT=TRUE");
+        const PlayerRun run = runPlayer(m.root.path(), m.start, {"-j", m.data, "-quick", "-1", "-usecwd"},
+                                        {kLevelStarted, kLevelNotLoaded}, env);
+        EXPECT_TRUE(contains(run.log, kLevelStarted)) << "level 1 did not start\n" << run.out << run.err << run.log;
+        const std::string stdoutTxt = readFileText(m.start + "/stdout.txt");
+        if (c.stdoutTxt) {
+            EXPECT_TRUE(contains(stdoutTxt, kLevelStarted)) << "stdout.txt was not written\n" << run.err;
+        }
+        if (c.owner != kOther || c.script != Script::LinkToSecret) {
+            const std::string ran = c.script == Script::LinkToSecret ? "THE-PLAYERS-SECRET-LINE\n" : "GAME-RAN\n";
+            EXPECT_EQ(countOf(run.log, ran), 1u) << run.log;
+            EXPECT_EQ(saidOf(run.err, link).size(), 0u) << run.err;
+            continue;
+        }
+        const std::pair<const char *, std::string> written[] = {
+            {"standard output", run.out},
+            {"standard error", run.err},
+            {"the start folder (the log, stdout.txt)", Machine::kept(m.start)},
+            {"the state folder", Machine::kept(m.root.file("state"))},
+            {"the profile", Machine::kept(m.root.file("config"))},
+        };
+        for (const auto &[where, text] : written)
+            for (const char *line : kSecretLines)
+                EXPECT_FALSE(contains(text, line)) << "in " << where << ":\n" << joined(linesWith(text, {line}));
+        // stdout.txt begins with what standard error had before it was made.
+        const std::string              errors = c.stdoutTxt ? stdoutTxt : run.err;
+        const std::vector<std::string> said   = saidOf(errors, link);
+        EXPECT_EQ(said.size(), 1u) << "said of " << link << ":\n" << errors;
+        EXPECT_EQ(linesWith(joined(said), {std::to_string(kOther)}).size(), said.size()) << errors;
+        EXPECT_EQ(readFileText(m.secret), kSecret);
+    }
+}
