@@ -244,8 +244,9 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
                 if (w.here.status(&folder) != 0) return failWith(fd, errno);
                 if (sharedFolder(folder)) {
                     close(fd);
-                    refuse(refused, last ? FILE_REFUSED_SHARED : FILE_REFUSED_FOLDER, entry, w.here.name, seen.st_uid,
-                           last);
+                    // Not entered, whether a file below it was asked for or the folder itself.
+                    refuse(refused, last && !wantFolder ? FILE_REFUSED_SHARED : FILE_REFUSED_FOLDER, entry, w.here.name,
+                           seen.st_uid, last);
                     refused->mode = S_IFDIR;
                     return -1;
                 }
@@ -448,6 +449,9 @@ std::string fileReadRefusalText(const FileReadRefusal &r)
         return "it is " + user + "'s " + kindWord(r.mode) + " in " + r.folder +
                ", a folder everyone may write, where anyone could have put it";
     case FILE_REFUSED_FOLDER:
+        if (r.named)
+            return "it is " + user + "'s folder in " + r.folder +
+                   ", a folder everyone may write, where anyone could have put it, so nothing in it is read";
         return "the folder " + r.entry + " on its way is " + user + "'s, in " + r.folder +
                ", a folder everyone may write, where anyone could have put it, so nothing in it is read";
     case FILE_REFUSED_NOT_OWN:
@@ -474,7 +478,8 @@ void fileReadSayRefusal(const char *path, const FileReadRefusal &refused, const 
     {
         std::lock_guard<std::mutex> hold(lock);
         // A folder not entered is said once, for the first file asked for below it.
-        const std::string key = refused.kind == FILE_REFUSED_FOLDER ? why : std::string(path ? path : "") + '\n' + why;
+        const std::string key =
+            refused.kind == FILE_REFUSED_FOLDER ? "\n" + refused.entry : std::string(path ? path : "") + '\n' + why;
         if (!said.insert(key).second) return;
     }
     const std::string then = consequence && consequence[0] ? std::string(" ") + consequence : "";
