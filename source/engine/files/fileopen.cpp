@@ -13,6 +13,7 @@
 
 #include "log.h"
 #include "openread.h"
+#include "saylimit.h"
 
 namespace {
 
@@ -279,6 +280,20 @@ std::string fileReadRefusalText(const FileReadRefusal &r)
     }
 }
 
+namespace {
+
+// What was said about files not read, whether one by one or among a folder's many.
+std::mutex &saidLock = *new std::mutex;        // never torn down: any ending may still say
+SayLimit   &saidRefusals = *new SayLimit;
+
+std::string refusalKey(const char *path, const FileReadRefusal &refused, const std::string &why)
+{
+    // A folder not entered is said once, for the first file asked for below it.
+    return refused.kind == FILE_REFUSED_FOLDER ? why : std::string(path ? path : "") + '\n' + why;
+}
+
+}  // namespace
+
 std::string fileReadRefusalAdvice(const FileReadRefusal &r)
 {
     if (r.kind == FILE_REFUSED_LINK || r.kind == FILE_REFUSED_LINK_NOT_OWN)
@@ -289,16 +304,46 @@ std::string fileReadRefusalAdvice(const FileReadRefusal &r)
 
 void fileReadSayRefusal(const char *path, const FileReadRefusal &refused, const char *consequence)
 {
-    static std::mutex             lock;
-    static std::set<std::string> &said = *new std::set<std::string>;   // never torn down: any ending may still read
-    const std::string             why  = fileReadRefusalText(refused);
+    const std::string why = fileReadRefusalText(refused);
     {
-        std::lock_guard<std::mutex> hold(lock);
-        // A folder not entered is said once, for the first file asked for below it.
-        const std::string key = refused.kind == FILE_REFUSED_FOLDER ? why : std::string(path ? path : "") + '\n' + why;
-        if (!said.insert(key).second) return;
+        std::lock_guard<std::mutex> hold(saidLock);
+        if (!sayLimitOnce(&saidRefusals, refusalKey(path, refused, why))) return;
     }
     const std::string then = consequence && consequence[0] ? std::string(" ") + consequence : "";
     logPrintfStderr("%s is not read: %s.%s %s\n", path ? path : "", why.c_str(), then.c_str(),
                     fileReadRefusalAdvice(refused).c_str());
+}
+
+int32_t fileListingJudge(int32_t rule, const struct stat &st, const struct stat &folder)
+{
+    if (!S_ISDIR(st.st_mode)) {
+        const int32_t kind = fileReadJudge(rule, st, folder);
+        if (kind != FILE_REFUSED_NONE || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return kind;
+    }
+    // Their folder is not entered, nor their pipe or socket there read.
+    if (playersOrRoots(st.st_uid) || !sharedFolder(folder)) return FILE_REFUSED_NONE;
+    return S_ISDIR(st.st_mode) ? FILE_REFUSED_FOLDER : FILE_REFUSED_SHARED;
+}
+
+void fileReadSayRefusalAmong(const char *path, const FileReadRefusal &refused)
+{
+    const std::string why = fileReadRefusalText(refused);
+    {
+        std::lock_guard<std::mutex> hold(saidLock);
+        if (sayLimitNote(&saidRefusals, refused.folder, refusalKey(path, refused, why)) != SAY_IN_FULL) return;
+    }
+    logPrintfStderr("%s is not read: %s. %s\n", path ? path : "", why.c_str(), fileReadRefusalAdvice(refused).c_str());
+}
+
+void fileReadSayRefusalCounts(void)
+{
+    std::vector<std::pair<std::string, int32_t>> counts;
+    {
+        std::lock_guard<std::mutex> hold(saidLock);
+        sayLimitTake(&saidRefusals, &counts);
+    }
+    for (const auto &[folder, n] : counts)
+        logPrintfStderr(n == 1 ? "... and %d more file of another user in %s is not read either.\n"
+                               : "... and %d more files of other users in %s are not read either.\n",
+                        n, folder.c_str());
 }

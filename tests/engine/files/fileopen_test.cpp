@@ -368,3 +368,71 @@ TEST(FileOpen, ARefusalIsSaidOnceWithWhatToDo)
                     "everyone may write, where anyone could have put it, so nothing in it is read. To use what it "
                     "holds, copy that folder into a folder of your own.\n");
 }
+
+// A folder listing leaves out what the reader would refuse, judging the entry itself (a link as
+// a link): in a folder everyone may write, another user's entry of any kind.
+TEST(FileOpen, AListingPassesOverAnotherUsersEntryOfAnyKindWhereEveryoneMayWrite)
+{
+    const uid_t player = geteuid(), other = player == 4321 ? 4322 : 4321;
+    struct Case {
+        const char *name;
+        mode_t      kind;
+        uid_t       owner;
+        mode_t      folder;
+        int32_t     want;
+    };
+    const Case kCases[] = {
+        {"their file", S_IFREG, other, 01777, FILE_REFUSED_SHARED},
+        {"their link", S_IFLNK, other, 01777, FILE_REFUSED_LINK},
+        {"their folder", S_IFDIR, other, 01777, FILE_REFUSED_FOLDER},
+        {"their pipe", S_IFIFO, other, 01777, FILE_REFUSED_SHARED},
+        {"their socket", S_IFSOCK, other, 01777, FILE_REFUSED_SHARED},
+        {"their device", S_IFCHR, other, 01777, FILE_REFUSED_SHARED},
+        {"the player's pipe", S_IFIFO, player, 01777, FILE_REFUSED_NONE},
+        {"the player's folder", S_IFDIR, player, 01777, FILE_REFUSED_NONE},
+        {"the superuser's pipe", S_IFIFO, 0, 01777, FILE_REFUSED_NONE},
+        {"their file where only its owner writes", S_IFREG, other, 0755, FILE_REFUSED_NONE},
+        {"their pipe where everyone writes but not sticky", S_IFIFO, other, 0777, FILE_REFUSED_NONE},
+        {"their folder where everyone writes but not sticky", S_IFDIR, other, 0777, FILE_REFUSED_NONE},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        struct stat st {}, folder {};
+        st.st_mode     = c.kind | 0644;
+        st.st_uid      = c.owner;
+        folder.st_mode = S_IFDIR | c.folder;
+        EXPECT_EQ(fileListingJudge(FILE_READ_DATA, st, folder), c.want);
+    }
+}
+
+// Many refusals in one folder, as a listing passes them over: a few named, once each, then one
+// line that counts the rest, for each folder; a file only counted is still named when asked for
+// on its own.
+TEST(FileOpen, ManyRefusalsOfAFolderAreAFewLinesAndOneCount)
+{
+    const auto refusal = [](const std::string &folder, int32_t i) {
+        return FileReadRefusal{FILE_REFUSED_SHARED, folder + "/x" + std::to_string(i) + ".grp", folder, 4321, true};
+    };
+    const auto line = [](const FileReadRefusal &r) {
+        return r.entry + " is not read: it is user 4321's file in " + r.folder + ", a folder everyone may write, "
+               "where anyone could have put it. To use it, copy it into a folder of your own.\n";
+    };
+    const std::string said = captureStderr([&] {
+        for (int32_t pass = 0; pass < 2; pass++) {
+            for (int32_t i = 0; i < 7; i++) fileReadSayRefusalAmong(refusal("/many", i).entry.c_str(), refusal("/many", i));
+            for (int32_t i = 0; i < 4; i++) fileReadSayRefusalAmong(refusal("/few", i).entry.c_str(), refusal("/few", i));
+            fileReadSayRefusalCounts();
+        }
+    });
+    std::string want;
+    for (int32_t i = 0; i < 3; i++) want += line(refusal("/many", i));
+    for (int32_t i = 0; i < 3; i++) want += line(refusal("/few", i));
+    want += "... and 4 more files of other users in /many are not read either.\n"
+            "... and 1 more file of another user in /few is not read either.\n";
+    EXPECT_EQ(said, want);
+    const std::string asked = captureStderr([&] {
+        for (int32_t i : {5, 5, 1}) fileReadSayRefusal(refusal("/many", i).entry.c_str(), refusal("/many", i), "");
+        fileReadSayRefusalCounts();
+    });
+    EXPECT_EQ(asked, line(refusal("/many", 5)));
+}
