@@ -320,3 +320,38 @@ TEST(ProgramSharedReads, AnotherUsersSettingsNotReadAreNotWrittenOver)
             << run.err;
     }
 }
+
+// Another user's many files in a shared start folder, named like game data, and pipes there:
+// a few of each folder are named and the rest counted in one line, at a start that neither
+// opens nor checksums them; the player's own pipes are a few log lines and one count too.
+TEST(ProgramSharedReads, AnotherUsersManyFilesAreAFewLinesAndOneCount)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    constexpr int32_t kTheirs = 200, kTheirPipes = 5, kPlayersPipes = 20;
+    Machine m(true);
+    for (int32_t i = 0; i < kTheirs; i++) m.put("theirs" + std::to_string(i) + ".grp", "", kOther);
+    for (int32_t i = 0; i < kTheirPipes + kPlayersPipes; i++) {
+        const std::string pipe = m.start + "/pipe" + std::to_string(i) + ".grp";
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+        const uid_t owner = i < kTheirPipes ? kOther : kPlayer;
+        ASSERT_EQ(chown(pipe.c_str(), owner, owner), 0);
+    }
+    const PlayerRun run = runPlayer(m.root.path(), m.start, {}, kLevelStarted);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.out << run.err;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out << run.err;
+    ASSERT_NE(run.out.find(kLevelStarted), std::string::npos) << "level 1 did not start\n" << run.out << run.err;
+    const std::string log = readFileText(m.root.file("state/dozaduzor/dozaduzor.log"));
+    EXPECT_EQ(countOf(run.err, " is not read: it is user 1001's file in " + m.start + ", "), 3u) << run.err;
+    EXPECT_EQ(countOf(run.err, " is not read: "), 3u) << run.err;
+    const std::string counted = "... and " + std::to_string(kTheirs + kTheirPipes - 3) + " more files of other users in " +
+                                m.start + " are not read either.\n";
+    EXPECT_EQ(countOf(run.err, counted), 1u) << run.err;
+    EXPECT_EQ(countOf(run.err, " more file"), 1u) << run.err;
+    EXPECT_EQ(countOf(log, "\": not a regular file\n"), 3u) << log;
+    EXPECT_EQ(countOf(log, "Skipping " + std::to_string(kPlayersPipes - 3) + " more in \"" + m.start +
+                               "\": not regular files either\n"),
+              1u)
+        << log;
+    EXPECT_EQ(countOf(log, "Checksumming theirs"), 0u) << log;
+    EXPECT_EQ(countOf(log, "Checksumming pipe"), 0u) << log;
+}
