@@ -282,6 +282,10 @@ std::string fileReadRefusalText(const FileReadRefusal &r)
 
 namespace {
 
+// Where a copy of a file not read would be read this run: as the player knows the folder,
+// and as the walk names it (a refused file's folder), "" for none.
+std::string copyFolderShown, copyFolderReal;
+
 // What was said about files not read, whether one by one or among a folder's many.
 std::mutex &saidLock = *new std::mutex;        // never torn down: any ending may still say
 SayLimit   &saidRefusals = *new SayLimit;
@@ -296,10 +300,21 @@ std::string refusalKey(const char *path, const FileReadRefusal &refused, const s
 
 std::string fileReadRefusalAdvice(const FileReadRefusal &r)
 {
-    if (r.kind == FILE_REFUSED_LINK || r.kind == FILE_REFUSED_LINK_NOT_OWN)
-        return "To use the file it leads to, copy that file into a folder of your own.";
-    if (r.kind == FILE_REFUSED_FOLDER) return "To use what it holds, copy that folder into a folder of your own.";
-    return "To use it, copy it into a folder of your own.";
+    const bool        link   = r.kind == FILE_REFUSED_LINK || r.kind == FILE_REFUSED_LINK_NOT_OWN;
+    const bool        folder = r.kind == FILE_REFUSED_FOLDER;
+    const std::string use    = link     ? "To use the file it leads to, "
+                               : folder ? "To use what it holds, "
+                                        : "To use it, ";
+    const std::string what   = link ? "that file" : folder ? "that folder" : "it";
+    // Already where a copy would be read: one of the player's own takes its place.
+    if (!copyFolderReal.empty() && r.folder == copyFolderReal)
+        return use + (link     ? "put a copy of that file in the link's place."
+                      : folder ? "put a copy of that folder in its place."
+                               : "put a copy of your own in its place.");
+    // A copy is read only where the game looks: the profile folder, else the folder it starts in.
+    if (!copyFolderShown.empty())
+        return use + "copy " + what + " into " + copyFolderShown + ", where the game looks for it.";
+    return use + "copy " + what + " into a folder of your own and start the game there.";
 }
 
 void fileReadSayRefusal(const char *path, const FileReadRefusal &refused, const char *consequence)
@@ -346,4 +361,18 @@ void fileReadSayRefusalCounts(void)
         logPrintfStderr(n == 1 ? "... and %d more file of another user in %s is not read either.\n"
                                : "... and %d more files of other users in %s are not read either.\n",
                         n, folder.c_str());
+}
+
+void fileReadSetCopyFolder(const char *folder)
+{
+    copyFolderShown = folder ? folder : "";
+    copyFolderReal.clear();
+    if (copyFolderShown.empty()) return;
+    // Named as a refusal names the folder that holds a file: the way there, links followed.
+    if (char *real = realpath(copyFolderShown.c_str(), nullptr)) {
+        copyFolderReal = real;
+        free(real);
+    } else {
+        copyFolderReal = copyFolderShown;
+    }
 }

@@ -85,3 +85,8 @@ void fileReadSayRefusalAmong(const char *path, const FileReadRefusal &refused);
 // One line for each folder whose refusals were counted since the last call: "... and N more
 // files of other users in F are not read either."
 void fileReadSayRefusalCounts(void);
+
+// The folder where a copy of a file not read would be read this run (the profile folder, which
+// is searched for data and holds the settings), named in the advice; none or "" when the run
+// has none, and the advice is then to start the game where the copy is put. Set at start-up.
+void fileReadSetCopyFolder(const char *folder);

@@ -156,7 +156,8 @@ TEST_F(FileLists, AnotherUsersEntriesWhereEveryoneMayWriteAreLeftOutAndCounted)
     theirs("shared/link.grp");
     ASSERT_EQ(mkfifo(full("shared/theirpipe.grp").c_str(), 0644), 0);
     theirs("shared/theirpipe.grp");
-    for (int32_t i = 0; i < 5; i++) ASSERT_EQ(mkfifo(full("shared/pipe" + std::to_string(i) + ".grp").c_str(), 0644), 0);
+    for (int32_t i = 0; i < 5; i++)
+        ASSERT_EQ(mkfifo(full("shared/pipe" + std::to_string(i) + ".grp").c_str(), 0644), 0);
     ASSERT_EQ(mkdir(full("shared/sub.grp").c_str(), 0755), 0);
     theirs("shared/sub.grp");
     const std::string folder = full("shared");
@@ -176,7 +177,8 @@ TEST_F(FileLists, AnotherUsersEntriesWhereEveryoneMayWriteAreLeftOutAndCounted)
         EXPECT_EQ(countOf(said, "\n"), pass == 0 ? 4u : 0u) << said;
         // The player's five pipes: three named, two counted.
         EXPECT_EQ(countOf(log, "\": not a regular file\n"), pass == 0 ? 3u : 0u) << log;
-        EXPECT_EQ(countOf(log, "Skipping 2 more in \"" + folder + "\": not regular files either\n"), pass == 0 ? 1u : 0u)
+        EXPECT_EQ(countOf(log, "Skipping 2 more in \"" + folder + "\": not regular files either\n"),
+                  pass == 0 ? 1u : 0u)
             << log;
         EXPECT_EQ(countOf(log, "\n"), pass == 0 ? 4u : 0u) << log;
     }
@@ -191,5 +193,6 @@ TEST_F(FileLists, AnotherUsersEntriesWhereEveryoneMayWriteAreLeftOutAndCounted)
     const std::string theirFolder = full("shared2/theirs");
     EXPECT_EQ(said, theirFolder + " is not read: the folder " + theirFolder + " on its way is user 4321's, in " +
                         full("shared2") + ", a folder everyone may write, where anyone could have put it, so nothing "
-                        "in it is read. To use what it holds, copy that folder into a folder of your own.\n");
+                        "in it is read. To use what it holds, copy that folder into a folder of your own and start "
+                        "the game there.\n");
 }
