@@ -165,7 +165,7 @@ static void listDiskFolder(FileListEntry **head, const std::string &folder, cons
     DirListing *d = utilOpenDir(folder.empty() ? "." : folder.c_str());
     if (!d) return;
     ListedFolder       at(folder);
-    struct stat       folderStat;
+    struct stat        folderStat;
     const struct stat *judged = utilDirFolderStat(d, &folderStat) == 0 ? &folderStat : nullptr;
     const bool files = flags & FILELIST_FILE, folders = flags & FILELIST_FOLDER;
     while (DirEntryInfo *info = utilReadDir(d)) {
