@@ -294,7 +294,7 @@ TEST(ProgramFiles, AnotherUsersLinksInASharedStartFolderAreNotWrittenThrough)
     const Case kCases[] = {
         {"a -usecwd run", {"-usecwd"}, {"dozaduzor.cfg", "dozaduzor.log"}, false,
          {"dozaduzor.cfg is not read: " + linkRule + ". The defaults are used. To use the file it leads to, copy "
-          "that file into a folder of your own.\n",
+          "that file into a folder of your own and start the game there.\n",
           "dozaduzor.cfg is not written: " + writeRule + ". The link and the file it leads to are left as they are; "
           "to keep this file, remove the link or start the game in a folder of your own.\n",
           "The log file @/dozaduzor.log cannot be written (" + writeRule + "): there is no log file.\n"}},

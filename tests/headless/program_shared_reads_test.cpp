@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -208,9 +209,11 @@ TEST(ProgramSharedReads, AnotherUsersScriptsInASharedStartFolderAreNotRun)
             EXPECT_EQ(profile.find(std::string(mark) + "_was_here") != std::string::npos, runs) << profile;
         }
         for (const std::string &name : planted) {
+            // The copy the advice asks for goes where the game reads it: the profile folder.
             const std::string said = m.start + "/" + name + " is not read: it is user 1001's file in " + m.start +
                                      ", a folder everyone may write, where anyone could have put it. To use it, "
-                                     "copy it into a folder of your own.\n";
+                                     "copy it into " +
+                                     m.root.file("config/dozaduzor") + ", where the game looks for it.\n";
             EXPECT_EQ(countOf(run.err, said), runs ? 0u : 1u) << run.err;
         }
     }
@@ -238,8 +241,8 @@ TEST(ProgramSharedReads, AnotherUsersFolderInASharedStartFolderIsNotRead)
         EXPECT_EQ(m.kept(m.root.file("config")).find("SUB_was_here") != std::string::npos, runs);
         const std::string said = m.start + "/sub/x.cfg is not read: the folder " + m.start + "/sub on its way is user "
                                  "1001's, in " + m.start + ", a folder everyone may write, where anyone could have put "
-                                 "it, so nothing in it is read. To use what it holds, copy that folder into a folder of "
-                                 "your own.\n";
+                                 "it, so nothing in it is read. To use what it holds, copy that folder into " +
+                                 m.root.file("config/dozaduzor") + ", where the game looks for it.\n";
         EXPECT_EQ(countOf(run.err, said), runs ? 0u : 1u) << run.err;
         EXPECT_EQ(countOf(run.err, " is not read: "), runs ? 0u : 1u) << run.err;
     }
@@ -259,9 +262,12 @@ TEST(ProgramSharedReads, ThePlayersPrivateFileIsNotReadThroughAnotherUsersLinkOr
         std::string said;     // @ stands for the start folder
     };
     const std::string linked = " is not read: it is a link that user 1001 made in @, a folder everyone may write, so "
-                               "it is not followed. To use the file it leads to, copy that file into a folder of your own.\n";
+                               "it is not followed. To use the file it leads to, copy that file into a folder of your "
+                               "own and start the game there.\n";
+    // A -usecwd run has no profile folder: a copy is read where the game is started.
     const std::string theirs = " is not read: it is user 1001's file in @, a folder everyone may write, where anyone "
-                               "could have put it. To use it, copy it into a folder of your own.\n";
+                               "could have put it. To use it, copy it into a folder of your own and start the game "
+                               "there.\n";
     const Case kCases[] = {
         {"a link as the binds script", "dozaduzor_cvars.cfg", nullptr, "@/dozaduzor_cvars.cfg" + linked},
         {"a link as the start-up script", "dozaduzor_autoexec.cfg", nullptr, "@/dozaduzor_autoexec.cfg" + linked},
@@ -318,5 +324,87 @@ TEST(ProgramSharedReads, AnotherUsersSettingsNotReadAreNotWrittenOver)
                                "left as it is; to have yours written, start the game in a folder of your own.\n"),
                   std::string::npos)
             << run.err;
+    }
+}
+
+// Another user's many files in a shared start folder, named like game data, and pipes there:
+// a few of each folder are named and the rest counted in one line, at a start that neither
+// opens nor checksums them; the player's own pipes are a few log lines and one count too.
+TEST(ProgramSharedReads, AnotherUsersManyFilesAreAFewLinesAndOneCount)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    constexpr int32_t kTheirs = 200, kTheirPipes = 5, kPlayersPipes = 20;
+    Machine m(true);
+    for (int32_t i = 0; i < kTheirs; i++) m.put("theirs" + std::to_string(i) + ".grp", "", kOther);
+    for (int32_t i = 0; i < kTheirPipes + kPlayersPipes; i++) {
+        const std::string pipe = m.start + "/pipe" + std::to_string(i) + ".grp";
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+        const uid_t owner = i < kTheirPipes ? kOther : kPlayer;
+        ASSERT_EQ(chown(pipe.c_str(), owner, owner), 0);
+    }
+    const PlayerRun run = runPlayer(m.root.path(), m.start, {}, kLevelStarted);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.out << run.err;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out << run.err;
+    ASSERT_NE(run.out.find(kLevelStarted), std::string::npos) << "level 1 did not start\n" << run.out << run.err;
+    const std::string log = readFileText(m.root.file("state/dozaduzor/dozaduzor.log"));
+    EXPECT_EQ(countOf(run.err, " is not read: it is user 1001's file in " + m.start + ", "), 3u) << run.err;
+    EXPECT_EQ(countOf(run.err, " is not read: "), 3u) << run.err;
+    const std::string counted = "... and " + std::to_string(kTheirs + kTheirPipes - 3) + " more files of other users in " +
+                                m.start + " are not read either.\n";
+    EXPECT_EQ(countOf(run.err, counted), 1u) << run.err;
+    EXPECT_EQ(countOf(run.err, " more file"), 1u) << run.err;
+    EXPECT_EQ(countOf(log, "\": not a regular file\n"), 3u) << log;
+    EXPECT_EQ(countOf(log, "Skipping " + std::to_string(kPlayersPipes - 3) + " more in \"" + m.start +
+                               "\": not regular files either\n"),
+              1u)
+        << log;
+    EXPECT_EQ(countOf(log, "Checksumming theirs"), 0u) << log;
+    EXPECT_EQ(countOf(log, "Checksumming pipe"), 0u) << log;
+}
+
+// The advice to a file not read, followed, gets the file read: with a profile folder, a copy
+// put where the advice says; without one (-usecwd), a copy in a folder of the player's own
+// where the game is then started, and not while the game starts in the shared folder.
+TEST(ProgramSharedReads, TheAdviceFollowedGetsTheFileRead)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    for (const bool usecwd : {false, true}) {
+        SCOPED_TRACE(usecwd ? "a -usecwd run" : "a run with a profile folder");
+        Machine           m(true);
+        const std::string level = script("LEVEL");
+        m.put("lev1.cfg", level, kOther);
+        const std::vector<std::string> args = usecwd ? std::vector<std::string>{"-usecwd"} : std::vector<std::string>{};
+        PlayerRun run = runPlayer(m.root.path(), m.start, args, kLevelStarted);
+        ASSERT_NE(run.out.find(kLevelStarted), std::string::npos) << "level 1 did not start\n" << run.out << run.err;
+        EXPECT_EQ(countOf(run.out, "LEVEL-RAN\n"), 0u) << run.out;
+        const std::string copyInto = "To use it, copy it into ", there = ", where the game looks for it.\n";
+        const size_t      at = run.err.find(copyInto), end = run.err.find(there, at);
+        std::string       folder;
+        if (usecwd) {
+            EXPECT_NE(run.err.find(copyInto + "a folder of your own and start the game there.\n"), std::string::npos)
+                << run.err;
+            folder = m.root.file("mine");
+            ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+            ASSERT_EQ(chown(folder.c_str(), kPlayer, kPlayer), 0);
+        } else {
+            ASSERT_NE(end, std::string::npos) << run.err;
+            folder = run.err.substr(at + copyInto.size(), end - at - copyInto.size());
+            EXPECT_EQ(folder, m.root.file("config/dozaduzor"));
+        }
+        const std::string copy = folder + "/lev1.cfg";
+        {
+            std::ofstream out(copy);
+            out << level;
+        }
+        ASSERT_EQ(chown(copy.c_str(), kPlayer, kPlayer), 0);
+        // The next run's log is watched from its first line.
+        const std::string log = usecwd ? m.start + "/dozaduzor.log" : m.root.file("state/dozaduzor/dozaduzor.log");
+        ASSERT_EQ(unlink(log.c_str()), 0);
+        // Started where it was before, the copy in a folder of one's own is not read without a profile.
+        run = runPlayer(m.root.path(), m.start, args, kLevelStarted);
+        EXPECT_EQ(countOf(run.out, "LEVEL-RAN\n"), usecwd ? 0u : 1u) << run.out << run.err;
+        if (!usecwd) continue;
+        run = runPlayer(m.root.path(), folder, args, kLevelStarted);
+        EXPECT_EQ(countOf(run.out, "LEVEL-RAN\n"), 1u) << run.out << run.err;
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -177,22 +178,23 @@ struct DirListing {
     DIR         *dir;
     DirEntryInfo info;
     int32_t      counter;   // 0 after opening, +1 per entry, -1 after the end
-    char        *path;      // stored right after the record
+    bool         folderKnown, ownKnown;
+    struct stat  folder;    // the folder listed, as opened
+    struct stat  own;       // the entry last read, a link as a link
 };
 
 DirListing *utilOpenDir(const char *path)
 {
-    size_t      len = strlen(path);
-    DirListing *listing = static_cast<DirListing *>(xmalloc(sizeof(DirListing) + len + 1));
-    listing->path = reinterpret_cast<char *>(listing + 1);
-    memcpy(listing->path, path, len + 1);
+    DirListing *listing = static_cast<DirListing *>(xmalloc(sizeof(DirListing)));
     listing->dir = opendir(path);
     if (!listing->dir) {
         free(listing);
         return nullptr;
     }
     memset(&listing->info, 0, sizeof listing->info);
-    listing->counter = 0;
+    listing->counter     = 0;
+    listing->folderKnown = fstat(dirfd(listing->dir), &listing->folder) == 0;
+    listing->ownKnown    = false;
     return listing;
 }
 
@@ -201,6 +203,7 @@ DirEntryInfo *utilReadDir(DirListing *listing)
     struct dirent *entry = readdir(listing->dir);
     if (!entry) {
         listing->counter = -1;
+        listing->ownKnown = false;
         return nullptr;
     }
     listing->counter++;
@@ -209,17 +212,35 @@ DirEntryInfo *utilReadDir(DirListing *listing)
     info.nameLength = uint16_t(strlen(entry->d_name));
     info.mode = info.size = info.mtime = 0;
 
-    size_t full = strlen(listing->path) + 1 + info.nameLength + 1;
-    char  *name = static_cast<char *>(xmalloc(full));
-    snprintf(name, full, "%s/%s", listing->path, entry->d_name);
-    struct stat st;
-    if (stat(name, &st) == 0) {
-        info.mode = int32_t(st.st_mode);
-        info.size = int32_t(uint32_t(uint64_t(st.st_size)));
-        info.mtime = int32_t(st.st_mtime);
+    // Looked up in the folder opened, not by a name joined again: one look for anything but a
+    // link, which is followed for what it leads to.
+    const int   at = dirfd(listing->dir);
+    struct stat &own = listing->own;
+    listing->ownKnown = fstatat(at, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0;
+    struct stat followed;
+    const struct stat *st = nullptr;
+    if (listing->ownKnown && !S_ISLNK(own.st_mode)) st = &own;
+    else if (fstatat(at, entry->d_name, &followed, 0) == 0) st = &followed;
+    if (st) {
+        info.mode = int32_t(st->st_mode);
+        info.size = int32_t(uint32_t(uint64_t(st->st_size)));
+        info.mtime = int32_t(st->st_mtime);
     }
-    free(name);
     return &info;
+}
+
+int32_t utilDirEntryOwnStat(const DirListing *listing, struct stat *st)
+{
+    if (!listing->ownKnown) return -1;
+    *st = listing->own;
+    return 0;
+}
+
+int32_t utilDirFolderStat(const DirListing *listing, struct stat *st)
+{
+    if (!listing->folderKnown) return -1;
+    *st = listing->folder;
+    return 0;
 }
 
 int32_t utilCloseDir(DirListing *listing)

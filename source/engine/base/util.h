@@ -46,9 +46,15 @@ struct DirEntryInfo {
     uint16_t    nameLength;
 };
 struct DirListing;
+struct stat;
 DirListing   *utilOpenDir(const char *path);        // none when the folder cannot be opened
 DirEntryInfo *utilReadDir(DirListing *listing);     // none at the end ("." and ".." included)
 int32_t       utilCloseDir(DirListing *listing);    // 0
+// Who made what, for a listing that judges its entries by their owners: the entry last read
+// as it is itself (a link as a link, not what it leads to), and the folder listed as it was
+// opened. 0, or -1 when the system could not say.
+int32_t utilDirEntryOwnStat(const DirListing *listing, struct stat *st);
+int32_t utilDirFolderStat(const DirListing *listing, struct stat *st);
 
 // --- memory ----------------------------------------------------------------------------
 struct MemPair {

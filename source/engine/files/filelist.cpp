@@ -5,12 +5,18 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
+#include "fileopen.h"
 #include "grp.h"
 #include "log.h"
+#include "saylimit.h"
 #include "util.h"
 #include "vfs.h"
 #include "zip.h"
@@ -78,16 +84,94 @@ FileListEntry *vfsListFree(FileListEntry *list)
     return nullptr;
 }
 
-// Adds the matching names of one disk folder.
+// The folder a listing reads, named for the player: as a refusal names a file (from the root,
+// the current folder's name put before a relative one) and as the walk to it names the folder
+// that holds it (links followed), found once per listing when first needed.
+struct ListedFolder {
+    std::string given;          // as the listing was asked for ("", "./sub/", "/data/")
+    std::string shown, real;    // both without the last '/'
+    bool        named = false;
+
+    explicit ListedFolder(const std::string &folder) : given(folder) {}
+
+    void name()
+    {
+        if (named) return;
+        named = true;
+        std::string full = given;
+        if (full.empty() || full[0] != '/') {
+            char *here = getcwd(nullptr, 0);
+            const std::string rest = full.compare(0, 2, "./") == 0 ? full.substr(2) : full;
+            full = std::string(here ? here : ".") + (rest.empty() ? "" : "/" + rest);
+            free(here);
+        }
+        while (full.size() > 1 && full.back() == '/') full.pop_back();
+        shown = full;
+        char *resolved = realpath(shown.c_str(), nullptr);
+        real = resolved ? resolved : shown;
+        free(resolved);
+    }
+};
+
+// "Not a regular file" lines: once for each entry, a few for each folder, the rest counted.
+static std::mutex &skipLock = *new std::mutex;   // never torn down: any ending may still list
+static SayLimit   &skipped = *new SayLimit;
+
+static void sayNotRegular(ListedFolder *at, const char *name)
+{
+    at->name();
+    int32_t how;
+    {
+        std::lock_guard<std::mutex> hold(skipLock);
+        how = sayLimitNote(&skipped, at->real, filePathJoined(at->shown, name));
+    }
+    if (how == SAY_IN_FULL)
+        logPrintf("Skipping \"%s%s%s\": not a regular file\n", at->given.c_str(),
+                  at->given.empty() || at->given.back() == '/' ? "" : "/", name);
+}
+
+static void sayNotRegularCounts(void)
+{
+    std::vector<std::pair<std::string, int32_t>> counts;
+    {
+        std::lock_guard<std::mutex> hold(skipLock);
+        sayLimitTake(&skipped, &counts);
+    }
+    for (const auto &[folder, n] : counts)
+        logPrintf("Skipping %d more in \"%s\": not regular files either\n", n, folder.c_str());
+}
+
+// Whether the reader would refuse the entry just read (another user's, where anyone could
+// have put it): such an entry is left out of the listing, and said among the folder's others.
+static bool passedOver(DirListing *d, const struct stat *folder, ListedFolder *at, const char *name)
+{
+    struct stat own;
+    if (!folder || utilDirEntryOwnStat(d, &own) != 0) return false;
+    const int32_t kind = fileListingJudge(FILE_READ_DATA, own, *folder);
+    if (kind == FILE_REFUSED_NONE) return false;
+    at->name();
+    const std::string entry = filePathJoined(at->real, name);
+    FileReadRefusal refused{kind, entry, at->real, uint32_t(own.st_uid), kind != FILE_REFUSED_FOLDER};
+    refused.mode = own.st_mode & S_IFMT;   // said as the lookup says it: once, whichever comes first
+    fileReadSayRefusalAmong(filePathJoined(at->shown, name).c_str(), refused);
+    return true;
+}
+
+// Adds the matching names of one disk folder. What the reader would refuse is not listed, so
+// whoever lists never opens it: another user's thousands of files where anyone may write cost
+// the walk and a few lines.
 static void listDiskFolder(FileListEntry **head, const std::string &folder, const char *wildcard, int32_t flags,
                            int32_t source)
 {
     DirListing *d = utilOpenDir(folder.empty() ? "." : folder.c_str());
     if (!d) return;
+    ListedFolder       at(folder);
+    struct stat        folderStat;
+    const struct stat *judged = utilDirFolderStat(d, &folderStat) == 0 ? &folderStat : nullptr;
     const bool files = flags & FILELIST_FILE, folders = flags & FILELIST_FOLDER;
     while (DirEntryInfo *info = utilReadDir(d)) {
         const char *name = info->name;
-        if (!strcmp(name, ".") || !strcmp(name, "..")) continue;
+        if (!strcmp(name, ".") || !strcmp(name, "..") || !zipWildcardMatch(name, wildcard)) continue;
         const bool isFolder = S_ISDIR(info->mode);
         int32_t type;
         if (folders && !files) {
@@ -95,23 +179,24 @@ static void listDiskFolder(FileListEntry **head, const std::string &folder, cons
             type = FILELIST_FOLDER;
         } else if (files && !folders) {
             if (isFolder) continue;
-            // Whoever lists files opens them next: a pipe, a device or a socket would block
-            // that reader or feed it for ever, so only regular files are listed.
-            if (!S_ISREG(info->mode)) {
-                if (zipWildcardMatch(name, wildcard))
-                    logPrintf("Skipping \"%s%s%s\": not a regular file\n", folder.c_str(),
-                              folder.empty() || folder.back() == '/' ? "" : "/", name);
-                continue;
-            }
             type = FILELIST_FILE;
         } else if (!files && !folders) {
             type = isFolder ? FILELIST_FOLDER : FILELIST_FILE;
         } else {
             continue;
         }
-        if (zipWildcardMatch(name, wildcard)) vfsListAddEntry(head, name, type, source);
+        if (passedOver(d, judged, &at, name)) continue;
+        // Whoever lists files opens them next: a pipe, a device or a socket would block
+        // that reader or feed it for ever, so only regular files are listed.
+        if (files && !folders && !S_ISREG(info->mode)) {
+            sayNotRegular(&at, name);
+            continue;
+        }
+        vfsListAddEntry(head, name, type, source);
     }
     utilCloseDir(d);
+    fileReadSayRefusalCounts();
+    sayNotRegularCounts();
 }
 
 static void listZip(FileListEntry **head, const std::string &folder, const char *wildcard, int32_t flags)

@@ -13,6 +13,7 @@
 
 #include "log.h"
 #include "openread.h"
+#include "saylimit.h"
 
 namespace {
 
@@ -461,28 +462,100 @@ std::string fileReadRefusalText(const FileReadRefusal &r)
     }
 }
 
+namespace {
+
+// Where a copy of a file not read would be read this run: as the player knows the folder,
+// and as the walk names it (a refused file's folder), "" for none.
+std::string copyFolderShown, copyFolderReal;
+
+// What was said about files not read, whether one by one or among a folder's many.
+std::mutex &saidLock = *new std::mutex;        // never torn down: any ending may still say
+SayLimit   &saidRefusals = *new SayLimit;
+
+std::string refusalKey(const char *path, const FileReadRefusal &refused, const std::string &why)
+{
+    // A folder not entered is said once, for the folder itself or the first file asked for below it.
+    return refused.kind == FILE_REFUSED_FOLDER ? "\n" + refused.entry : std::string(path ? path : "") + '\n' + why;
+}
+
+}  // namespace
+
 std::string fileReadRefusalAdvice(const FileReadRefusal &r)
 {
     if (r.kind == FILE_REFUSED_LINK_TARGET) return "The link and the file are left as they are.";
-    if (r.kind == FILE_REFUSED_LINK || r.kind == FILE_REFUSED_LINK_NOT_OWN)
-        return "To use the file it leads to, copy that file into a folder of your own.";
-    if (r.kind == FILE_REFUSED_FOLDER) return "To use what it holds, copy that folder into a folder of your own.";
-    return "To use it, copy it into a folder of your own.";
+    const bool        link   = r.kind == FILE_REFUSED_LINK || r.kind == FILE_REFUSED_LINK_NOT_OWN;
+    const bool        folder = r.kind == FILE_REFUSED_FOLDER;
+    const std::string use    = link     ? "To use the file it leads to, "
+                               : folder ? "To use what it holds, "
+                                        : "To use it, ";
+    const std::string what   = link ? "that file" : folder ? "that folder" : "it";
+    // Already where a copy would be read: one of the player's own takes its place.
+    if (!copyFolderReal.empty() && r.folder == copyFolderReal)
+        return use + (link     ? "put a copy of that file in the link's place."
+                      : folder ? "put a copy of that folder in its place."
+                               : "put a copy of your own in its place.");
+    // A copy is read only where the game looks: the profile folder, else the folder it starts in.
+    if (!copyFolderShown.empty())
+        return use + "copy " + what + " into " + copyFolderShown + ", where the game looks for it.";
+    return use + "copy " + what + " into a folder of your own and start the game there.";
 }
 
 void fileReadSayRefusal(const char *path, const FileReadRefusal &refused, const char *consequence)
 {
-    static std::mutex             lock;
-    static std::set<std::string> &said = *new std::set<std::string>;   // never torn down: any ending may still read
-    const std::string             why  = fileReadRefusalText(refused);
+    const std::string why = fileReadRefusalText(refused);
     {
-        std::lock_guard<std::mutex> hold(lock);
-        // A folder not entered is said once, for the first file asked for below it.
-        const std::string key =
-            refused.kind == FILE_REFUSED_FOLDER ? "\n" + refused.entry : std::string(path ? path : "") + '\n' + why;
-        if (!said.insert(key).second) return;
+        std::lock_guard<std::mutex> hold(saidLock);
+        if (!sayLimitOnce(&saidRefusals, refusalKey(path, refused, why))) return;
     }
     const std::string then = consequence && consequence[0] ? std::string(" ") + consequence : "";
     logPrintfStderr("%s is not read: %s.%s %s\n", path ? path : "", why.c_str(), then.c_str(),
                     fileReadRefusalAdvice(refused).c_str());
+}
+
+int32_t fileListingJudge(int32_t rule, const struct stat &st, const struct stat &folder)
+{
+    if (!S_ISDIR(st.st_mode)) {
+        const int32_t kind = fileReadJudge(rule, st, folder);
+        if (kind != FILE_REFUSED_NONE || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return kind;
+    }
+    // Their folder is not entered, nor their pipe or socket there read.
+    if (playersOrRoots(st.st_uid) || !sharedFolder(folder)) return FILE_REFUSED_NONE;
+    return S_ISDIR(st.st_mode) ? FILE_REFUSED_FOLDER : FILE_REFUSED_SHARED;
+}
+
+void fileReadSayRefusalAmong(const char *path, const FileReadRefusal &refused)
+{
+    const std::string why = fileReadRefusalText(refused);
+    {
+        std::lock_guard<std::mutex> hold(saidLock);
+        if (sayLimitNote(&saidRefusals, refused.folder, refusalKey(path, refused, why)) != SAY_IN_FULL) return;
+    }
+    logPrintfStderr("%s is not read: %s. %s\n", path ? path : "", why.c_str(), fileReadRefusalAdvice(refused).c_str());
+}
+
+void fileReadSayRefusalCounts(void)
+{
+    std::vector<std::pair<std::string, int32_t>> counts;
+    {
+        std::lock_guard<std::mutex> hold(saidLock);
+        sayLimitTake(&saidRefusals, &counts);
+    }
+    for (const auto &[folder, n] : counts)
+        logPrintfStderr(n == 1 ? "... and %d more file of another user in %s is not read either.\n"
+                               : "... and %d more files of other users in %s are not read either.\n",
+                        n, folder.c_str());
+}
+
+void fileReadSetCopyFolder(const char *folder)
+{
+    copyFolderShown = folder ? folder : "";
+    copyFolderReal.clear();
+    if (copyFolderShown.empty()) return;
+    // Named as a refusal names the folder that holds a file: the way there, links followed.
+    if (char *real = realpath(copyFolderShown.c_str(), nullptr)) {
+        copyFolderReal = real;
+        free(real);
+    } else {
+        copyFolderReal = copyFolderShown;
+    }
 }

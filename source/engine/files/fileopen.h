@@ -99,3 +99,22 @@ void fileReadSayRefusal(const char *path, const FileReadRefusal &refused, const 
 // part at the back), and how many; a folder's name joined with an entry's.
 int32_t     filePathPutBefore(std::vector<std::string> *rest, const std::string &path);
 std::string filePathJoined(const std::string &folder, const std::string &name);
+
+// A folder listing's judgement of an entry (st from lstat: a link as a link, not what it leads
+// to) of the folder listed, so that it leaves out what the reader would refuse: fileReadJudge's
+// for a file or link; besides, another user's entry of any other kind in a folder everyone may
+// write is passed over, FILE_REFUSED_FOLDER for their folder, FILE_REFUSED_SHARED for the rest
+// (a pipe, a socket, a device).
+int32_t fileListingJudge(int32_t rule, const struct stat &st, const struct stat &folder);
+// As fileReadSayRefusal, for one of a folder's many files passed over at once (as a listing
+// passes them over): the first few of each folder are said in full, without a consequence,
+// and the rest counted for fileReadSayRefusalCounts. Once for each path and refusal, as there.
+void fileReadSayRefusalAmong(const char *path, const FileReadRefusal &refused);
+// One line for each folder whose refusals were counted since the last call: "... and N more
+// files of other users in F are not read either."
+void fileReadSayRefusalCounts(void);
+
+// The folder where a copy of a file not read would be read this run (the profile folder, which
+// is searched for data and holds the settings), named in the advice; none or "" when the run
+// has none, and the advice is then to start the game where the copy is put. Set at start-up.
+void fileReadSetCopyFolder(const char *folder);

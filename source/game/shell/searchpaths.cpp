@@ -14,6 +14,7 @@
 
 #include "bindscript.h"
 #include "config.h"
+#include "fileopen.h"
 #include "keptfiles.h"
 #include "log.h"
 #include "saveslots.h"
@@ -91,6 +92,7 @@ void AddUserSearchPaths(const CommandLine &cmd, const std::string &startFolder)
     dataFolderHere   = startFolder;
     userfileSetReadFolder(nullptr);
     userfileSetNothingKept(0);
+    fileReadSetCopyFolder(nullptr);   // the advice names the profile only once it is in use
     if (char *res = sysGetBundleResourcesDir()) {
         vfsAddSearchPath(res, 0);
         free(res);
@@ -142,7 +144,10 @@ void AddUserSearchPaths(const CommandLine &cmd, const std::string &startFolder)
             else if (carryError)
                 problem = "can be used again, but not all the files kept for it could be carried over (" + notCarried + ")";
             else if (chdir(profile.c_str()) != 0) problem = std::string("cannot be entered (") + strerror(errno) + ")";
-            if (problem.empty()) return;
+            if (problem.empty()) {
+                fileReadSetCopyFolder(profile.c_str());
+                return;
+            }
         }
     }
 

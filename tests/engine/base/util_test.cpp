@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "tempdir.h"
@@ -214,6 +215,38 @@ TEST(UtilDir, ListsEveryEntryWithItsInformation)
     EXPECT_TRUE(S_ISDIR(seen["sub"].mode));
 
     EXPECT_EQ(utilOpenDir(dir.file("missing").c_str()), nullptr);
+}
+
+// A listing says who made each entry as it is (a link as a link, not what it leads to), and how
+// the folder listed was when opened; the mode it gives is still what a link leads to.
+TEST(UtilDir, SaysEachEntryAsItIsAndTheFolderListed)
+{
+    TempDir dir;
+    dir.write("five.txt", "12345");
+    ASSERT_EQ(symlink("five.txt", dir.file("link").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", dir.file("dangling").c_str()), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
+
+    DirListing *listing = utilOpenDir(dir.path().c_str());
+    ASSERT_NE(listing, nullptr);
+    struct stat folder {};
+    ASSERT_EQ(utilDirFolderStat(listing, &folder), 0);
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    EXPECT_EQ(folder.st_mode & 07777, 01777u);
+    std::map<std::string, std::pair<int32_t, mode_t>> seen;   // mode given, own mode
+    while (DirEntryInfo *info = utilReadDir(listing)) {
+        struct stat own {};
+        ASSERT_EQ(utilDirEntryOwnStat(listing, &own), 0) << info->name;
+        seen[info->name] = {info->mode, own.st_mode};
+    }
+    struct stat none {};
+    EXPECT_EQ(utilDirEntryOwnStat(listing, &none), -1) << "after the end";
+    utilCloseDir(listing);
+    EXPECT_TRUE(S_ISREG(seen["five.txt"].first) && S_ISREG(seen["five.txt"].second));
+    EXPECT_TRUE(S_ISREG(seen["link"].first));
+    EXPECT_TRUE(S_ISLNK(seen["link"].second));
+    EXPECT_EQ(seen["dangling"].first, 0);
+    EXPECT_TRUE(S_ISLNK(seen["dangling"].second));
 }
 
 TEST(UtilMemory, PageSizeIsCappedAt16384)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 #include "filelist.h"
@@ -20,6 +22,13 @@ static Listed entries(FileListEntry *list)
     }
     vfsListFree(list);
     return out;
+}
+
+static size_t countOf(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
+    return n;
 }
 
 static constexpr int32_t ZIPSRC = FILELIST_SOURCE_ZIP, GRPSRC = FILELIST_SOURCE_GROUP;
@@ -128,4 +137,62 @@ TEST_F(FileLists, CheckExistsLooksOnDiskAndInContainers)
     EXPECT_EQ(pathSearchMode, 0);
     EXPECT_EQ(fileTestOpen("textures/zip.png", 0), 1);
     EXPECT_EQ(fileTestOpen("textures/none.png", 0), 0);
+}
+
+// In a folder everyone may write, another user's entries are left out of a listing as the
+// reader would refuse them (files, links whatever they lead to, pipes, folders), so whoever
+// lists never opens them; they are said a few by name and the rest in one count, as are the
+// player's own pipes; a second listing says nothing new.
+TEST_F(FileLists, AnotherUsersEntriesWhereEveryoneMayWriteAreLeftOutAndCounted)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of another user";
+    constexpr uid_t kOther = 4321;
+    ASSERT_EQ(mkdir(full("shared").c_str(), 01777), 0);
+    ASSERT_EQ(chmod(full("shared").c_str(), 01777), 0);
+    const auto theirs = [&](const std::string &name) { EXPECT_EQ(lchown(full(name).c_str(), kOther, kOther), 0); };
+    put("shared/mine.grp", "mine");
+    for (int32_t i = 0; i < 10; i++) theirs(put("shared/theirs" + std::to_string(i) + ".grp", "theirs"));
+    ASSERT_EQ(symlink("mine.grp", full("shared/link.grp").c_str()), 0);
+    theirs("shared/link.grp");
+    ASSERT_EQ(mkfifo(full("shared/theirpipe.grp").c_str(), 0644), 0);
+    theirs("shared/theirpipe.grp");
+    for (int32_t i = 0; i < 5; i++)
+        ASSERT_EQ(mkfifo(full("shared/pipe" + std::to_string(i) + ".grp").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(full("shared/sub.grp").c_str(), 0755), 0);
+    theirs("shared/sub.grp");
+    const std::string folder = full("shared");
+    for (int32_t pass = 0; pass < 2; pass++) {
+        SCOPED_TRACE(pass == 0 ? "the first listing" : "the second listing");
+        Listed      listed;
+        std::string log;
+        const std::string said = captureStderr([&] {
+            log = captureLogText([&] { listed = entries(vfsListPath("shared", "*.grp", FILELIST_FILE)); });
+        });
+        EXPECT_EQ(listed, (Listed{{"mine.grp", 1}}));
+        // Ten files, a link and a pipe of theirs: three named, nine counted.
+        EXPECT_EQ(countOf(said, " is not read: "), pass == 0 ? 3u : 0u) << said;
+        EXPECT_EQ(countOf(said, "... and 9 more files of other users in " + folder + " are not read either.\n"),
+                  pass == 0 ? 1u : 0u)
+            << said;
+        EXPECT_EQ(countOf(said, "\n"), pass == 0 ? 4u : 0u) << said;
+        // The player's five pipes: three named, two counted.
+        EXPECT_EQ(countOf(log, "\": not a regular file\n"), pass == 0 ? 3u : 0u) << log;
+        EXPECT_EQ(countOf(log, "Skipping 2 more in \"" + folder + "\": not regular files either\n"),
+                  pass == 0 ? 1u : 0u)
+            << log;
+        EXPECT_EQ(countOf(log, "\n"), pass == 0 ? 4u : 0u) << log;
+    }
+    // Their folder is left out of a listing of folders too, and said.
+    ASSERT_EQ(mkdir(full("shared2").c_str(), 01777), 0);
+    ASSERT_EQ(chmod(full("shared2").c_str(), 01777), 0);
+    for (const char *name : {"shared2/mine", "shared2/theirs"}) ASSERT_EQ(mkdir(full(name).c_str(), 0755), 0);
+    theirs("shared2/theirs");
+    Listed            listed;
+    const std::string said = captureStderr([&] { listed = entries(vfsListPath("shared2", "*", FILELIST_FOLDER)); });
+    EXPECT_EQ(listed, (Listed{{"..", 1}, {"mine", 1}}));
+    const std::string theirFolder = full("shared2/theirs");
+    EXPECT_EQ(said, theirFolder + " is not read: the folder " + theirFolder + " on its way is user 4321's, in " +
+                        full("shared2") + ", a folder everyone may write, where anyone could have put it, so nothing "
+                        "in it is read. To use what it holds, copy that folder into a folder of your own and start "
+                        "the game there.\n");
 }

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 #include "capture.h"
 #include "fileopen.h"
@@ -490,25 +491,27 @@ TEST(FileOpen, ARefusalIsSaidOnceWithWhatToDo)
     const Case kCases[] = {
         {{FILE_REFUSED_LINK, "/s/a.cfg", "/s", 4321, true},
          "/s/a.cfg is not read: it is a link that user 4321 made in /s, a folder everyone may write, so it is not "
-         "followed. It is skipped. To use the file it leads to, copy that file into a folder of your own.\n"},
+         "followed. It is skipped. To use the file it leads to, copy that file into a folder of your own and start "
+         "the game there.\n"},
         {{FILE_REFUSED_LINK, "/s/d", "/s", 4321, false},
          "/s/d/a.cfg is not read: the link /s/d on its way is one that user 4321 made in /s, a folder everyone may "
          "write, so it is not followed. It is skipped. To use the file it leads to, copy that file into a folder of "
-         "your own.\n"},
+         "your own and start the game there.\n"},
         {{FILE_REFUSED_LINK_NOT_OWN, "/m/a.cfg", "/m", 4321, true},
          "/m/a.cfg is not read: it is a link that user 4321 made in /m, a folder others than user 4321 can write "
          "too, so it is not followed. It is skipped. To use the file it leads to, copy that file into a folder of "
-         "your own.\n"},
+         "your own and start the game there.\n"},
         {{FILE_REFUSED_SHARED, "/s/a.cfg", "/s", 4321, true},
          "/s/a.cfg is not read: it is user 4321's file in /s, a folder everyone may write, where anyone could have "
-         "put it. It is skipped. To use it, copy it into a folder of your own.\n"},
+         "put it. It is skipped. To use it, copy it into a folder of your own and start the game there.\n"},
         {{FILE_REFUSED_NOT_OWN, "/m/a.cfg", "/m", 4321, true},
          "/m/a.cfg is not read: it is user 4321's file in /m, a folder others than user 4321 can write too, so it "
-         "is not taken for yours. It is skipped. To use it, copy it into a folder of your own.\n"},
+         "is not taken for yours. It is skipped. To use it, copy it into a folder of your own and start the game "
+         "there.\n"},
         {{FILE_REFUSED_FOLDER, "/s/sub", "/s", 4321, false},
          "/s/sub/a.cfg is not read: the folder /s/sub on its way is user 4321's, in /s, a folder everyone may "
          "write, where anyone could have put it, so nothing in it is read. It is skipped. To use what it holds, copy "
-         "that folder into a folder of your own.\n"},
+         "that folder into a folder of your own and start the game there.\n"},
     };
     for (const Case &c : kCases) {
         const std::string path = c.refused.named ? c.refused.entry : c.refused.entry + "/a.cfg";
@@ -525,5 +528,122 @@ TEST(FileOpen, ARefusalIsSaidOnceWithWhatToDo)
     });
     EXPECT_EQ(said, "/s/other/a.cfg is not read: the folder /s/other on its way is user 4321's, in /s, a folder "
                     "everyone may write, where anyone could have put it, so nothing in it is read. To use what it "
-                    "holds, copy that folder into a folder of your own.\n");
+                    "holds, copy that folder into a folder of your own and start the game there.\n");
+}
+
+// The advice says where a copy is read: the profile folder when the run has one (the game
+// looks there for data and settings); without one, a copy is read only where the game is
+// started. A file refused in that very folder is replaced there by a copy of the player's own.
+TEST(FileOpen, TheAdviceSaysWhereACopyIsRead)
+{
+    const std::string profile = "/home/u/.config/dozaduzor";
+    struct Case {
+        const char *copyFolder;   // none: the run has no profile folder
+        int32_t     kind;
+        const char *folder;       // that holds what is refused
+        const char *want;
+    };
+    const Case kCases[] = {
+        {nullptr, FILE_REFUSED_SHARED, "/s", "To use it, copy it into a folder of your own and start the game there."},
+        {"", FILE_REFUSED_NOT_OWN, "/m", "To use it, copy it into a folder of your own and start the game there."},
+        {nullptr, FILE_REFUSED_LINK, "/s",
+         "To use the file it leads to, copy that file into a folder of your own and start the game there."},
+        {nullptr, FILE_REFUSED_FOLDER, "/s",
+         "To use what it holds, copy that folder into a folder of your own and start the game there."},
+        {profile.c_str(), FILE_REFUSED_SHARED, "/s",
+         "To use it, copy it into /home/u/.config/dozaduzor, where the game looks for it."},
+        {profile.c_str(), FILE_REFUSED_LINK_NOT_OWN, "/m",
+         "To use the file it leads to, copy that file into /home/u/.config/dozaduzor, where the game looks for it."},
+        {profile.c_str(), FILE_REFUSED_FOLDER, "/s",
+         "To use what it holds, copy that folder into /home/u/.config/dozaduzor, where the game looks for it."},
+        {profile.c_str(), FILE_REFUSED_NOT_OWN, profile.c_str(), "To use it, put a copy of your own in its place."},
+        {profile.c_str(), FILE_REFUSED_LINK_NOT_OWN, profile.c_str(),
+         "To use the file it leads to, put a copy of that file in the link's place."},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.want);
+        fileReadSetCopyFolder(c.copyFolder);
+        const FileReadRefusal refused{c.kind, std::string(c.folder) + "/a.cfg", c.folder, 4321, true};
+        EXPECT_EQ(fileReadRefusalAdvice(refused), c.want);
+    }
+    // Named as the player gave it, and recognised as the folder the walk names (links followed).
+    TempDir dir;
+    mkdir(dir.file("real").c_str(), 0755);
+    ASSERT_EQ(symlink("real", dir.file("named").c_str()), 0);
+    fileReadSetCopyFolder(dir.file("named").c_str());
+    EXPECT_EQ(fileReadRefusalAdvice({FILE_REFUSED_SHARED, "/s/a.cfg", "/s", 4321, true}),
+              "To use it, copy it into " + dir.file("named") + ", where the game looks for it.");
+    EXPECT_EQ(fileReadRefusalAdvice({FILE_REFUSED_NOT_OWN, dir.file("real/a.cfg"), dir.file("real"), 4321, true}),
+              "To use it, put a copy of your own in its place.");
+    fileReadSetCopyFolder(nullptr);
+}
+
+// A folder listing leaves out what the reader would refuse, judging the entry itself (a link as
+// a link): in a folder everyone may write, another user's entry of any kind.
+TEST(FileOpen, AListingPassesOverAnotherUsersEntryOfAnyKindWhereEveryoneMayWrite)
+{
+    const uid_t player = geteuid(), other = player == 4321 ? 4322 : 4321;
+    struct Case {
+        const char *name;
+        mode_t      kind;
+        uid_t       owner;
+        mode_t      folder;
+        int32_t     want;
+    };
+    const Case kCases[] = {
+        {"their file", S_IFREG, other, 01777, FILE_REFUSED_SHARED},
+        {"their link", S_IFLNK, other, 01777, FILE_REFUSED_LINK},
+        {"their folder", S_IFDIR, other, 01777, FILE_REFUSED_FOLDER},
+        {"their pipe", S_IFIFO, other, 01777, FILE_REFUSED_SHARED},
+        {"their socket", S_IFSOCK, other, 01777, FILE_REFUSED_SHARED},
+        {"their device", S_IFCHR, other, 01777, FILE_REFUSED_SHARED},
+        {"the player's pipe", S_IFIFO, player, 01777, FILE_REFUSED_NONE},
+        {"the player's folder", S_IFDIR, player, 01777, FILE_REFUSED_NONE},
+        {"the superuser's pipe", S_IFIFO, 0, 01777, FILE_REFUSED_NONE},
+        {"their file where only its owner writes", S_IFREG, other, 0755, FILE_REFUSED_NONE},
+        {"their pipe where everyone writes but not sticky", S_IFIFO, other, 0777, FILE_REFUSED_NONE},
+        {"their folder where everyone writes but not sticky", S_IFDIR, other, 0777, FILE_REFUSED_NONE},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        struct stat st {}, folder {};
+        st.st_mode     = c.kind | 0644;
+        st.st_uid      = c.owner;
+        folder.st_mode = S_IFDIR | c.folder;
+        EXPECT_EQ(fileListingJudge(FILE_READ_DATA, st, folder), c.want);
+    }
+}
+
+// Many refusals in one folder, as a listing passes them over: a few named, once each, then one
+// line that counts the rest, for each folder; a file only counted is still named when asked for
+// on its own.
+TEST(FileOpen, ManyRefusalsOfAFolderAreAFewLinesAndOneCount)
+{
+    const auto refusal = [](const std::string &folder, int32_t i) {
+        return FileReadRefusal{FILE_REFUSED_SHARED, folder + "/x" + std::to_string(i) + ".grp", folder, 4321, true};
+    };
+    const auto line = [](const FileReadRefusal &r) {
+        return r.entry + " is not read: it is user 4321's file in " + r.folder + ", a folder everyone may write, "
+               "where anyone could have put it. To use it, copy it into a folder of your own and start the game "
+               "there.\n";
+    };
+    const std::string said = captureStderr([&] {
+        for (int32_t pass = 0; pass < 2; pass++) {
+            for (const auto &[folder, n] : {std::pair<std::string, int32_t>{"/many", 7}, {"/few", 4}})
+                for (int32_t i = 0; i < n; i++)
+                    fileReadSayRefusalAmong(refusal(folder, i).entry.c_str(), refusal(folder, i));
+            fileReadSayRefusalCounts();
+        }
+    });
+    std::string want;
+    for (int32_t i = 0; i < 3; i++) want += line(refusal("/many", i));
+    for (int32_t i = 0; i < 3; i++) want += line(refusal("/few", i));
+    want += "... and 4 more files of other users in /many are not read either.\n"
+            "... and 1 more file of another user in /few is not read either.\n";
+    EXPECT_EQ(said, want);
+    const std::string asked = captureStderr([&] {
+        for (int32_t i : {5, 5, 1}) fileReadSayRefusal(refusal("/many", i).entry.c_str(), refusal("/many", i), "");
+        fileReadSayRefusalCounts();
+    });
+    EXPECT_EQ(asked, line(refusal("/many", 5)));
 }

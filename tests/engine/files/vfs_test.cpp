@@ -441,10 +441,11 @@ TEST_F(Vfs, AnotherUsersFolderBelowASharedSearchFolderIsPassedOverAndDescribed)
     });
     EXPECT_EQ(err, shared + "/sub/a.def is not read: the folder " + shared + "/sub on its way is user 4321's, in " +
                        shared + ", a folder everyone may write, where anyone could have put it, so nothing in it is "
-                       "read. To use what it holds, copy that folder into a folder of your own.\n" +
+                       "read. To use what it holds, copy that folder into a folder of your own and start the game "
+                       "there.\n" +
                        shared + "/other.def is not read: it is user 4321's file in " + shared +
                        ", a folder everyone may write, where anyone could have put it. To use it, copy it into a "
-                       "folder of your own.\n");
+                       "folder of your own and start the game there.\n");
     struct Case {
         const char *name;
         std::string why;

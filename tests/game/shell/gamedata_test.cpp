@@ -142,7 +142,8 @@ TEST(GameData, AnotherUsersCacheIsNotTrusted)
     EXPECT_EQ(count(log, " Checksumming mine.grp"), 1u) << log;
     EXPECT_EQ(count(err, "grpfiles.cache is not read: it is user 4321's file in " + s.path.string() +
                              ", a folder others than user 4321 can write too, so it is not taken for yours. The game "
-                             "data is checksummed again. To use it, copy it into a folder of your own.\n"),
+                             "data is checksummed again. To use it, copy it into a folder of your own and start "
+                             "the game there.\n"),
               1u)
         << err;
 }
@@ -195,7 +196,7 @@ TEST(GameData, RefusedAndUnreadableFilesAreSaidOnceWithTheRightReason)
         EXPECT_EQ(count(log, std::string("Skipping \"") + name), 0u) << log;
         EXPECT_EQ(count(err, s.path.string() + "/" + name + " is not read: it is user 4321's file in " +
                                  s.path.string() + ", a folder everyone may write, where anyone could have put it. To "
-                                 "use it, copy it into a folder of your own.\n"),
+                                 "use it, copy it into a folder of your own and start the game there.\n"),
                   1u)
             << err;
     }
