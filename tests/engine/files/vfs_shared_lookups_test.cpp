@@ -245,3 +245,61 @@ TEST_F(VfsSharedLookups, AnotherUsersEntryOfAnyKindAtADataNameIsPassedOver)
         forgetAll();
     }
 }
+
+// In a game folder the other user installed (theirs, 0755: what they put there is read as game
+// data) they keep exchanging their group file with their link to the player's private one. The
+// file judged is the file read: their own container may be mounted, their link is not followed
+// into the player's files, and a name judged is never opened again to find the link there.
+TEST_F(VfsSharedLookups, ALinkSwappedInAfterTheLookNeverLeadsIntoThePlayersFiles)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
+    const struct {
+        const char *name;
+        Bytes       theirs, secret;
+    } kCases[] = {
+        {"group files", grpFile({{"THEIRS.TXT", bytesOf("theirs")}}), grpFile({{"SECRET.TXT", bytesOf("the PIN")}})},
+        {"zip containers", ZipWriter().stored("theirs.txt", bytesOf("theirs")).finish(),
+         ZipWriter().stored("secret.txt", bytesOf("the PIN")).finish()},
+    };
+    constexpr int32_t kAttempts = 1000;
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir    dir;
+        SharedTree t(dir);
+        const std::string theirs = dir.file("theirs");
+        ASSERT_EQ(mkdir(theirs.c_str(), 0755), 0);
+        giveToOther(theirs);
+        dir.write("mine/secret.grp", c.secret);
+        ASSERT_EQ(chmod(dir.file("mine/secret.grp").c_str(), 0600), 0);
+        putTheirs(theirs + "/addon.grp", Kind::File, c.theirs);
+        ASSERT_EQ(symlink(dir.file("mine/secret.grp").c_str(), (theirs + "/.addon").c_str()), 0);
+        giveToOther(theirs + "/.addon");
+        ASSERT_EQ(chdir(t.here.c_str()), 0);
+        ASSERT_EQ(vfsAddSearchPath(theirs.c_str(), 0), 0);
+
+        Swapper swapper(theirs, {{"addon.grp", ".addon"}}, kOther);
+        ASSERT_TRUE(swapper.started());
+        int32_t theirsMounted = 0, secretRead = 0;
+        captureStderr([&] {
+            captureLogText([&] {
+                OrdinaryUser player(t.mine);
+                for (int32_t i = 0; i < kAttempts; i++) {
+                    vfsAddGroupFile("addon.grp");
+                    for (const char *name : {"SECRET.TXT", "THEIRS.TXT"}) {
+                        const int32_t h = vfsOpen(name, 0);
+                        if (h < 0) continue;
+                        (name[0] == 'S' ? secretRead : theirsMounted)++;
+                        vfsClose(h);
+                    }
+                    vfsCloseGroupFiles();
+                    zipClose();
+                    zipForgetContainers();
+                }
+            });
+        });
+        EXPECT_EQ(secretRead, 0) << "the player's file was mounted through their link in " << secretRead << " of "
+                                 << kAttempts << " lookups (" << swapper.swaps() << " exchanges)";
+        EXPECT_GT(theirsMounted, 0) << "their own container in their own folder is game data";
+        forgetAll();
+    }
+}
