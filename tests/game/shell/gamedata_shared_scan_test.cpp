@@ -38,67 +38,83 @@ struct Place {
 
 }  // namespace
 
-// Six folders of theirs, each exchanged with their link to the player's 0600 file (a PIN),
-// scanned a hundred times: no scan lists what the link leads to.
+// Six of their entries (a folder of theirs in a folder everyone may write, or their own file in
+// their own game folder), each exchanged with their link to the player's 0600 file (a PIN),
+// scanned a hundred times: no scan lists what the link leads to, neither by looking the name
+// up again after judging it nor by following their link into the player's files.
 TEST(GameDataSharedScan, NoChecksumOfThePlayersFileThroughASwappedLink)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
     crc32Init();
-    Place   place;
-    TempDir dir;
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-    const std::string shared = dir.file("shared"), mine = dir.file("mine");
-    ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
-    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
-    const std::string pin    = "4711\n";
-    const std::string secret = dir.write("mine/pin.txt", pin);
-    ASSERT_EQ(chmod(mine.c_str(), 0755), 0);
-    // What the private file would give away, as the cache and the problem list write it.
-    const uint32_t    crc = uint32_t(crc32(0, reinterpret_cast<const Bytef *>(pin.data()), uInt(pin.size())));
-    char              hex[16];
-    snprintf(hex, sizeof hex, "%08X", crc);
-    const std::vector<std::string> givenAway = {std::to_string(int32_t(crc)), std::to_string(crc), hex};
+    const struct {
+        const char *name;
+        mode_t      folderMode;   // the folder their entries are in: theirs unless shared
+        bool        folders;      // their entries are folders (else files)
+    } kCases[] = {
+        {"their folders in a folder everyone may write", 01777, true},
+        {"their files in their own game folder", 0755, false},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.name);
+        Place   place;
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        const std::string shared = dir.file("shared"), mine = dir.file("mine");
+        ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+        ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0);
+        if (c.folderMode != 01777) ASSERT_EQ(chown(shared.c_str(), kOther, kOther), 0);
+        const std::string pin    = "4711\n";
+        const std::string secret = dir.write("mine/pin.txt", pin);
+        ASSERT_EQ(chmod(mine.c_str(), 0755), 0);
+        // What the private file would give away, as the cache and the problem list write it.
+        const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef *>(pin.data()), uInt(pin.size())));
+        char           hex[16];
+        snprintf(hex, sizeof hex, "%08X", crc);
+        const std::vector<std::string> givenAway = {std::to_string(int32_t(crc)), std::to_string(crc), hex};
 
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (int32_t k = 0; k < 6; k++) {
-        const std::string name = "pin" + std::to_string(k) + ".grp", other = ".pin" + std::to_string(k);
-        ASSERT_EQ(mkdir((shared + "/" + name).c_str(), 0755), 0);
-        ASSERT_EQ(symlink(secret.c_str(), (shared + "/" + other).c_str()), 0);
-        for (const std::string &p : {name, other}) ASSERT_EQ(lchown((shared + "/" + p).c_str(), kOther, kOther), 0);
-        pairs.push_back({name, other});
-    }
-    ASSERT_EQ(chdir(mine.c_str()), 0);
-    ASSERT_EQ(vfsAddSearchPath(shared.c_str(), 0), 0);
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (int32_t k = 0; k < 6; k++) {
+            const std::string name = "pin" + std::to_string(k) + ".grp", other = ".pin" + std::to_string(k);
+            if (c.folders) ASSERT_EQ(mkdir((shared + "/" + name).c_str(), 0755), 0);
+            else dir.write("shared/" + name, "their own data " + std::to_string(k) + "\n");
+            ASSERT_EQ(symlink(secret.c_str(), (shared + "/" + other).c_str()), 0);
+            for (const std::string &p : {name, other}) ASSERT_EQ(lchown((shared + "/" + p).c_str(), kOther, kOther), 0);
+            pairs.push_back({name, other});
+        }
+        ASSERT_EQ(chdir(mine.c_str()), 0);
+        ASSERT_EQ(vfsAddSearchPath(shared.c_str(), 0), 0);
 
-    Swapper swapper(shared, pairs, kOther);
-    ASSERT_TRUE(swapper.started());
-    constexpr int32_t kScans = 100;
-    int32_t           cached = 0, listed = 0;
-    std::string       lastCache, lastProblems;
-    const auto        begin = std::chrono::steady_clock::now();
-    captureStderr([&] {
-        captureLogText([&] {
-            OrdinaryUser player(mine);
-            ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
-            for (int32_t i = 0; i < kScans; i++) {
-                unlink("grpfiles.cache");
-                ScanGameData();
-                const std::string cache = readFileText("grpfiles.cache");
-                std::string       problems;
-                for (const std::string &line : gameDataProblems) problems += line + "\n";
-                bool inCache = false, inProblems = false;
-                for (const std::string &text : givenAway) {
-                    inCache    = inCache || cache.find(text) != std::string::npos;
-                    inProblems = inProblems || problems.find(text) != std::string::npos;
+        Swapper swapper(shared, pairs, kOther);
+        ASSERT_TRUE(swapper.started());
+        constexpr int32_t kScans = 100;
+        int32_t           cached = 0, listed = 0;
+        std::string       lastCache, lastProblems;
+        const auto        begin = std::chrono::steady_clock::now();
+        captureStderr([&] {
+            captureLogText([&] {
+                OrdinaryUser player(mine);
+                ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+                for (int32_t i = 0; i < kScans; i++) {
+                    unlink("grpfiles.cache");
+                    ScanGameData();
+                    const std::string cache = readFileText("grpfiles.cache");
+                    std::string       problems;
+                    for (const std::string &line : gameDataProblems) problems += line + "\n";
+                    bool inCache = false, inProblems = false;
+                    for (const std::string &text : givenAway) {
+                        inCache    = inCache || cache.find(text) != std::string::npos;
+                        inProblems = inProblems || problems.find(text) != std::string::npos;
+                    }
+                    if (inCache) cached++, lastCache = cache;
+                    if (inProblems) listed++, lastProblems = problems;
                 }
-                if (inCache) cached++, lastCache = cache;
-                if (inProblems) listed++, lastProblems = problems;
-            }
+            });
         });
-    });
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    EXPECT_EQ(cached, 0) << "in the cache after " << cached << " of " << kScans << " scans (" << seconds << " s, "
-                         << swapper.swaps() << " exchanges):\n"
-                         << lastCache;
-    EXPECT_EQ(listed, 0) << "among the problems after " << listed << " of " << kScans << " scans:\n" << lastProblems;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        EXPECT_EQ(cached, 0) << "in the cache after " << cached << " of " << kScans << " scans (" << seconds << " s, "
+                             << swapper.swaps() << " exchanges):\n"
+                             << lastCache;
+        EXPECT_EQ(listed, 0) << "among the problems after " << listed << " of " << kScans << " scans:\n"
+                             << lastProblems;
+    }
 }
