@@ -172,6 +172,7 @@ static void readCommandLine(int32_t argc, char **argv)
     ParseCommandLine(argc, argv, startFolder, &cmd);
     cmd.bUseCwd = useCwd;
     for (const std::string &line : cmd.log) logPrintf("%s", line.c_str());
+    for (const std::string &line : cmd.told) logPrintfStderr("%s", line.c_str());
     for (int32_t i = 0; i < cmd.showUsage; i++) {
         char title[128];
         snprintf(title, sizeof title, "DOZaduzor %s", gameVersionText);
