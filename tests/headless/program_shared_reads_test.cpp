@@ -320,3 +320,41 @@ TEST(ProgramSharedReads, AnotherUsersSettingsNotReadAreNotWrittenOver)
             << run.err;
     }
 }
+
+// A definitions file named with -h that is another user's, in a start folder everyone may
+// write, is not read: said once, with what to do, and the log says no "Using DEF file" for it.
+// The player's own file there is used, and said to be. A file named with no option before it
+// is ignored, as by the game this follows, and that is said once, on standard error and in the
+// log, with the options that take a file.
+TEST(ProgramSharedReads, AnotherUsersDefinitionsFileIsSaidOnceAndNotUsed)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    for (const uid_t owner : {kOther, kPlayer}) {
+        SCOPED_TRACE(owner == kOther ? "another user's file" : "the player's file");
+        Machine m(true);
+        m.put("extra.def", "echo EXTRA-DEF-READ\n", owner);
+        const PlayerRun run =
+            runPlayer(m.root.path(), m.start, {"-h", "extra.def", "../data/synthetic.grp", "../data/synthetic.grp"},
+                      kLevelStarted);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.out << run.err;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out << run.err;
+        ASSERT_NE(run.out.find(kLevelStarted), std::string::npos) << "level 1 did not start\n" << run.out << run.err;
+        const std::string log  = readFileText(m.root.file("state/dozaduzor/dozaduzor.log"));
+        const bool        used = owner == kPlayer;
+        EXPECT_EQ(countOf(run.out, "EXTRA-DEF-READ\n"), used ? 1u : 0u) << run.out;
+        EXPECT_EQ(countOf(log, "Using DEF file \"extra.def\".\n"), used ? 1u : 0u) << log;
+        const std::string said = m.start + "/extra.def is not read: it is user 1001's file in " + m.start +
+                                 ", a folder everyone may write, where anyone could have put it. To use it, copy it "
+                                 "into a folder of your own.\n";
+        EXPECT_EQ(countOf(run.err, said), used ? 0u : 1u) << run.err;
+        EXPECT_EQ(countOf(run.err, "extra.def"), used ? 0u : 1u) << run.err;
+        if (!used) {
+            EXPECT_EQ(countOf(log, "extra.def"), 1u) << log;
+        }
+
+        const std::string ignored = "\"../data/synthetic.grp\" is ignored: to add game data, name it with -g; a "
+                                    "definitions file, with -h.\n";
+        EXPECT_EQ(countOf(run.err, ignored), 1u) << run.err;
+        EXPECT_EQ(countOf(log, ignored), 1u) << log;
+    }
+}

@@ -11,6 +11,7 @@
 #include "engine.h"
 #include "events.h"
 #include "filelist.h"
+#include "fileopen.h"
 #include "framelimit.h"
 #include "gameclock.h"
 #include "gameconsole.h"
@@ -63,6 +64,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static CommandLine cmd;
@@ -279,13 +281,33 @@ static void countNetworkPlayers(void)
     nPlayerCount = int16_t(nPlayerCount + bNetGame);
 }
 
+// Whether the named definitions file went unread because it is another user's, which the
+// reader said already, with what to do.
+static bool refusedAsAnotherUsers(const char *name)
+{
+    if (vfsIsOutrightPath(name)) {
+        struct stat     st;
+        FileReadRefusal refused;
+        const int       fd = fileOpenChecked(name, FILE_READ_DATA, &st, &refused);
+        if (fd >= 0) close(fd);
+        return refused.kind != FILE_REFUSED_NONE;
+    }
+    char *path = nullptr;
+    if (vfsFindFromPath(name, &path) == 0) {
+        free(path);
+        return false;
+    }
+    return errno == EACCES;
+}
+
 static void loadDefinitions(void)
 {
     const char   *name  = GetDefinitionsFileName();
     const uint32_t start = timerGetMilliseconds();
     if (!defLoadDefinitions(name))
         logPrintf("Definitions file \"%s\" loaded in %d ms.\n", name, int32_t(timerGetMilliseconds() - start));
-    else if (!cmd.defFile.empty()) {   // the default file may be absent; one the user named may not
+    else if (!cmd.defFile.empty() && !refusedAsAnotherUsers(name)) {
+        // The default file may be absent; one the user named may not.
         char why[600];
         vfsDescribeUnopened(name, why, sizeof why);
         logPrintfStderr("Definitions file \"%s\" %s.\n", name, why);
