@@ -128,8 +128,8 @@ TEST(ProgramFiles, AQuitSignalWritesTheSettingsOfTheRun)
         const ProgramRun run = runProgram(dir, {}, "ready to quit", signal);
         ASSERT_TRUE(WIFEXITED(run.status)) << "ended by the signal itself\n" << run.out << run.err;
         EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out << run.err;
-        EXPECT_EQ(countOf(run.out, "Wrote dozaduzor.cfg\n"), 1u) << run.out;
-        EXPECT_EQ(countOf(run.out, "Wrote dozaduzor_cvars.cfg\n"), 1u) << run.out;
+        EXPECT_EQ(countOf(run.out, "Wrote " + dir.file("config/dozaduzor/dozaduzor.cfg") + "\n"), 1u) << run.out;
+        EXPECT_EQ(countOf(run.out, "Wrote " + dir.file("config/dozaduzor/dozaduzor_cvars.cfg") + "\n"), 1u) << run.out;
         const std::string cvars = readFileText(dir.file("config/dozaduzor/dozaduzor_cvars.cfg"));
         EXPECT_NE(cvars.find("crosshair \"1\"\n"), std::string::npos) << cvars;
         EXPECT_NE(cvars.find("bind \"K\" \"echo signalled\"\n"), std::string::npos) << cvars;
@@ -227,11 +227,11 @@ TEST(ProgramFiles, ReadOnlySettingsFilesAreLeftAloneAndThatIsSaid)
     const std::string log = readFileText(dir.file("state/dozaduzor/dozaduzor.log"));
     for (const char *name : {"dozaduzor.cfg", "dozaduzor_cvars.cfg"}) {
         SCOPED_TRACE(name);
-        const std::string said = std::string("Error writing ") + name + ": Permission denied\n";
+        const std::string said = "Error writing " + profile + "/" + name + ": Permission denied\n";
         EXPECT_GE(countOf(run.err, said), 1u) << run.err;
         EXPECT_EQ(countOf(run.out, said), 0u) << "said twice on a terminal";
         EXPECT_GE(countOf(log, said), 1u) << log;
-        EXPECT_EQ(countOf(run.out + run.err + log, std::string("Wrote ") + name + "\n"), 0u);
+        EXPECT_EQ(countOf(run.out + run.err + log, "Wrote " + profile + "/" + name + "\n"), 0u);
         struct stat st {};
         ASSERT_EQ(stat((profile + "/" + name).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0444u);
@@ -360,7 +360,8 @@ TEST(ProgramFiles, AnotherUsersLinksInASharedStartFolderAreNotWrittenThrough)
             EXPECT_FALSE(text.find("not to be lost") != std::string::npos && (st.st_mode & 0044))
                 << e.path() << " holds a copy of the player's file that others may read";
         }
-        EXPECT_EQ(countOf(run.out + run.err, "Wrote dozaduzor.cfg"), c.stateBlocked ? 1u : 0u) << run.out << run.err;
+        const std::string settings = (c.stateBlocked ? root + "/config/dozaduzor" : start) + "/dozaduzor.cfg";
+        EXPECT_EQ(countOf(run.out + run.err, "Wrote " + settings), c.stateBlocked ? 1u : 0u) << run.out << run.err;
     }
 }
 

@@ -529,11 +529,11 @@ TEST(ProgramSharedFolder, LinksInAnotherUsersFolderChangeNoneOfThePlayersFiles)
                              "through links of your own or root's";
     for (const std::string &said :
          {"The log file " + theirs + "/dozaduzor.log cannot be written (" + rule + "): there is no log file.\n",
-          "dozaduzor_cvars.cfg is not written: " + rule + ". The link and the file it leads to are left as they are; "
-          "to keep this file, remove the link or start the game in a folder of your own.\n",
-          "grpfiles.cache is not written: " + rule + ". The link and the file it leads to are left as they are; "
-          "to keep this file, remove the link or start the game in a folder of your own.\n",
-          "DATA.VCR is not written: " + rule + ". The link and the file it leads to are left as they are; "
+          theirs + "/dozaduzor_cvars.cfg is not written: " + rule + ". The link and the file it leads to are left as "
+          "they are; to keep this file, remove the link or start the game in a folder of your own.\n",
+          theirs + "/grpfiles.cache is not written: " + rule + ". The link and the file it leads to are left as they "
+          "are; to keep this file, remove the link or start the game in a folder of your own.\n",
+          theirs + "/DATA.VCR is not written: " + rule + ". The link and the file it leads to are left as they are; "
           "to keep this file, remove the link or start the game in a folder of your own.\n"})
         EXPECT_EQ(countOf(run.err(), said), 1u) << said << "\n" << run.err();
 }
@@ -614,9 +614,9 @@ TEST(ProgramSharedFolder, BindsKeptOutByAnotherUsersLinkOrFileEndWithStatus7)
     const Case kCases[] = {
         {"another user's link to a file of root's", Planted::LinkToRootsFile, 7, rule.c_str()},
         {"another user's link to the player's read-only file", Planted::LinkToTheirOwnReadOnlyFile, 7, rule.c_str()},
-        {"another user's file", Planted::TheirFile, 7, "Error writing dozaduzor_cvars.cfg: Permission denied\n"},
+        {"another user's file", Planted::TheirFile, 7, "Error writing @/dozaduzor_cvars.cfg: Permission denied\n"},
         {"the player's own read-only file", Planted::ThePlayersReadOnlyFile, 0,
-         "Error writing dozaduzor_cvars.cfg: Permission denied\n"},
+         "Error writing @/dozaduzor_cvars.cfg: Permission denied\n"},
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
@@ -653,9 +653,10 @@ TEST(ProgramSharedFolder, BindsKeptOutByAnotherUsersLinkOrFileEndWithStatus7)
         ASSERT_TRUE(started) << run.out() << run.err();
         EXPECT_TRUE(run.endedWith(c.status)) << run.end() << "\n" << run.out() << run.err();
         std::string said = c.said;
-        if (said.find('@') != std::string::npos) said.replace(said.find('@'), 1, m.shared);
+        for (size_t at; (at = said.find('@')) != std::string::npos;) said.replace(at, 1, m.shared);
         EXPECT_GE(countOf(run.err(), said), 1u) << run.err();
-        EXPECT_TRUE(contains(run.out() + run.err(), "Wrote dozaduzor.cfg\n")) << "the settings file was not written";
+        EXPECT_TRUE(contains(run.out() + run.err(), "Wrote " + m.shared + "/dozaduzor.cfg\n"))
+            << "the settings file was not written";
         EXPECT_TRUE(stateOf(cvars) == before);
         EXPECT_TRUE(stateOf(rootsFile) == rootsBefore);
         EXPECT_TRUE(stateOf(readOnly) == readOnlyBefore);

@@ -236,7 +236,8 @@ int32_t iniSave(int32_t handle, const char *path)
     bool        opened = false;
     if (fileWriteReplacing(path, text.data(), text.size(), 0666, &error, &opened) != 0) {
         // Seen without a console: on standard error in place of standard output, so once.
-        if (!userfileRefusalSaid(error)) logPrintfStderr("Error writing %s: %s\n", path, strerror(error ? error : EIO));
+        if (!userfileRefusalSaid(error))
+            logPrintfStderr("Error writing %s: %s\n", userfileShownPath(path).c_str(), strerror(error ? error : EIO));
         return -1;
     }
     return 0;

@@ -280,11 +280,11 @@ int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode)
     if ((s->error = fileResolveLinksForWriting(path, &s->target, &refused)) != 0) {
         // Said here, where the link is known; the caller says the save failed.
         if (s->error == EACCES) {
-            const std::string why = fileLinkRefusalText(refused);
-            if (firstSaying(path, why))
+            const std::string why = fileLinkRefusalText(refused), shown = userfileShownPath(path);
+            if (firstSaying(shown.c_str(), why))
                 logPrintfStderr("%s is not written: %s. The link and the file it leads to are left as they are; to "
                                 "keep this file, remove the link or start the game in a folder of your own.\n",
-                                path, why.c_str());
+                                shown.c_str(), why.c_str());
         }
         s->target.clear();
         return -1;
@@ -301,11 +301,11 @@ int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode)
             FileReadRefusal theirs{fileReadJudge(FILE_READ_OWN, st, folder), s->target,
                                    slash ? s->target.substr(0, slash) : "/", uint32_t(st.st_uid), true};
             if (theirs.kind != FILE_REFUSED_NONE) {
-                const std::string why = fileReadRefusalText(theirs);
-                if (firstSaying(path, why))
+                const std::string why = fileReadRefusalText(theirs), shown = userfileShownPath(path);
+                if (firstSaying(shown.c_str(), why))
                     logPrintfStderr("%s is not written: %s. It is left as it is; to have yours written, start the "
                                     "game in a folder of your own.\n",
-                                    path, why.c_str());
+                                    shown.c_str(), why.c_str());
                 s->error = EACCES;
                 return -1;
             }

@@ -2,6 +2,7 @@
 #include "userfiles.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,6 +41,19 @@ std::string userfileReadPath(const char *name)
     // that the reason is reported rather than an older copy taken silently.
     if (stat(name, &here) != 0) return errno == ENOENT ? there : name;
     return newer(kept, here) ? there : name;
+}
+
+std::string userfileShownPath(const char *name)
+{
+    if (!name) return "";
+    if (name[0] == '/') return name;
+    char *here = getcwd(nullptr, 0);
+    if (!here) return name;
+    std::string shown = here;
+    free(here);
+    while (!strncmp(name, "./", 2)) name += 2;
+    if (shown.back() != '/') shown += '/';
+    return name[0] && strcmp(name, ".") ? shown + name : shown;
 }
 
 void userfileSetNothingKept(int32_t kept) { nothingKept = kept != 0; }

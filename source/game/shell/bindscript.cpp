@@ -69,9 +69,10 @@ int32_t WriteBindingsScript(void)
     if (fileWriteReplacing(bindingsScriptName, text.data(), text.size(), 0666, &error, &opened) != 0) {
         // Seen without a console: on standard error in place of standard output, so once.
         if (!userfileRefusalSaid(error))
-            logPrintfStderr("Error writing %s: %s\n", bindingsScriptName, strerror(error ? error : EIO));
+            logPrintfStderr("Error writing %s: %s\n", userfileShownPath(bindingsScriptName).c_str(),
+                            strerror(error ? error : EIO));
         return -1;
     }
-    OSD_Printf("Wrote %s\n", bindingsScriptName);
+    OSD_Printf("Wrote %s\n", userfileShownPath(bindingsScriptName).c_str());
     return 0;
 }

@@ -193,15 +193,16 @@ static void keepDamagedConfig(const char *from, const std::string &text, const s
     const int error = save.error;
     lastDamagedKept = error == 0;
     configKeptAsItIs = !lastDamagedKept;
+    const std::string shown = userfileShownPath(from), copyShown = userfileShownPath(copyName.c_str());
     if (error) {
         logPrintf("%s could not be read whole and no copy could be kept (%s: %s); defaults are used for what "
                   "it could not give, and the file is left as it is.\n",
-                  from, copyName.c_str(), strerror(error));
+                  shown.c_str(), copyShown.c_str(), strerror(error));
         return;
     }
     logPrintf("%s could not be read whole; defaults are used for what it could not give. The file as it was "
               "is kept as %s.\n",
-              from, copyName.c_str());
+              shown.c_str(), copyShown.c_str());
 }
 
 int32_t ReadConfigFile(void)
@@ -213,7 +214,8 @@ int32_t ReadConfigFile(void)
     // The file name is fixed, so there is no file of another name to offer an import from.
     int32_t parsed = 0;
     configKeptAsItIs = false;
-    const std::string from = userfileReadPath(configFileName);
+    const std::string from  = userfileReadPath(configFileName);
+    const std::string shown = userfileShownPath(from.c_str());
     // Opened once, judged by what was opened and read through it: not through a link another
     // user may have planted in a shared folder (the writer will not write through it either),
     // nor another user's file where others could have put it. What such a file holds is not
@@ -224,7 +226,7 @@ int32_t ReadConfigFile(void)
     FileReadRefusal refused;
     const int       error = fileReadChecked(from.c_str(), FILE_READ_OWN, &text, &st, &refused);
     if (error == EACCES && refused.kind != FILE_REFUSED_NONE) {
-        fileReadSayRefusal(from.c_str(), refused, "The defaults are used.");   // once, though start-up reads twice
+        fileReadSayRefusal(shown.c_str(), refused, "The defaults are used.");   // once, though start-up reads twice
         return -1;
     }
     if (error == 0) {
@@ -236,7 +238,7 @@ int32_t ReadConfigFile(void)
         static std::string saidFor;
         if (saidFor != from + strerror(error))
             logPrintf("%s could not be read (%s); the defaults are used and the file is left as it is.\n",
-                      from.c_str(), strerror(error));
+                      shown.c_str(), strerror(error));
         saidFor          = from + strerror(error);
         configKeptAsItIs = true;
         configDoc        = iniCreate(from.c_str());
@@ -310,7 +312,7 @@ int32_t WriteConfigFile(int32_t flags)
         iniFree(doc);
         configDoc = -1;
     }
-    if (saved == 0) OSD_Printf("Wrote %s\n", configFileName);
+    if (saved == 0) OSD_Printf("Wrote %s\n", userfileShownPath(configFileName).c_str());
     const int32_t bound = WriteBindingsScript();
     fflush(nullptr);
     const bool failed = (saved != 0 && !configKeptAsItIs && !leftAsItIs(configFileName)) ||

@@ -259,7 +259,8 @@ int32_t WriteGrpCache(const char *path, const std::vector<GrpCacheEntry> &entrie
     bool opened = false;
     if (fileWriteReplacing(path, text.data(), text.size(), 0666, &error, &opened) != 0) {
         // Not fatal: the next start only checksums the files again.
-        if (!userfileRefusalSaid(error)) logPrintf("Could not write %s: %s\n", path, strerror(error));
+        if (!userfileRefusalSaid(error))
+            logPrintf("Could not write %s: %s\n", userfileShownPath(path).c_str(), strerror(error));
         return -1;
     }
     return 0;
@@ -343,12 +344,13 @@ void ScanGameData(void)
     std::string       cacheText;
     struct stat       cacheStat;
     FileReadRefusal   refused;
-    const std::string cachePath = userfileReadPath(kCacheName);
+    const std::string cachePath  = userfileReadPath(kCacheName);
+    const std::string cacheShown = userfileShownPath(cachePath.c_str());
     const int cacheError = fileReadChecked(cachePath.c_str(), FILE_READ_OWN, &cacheText, &cacheStat, &refused);
     if (refused.kind != FILE_REFUSED_NONE) {
-        fileReadSayRefusal(cachePath.c_str(), refused, "The game data is checksummed again.");
+        fileReadSayRefusal(cacheShown.c_str(), refused, "The game data is checksummed again.");
     } else if (cacheError == EINVAL || cacheError == EISDIR) {
-        logPrintf("Skipping \"%s\": not a regular file\n", kCacheName);
+        logPrintf("Skipping \"%s\": not a regular file\n", cacheShown.c_str());
     } else if (cacheError == 0) {
         ParseGrpCache(cacheText.data(), cacheText.size(), &oldCache);
     }
