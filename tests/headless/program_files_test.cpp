@@ -293,10 +293,9 @@ TEST(ProgramFiles, AnotherUsersLinksInASharedStartFolderAreNotWrittenThrough)
                                   "of your own or root's";
     const Case kCases[] = {
         {"a -usecwd run", {"-usecwd"}, {"dozaduzor.cfg", "dozaduzor.log"}, false,
-         {"dozaduzor.cfg is not read: " + linkRule + ". The defaults are used. To use the file it leads to, copy "
-          "that file into a folder of your own.\n",
-          "dozaduzor.cfg is not written: " + writeRule + ". The link and the file it leads to are left as they are; "
-          "to keep this file, remove the link or start the game in a folder of your own.\n",
+         {"@/dozaduzor.cfg is neither read nor written: " + linkRule + ". The link and the file it leads to are left "
+          "as they are, and the defaults are used; to have your settings kept, start the game in a folder of your "
+          "own.\n",
           "The log file @/dozaduzor.log cannot be written (" + writeRule + "): there is no log file.\n"}},
         {"the log in the start folder", {}, {"dozaduzor.log"}, true,
          {"The log folder ^/state/dozaduzor cannot be made (Not a directory), nor can the log file @/dozaduzor.log be "
@@ -362,6 +361,8 @@ TEST(ProgramFiles, AnotherUsersLinksInASharedStartFolderAreNotWrittenThrough)
         }
         const std::string settings = (c.stateBlocked ? root + "/config/dozaduzor" : start) + "/dozaduzor.cfg";
         EXPECT_EQ(countOf(run.out + run.err, "Wrote " + settings), c.stateBlocked ? 1u : 0u) << run.out << run.err;
+        // Each file is said once, for reading and writing alike.
+        EXPECT_EQ(countOf(run.err, "dozaduzor.cfg"), c.stateBlocked ? 0u : 1u) << run.err;
     }
 }
 

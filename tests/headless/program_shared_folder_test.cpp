@@ -494,7 +494,8 @@ TEST(ProgramSharedFolder, AStoppedCarryHoldsALaterStartAtMostTheBound)
 // kernel would follow a link of the folder's owner): the player starts with -usecwd in it,
 // where the log, the binds, the cache and a recording would be written and the other user
 // has put links to the player's own files. None of them changes (bytes, place, time,
-// rights); each refusal is said, naming the link and what to do; and as the settings could
+// rights); each refusal is said once, naming the file by its full path, the link and what to
+// do (the data cache's in the log alone: it only spares checksums); and as the settings could
 // not be kept, the quit ends with status 7.
 TEST(ProgramSharedFolder, LinksInAnotherUsersFolderChangeNoneOfThePlayersFiles)
 {
@@ -527,15 +528,16 @@ TEST(ProgramSharedFolder, LinksInAnotherUsersFolderChangeNoneOfThePlayersFiles)
     EXPECT_TRUE(treeOf(theirs) == theirsBefore) << "the other user's folder was changed";
     const std::string rule = "it is a link that user 1001 made in " + theirs + ", and files are written only "
                              "through links of your own or root's";
+    const std::string left = ". The link and the file it leads to are left as they are; to keep this file, remove "
+                             "the link or start the game in a folder of your own.\n";
     for (const std::string &said :
          {"The log file " + theirs + "/dozaduzor.log cannot be written (" + rule + "): there is no log file.\n",
-          theirs + "/dozaduzor_cvars.cfg is not written: " + rule + ". The link and the file it leads to are left as "
-          "they are; to keep this file, remove the link or start the game in a folder of your own.\n",
-          theirs + "/grpfiles.cache is not written: " + rule + ". The link and the file it leads to are left as they "
-          "are; to keep this file, remove the link or start the game in a folder of your own.\n",
-          theirs + "/DATA.VCR is not written: " + rule + ". The link and the file it leads to are left as they are; "
-          "to keep this file, remove the link or start the game in a folder of your own.\n"})
+          theirs + "/dozaduzor_cvars.cfg is not written: " + rule + left,
+          theirs + "/DATA.VCR is not written: " + rule + left})
         EXPECT_EQ(countOf(run.err(), said), 1u) << said << "\n" << run.err();
+    // With no log file, what it would hold is on standard output.
+    EXPECT_EQ(countOf(run.out(), theirs + "/grpfiles.cache is not written: " + rule + left), 1u) << run.out();
+    EXPECT_FALSE(contains(run.err(), "grpfiles.cache")) << run.err();
 }
 
 // With KORVAX_LOGSTDOUT=TRUE, standard output goes to stdout.txt in the start folder only
@@ -595,8 +597,8 @@ TEST(ProgramSharedFolder, StdoutGoesOnlyToAFileOfThePlayersOwn)
 // The quit ends with status 7 when the binds could not be written because another user's
 // link or file holds their name in the shared start folder of a -usecwd run, wherever the
 // link leads (a file of root's, or the player's own file made read-only); the refusal is
-// said. Only the player's own file, made read-only by the player, is left as it is on
-// purpose: that quit ends with 0.
+// said once, for reading and writing alike. Only the player's own file, made read-only by
+// the player, is left as it is on purpose: that quit ends with 0.
 TEST(ProgramSharedFolder, BindsKeptOutByAnotherUsersLinkOrFileEndWithStatus7)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
@@ -607,14 +609,18 @@ TEST(ProgramSharedFolder, BindsKeptOutByAnotherUsersLinkOrFileEndWithStatus7)
         int         status;
         const char *said;   // on standard error; @ stands for the start folder
     };
-    const std::string rule = "dozaduzor_cvars.cfg is not written: it is a link that user 1001 made in @, and files "
-                             "are written only through links of your own or root's. The link and the file it leads "
-                             "to are left as they are; to keep this file, remove the link or start the game in a "
-                             "folder of your own.\n";
+    const std::string rule = "@/dozaduzor_cvars.cfg is neither read nor written: it is a link that user 1001 made in "
+                             "@, a folder everyone may write, so it is not followed. The link and the file it leads "
+                             "to are left as they are, and the default binds are used; to have your binds kept, "
+                             "start the game in a folder of your own.\n";
+    const std::string theirFile = "@/dozaduzor_cvars.cfg is neither read nor written: it is user 1001's file in @, a "
+                                  "folder everyone may write, where anyone could have put it. It is left as it is, and "
+                                  "the default binds are used; to have your binds kept, start the game in a folder of "
+                                  "your own.\n";
     const Case kCases[] = {
         {"another user's link to a file of root's", Planted::LinkToRootsFile, 7, rule.c_str()},
         {"another user's link to the player's read-only file", Planted::LinkToTheirOwnReadOnlyFile, 7, rule.c_str()},
-        {"another user's file", Planted::TheirFile, 7, "Error writing @/dozaduzor_cvars.cfg: Permission denied\n"},
+        {"another user's file", Planted::TheirFile, 7, theirFile.c_str()},
         {"the player's own read-only file", Planted::ThePlayersReadOnlyFile, 0,
          "Error writing @/dozaduzor_cvars.cfg: Permission denied\n"},
     };
@@ -654,12 +660,69 @@ TEST(ProgramSharedFolder, BindsKeptOutByAnotherUsersLinkOrFileEndWithStatus7)
         EXPECT_TRUE(run.endedWith(c.status)) << run.end() << "\n" << run.out() << run.err();
         std::string said = c.said;
         for (size_t at; (at = said.find('@')) != std::string::npos;) said.replace(at, 1, m.shared);
-        EXPECT_GE(countOf(run.err(), said), 1u) << run.err();
+        EXPECT_EQ(countOf(run.err(), said), 1u) << run.err();
+        EXPECT_EQ(countOf(run.err(), "dozaduzor_cvars.cfg"), 1u) << run.err();
         EXPECT_TRUE(contains(run.out() + run.err(), "Wrote " + m.shared + "/dozaduzor.cfg\n"))
             << "the settings file was not written";
         EXPECT_TRUE(stateOf(cvars) == before);
         EXPECT_TRUE(stateOf(rootsFile) == rootsBefore);
         EXPECT_TRUE(stateOf(readOnly) == readOnlyBefore);
+    }
+}
+
+// Another user's -usecwd run left its files in a start folder everyone may write (its
+// settings, binds, data cache and, in one row, its log); the player's -usecwd run there says
+// each file once over the whole run, on standard error and in the log: not again at each save,
+// nor as a bare "Error writing" after the reason was said. The data cache is simply not used:
+// one log line, nothing on standard error and no advice to copy it. Every file stays theirs as
+// it was, and as the settings were not kept, the quit ends with status 7.
+TEST(ProgramSharedFolder, AnotherUsersLeftoversAreSaidOnceEach)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    for (const bool theirLog : {false, true}) {
+        SCOPED_TRACE(theirLog ? "their log too" : "no log of theirs");
+        SharedMachine            m;
+        std::vector<std::string> left = {"dozaduzor.cfg", "dozaduzor_cvars.cfg", "grpfiles.cache"};
+        if (theirLog) left.push_back("dozaduzor.log");
+        for (const std::string &name : left) {
+            m.root.write("shared/" + name, "; user 1001's " + name + "\n");
+            plantAsTheOtherUser(m.shared + "/" + name);
+            ASSERT_EQ(chmod((m.shared + "/" + name).c_str(), 0644), 0);
+        }
+        const auto sharedBefore = treeOf(m.shared);
+
+        PlayerRun run(m.root.path(), m.shared, {"-usecwd", "-quick", "-h", m.root.file("data/ready.def")}, "run");
+        const bool started = run.waitFor("STARTED UP");
+        run.signal(SIGTERM);
+        ASSERT_TRUE(started) << run.out() << run.err();
+        EXPECT_TRUE(run.endedWith(7)) << run.end() << "\n" << run.out() << run.err();
+        // Without a log file, what it would hold is on standard output and standard error.
+        const std::string log = theirLog ? run.out() + run.err() : readFileText(m.shared + "/dozaduzor.log");
+        const std::string theirs = "it is user 1001's file in " + m.shared + ", a folder everyone may write, where "
+                                   "anyone could have put it";
+        const std::string settings = m.shared + "/dozaduzor.cfg is neither read nor written: " + theirs + ". It is "
+                                     "left as it is, and the defaults are used; to have your settings kept, start the "
+                                     "game in a folder of your own.\n";
+        const std::string binds = m.shared + "/dozaduzor_cvars.cfg is neither read nor written: " + theirs + ". It is "
+                                  "left as it is, and the default binds are used; to have your binds kept, start the "
+                                  "game in a folder of your own.\n";
+        const std::string cache = m.shared + "/grpfiles.cache is not used: " + theirs + ". The game data is "
+                                  "checksummed again, and the file is left as it is.\n";
+        EXPECT_EQ(countOf(run.err(), settings), 1u) << run.err();
+        EXPECT_EQ(countOf(run.err(), binds), 1u) << run.err();
+        EXPECT_EQ(countOf(log, cache), 1u) << log;
+        for (const auto &[name, onStderr] : {std::pair{"dozaduzor.cfg", 1u}, std::pair{"dozaduzor_cvars.cfg", 1u},
+                                             std::pair{"grpfiles.cache", 0u}}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(countOf(run.err(), name), onStderr) << run.err();
+            EXPECT_EQ(countOf(log, name), 1u) << log;
+        }
+        EXPECT_EQ(countOf(run.err(), "dozaduzor.log"), theirLog ? 1u : 0u) << run.err();
+        EXPECT_FALSE(contains(run.out() + run.err(), "Error writing")) << run.err();
+        EXPECT_FALSE(contains(run.out() + run.err(), "copy it into a folder of your own")) << run.err();
+        auto sharedAfter = treeOf(m.shared);
+        if (!theirLog) sharedAfter.erase("/dozaduzor.log");   // the player's own, made by the run
+        EXPECT_TRUE(sharedAfter == sharedBefore) << "another user's file was changed";
     }
 }
 

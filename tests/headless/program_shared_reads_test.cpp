@@ -263,7 +263,10 @@ TEST(ProgramSharedReads, ThePlayersPrivateFileIsNotReadThroughAnotherUsersLinkOr
     const std::string theirs = " is not read: it is user 1001's file in @, a folder everyone may write, where anyone "
                                "could have put it. To use it, copy it into a folder of your own.\n";
     const Case kCases[] = {
-        {"a link as the binds script", "dozaduzor_cvars.cfg", nullptr, "@/dozaduzor_cvars.cfg" + linked},
+        {"a link as the binds script", "dozaduzor_cvars.cfg", nullptr,
+         "@/dozaduzor_cvars.cfg is neither read nor written: it is a link that user 1001 made in @, a folder everyone "
+         "may write, so it is not followed. The link and the file it leads to are left as they are, and the default "
+         "binds are used; to have your binds kept, start the game in a folder of your own.\n"},
         {"a link as the start-up script", "dozaduzor_autoexec.cfg", nullptr, "@/dozaduzor_autoexec.cfg" + linked},
         {"a start-up script that runs it", nullptr, "dozaduzor_autoexec.cfg", "@/dozaduzor_autoexec.cfg" + theirs},
     };
@@ -289,8 +292,8 @@ TEST(ProgramSharedReads, ThePlayersPrivateFileIsNotReadThroughAnotherUsersLinkOr
 
 // With -usecwd in a start folder everyone may write but without the sticky bit, another
 // user's settings and binds there, which the system would let the player replace, are not read
-// as the player's and not written over either: both stay as they were, each refusal is said,
-// and the run ends with status 7 as its settings could not be kept.
+// as the player's and not written over either: both stay as they were, each is said once, for
+// reading and writing alike, and the run ends with status 7 as its settings could not be kept.
 TEST(ProgramSharedReads, AnotherUsersSettingsNotReadAreNotWrittenOver)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
@@ -313,11 +316,14 @@ TEST(ProgramSharedReads, AnotherUsersSettingsNotReadAreNotWrittenOver)
         struct stat st {};
         ASSERT_EQ(stat((m.start + "/" + name).c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, kOther);
-        EXPECT_NE(run.err.find(std::string(name) + " is not written: it is user 1001's file in " + m.start +
-                               ", a folder others than user 1001 can write too, so it is not taken for yours. It is "
-                               "left as it is; to have yours written, start the game in a folder of your own.\n"),
-                  std::string::npos)
-            << run.err;
+        const bool        binds = std::string(name) == "dozaduzor_cvars.cfg";
+        const std::string said  = m.start + "/" + name + " is neither read nor written: it is user 1001's file in " +
+                                 m.start + ", a folder others than user 1001 can write too, so it is not taken for "
+                                 "yours. It is left as it is, and " + (binds ? "the default binds" : "the defaults") +
+                                 " are used; to have your " + (binds ? "binds" : "settings") + " kept, start the game "
+                                 "in a folder of your own.\n";
+        EXPECT_EQ(countOf(run.err, said), 1u) << said << "\n" << run.err;
+        EXPECT_EQ(countOf(run.err, name), 1u) << run.err;
     }
 }
 

@@ -138,13 +138,19 @@ void syncFolderOf(const std::string &path)
 
 
 // A refusal is said once for each file and reason, however often the file is saved (the
-// settings at start-up and again at the quit): the save's own failure line follows each time.
-bool firstSaying(const char *path, const std::string &why)
+// settings at start-up and again at the quit), and the save is marked told each time, so its
+// caller adds no line of its own.
+void tellOnce(FileSave *s, int32_t tell, const std::string &shown, const std::string &why, const std::string &line)
 {
     static std::mutex             lock;
     static std::set<std::string> &said = *new std::set<std::string>;   // never torn down: any ending may still save
-    std::lock_guard<std::mutex>   hold(lock);
-    return said.insert(std::string(path) + '\n' + why).second;
+    s->told = true;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!said.insert(shown + '\n' + why).second) return;
+    }
+    if (tell == FILE_SAVE_TELL_LOG) logPrintf("%s\n", line.c_str());
+    else logPrintfStderr("%s\n", line.c_str());
 }
 
 }  // namespace
@@ -262,12 +268,13 @@ uint32_t fileModeForNew(uint32_t mode)
     return mode & ~uint32_t(mask) & 07777;
 }
 
-int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode)
+int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode, int32_t tell)
 {
     *s = FileSave();
     // A run told that it keeps none of the user's files writes none, wherever it is.
     if (userfileNothingKept()) {
         s->error = EPERM;
+        s->told  = true;
         return -1;
     }
     if (!path || !path[0]) {
@@ -281,10 +288,9 @@ int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode)
         // Said here, where the link is known; the caller says the save failed.
         if (s->error == EACCES) {
             const std::string why = fileLinkRefusalText(refused), shown = userfileShownPath(path);
-            if (firstSaying(shown.c_str(), why))
-                logPrintfStderr("%s is not written: %s. The link and the file it leads to are left as they are; to "
-                                "keep this file, remove the link or start the game in a folder of your own.\n",
-                                shown.c_str(), why.c_str());
+            tellOnce(s, tell, shown, why,
+                     shown + " is not written: " + why + ". The link and the file it leads to are left as they are; "
+                     "to keep this file, remove the link or start the game in a folder of your own.");
         }
         s->target.clear();
         return -1;
@@ -302,10 +308,9 @@ int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode)
                                    slash ? s->target.substr(0, slash) : "/", uint32_t(st.st_uid), true};
             if (theirs.kind != FILE_REFUSED_NONE) {
                 const std::string why = fileReadRefusalText(theirs), shown = userfileShownPath(path);
-                if (firstSaying(shown.c_str(), why))
-                    logPrintfStderr("%s is not written: %s. It is left as it is; to have yours written, start the "
-                                    "game in a folder of your own.\n",
-                                    shown.c_str(), why.c_str());
+                tellOnce(s, tell, shown, why,
+                         shown + " is not written: " + why + ". It is left as it is; to have yours written, start "
+                         "the game in a folder of your own.");
                 s->error = EACCES;
                 return -1;
             }
@@ -420,15 +425,19 @@ int32_t fileSavePublish(FileSave *s)
     return 0;
 }
 
+int32_t fileWriteWhole(FileSave *s, const char *path, const void *data, size_t size, uint32_t newFileMode,
+                       int32_t tell)
+{
+    if (fileSaveBegin(s, path, newFileMode, tell) != 0) return -1;
+    fileSaveWrite(s, data, size);
+    return fileSaveCommit(s);
+}
+
 int32_t fileWriteReplacing(const char *path, const void *data, size_t size, uint32_t newFileMode, int *error,
                            bool *opened)
 {
     FileSave s;
-    int32_t  r = fileSaveBegin(&s, path, newFileMode);
-    if (r == 0) {
-        fileSaveWrite(&s, data, size);
-        r = fileSaveCommit(&s);
-    }
+    const int32_t r = fileWriteWhole(&s, path, data, size, newFileMode);
     *error  = s.error;
     *opened = s.opened;
     return r;

@@ -1,5 +1,6 @@
 // userfiles.cpp: see userfiles.h.
 #include "userfiles.h"
+#include "fileopen.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -56,8 +57,16 @@ std::string userfileShownPath(const char *name)
     return name[0] && strcmp(name, ".") ? shown + name : shown;
 }
 
+std::string userfileNeitherReadNorWritten(const char *path, const FileReadRefusal &refused, const char *instead,
+                                          const char *what)
+{
+    const bool        link = refused.kind == FILE_REFUSED_LINK || refused.kind == FILE_REFUSED_LINK_NOT_OWN;
+    const std::string left = link ? "The link and the file it leads to are left as they are" : "It is left as it is";
+    return userfileShownPath(path) + " is neither read nor written: " + fileReadRefusalText(refused) + ". " + left +
+           ", and " + instead + " are used; to have your " + what + " kept, start the game in a folder of your own.\n";
+}
+
 void userfileSetNothingKept(int32_t kept) { nothingKept = kept != 0; }
 
 bool userfileNothingKept(void) { return nothingKept; }
 
-bool userfileRefusalSaid(int error) { return nothingKept && (error == EACCES || error == EPERM || error == EROFS); }

@@ -156,6 +156,9 @@ int32_t ConfigDrawDepth(void) { return videoDepthUsable(gameConfig.ScreenBPP) ? 
 // copy can be kept the file itself is not written over while it is loaded. Start-up reads the
 // file twice: the same damaged file is copied and reported once.
 static bool configKeptAsItIs;
+// The file at the name written is another user's (or their link) that is not read as the
+// player's: it is not written over either, and the settings are not kept.
+static bool configTheirs;
 
 struct FileIdentity {
     dev_t    dev;
@@ -214,6 +217,7 @@ int32_t ReadConfigFile(void)
     // The file name is fixed, so there is no file of another name to offer an import from.
     int32_t parsed = 0;
     configKeptAsItIs = false;
+    configTheirs     = false;
     const std::string from  = userfileReadPath(configFileName);
     const std::string shown = userfileShownPath(from.c_str());
     // Opened once, judged by what was opened and read through it: not through a link another
@@ -226,7 +230,17 @@ int32_t ReadConfigFile(void)
     FileReadRefusal refused;
     const int       error = fileReadChecked(from.c_str(), FILE_READ_OWN, &text, &st, &refused);
     if (error == EACCES && refused.kind != FILE_REFUSED_NONE) {
-        fileReadSayRefusal(shown.c_str(), refused, "The defaults are used.");   // once, though start-up reads twice
+        if (from != configFileName) {
+            fileReadSayRefusal(shown.c_str(), refused, "The defaults are used.");   // once, though start-up reads twice
+            return -1;
+        }
+        // The file the settings are written to: the writer would refuse it for the same reason,
+        // so it is one line for both, and no write is tried.
+        configTheirs = true;
+        static std::string saidLine;
+        const std::string  line = userfileNeitherReadNorWritten(from.c_str(), refused, "the defaults", "settings");
+        if (saidLine != line) logPrintfStderr("%s", line.c_str());   // once, though start-up reads twice
+        saidLine = line;
         return -1;
     }
     if (error == 0) {
@@ -289,7 +303,7 @@ int32_t WriteConfigFile(int32_t flags)
     iniPutNumber(doc, "Screen Setup", "ScreenWidth", gameConfig.ScreenWidth, 0);
 
     if (flags & CONFIG_WRITE_SETUP_ONLY) {
-        const int32_t saved = configKeptAsItIs ? 0 : iniSave(doc, configFileName);
+        const int32_t saved = configTheirs ? -1 : configKeptAsItIs ? 0 : iniSave(doc, configFileName);
         iniFree(doc);
         configDoc = -1;
         return saved == 0 || leftAsItIs(configFileName) ? 0 : -1;
@@ -307,7 +321,7 @@ int32_t WriteConfigFile(int32_t flags)
 
     // The store writes beside the file and renames, so a failed save keeps the old file;
     // it reports the failure itself.
-    const int32_t saved = configKeptAsItIs ? -1 : iniSave(doc, configFileName);
+    const int32_t saved = configKeptAsItIs || configTheirs ? -1 : iniSave(doc, configFileName);
     if (!(flags & CONFIG_WRITE_KEEP_LOADED)) {
         iniFree(doc);
         configDoc = -1;

@@ -2,6 +2,7 @@
 // command line, search paths, engine, game data, console set-up and scripts, engine start and
 // video mode, definitions, sound and the game's services; then the game runs until a quit.
 #include "app.h"
+#include "bindscript.h"
 #include "cmdline.h"
 #include "config.h"
 #include "def.h"
@@ -267,7 +268,7 @@ static void runStartupScripts(void)
 {
     // From the profile when it could not be written and holds the newer copy. Both are run whole
     // even when a quit is asked meanwhile: the quit writes the settings back from what they set.
-    OSD_ExecWhole(userfileReadPath("dozaduzor_cvars.cfg").c_str());
+    RunBindingsScript();
     OSD_ExecWhole(userfileReadPath("dozaduzor_autoexec.cfg").c_str());
 }
 
