@@ -260,10 +260,15 @@ std::vector<Row> rows(void)
                      // The binds could not be written at the quit: not a clean quit.
                      EXPECT_TRUE(run.exited(7)) << run.output;
                      EXPECT_TRUE(contains(run.log, "/piped.def\": not a regular file\n")) << run.log;
-                     EXPECT_TRUE(contains(run.log, "Skipping \"" + run.profile("grpfiles.cache") + "\": not a regular file\n")) << run.log;
-                     EXPECT_TRUE(contains(run.log, "/dozaduzor_cvars.cfg\": not a regular file\n")) << run.log;
-                     // The cvar script is not written over the pipe, and that is said.
-                     EXPECT_TRUE(contains(run.log, "Error writing " + run.profile("dozaduzor_cvars.cfg") + ": ")) << run.log;
+                     // The cache and the cvar script are not written over their pipes, and that is said
+                     // once for each, with what stands there and what to do.
+                     for (const char *name : {"grpfiles.cache", "dozaduzor_cvars.cfg"}) {
+                         const std::string said = run.profile(name) + " is not written: a pipe of yours stands at "
+                                                  "that name. It is left as it is; to have the file written, move the "
+                                                  "pipe away.\n";
+                         EXPECT_EQ(countOf(run.log, said), 1u) << run.log;
+                         EXPECT_EQ(countOf(run.log, name), 1u) << run.log;
+                     }
                      EXPECT_TRUE(contains(run.log, "Wrote " + run.profile("dozaduzor.cfg"))) << run.log;
                      for (const std::string &pipe : {run.folder + "/piped.def", run.profile("grpfiles.cache"),
                                                      run.profile("dozaduzor_cvars.cfg")}) {

@@ -15,8 +15,10 @@
 #include <map>
 #include <string>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -667,6 +669,77 @@ TEST(ProgramSharedFolder, BindsKeptOutByAnotherUsersLinkOrFileEndWithStatus7)
         EXPECT_TRUE(stateOf(cvars) == before);
         EXPECT_TRUE(stateOf(rootsFile) == rootsBefore);
         EXPECT_TRUE(stateOf(readOnly) == readOnlyBefore);
+    }
+}
+
+// What stands at a name where the program writes a file: made by the test, given to owner.
+enum class NoFile { Socket, Pipe, Folder };
+
+void makeNoFile(const std::string &path, NoFile kind, uid_t owner)
+{
+    switch (kind) {
+    case NoFile::Socket: {
+        const int   fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un at {};
+        at.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof at.sun_path) << path;
+        memcpy(at.sun_path, path.c_str(), path.size() + 1);
+        ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr *>(&at), sizeof at), 0) << strerror(errno);
+        close(fd);   // the socket's name stays
+        break;
+    }
+    case NoFile::Pipe: ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); break;
+    case NoFile::Folder: ASSERT_EQ(mkdir(path.c_str(), 0755), 0); break;
+    }
+    ASSERT_EQ(lchown(path.c_str(), owner, owner), 0);
+}
+
+// A -usecwd run in a folder everyone may write, where a socket, a pipe or a folder stands at
+// the name of the settings or the binds: another user's (left there by a run of theirs) or the
+// player's own. The file is not written, the thing stays as it was, and exactly one line,
+// on standard error and in the log, names the file by its full path, what stands there and
+// whose it is, with what helps: a folder of the player's own for another user's thing (the
+// player cannot remove it there), moving it away for the player's own. As the settings were
+// not kept, the quit ends with status 7.
+TEST(ProgramSharedFolder, NoFileAtTheNameOfTheSettingsIsSaidOnceAndEndsWithStatus7)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    struct Case {
+        const char *file;
+        NoFile      kind;
+        const char *kindName;
+        uid_t       owner;
+    };
+    std::vector<Case> cases;
+    for (const char *file : {"dozaduzor.cfg", "dozaduzor_cvars.cfg"})
+        for (const auto &[kind, kindName] :
+             {std::pair{NoFile::Socket, "socket"}, std::pair{NoFile::Pipe, "pipe"}, std::pair{NoFile::Folder, "folder"}})
+            for (const uid_t owner : {kOther, kPlayer}) cases.push_back({file, kind, kindName, owner});
+    for (const Case &c : cases) {
+        const bool theirs = c.owner == kOther;
+        SCOPED_TRACE(std::string(c.file) + ", " + (theirs ? "another user's " : "the player's ") + c.kindName);
+        SharedMachine     m;
+        const std::string path = m.shared + "/" + c.file;
+        makeNoFile(path, c.kind, c.owner);
+        const FileState before = stateOf(path);
+
+        PlayerRun run(m.root.path(), m.shared, {"-usecwd", "-quick", "-h", m.root.file("data/ready.def")}, "run");
+        const bool started = run.waitFor("STARTED UP");
+        run.signal(SIGTERM);
+        ASSERT_TRUE(started) << run.out() << run.err();
+        EXPECT_TRUE(run.endedWith(7)) << run.end() << "\n" << run.out() << run.err();
+        const std::string kind = c.kindName;
+        const std::string said =
+            path + " is not written: " + (theirs ? "user 1001's " + kind : "a " + kind + " of yours") +
+            " stands at that name. It is left as it is; " +
+            (theirs ? "to have yours written, start the game in a folder of your own.\n"
+                    : "to have the file written, move the " + kind + " away.\n");
+        const std::string log = readFileText(m.shared + "/dozaduzor.log");
+        EXPECT_EQ(countOf(run.err(), said), 1u) << said << "\n" << run.err();
+        EXPECT_EQ(countOf(log, said), 1u) << said << "\n" << log;
+        EXPECT_EQ(countOf(run.err(), c.file), 1u) << run.err();
+        EXPECT_EQ(countOf(log, c.file), 1u) << log;
+        EXPECT_TRUE(stateOf(path) == before) << "what stands there was changed";
     }
 }
 

@@ -153,6 +153,39 @@ void tellOnce(FileSave *s, int32_t tell, const std::string &shown, const std::st
     else logPrintfStderr("%s\n", line.c_str());
 }
 
+const char *kindOfNonFile(mode_t mode)
+{
+    if (S_ISDIR(mode)) return "folder";
+    if (S_ISFIFO(mode)) return "pipe";
+    if (S_ISSOCK(mode)) return "socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "device";
+    return "special file";
+}
+
+// No file stands at the target's name (a folder, a pipe, a socket), which a rename would
+// remove or fail on: said with whose it is and what helps. What the player may take away
+// (theirs, or anything in a folder of theirs) is to be moved; in a folder where only its
+// owner may remove it (sticky, as /tmp), a folder of the player's own is the way.
+void tellNoFile(FileSave *s, int32_t tell, const char *path, const struct stat &st)
+{
+    const uid_t       self = geteuid();
+    const std::string kind = kindOfNonFile(st.st_mode);
+    const std::string what =
+        st.st_uid == self ? "a " + kind + " of yours" : "user " + std::to_string(st.st_uid) + "'s " + kind;
+    const size_t      slash = s->target.rfind('/');
+    const std::string folderName = slash ? s->target.substr(0, slash) : "/";
+    struct stat       folder;
+    const bool        removable = st.st_uid == self || self == 0 ||
+                           (stat(folderName.c_str(), &folder) == 0 &&
+                            faccessat(AT_FDCWD, folderName.c_str(), W_OK | X_OK, AT_EACCESS) == 0 &&
+                            (!(folder.st_mode & S_ISVTX) || folder.st_uid == self));
+    const std::string help = removable ? "to have the file written, move the " + kind + " away"
+                                       : "to have yours written, start the game in a folder of your own";
+    const std::string shown = userfileShownPath(path);
+    tellOnce(s, tell, shown, what,
+             shown + " is not written: " + what + " stands at that name. It is left as it is; " + help + ".");
+}
+
 }  // namespace
 
 bool fileLinkMayBeFollowed(uint32_t linkOwner, uint32_t folderOwner, uint32_t folderMode, uint32_t follower)
@@ -315,7 +348,10 @@ int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode, int32
                 return -1;
             }
         }
-        if ((s->error = refusalOf(s->target, st)) != 0) return -1;
+        if ((s->error = refusalOf(s->target, st)) != 0) {
+            if (!S_ISREG(st.st_mode)) tellNoFile(s, tell, path, st);
+            return -1;
+        }
         mode = st.st_mode & 07777;
     } else {
         mode = mode_t(fileModeForNew(newFileMode));

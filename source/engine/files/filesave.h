@@ -32,8 +32,9 @@ struct FileSave {
     std::string temp;          // the new file beside it, until the commit or the abort
 };
 
-// Where a refusal of the writer's own is said (another user's link or file), once a run for
-// each file and reason, naming the file by its full path: on standard error and in the log for a file the player keeps, in the
+// Where a refusal of the writer's own is said (another user's link or file, or no file at all
+// at the name: a folder, a pipe, a socket), once a run for each file and reason, naming the
+// file by its full path: on standard error and in the log for a file the player keeps, in the
 // log alone for a cache the program can do without. A run that keeps nothing was told so once.
 enum : int32_t { FILE_SAVE_TELL_PLAYER = 0, FILE_SAVE_TELL_LOG = 1 };
 

@@ -91,7 +91,8 @@ void RunBindingsScript(void)
     if (path == bindingsScriptName) {
         struct stat     st {};
         FileReadRefusal refused;
-        const int       fd = fileOpenChecked(path.c_str(), FILE_READ_OWN, &st, &refused);
+        const int       fd    = fileOpenChecked(path.c_str(), FILE_READ_OWN, &st, &refused);
+        const int       error = errno;
         if (fd >= 0) close(fd);
         if (fd < 0 && refused.kind != FILE_REFUSED_NONE) {
             // The writer would refuse it for the same reason: one line for both.
@@ -100,6 +101,7 @@ void RunBindingsScript(void)
                             userfileNeitherReadNorWritten(path.c_str(), refused, "the default binds", "binds").c_str());
             return;
         }
+        if (fd >= 0 ? S_ISDIR(st.st_mode) : error == EINVAL || error == ENXIO) return;
     }
     OSD_ExecWhole(path.c_str());
 }

@@ -16,5 +16,6 @@ int32_t WriteBindingsScript(void);
 // Runs the script an earlier quit wrote (from the profile when it could not be written and
 // holds the newer copy). The one at the name the quit writes is judged first: another user's
 // file or link that is not read as the player's is said once, as neither read nor written,
-// and is left as it is at the quit.
+// and is left as it is at the quit; what is no file at all there (a folder, a pipe, a socket)
+// is passed over, and the quit's write says what stands there.
 void RunBindingsScript(void);

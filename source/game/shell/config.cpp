@@ -246,9 +246,11 @@ int32_t ReadConfigFile(void)
     if (error == 0) {
         configDoc = iniLoadText(from.c_str(), text.data(), text.size(), &parsed);
         if (configDoc >= 0 && parsed != 0) keepDamagedConfig(from.c_str(), text, st);
-    } else if (error != ENOENT && error != ENOTDIR && error != EISDIR && error != EINVAL && error != ELOOP) {
+    } else if (error != ENOENT && error != ENOTDIR && error != EISDIR && error != EINVAL && error != ENXIO &&
+               error != ELOOP) {
         // A file that is there but cannot be read is left as it is: the defaults are used and
-        // the quit does not write over it. Said once.
+        // the quit does not write over it. Said once. What is no file at all (a folder, a pipe,
+        // a socket: ENXIO) counts as none, and the write says what stands there.
         static std::string saidFor;
         if (saidFor != from + strerror(error))
             logPrintf("%s could not be read (%s); the defaults are used and the file is left as it is.\n",

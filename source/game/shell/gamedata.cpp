@@ -338,7 +338,7 @@ void ScanGameData(void)
 
     std::vector<GrpCacheEntry> oldCache, newCache;
     // Only a regular file is read as the cache: anything else under its name (a pipe would
-    // block the start for ever) counts as no cache, and the write replaces it if it can. It
+    // block the start for ever) counts as no cache, and the write says what stands there. It
     // is the player's own: another user's where others could have put it is not used at all,
     // not read and not written over. A cache only spares checksums, so that is the log's news.
     std::string       cacheText;
@@ -353,7 +353,7 @@ void ScanGameData(void)
         cacheTheirs = cacheHere;
         logPrintf("%s is not used: %s. The game data is checksummed again%s.\n", cacheShown.c_str(),
                   fileReadRefusalText(refused).c_str(), cacheHere ? ", and the file is left as it is" : "");
-    } else if (cacheError == EINVAL || cacheError == EISDIR) {
+    } else if ((cacheError == EINVAL || cacheError == EISDIR || cacheError == ENXIO) && !cacheHere) {
         logPrintf("Skipping \"%s\": not a regular file\n", cacheShown.c_str());
     } else if (cacheError == 0) {
         ParseGrpCache(cacheText.data(), cacheText.size(), &oldCache);
