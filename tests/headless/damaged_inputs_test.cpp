@@ -226,7 +226,7 @@ std::vector<Row> rows(void)
                          << run.log;
                      EXPECT_EQ(countOf(run.log, "Not including \"sarnoth.def\""), 2u) << run.log;
                      EXPECT_LT(run.log.size(), 200000u) << "the log fills up";
-                     EXPECT_TRUE(contains(run.log, "Wrote dozaduzor.cfg")) << "the settings were not written\n" << run.log;
+                     EXPECT_TRUE(contains(run.log, "Wrote " + run.profile("dozaduzor.cfg"))) << "the settings were not written\n" << run.log;
                  }});
 
     r.push_back({"PipeNamedLikeAGroup", "start-up reaches the menu; the pipe is skipped with a log line", false, false,
@@ -240,7 +240,7 @@ std::vector<Row> rows(void)
                      EXPECT_TRUE(run.exited(0)) << run.output;
                      EXPECT_TRUE(contains(run.log, "pipe.grp\": not a regular file\n")) << run.log;
                      EXPECT_FALSE(contains(run.log, "Checksumming pipe.grp")) << run.log;
-                     EXPECT_TRUE(contains(run.log, "Wrote dozaduzor.cfg")) << run.log;
+                     EXPECT_TRUE(contains(run.log, "Wrote " + run.profile("dozaduzor.cfg"))) << run.log;
                  }});
 
     // Pipes where the program reads a named file, not a folder's listing: a DEF include, the
@@ -260,11 +260,16 @@ std::vector<Row> rows(void)
                      // The binds could not be written at the quit: not a clean quit.
                      EXPECT_TRUE(run.exited(7)) << run.output;
                      EXPECT_TRUE(contains(run.log, "/piped.def\": not a regular file\n")) << run.log;
-                     EXPECT_TRUE(contains(run.log, "Skipping \"grpfiles.cache\": not a regular file\n")) << run.log;
-                     EXPECT_TRUE(contains(run.log, "/dozaduzor_cvars.cfg\": not a regular file\n")) << run.log;
-                     // The cvar script is not written over the pipe, and that is said.
-                     EXPECT_TRUE(contains(run.log, "Error writing dozaduzor_cvars.cfg: ")) << run.log;
-                     EXPECT_TRUE(contains(run.log, "Wrote dozaduzor.cfg")) << run.log;
+                     // The cache and the cvar script are not written over their pipes, and that is said
+                     // once for each, with what stands there and what to do.
+                     for (const char *name : {"grpfiles.cache", "dozaduzor_cvars.cfg"}) {
+                         const std::string said = run.profile(name) + " is not written: a pipe of yours stands at "
+                                                  "that name. It is left as it is; to have the file written, move the "
+                                                  "pipe away.\n";
+                         EXPECT_EQ(countOf(run.log, said), 1u) << run.log;
+                         EXPECT_EQ(countOf(run.log, name), 1u) << run.log;
+                     }
+                     EXPECT_TRUE(contains(run.log, "Wrote " + run.profile("dozaduzor.cfg"))) << run.log;
                      for (const std::string &pipe : {run.folder + "/piped.def", run.profile("grpfiles.cache"),
                                                      run.profile("dozaduzor_cvars.cfg")}) {
                          struct stat st {};
@@ -409,7 +414,7 @@ std::vector<Row> rows(void)
                      EXPECT_TRUE(run.exited(0)) << run.output;
                      EXPECT_TRUE(contains(run.log, "Initializing sound: SDL DUMMY driver")) << run.log;
                      EXPECT_TRUE(contains(run.log, ": 8.0 KHz stereo with ")) << run.log;
-                     EXPECT_TRUE(contains(run.log, "Wrote dozaduzor.cfg")) << run.log;
+                     EXPECT_TRUE(contains(run.log, "Wrote " + run.profile("dozaduzor.cfg"))) << run.log;
                  }});
 
     // No sound device (an audio driver that cannot open): the intro, the menu and a game run
@@ -661,7 +666,7 @@ std::vector<Row> rows(void)
                          EXPECT_TRUE(contains(run.log, "Error: \"" + name + "\" is a picture whose data ends before its "
                                                        "pixels, in tilefromtexture definition near line "))
                              << name << "\n" << run.log;
-                     EXPECT_TRUE(contains(run.log, "Wrote dozaduzor.cfg")) << run.log;
+                     EXPECT_TRUE(contains(run.log, "Wrote " + run.profile("dozaduzor.cfg"))) << run.log;
                  }});
 
     // A mod's map script holding one line of thousands of echoes, each of which prints the rest
@@ -767,7 +772,7 @@ std::vector<Row> rows(void)
                          EXPECT_TRUE(contains(run.log, line)) << line << run.log;
                          // A pipe or a device refused is named once, however often it is asked for.
                          EXPECT_LE(countOf(run.log, ": not a regular file\n"), 1u) << run.log;
-                         EXPECT_TRUE(contains(run.log, "Wrote dozaduzor.cfg")) << run.log;
+                         EXPECT_TRUE(contains(run.log, "Wrote " + run.profile("dozaduzor.cfg"))) << run.log;
                      },
                      c.ordinaryUser, true});
     }

@@ -174,7 +174,7 @@ void writeAutoexec(const std::string &folder)
 
 void expectSettingsKept(const std::string &folder, const std::string &output)
 {
-    EXPECT_TRUE(contains(output, "Wrote dozaduzor.cfg\n")) << output;
+    EXPECT_TRUE(contains(output, "Wrote " + headless::profileFolder(folder) + "/dozaduzor.cfg\n")) << output;
     const std::string cvars = readFileText(headless::profileFolder(folder) + "/dozaduzor_cvars.cfg");
     EXPECT_TRUE(contains(cvars, "crosshair \"1\"\n")) << cvars;
     EXPECT_TRUE(contains(readFileText(headless::profileFolder(folder) + "/dozaduzor.cfg"), "[Controls]"));

@@ -370,10 +370,10 @@ TEST_F(ProgramEndings, AQuitSignalUnderABoxClosesItAndLeavesNothingOfTheProgram)
         EXPECT_TRUE(contains(output, "Quitting on a signal; a second one ends at once.\n")) << output;
         EXPECT_FALSE(contains(output, "The quit did not come in time")) << output;
         if (c->status == 0) {
-            EXPECT_TRUE(contains(output, "Wrote dozaduzor.cfg\n")) << output;
+            EXPECT_TRUE(contains(output, "Wrote " + profile + "/dozaduzor.cfg\n")) << output;
             EXPECT_TRUE(contains(readFileText(profile + "/dozaduzor_cvars.cfg"), "fov \"70\"\n")) << output;
         } else {
-            EXPECT_FALSE(contains(output, "Wrote dozaduzor")) << output;
+            EXPECT_FALSE(contains(output, "Wrote ")) << output;
             EXPECT_EQ(readFileText(profile + "/dozaduzor.cfg"), config) << "the settings were written";
             EXPECT_FALSE(fileExists(profile + "/dozaduzor_cvars.cfg")) << "the settings were written";
         }
@@ -418,7 +418,7 @@ TEST_F(ProgramEndings, AFatalBoxEndsWithItsOwnStatusWhenTheDisplayGoesAway)
         EXPECT_EQ(leftOver(), std::vector<pid_t>{}) << "processes of the program are still running";
         EXPECT_LE(countOf(program.log(), "The display went away; quitting.\n"), 1u)
             << "the box's process wrote to the program's log\n" << program.log();
-        EXPECT_FALSE(contains(output, "Wrote dozaduzor")) << output;
+        EXPECT_FALSE(contains(output, "Wrote ")) << output;
         EXPECT_EQ(readFileText(headless::profileFolder(folder) + "/dozaduzor.cfg"), config) << "the settings were written";
         EXPECT_FALSE(fileExists(headless::profileFolder(folder) + "/dozaduzor_cvars.cfg")) << "the settings were written";
     }

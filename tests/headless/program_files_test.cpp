@@ -128,8 +128,8 @@ TEST(ProgramFiles, AQuitSignalWritesTheSettingsOfTheRun)
         const ProgramRun run = runProgram(dir, {}, "ready to quit", signal);
         ASSERT_TRUE(WIFEXITED(run.status)) << "ended by the signal itself\n" << run.out << run.err;
         EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out << run.err;
-        EXPECT_EQ(countOf(run.out, "Wrote dozaduzor.cfg\n"), 1u) << run.out;
-        EXPECT_EQ(countOf(run.out, "Wrote dozaduzor_cvars.cfg\n"), 1u) << run.out;
+        EXPECT_EQ(countOf(run.out, "Wrote " + dir.file("config/dozaduzor/dozaduzor.cfg") + "\n"), 1u) << run.out;
+        EXPECT_EQ(countOf(run.out, "Wrote " + dir.file("config/dozaduzor/dozaduzor_cvars.cfg") + "\n"), 1u) << run.out;
         const std::string cvars = readFileText(dir.file("config/dozaduzor/dozaduzor_cvars.cfg"));
         EXPECT_NE(cvars.find("crosshair \"1\"\n"), std::string::npos) << cvars;
         EXPECT_NE(cvars.find("bind \"K\" \"echo signalled\"\n"), std::string::npos) << cvars;
@@ -227,11 +227,11 @@ TEST(ProgramFiles, ReadOnlySettingsFilesAreLeftAloneAndThatIsSaid)
     const std::string log = readFileText(dir.file("state/dozaduzor/dozaduzor.log"));
     for (const char *name : {"dozaduzor.cfg", "dozaduzor_cvars.cfg"}) {
         SCOPED_TRACE(name);
-        const std::string said = std::string("Error writing ") + name + ": Permission denied\n";
+        const std::string said = "Error writing " + profile + "/" + name + ": Permission denied\n";
         EXPECT_GE(countOf(run.err, said), 1u) << run.err;
         EXPECT_EQ(countOf(run.out, said), 0u) << "said twice on a terminal";
         EXPECT_GE(countOf(log, said), 1u) << log;
-        EXPECT_EQ(countOf(run.out + run.err + log, std::string("Wrote ") + name + "\n"), 0u);
+        EXPECT_EQ(countOf(run.out + run.err + log, "Wrote " + profile + "/" + name + "\n"), 0u);
         struct stat st {};
         ASSERT_EQ(stat((profile + "/" + name).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0444u);
@@ -293,10 +293,9 @@ TEST(ProgramFiles, AnotherUsersLinksInASharedStartFolderAreNotWrittenThrough)
                                   "of your own or root's";
     const Case kCases[] = {
         {"a -usecwd run", {"-usecwd"}, {"dozaduzor.cfg", "dozaduzor.log"}, false,
-         {"dozaduzor.cfg is not read: " + linkRule + ". The defaults are used. To use the file it leads to, copy "
-          "that file into a folder of your own and start the game there.\n",
-          "dozaduzor.cfg is not written: " + writeRule + ". The link and the file it leads to are left as they are; "
-          "to keep this file, remove the link or start the game in a folder of your own.\n",
+         {"@/dozaduzor.cfg is neither read nor written: " + linkRule + ". The link and the file it leads to are left "
+          "as they are, and the defaults are used; to have your settings kept, start the game in a folder of your "
+          "own.\n",
           "The log file @/dozaduzor.log cannot be written (" + writeRule + "): there is no log file.\n"}},
         {"the log in the start folder", {}, {"dozaduzor.log"}, true,
          {"The log folder ^/state/dozaduzor cannot be made (Not a directory), nor can the log file @/dozaduzor.log be "
@@ -360,7 +359,10 @@ TEST(ProgramFiles, AnotherUsersLinksInASharedStartFolderAreNotWrittenThrough)
             EXPECT_FALSE(text.find("not to be lost") != std::string::npos && (st.st_mode & 0044))
                 << e.path() << " holds a copy of the player's file that others may read";
         }
-        EXPECT_EQ(countOf(run.out + run.err, "Wrote dozaduzor.cfg"), c.stateBlocked ? 1u : 0u) << run.out << run.err;
+        const std::string settings = (c.stateBlocked ? root + "/config/dozaduzor" : start) + "/dozaduzor.cfg";
+        EXPECT_EQ(countOf(run.out + run.err, "Wrote " + settings), c.stateBlocked ? 1u : 0u) << run.out << run.err;
+        // Each file is said once, for reading and writing alike.
+        EXPECT_EQ(countOf(run.err, "dozaduzor.cfg"), c.stateBlocked ? 0u : 1u) << run.err;
     }
 }
 

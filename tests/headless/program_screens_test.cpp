@@ -154,7 +154,8 @@ TEST(ProgramScreens, PlaysSavesLoadsAndShowsItsScreensUnderX)
     EXPECT_EQ(countOf(firstState, "Error opening music track 11\n"), 1u) << firstState;
     EXPECT_EQ(countOf(firstState, "Error opening music track 12\n"), 1u) << firstState;
     EXPECT_LT(firstState.find("music track 11"), firstState.find("music track 12")) << firstState;
-    EXPECT_TRUE(contains(first, "Wrote dozaduzor.cfg\nWrote dozaduzor_cvars.cfg\n")) << first;
+    const std::string profile = headless::profileFolder(folder);
+    EXPECT_TRUE(contains(first, "Wrote " + profile + "/dozaduzor.cfg\nWrote " + profile + "/dozaduzor_cvars.cfg\n")) << first;
 
     // Second start: the slot's level 2 was played, then level 5 was asked for (and the slot
     // rewritten for it before its cinema).
@@ -164,7 +165,7 @@ TEST(ProgramScreens, PlaysSavesLoadsAndShowsItsScreensUnderX)
     if (episodeLevels().size() < 5) EXPECT_TRUE(contains(secondState, "Level 5 could not be loaded.\n")) << secondState;
     else EXPECT_TRUE(contains(secondState, "Error opening music track 15\n")) << secondState;
     EXPECT_TRUE(contains(secondState, "Error opening music track 04\n")) << "no cinema music\n" << secondState;
-    EXPECT_TRUE(contains(second, "Wrote dozaduzor.cfg\n")) << second;
+    EXPECT_TRUE(contains(second, "Wrote " + profile + "/dozaduzor.cfg\n")) << second;
     EXPECT_TRUE(contains(readFileText(headless::profileFolder(folder) + "/dozaduzor.cfg"), "[Controls]"));
 
     const std::string slot = readFileText(slots);

@@ -15,8 +15,10 @@
 #include <map>
 #include <string>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -494,7 +496,8 @@ TEST(ProgramSharedFolder, AStoppedCarryHoldsALaterStartAtMostTheBound)
 // kernel would follow a link of the folder's owner): the player starts with -usecwd in it,
 // where the log, the binds, the cache and a recording would be written and the other user
 // has put links to the player's own files. None of them changes (bytes, place, time,
-// rights); each refusal is said, naming the link and what to do; and as the settings could
+// rights); each refusal is said once, naming the file by its full path, the link and what to
+// do (the data cache's in the log alone: it only spares checksums); and as the settings could
 // not be kept, the quit ends with status 7.
 TEST(ProgramSharedFolder, LinksInAnotherUsersFolderChangeNoneOfThePlayersFiles)
 {
@@ -527,15 +530,26 @@ TEST(ProgramSharedFolder, LinksInAnotherUsersFolderChangeNoneOfThePlayersFiles)
     EXPECT_TRUE(treeOf(theirs) == theirsBefore) << "the other user's folder was changed";
     const std::string rule = "it is a link that user 1001 made in " + theirs + ", and files are written only "
                              "through links of your own or root's";
+    const std::string left = ". The link and the file it leads to are left as they are; to keep this file, remove "
+                             "the link or start the game in a folder of your own.\n";
+    // Read, another user's link leads only to their own or root's files: the binds and the cache
+    // are not read through it, and so not written either, in one line each.
+    const std::string leads = "it is a link that user 1001 made in " + theirs + ", and leads to a file of yours: "
+                              "another user's link is followed only to that user's or root's files";
     for (const std::string &said :
          {"The log file " + theirs + "/dozaduzor.log cannot be written (" + rule + "): there is no log file.\n",
-          "dozaduzor_cvars.cfg is not written: " + rule + ". The link and the file it leads to are left as they are; "
-          "to keep this file, remove the link or start the game in a folder of your own.\n",
-          "grpfiles.cache is not written: " + rule + ". The link and the file it leads to are left as they are; "
-          "to keep this file, remove the link or start the game in a folder of your own.\n",
-          "DATA.VCR is not written: " + rule + ". The link and the file it leads to are left as they are; "
-          "to keep this file, remove the link or start the game in a folder of your own.\n"})
+          theirs + "/dozaduzor_cvars.cfg is neither read nor written: " + leads + ". The link and the file it leads "
+                   "to are left as they are, and the default binds are used; to have your binds kept, start the game "
+                   "in a folder of your own.\n",
+          theirs + "/DATA.VCR is not written: " + rule + left})
         EXPECT_EQ(countOf(run.err(), said), 1u) << said << "\n" << run.err();
+    EXPECT_FALSE(contains(run.err(), "dozaduzor_cvars.cfg is not written")) << run.err();
+    // With no log file, what it would hold is on standard output.
+    EXPECT_EQ(countOf(run.out(), theirs + "/grpfiles.cache is not used: " + leads +
+                                     ". The game data is checksummed again, and the file is left as it is.\n"),
+              1u)
+        << run.out();
+    EXPECT_FALSE(contains(run.err(), "grpfiles.cache")) << run.err();
 }
 
 // With KORVAX_LOGSTDOUT=TRUE, standard output goes to stdout.txt in the start folder only
@@ -595,8 +609,8 @@ TEST(ProgramSharedFolder, StdoutGoesOnlyToAFileOfThePlayersOwn)
 // The quit ends with status 7 when the binds could not be written because another user's
 // link or file holds their name in the shared start folder of a -usecwd run, wherever the
 // link leads (a file of root's, or the player's own file made read-only); the refusal is
-// said. Only the player's own file, made read-only by the player, is left as it is on
-// purpose: that quit ends with 0.
+// said once, for reading and writing alike. Only the player's own file, made read-only by
+// the player, is left as it is on purpose: that quit ends with 0.
 TEST(ProgramSharedFolder, BindsKeptOutByAnotherUsersLinkOrFileEndWithStatus7)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
@@ -607,16 +621,20 @@ TEST(ProgramSharedFolder, BindsKeptOutByAnotherUsersLinkOrFileEndWithStatus7)
         int         status;
         const char *said;   // on standard error; @ stands for the start folder
     };
-    const std::string rule = "dozaduzor_cvars.cfg is not written: it is a link that user 1001 made in @, and files "
-                             "are written only through links of your own or root's. The link and the file it leads "
-                             "to are left as they are; to keep this file, remove the link or start the game in a "
-                             "folder of your own.\n";
+    const std::string rule = "@/dozaduzor_cvars.cfg is neither read nor written: it is a link that user 1001 made in "
+                             "@, a folder everyone may write, so it is not followed. The link and the file it leads "
+                             "to are left as they are, and the default binds are used; to have your binds kept, "
+                             "start the game in a folder of your own.\n";
+    const std::string theirFile = "@/dozaduzor_cvars.cfg is neither read nor written: it is user 1001's file in @, a "
+                                  "folder everyone may write, where anyone could have put it. It is left as it is, and "
+                                  "the default binds are used; to have your binds kept, start the game in a folder of "
+                                  "your own.\n";
     const Case kCases[] = {
         {"another user's link to a file of root's", Planted::LinkToRootsFile, 7, rule.c_str()},
         {"another user's link to the player's read-only file", Planted::LinkToTheirOwnReadOnlyFile, 7, rule.c_str()},
-        {"another user's file", Planted::TheirFile, 7, "Error writing dozaduzor_cvars.cfg: Permission denied\n"},
+        {"another user's file", Planted::TheirFile, 7, theirFile.c_str()},
         {"the player's own read-only file", Planted::ThePlayersReadOnlyFile, 0,
-         "Error writing dozaduzor_cvars.cfg: Permission denied\n"},
+         "Error writing @/dozaduzor_cvars.cfg: Permission denied\n"},
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
@@ -653,12 +671,147 @@ TEST(ProgramSharedFolder, BindsKeptOutByAnotherUsersLinkOrFileEndWithStatus7)
         ASSERT_TRUE(started) << run.out() << run.err();
         EXPECT_TRUE(run.endedWith(c.status)) << run.end() << "\n" << run.out() << run.err();
         std::string said = c.said;
-        if (said.find('@') != std::string::npos) said.replace(said.find('@'), 1, m.shared);
-        EXPECT_GE(countOf(run.err(), said), 1u) << run.err();
-        EXPECT_TRUE(contains(run.out() + run.err(), "Wrote dozaduzor.cfg\n")) << "the settings file was not written";
+        for (size_t at; (at = said.find('@')) != std::string::npos;) said.replace(at, 1, m.shared);
+        EXPECT_EQ(countOf(run.err(), said), 1u) << run.err();
+        EXPECT_EQ(countOf(run.err(), "dozaduzor_cvars.cfg"), 1u) << run.err();
+        EXPECT_TRUE(contains(run.out() + run.err(), "Wrote " + m.shared + "/dozaduzor.cfg\n"))
+            << "the settings file was not written";
         EXPECT_TRUE(stateOf(cvars) == before);
         EXPECT_TRUE(stateOf(rootsFile) == rootsBefore);
         EXPECT_TRUE(stateOf(readOnly) == readOnlyBefore);
+    }
+}
+
+// What stands at a name where the program writes a file: made by the test, given to owner.
+enum class NoFile { Socket, Pipe, Folder };
+
+void makeNoFile(const std::string &path, NoFile kind, uid_t owner)
+{
+    switch (kind) {
+    case NoFile::Socket: {
+        const int   fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un at {};
+        at.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof at.sun_path) << path;
+        memcpy(at.sun_path, path.c_str(), path.size() + 1);
+        ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr *>(&at), sizeof at), 0) << strerror(errno);
+        close(fd);   // the socket's name stays
+        break;
+    }
+    case NoFile::Pipe: ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); break;
+    case NoFile::Folder: ASSERT_EQ(mkdir(path.c_str(), 0755), 0); break;
+    }
+    ASSERT_EQ(lchown(path.c_str(), owner, owner), 0);
+}
+
+// A -usecwd run in a folder everyone may write, where a socket, a pipe or a folder stands at
+// the name of the settings or the binds: another user's (left there by a run of theirs) or the
+// player's own. The file is not written, the thing stays as it was, and exactly one line,
+// on standard error and in the log, names the file by its full path, what stands there and
+// whose it is, with what helps: a folder of the player's own for another user's thing (the
+// player cannot remove it there), moving it away for the player's own. As the settings were
+// not kept, the quit ends with status 7.
+TEST(ProgramSharedFolder, NoFileAtTheNameOfTheSettingsIsSaidOnceAndEndsWithStatus7)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    struct Case {
+        const char *file;
+        NoFile      kind;
+        const char *kindName;
+        uid_t       owner;
+    };
+    std::vector<Case> cases;
+    for (const char *file : {"dozaduzor.cfg", "dozaduzor_cvars.cfg"})
+        for (const auto &[kind, kindName] :
+             {std::pair{NoFile::Socket, "socket"}, std::pair{NoFile::Pipe, "pipe"}, std::pair{NoFile::Folder, "folder"}})
+            for (const uid_t owner : {kOther, kPlayer}) cases.push_back({file, kind, kindName, owner});
+    for (const Case &c : cases) {
+        const bool theirs = c.owner == kOther;
+        SCOPED_TRACE(std::string(c.file) + ", " + (theirs ? "another user's " : "the player's ") + c.kindName);
+        SharedMachine     m;
+        const std::string path = m.shared + "/" + c.file;
+        makeNoFile(path, c.kind, c.owner);
+        const FileState before = stateOf(path);
+
+        PlayerRun run(m.root.path(), m.shared, {"-usecwd", "-quick", "-h", m.root.file("data/ready.def")}, "run");
+        const bool started = run.waitFor("STARTED UP");
+        run.signal(SIGTERM);
+        ASSERT_TRUE(started) << run.out() << run.err();
+        EXPECT_TRUE(run.endedWith(7)) << run.end() << "\n" << run.out() << run.err();
+        const std::string kind = c.kindName;
+        // Another user's, in a folder everyone may write, is not read as the player's either:
+        // one line for the read and the write.
+        const bool        binds = std::string(c.file) == "dozaduzor_cvars.cfg";
+        const std::string said =
+            theirs ? path + " is neither read nor written: it is user 1001's " + kind + " in " + m.shared +
+                         ", a folder everyone may write, where anyone could have put it. It is left as it is, and the " +
+                         (binds ? "default binds are used; to have your binds kept"
+                                : "defaults are used; to have your settings kept") +
+                         ", start the game in a folder of your own.\n"
+                   : path + " is not written: a " + kind + " of yours stands at that name. It is left as it is; " +
+                         "to have the file written, move the " + kind + " away.\n";
+        const std::string log = readFileText(m.shared + "/dozaduzor.log");
+        EXPECT_EQ(countOf(run.err(), said), 1u) << said << "\n" << run.err();
+        EXPECT_EQ(countOf(log, said), 1u) << said << "\n" << log;
+        EXPECT_EQ(countOf(run.err(), c.file), 1u) << run.err();
+        EXPECT_EQ(countOf(log, c.file), 1u) << log;
+        EXPECT_TRUE(stateOf(path) == before) << "what stands there was changed";
+    }
+}
+
+// Another user's -usecwd run left its files in a start folder everyone may write (its
+// settings, binds, data cache and, in one row, its log); the player's -usecwd run there says
+// each file once over the whole run, on standard error and in the log: not again at each save,
+// nor as a bare "Error writing" after the reason was said. The data cache is simply not used:
+// one log line, nothing on standard error and no advice to copy it. Every file stays theirs as
+// it was, and as the settings were not kept, the quit ends with status 7.
+TEST(ProgramSharedFolder, AnotherUsersLeftoversAreSaidOnceEach)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    for (const bool theirLog : {false, true}) {
+        SCOPED_TRACE(theirLog ? "their log too" : "no log of theirs");
+        SharedMachine            m;
+        std::vector<std::string> left = {"dozaduzor.cfg", "dozaduzor_cvars.cfg", "grpfiles.cache"};
+        if (theirLog) left.push_back("dozaduzor.log");
+        for (const std::string &name : left) {
+            m.root.write("shared/" + name, "; user 1001's " + name + "\n");
+            plantAsTheOtherUser(m.shared + "/" + name);
+            ASSERT_EQ(chmod((m.shared + "/" + name).c_str(), 0644), 0);
+        }
+        const auto sharedBefore = treeOf(m.shared);
+
+        PlayerRun run(m.root.path(), m.shared, {"-usecwd", "-quick", "-h", m.root.file("data/ready.def")}, "run");
+        const bool started = run.waitFor("STARTED UP");
+        run.signal(SIGTERM);
+        ASSERT_TRUE(started) << run.out() << run.err();
+        EXPECT_TRUE(run.endedWith(7)) << run.end() << "\n" << run.out() << run.err();
+        // Without a log file, what it would hold is on standard output and standard error.
+        const std::string log = theirLog ? run.out() + run.err() : readFileText(m.shared + "/dozaduzor.log");
+        const std::string theirs = "it is user 1001's file in " + m.shared + ", a folder everyone may write, where "
+                                   "anyone could have put it";
+        const std::string settings = m.shared + "/dozaduzor.cfg is neither read nor written: " + theirs + ". It is "
+                                     "left as it is, and the defaults are used; to have your settings kept, start the "
+                                     "game in a folder of your own.\n";
+        const std::string binds = m.shared + "/dozaduzor_cvars.cfg is neither read nor written: " + theirs + ". It is "
+                                  "left as it is, and the default binds are used; to have your binds kept, start the "
+                                  "game in a folder of your own.\n";
+        const std::string cache = m.shared + "/grpfiles.cache is not used: " + theirs + ". The game data is "
+                                  "checksummed again, and the file is left as it is.\n";
+        EXPECT_EQ(countOf(run.err(), settings), 1u) << run.err();
+        EXPECT_EQ(countOf(run.err(), binds), 1u) << run.err();
+        EXPECT_EQ(countOf(log, cache), 1u) << log;
+        for (const auto &[name, onStderr] : {std::pair{"dozaduzor.cfg", 1u}, std::pair{"dozaduzor_cvars.cfg", 1u},
+                                             std::pair{"grpfiles.cache", 0u}}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(countOf(run.err(), name), onStderr) << run.err();
+            EXPECT_EQ(countOf(log, name), 1u) << log;
+        }
+        EXPECT_EQ(countOf(run.err(), "dozaduzor.log"), theirLog ? 1u : 0u) << run.err();
+        EXPECT_FALSE(contains(run.out() + run.err(), "Error writing")) << run.err();
+        EXPECT_FALSE(contains(run.out() + run.err(), "copy it into a folder of your own")) << run.err();
+        auto sharedAfter = treeOf(m.shared);
+        if (!theirLog) sharedAfter.erase("/dozaduzor.log");   // the player's own, made by the run
+        EXPECT_TRUE(sharedAfter == sharedBefore) << "another user's file was changed";
     }
 }
 

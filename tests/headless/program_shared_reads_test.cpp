@@ -269,7 +269,10 @@ TEST(ProgramSharedReads, ThePlayersPrivateFileIsNotReadThroughAnotherUsersLinkOr
                                "could have put it. To use it, copy it into a folder of your own and start the game "
                                "there.\n";
     const Case kCases[] = {
-        {"a link as the binds script", "dozaduzor_cvars.cfg", nullptr, "@/dozaduzor_cvars.cfg" + linked},
+        {"a link as the binds script", "dozaduzor_cvars.cfg", nullptr,
+         "@/dozaduzor_cvars.cfg is neither read nor written: it is a link that user 1001 made in @, a folder everyone "
+         "may write, so it is not followed. The link and the file it leads to are left as they are, and the default "
+         "binds are used; to have your binds kept, start the game in a folder of your own.\n"},
         {"a link as the start-up script", "dozaduzor_autoexec.cfg", nullptr, "@/dozaduzor_autoexec.cfg" + linked},
         {"a start-up script that runs it", nullptr, "dozaduzor_autoexec.cfg", "@/dozaduzor_autoexec.cfg" + theirs},
     };
@@ -295,8 +298,8 @@ TEST(ProgramSharedReads, ThePlayersPrivateFileIsNotReadThroughAnotherUsersLinkOr
 
 // With -usecwd in a start folder everyone may write but without the sticky bit, another
 // user's settings and binds there, which the system would let the player replace, are not read
-// as the player's and not written over either: both stay as they were, each refusal is said,
-// and the run ends with status 7 as its settings could not be kept.
+// as the player's and not written over either: both stay as they were, each is said once, for
+// reading and writing alike, and the run ends with status 7 as its settings could not be kept.
 TEST(ProgramSharedReads, AnotherUsersSettingsNotReadAreNotWrittenOver)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
@@ -319,11 +322,52 @@ TEST(ProgramSharedReads, AnotherUsersSettingsNotReadAreNotWrittenOver)
         struct stat st {};
         ASSERT_EQ(stat((m.start + "/" + name).c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, kOther);
-        EXPECT_NE(run.err.find(std::string(name) + " is not written: it is user 1001's file in " + m.start +
-                               ", a folder others than user 1001 can write too, so it is not taken for yours. It is "
-                               "left as it is; to have yours written, start the game in a folder of your own.\n"),
-                  std::string::npos)
-            << run.err;
+        const bool        binds = std::string(name) == "dozaduzor_cvars.cfg";
+        const std::string said  = m.start + "/" + name + " is neither read nor written: it is user 1001's file in " +
+                                 m.start + ", a folder others than user 1001 can write too, so it is not taken for "
+                                 "yours. It is left as it is, and " + (binds ? "the default binds" : "the defaults") +
+                                 " are used; to have your " + (binds ? "binds" : "settings") + " kept, start the game "
+                                 "in a folder of your own.\n";
+        EXPECT_EQ(countOf(run.err, said), 1u) << said << "\n" << run.err;
+        EXPECT_EQ(countOf(run.err, name), 1u) << run.err;
+    }
+}
+
+// A definitions file named with -h that is another user's, in a start folder everyone may
+// write, is not read: said once, with what to do, and the log says no "Using DEF file" for it.
+// The player's own file there is used, and said to be. A file named with no option before it
+// is ignored, as by the game this follows, and that is said once, on standard error and in the
+// log, with the options that take a file.
+TEST(ProgramSharedReads, AnotherUsersDefinitionsFileIsSaidOnceAndNotUsed)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    for (const uid_t owner : {kOther, kPlayer}) {
+        SCOPED_TRACE(owner == kOther ? "another user's file" : "the player's file");
+        Machine m(true);
+        m.put("extra.def", "echo EXTRA-DEF-READ\n", owner);
+        const PlayerRun run =
+            runPlayer(m.root.path(), m.start, {"-h", "extra.def", "../data/synthetic.grp", "../data/synthetic.grp"},
+                      kLevelStarted);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.out << run.err;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out << run.err;
+        ASSERT_NE(run.out.find(kLevelStarted), std::string::npos) << "level 1 did not start\n" << run.out << run.err;
+        const std::string log  = readFileText(m.root.file("state/dozaduzor/dozaduzor.log"));
+        const bool        used = owner == kPlayer;
+        EXPECT_EQ(countOf(run.out, "EXTRA-DEF-READ\n"), used ? 1u : 0u) << run.out;
+        EXPECT_EQ(countOf(log, "Using DEF file \"extra.def\".\n"), used ? 1u : 0u) << log;
+        const std::string said = m.start + "/extra.def is not read: it is user 1001's file in " + m.start +
+                                 ", a folder everyone may write, where anyone could have put it. To use it, copy it "
+                                 "into " + m.root.file("config/dozaduzor") + ", where the game looks for it.\n";
+        EXPECT_EQ(countOf(run.err, said), used ? 0u : 1u) << run.err;
+        EXPECT_EQ(countOf(run.err, "extra.def"), used ? 0u : 1u) << run.err;
+        if (!used) {
+            EXPECT_EQ(countOf(log, "extra.def"), 1u) << log;
+        }
+
+        const std::string ignored = "\"../data/synthetic.grp\" is ignored: to add game data, name it with -g; a "
+                                    "definitions file, with -h.\n";
+        EXPECT_EQ(countOf(run.err, ignored), 1u) << run.err;
+        EXPECT_EQ(countOf(log, ignored), 1u) << log;
     }
 }
 

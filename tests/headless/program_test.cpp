@@ -215,9 +215,10 @@ TEST(Program, SettingsAndBindsSurviveARestart)
                                 "bind g \"gamefunc_Fire; gamefunc_Jump\"\nvidmode 800 600 8 0\nquit\n");
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
-    EXPECT_NE(run.output.find("Wrote dozaduzor.cfg\n"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("Wrote dozaduzor_cvars.cfg\n"), std::string::npos) << run.output;
     const std::string config = dir.file("config/dozaduzor/dozaduzor.cfg");
+    EXPECT_NE(run.output.find("Wrote " + config + "\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Wrote " + dir.file("config/dozaduzor/dozaduzor_cvars.cfg") + "\n"), std::string::npos)
+        << run.output;
     const std::string screen = "ScreenHeight = 600\nScreenMode = 0\nScreenWidth = 800\n";
     EXPECT_NE(readFileText(config).find(screen), std::string::npos) << readFileText(config);
 

@@ -50,7 +50,7 @@ TEST(ProgramView, ShowsTheStartPositionOfLevelOne)
     EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
     // The signal ended it by its own quit, which writes the settings (a loaded machine may still
     // be starting when it comes, so the quit is given time to arrive).
-    EXPECT_NE(log.find("Wrote dozaduzor.cfg\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Wrote " + folder + "/config/dozaduzor/dozaduzor.cfg\n"), std::string::npos) << log;
     // Distinct colours on the screen: a blank screen has one, the view of a room many.
     const std::string colours = runCommand("convert '" + folder + "/shot.png' -format %k info: 2>&1");
     EXPECT_GT(atoi(colours.c_str()), 3) << colours << "\n" << runCommand("cat '" + folder + "/import.log'") << log;

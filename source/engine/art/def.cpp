@@ -184,7 +184,6 @@ void defSetFileName(const char *name)
     fileName = static_cast<char *>(xmalloc(256));
     strncpy(fileName, name, 255);
     fileName[255] = 0;
-    logPrintf("Using DEF file \"%s\".\n", fileName);
 }
 
 void defFreeFileName(void)
@@ -222,6 +221,8 @@ int32_t defLoadDefinitions(const char *name)
     const bool userFile = name && fileName && !strcmp(name, fileName);
     Tokenizer *t = userFile ? tokenizerOpenUserFile(name) : tokenizerOpenFile(name);
     if (t) {
+        // Said only of a file that is read: one refused or not found is said as such instead.
+        if (userFile) logPrintf("Using DEF file \"%s\".\n", name);
         logPrintf("Loading \"%s\"\n", name);
         includeStack[0] = name;
         defParse(t);

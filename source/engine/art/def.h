@@ -30,13 +30,14 @@ constexpr int32_t DEF_MAXTILE = 30703;
 constexpr int32_t DEF_MAXINCLUDEDEPTH = 16;
 constexpr int32_t DEF_MAXINCLUDEDFILES = 1024;
 
-void    defSetFileName(const char *name);   // a copy cut to 255 characters; printed
+void    defSetFileName(const char *name);   // a copy cut to 255 characters
 void    defFreeFileName(void);
 const char *defGetFileName(void);           // none until defSetFileName
 void    defAddModule(const char *name);
 int32_t defModuleCount(void);
 
 // 0 when the main file was read, -1 when it could not be opened (the modules load anyway).
+// A file named with defSetFileName that opens is said as "Using DEF file" first.
 int32_t defLoadDefinitions(const char *fileName);
 // Parses one file: for an include with the including tokenizer and the keyword's position,
 // for a module with neither. Always 0.

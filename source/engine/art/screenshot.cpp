@@ -59,13 +59,15 @@ int32_t screenshotFinish(char *name, FILE *stream, int32_t failed)
 {
     if (ferror(stream)) failed = 1;
     if (fclose(stream) != 0) failed = 1;
+    // Named by the full path: the file is in the profile folder, not where the game was started.
+    const std::string shown = userfileShownPath(name);
     if (failed) {
         unlink(name);
-        logPrintf("Failed writing screenshot \"%s\"\n", name);
+        logPrintf("Failed writing screenshot \"%s\"\n", shown.c_str());
         free(name);
         return -1;
     }
-    OSD_Printf("Saved screenshot to %s\n", name);
+    OSD_Printf("Saved screenshot to %s\n", shown.c_str());
     free(name);
     screenshotCounter++;
     return 0;

@@ -21,7 +21,8 @@ FILE *screenshotOpenFile(uint16_t *counter, char *name, const char *extension);
 // creates the file only when no file of that name exists; an existing name moves the counter
 // on. Null when the numbers run out or a file cannot be created.
 FILE *screenshotOpenNumbered(uint16_t *counter, char *name, char *field);
-// Closes the stream; on success prints "Saved screenshot to NAME", moves screenshotCounter
-// on and returns 0. A failed write (failed set, or one the stream reports, or the close)
-// removes the file, logs an error and returns -1. Frees the name either way.
+// Closes the stream; on success prints "Saved screenshot to PATH" (the name from the root),
+// moves screenshotCounter on and returns 0. A failed write (failed set, or one the stream
+// reports, or the close) removes the file, logs an error and returns -1. Frees the name
+// either way.
 int32_t screenshotFinish(char *name, FILE *stream, int32_t failed);

@@ -232,11 +232,13 @@ int32_t iniSave(int32_t handle, const char *path)
     if (!doc || !path || !path[0]) return -1;
 
     std::string text = iniText(doc);
-    int         error = 0;
-    bool        opened = false;
-    if (fileWriteReplacing(path, text.data(), text.size(), 0666, &error, &opened) != 0) {
-        // Seen without a console: on standard error in place of standard output, so once.
-        if (!userfileRefusalSaid(error)) logPrintfStderr("Error writing %s: %s\n", path, strerror(error ? error : EIO));
+    FileSave    save;
+    if (fileWriteWhole(&save, path, text.data(), text.size(), 0666) != 0) {
+        // Seen without a console: on standard error in place of standard output, so once. A
+        // refusal the writer said with its reason is not said again as a bare error.
+        if (!save.told)
+            logPrintfStderr("Error writing %s: %s\n", userfileShownPath(path).c_str(),
+                            strerror(save.error ? save.error : EIO));
         return -1;
     }
     return 0;

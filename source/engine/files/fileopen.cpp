@@ -197,9 +197,9 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
             if (fd >= 0) {
                 struct stat folder;
                 if (fstat(fd, st) != 0 || w.here.status(&folder) != 0) return failWith(fd, errno);
-                // A folder the player named is read as named, whoever's it is.
-                const bool    chosenFolder = !judged && S_ISDIR(st->st_mode);
-                const int32_t kind         = chosenFolder ? FILE_REFUSED_NONE : fileReadJudge(rule, *st, folder);
+                // A file is asked for: another user's folder there is passed over as their file
+                // would be (a folder to keep, as the player named it, is opened as wanted).
+                const int32_t kind = fileReadJudge(rule, *st, folder);
                 if (kind != FILE_REFUSED_NONE) {
                     close(fd);
                     refuse(refused, kind, entry, w.here.name, st->st_uid, true);

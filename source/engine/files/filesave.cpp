@@ -138,13 +138,52 @@ void syncFolderOf(const std::string &path)
 
 
 // A refusal is said once for each file and reason, however often the file is saved (the
-// settings at start-up and again at the quit): the save's own failure line follows each time.
-bool firstSaying(const char *path, const std::string &why)
+// settings at start-up and again at the quit), and the save is marked told each time, so its
+// caller adds no line of its own.
+void tellOnce(FileSave *s, int32_t tell, const std::string &shown, const std::string &why, const std::string &line)
 {
     static std::mutex             lock;
     static std::set<std::string> &said = *new std::set<std::string>;   // never torn down: any ending may still save
-    std::lock_guard<std::mutex>   hold(lock);
-    return said.insert(std::string(path) + '\n' + why).second;
+    s->told = true;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!said.insert(shown + '\n' + why).second) return;
+    }
+    if (tell == FILE_SAVE_TELL_LOG) logPrintf("%s\n", line.c_str());
+    else logPrintfStderr("%s\n", line.c_str());
+}
+
+const char *kindOfNonFile(mode_t mode)
+{
+    if (S_ISDIR(mode)) return "folder";
+    if (S_ISFIFO(mode)) return "pipe";
+    if (S_ISSOCK(mode)) return "socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "device";
+    return "special file";
+}
+
+// No file stands at the target's name (a folder, a pipe, a socket), which a rename would
+// remove or fail on: said with whose it is and what helps. What the player may take away
+// (theirs, or anything in a folder of theirs) is to be moved; in a folder where only its
+// owner may remove it (sticky, as /tmp), a folder of the player's own is the way.
+void tellNoFile(FileSave *s, int32_t tell, const char *path, const struct stat &st)
+{
+    const uid_t       self = geteuid();
+    const std::string kind = kindOfNonFile(st.st_mode);
+    const std::string what =
+        st.st_uid == self ? "a " + kind + " of yours" : "user " + std::to_string(st.st_uid) + "'s " + kind;
+    const size_t      slash = s->target.rfind('/');
+    const std::string folderName = slash ? s->target.substr(0, slash) : "/";
+    struct stat       folder;
+    const bool        removable = st.st_uid == self || self == 0 ||
+                           (stat(folderName.c_str(), &folder) == 0 &&
+                            faccessat(AT_FDCWD, folderName.c_str(), W_OK | X_OK, AT_EACCESS) == 0 &&
+                            (!(folder.st_mode & S_ISVTX) || folder.st_uid == self));
+    const std::string help = removable ? "to have the file written, move the " + kind + " away"
+                                       : "to have yours written, start the game in a folder of your own";
+    const std::string shown = userfileShownPath(path);
+    tellOnce(s, tell, shown, what,
+             shown + " is not written: " + what + " stands at that name. It is left as it is; " + help + ".");
 }
 
 }  // namespace
@@ -262,12 +301,13 @@ uint32_t fileModeForNew(uint32_t mode)
     return mode & ~uint32_t(mask) & 07777;
 }
 
-int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode)
+int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode, int32_t tell)
 {
     *s = FileSave();
     // A run told that it keeps none of the user's files writes none, wherever it is.
     if (userfileNothingKept()) {
         s->error = EPERM;
+        s->told  = true;
         return -1;
     }
     if (!path || !path[0]) {
@@ -280,11 +320,10 @@ int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode)
     if ((s->error = fileResolveLinksForWriting(path, &s->target, &refused)) != 0) {
         // Said here, where the link is known; the caller says the save failed.
         if (s->error == EACCES) {
-            const std::string why = fileLinkRefusalText(refused);
-            if (firstSaying(path, why))
-                logPrintfStderr("%s is not written: %s. The link and the file it leads to are left as they are; to "
-                                "keep this file, remove the link or start the game in a folder of your own.\n",
-                                path, why.c_str());
+            const std::string why = fileLinkRefusalText(refused), shown = userfileShownPath(path);
+            tellOnce(s, tell, shown, why,
+                     shown + " is not written: " + why + ". The link and the file it leads to are left as they are; "
+                     "to keep this file, remove the link or start the game in a folder of your own.");
         }
         s->target.clear();
         return -1;
@@ -300,17 +339,20 @@ int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode)
         if (slash != std::string::npos && stat(slash ? s->target.substr(0, slash).c_str() : "/", &folder) == 0) {
             FileReadRefusal theirs{fileReadJudge(FILE_READ_OWN, st, folder), s->target,
                                    slash ? s->target.substr(0, slash) : "/", uint32_t(st.st_uid), true};
+            theirs.mode = st.st_mode & S_IFMT;   // their folder, pipe or socket is named for what it is
             if (theirs.kind != FILE_REFUSED_NONE) {
-                const std::string why = fileReadRefusalText(theirs);
-                if (firstSaying(path, why))
-                    logPrintfStderr("%s is not written: %s. It is left as it is; to have yours written, start the "
-                                    "game in a folder of your own.\n",
-                                    path, why.c_str());
+                const std::string why = fileReadRefusalText(theirs), shown = userfileShownPath(path);
+                tellOnce(s, tell, shown, why,
+                         shown + " is not written: " + why + ". It is left as it is; to have yours written, start "
+                         "the game in a folder of your own.");
                 s->error = EACCES;
                 return -1;
             }
         }
-        if ((s->error = refusalOf(s->target, st)) != 0) return -1;
+        if ((s->error = refusalOf(s->target, st)) != 0) {
+            if (!S_ISREG(st.st_mode)) tellNoFile(s, tell, path, st);
+            return -1;
+        }
         mode = st.st_mode & 07777;
     } else {
         mode = mode_t(fileModeForNew(newFileMode));
@@ -420,15 +462,19 @@ int32_t fileSavePublish(FileSave *s)
     return 0;
 }
 
+int32_t fileWriteWhole(FileSave *s, const char *path, const void *data, size_t size, uint32_t newFileMode,
+                       int32_t tell)
+{
+    if (fileSaveBegin(s, path, newFileMode, tell) != 0) return -1;
+    fileSaveWrite(s, data, size);
+    return fileSaveCommit(s);
+}
+
 int32_t fileWriteReplacing(const char *path, const void *data, size_t size, uint32_t newFileMode, int *error,
                            bool *opened)
 {
     FileSave s;
-    int32_t  r = fileSaveBegin(&s, path, newFileMode);
-    if (r == 0) {
-        fileSaveWrite(&s, data, size);
-        r = fileSaveCommit(&s);
-    }
+    const int32_t r = fileWriteWhole(&s, path, data, size, newFileMode);
     *error  = s.error;
     *opened = s.opened;
     return r;

@@ -22,6 +22,7 @@
 struct FileSave {
     FILE       *file = nullptr;
     int         error = 0;     // the system's error number of the first failure; 0 while all is well
+    bool        told = false;  // the failure was said with its reason (fileSaveBegin): nothing to add to it
     bool        opened = false;   // the new file was made (the target's folder took it)
     bool        published = false;   // it has been put in the target's place and is written there
     int         holdFd = -1;     // keeps the new file locked as a save under way until it is renamed
@@ -31,8 +32,15 @@ struct FileSave {
     std::string temp;          // the new file beside it, until the commit or the abort
 };
 
-// Makes the new file for path: 0, or -1 with the reason in s->error (nothing is left behind).
-int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode);
+// Where a refusal of the writer's own is said (another user's link or file, or no file at all
+// at the name: a folder, a pipe, a socket), once a run for each file and reason, naming the
+// file by its full path: on standard error and in the log for a file the player keeps, in the
+// log alone for a cache the program can do without. A run that keeps nothing was told so once.
+enum : int32_t { FILE_SAVE_TELL_PLAYER = 0, FILE_SAVE_TELL_LOG = 1 };
+
+// Makes the new file for path: 0, or -1 with the reason in s->error (nothing is left behind),
+// and s->told when that reason was said.
+int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode, int32_t tell = FILE_SAVE_TELL_PLAYER);
 // Appends bytes: 0, or -1 when this or an earlier step failed.
 int32_t fileSaveWrite(FileSave *s, const void *data, size_t size);
 // Flushes, syncs and closes the new file, then renames it over the target. 0, or -1 when
@@ -56,6 +64,9 @@ void    fileSaveRemoveUnfinished(void);
 // *error, and *opened false when the new file could not even be made.
 int32_t fileWriteReplacing(const char *path, const void *data, size_t size, uint32_t newFileMode, int *error,
                            bool *opened);
+// The same, with the save as it ended in *s (its error, whether it was opened, and told).
+int32_t fileWriteWhole(FileSave *s, const char *path, const void *data, size_t size, uint32_t newFileMode,
+                       int32_t tell = FILE_SAVE_TELL_PLAYER);
 
 // Whether a symbolic link may be followed, by the rule the kernel keeps for links in shared
 // folders (fs.protected_symlinks), kept here whether or not the kernel's is on: in a sticky

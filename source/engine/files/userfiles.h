@@ -15,13 +15,23 @@ const char *userfileReadFolder(void);   // "" when none
 // older one. A name with a folder in it is returned as it is.
 // While nothing is kept: the read folder's copy this user can read, else "" (nothing to read).
 std::string userfileReadPath(const char *name);
+// The path a player can find a file at, for a message: a name relative to the current folder
+// (which start-up moves to the profile folder) named from the root. An absolute path, or one
+// when the current folder cannot be named, is returned as it is.
+std::string userfileShownPath(const char *name);
+
+// The one line said of a file of the player's whose name another user's file or link holds
+// (fileopen.h refused reading it, and the writer would refuse it for the same reason): it is
+// neither read nor written, `instead` ("the defaults") is used, and what helps to have the
+// player's `what` ("settings") kept. Ends with a line feed.
+struct FileReadRefusal;
+std::string userfileNeitherReadNorWritten(const char *path, const FileReadRefusal &refused, const char *instead,
+                                          const char *what);
 
 // A run that can keep none of the user's files (said once at start-up). Its current folder
 // may be the one it was started from, which others can write into, so nothing there is taken
 // for the user's: a user file is read only from the read folder (userfileReadPath gives ""
-// when that has no copy), and the safe writer writes nothing at all (refused with
-// EPERM). A write that is refused is not said again, file by file: whether an error is such
-// a refusal.
+// when that has no copy), and the safe writer writes nothing at all (refused with EPERM,
+// and told: it is not said again, file by file).
 void userfileSetNothingKept(int32_t nothingKept);
 bool userfileNothingKept(void);
-bool userfileRefusalSaid(int error);

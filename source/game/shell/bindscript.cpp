@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "control.h"
+#include "fileopen.h"
 #include "filesave.h"
 #include "gamefuncs.h"
 #include "log.h"
@@ -15,6 +18,9 @@
 #include "userfiles.h"
 
 const char bindingsScriptName[] = "dozaduzor_cvars.cfg";
+
+// The script at the name written is another user's, not read as the player's: not written over.
+static bool bindingsTheirs;
 
 static void appendQuoted(std::string &out, const char *text)
 {
@@ -63,15 +69,39 @@ std::string BindingsScriptText(void)
 
 int32_t WriteBindingsScript(void)
 {
+    if (bindingsTheirs) return -1;   // said when it was not read
     const std::string text = BindingsScriptText();
-    int  error = 0;
-    bool opened = false;
-    if (fileWriteReplacing(bindingsScriptName, text.data(), text.size(), 0666, &error, &opened) != 0) {
-        // Seen without a console: on standard error in place of standard output, so once.
-        if (!userfileRefusalSaid(error))
-            logPrintfStderr("Error writing %s: %s\n", bindingsScriptName, strerror(error ? error : EIO));
+    FileSave          save;
+    if (fileWriteWhole(&save, bindingsScriptName, text.data(), text.size(), 0666) != 0) {
+        // Seen without a console: on standard error in place of standard output, so once. A
+        // refusal the writer said with its reason is not said again as a bare error.
+        if (!save.told)
+            logPrintfStderr("Error writing %s: %s\n", userfileShownPath(bindingsScriptName).c_str(),
+                            strerror(save.error ? save.error : EIO));
         return -1;
     }
-    OSD_Printf("Wrote %s\n", bindingsScriptName);
+    OSD_Printf("Wrote %s\n", userfileShownPath(bindingsScriptName).c_str());
     return 0;
+}
+
+void RunBindingsScript(void)
+{
+    bindingsTheirs         = false;
+    const std::string path = userfileReadPath(bindingsScriptName);
+    if (path == bindingsScriptName) {
+        struct stat     st {};
+        FileReadRefusal refused;
+        const int       fd    = fileOpenChecked(path.c_str(), FILE_READ_OWN, &st, &refused);
+        const int       error = errno;
+        if (fd >= 0) close(fd);
+        if (fd < 0 && refused.kind != FILE_REFUSED_NONE) {
+            // The writer would refuse it for the same reason: one line for both.
+            bindingsTheirs = true;
+            logPrintfStderr("%s",
+                            userfileNeitherReadNorWritten(path.c_str(), refused, "the default binds", "binds").c_str());
+            return;
+        }
+        if (fd >= 0 ? S_ISDIR(st.st_mode) : error == EINVAL || error == ENXIO) return;
+    }
+    OSD_ExecWhole(path.c_str());
 }

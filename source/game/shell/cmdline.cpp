@@ -2,6 +2,7 @@
 // (with a log line) when they do not make sense, instead of wrapping into odd sizes.
 #include "cmdline.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -98,7 +99,14 @@ int32_t ParseCommandLine(int32_t argc, const char *const *argv, const std::strin
         const char *arg = argv[i];
         if (!arg) continue;
         if (!strcasecmp(arg, "-usecwd")) c.bUseCwd = 1;
-        if (arg[0] != '-') continue;
+        if (arg[0] != '-') {
+            // A file named without an option is ignored, as by the game this follows, but not
+            // without a word: the usage box speaks of files, and the options take them.
+            const std::string line = "\"" + std::string(arg) + "\" is ignored: to add game data, name it with -g; a "
+                                     "definitions file, with -h.\n";
+            if (std::find(c.told.begin(), c.told.end(), line) == c.told.end()) c.told.push_back(line);
+            continue;
+        }
         const char *t = arg + 1;
         const bool  hasNext = i + 1 < argc && argv[i + 1];
         if (!strcasecmp(t, "?") || !strcasecmp(t, "help") || !strcasecmp(t, "-help")) {
@@ -159,6 +167,9 @@ int32_t ParseCommandLine(int32_t argc, const char *const *argv, const std::strin
         } else if (!strcasecmp(t, "h")) {
             if (!hasNext) break;
             c.defFile = argv[++i];
+        } else if (!strcasecmp(t, "mh")) {
+            // Accepted and ignored, with the file it names.
+            if (hasNext && argv[i + 1][0] != '-') i++;
         } else if (!strcasecmp(t, "j")) {
             if (!hasNext) break;
             const char *dir = argv[++i];

@@ -32,6 +32,7 @@ struct CommandLine {
     std::vector<std::string> searchDirs;   // "-j", absolute, in order
     std::vector<std::string> groupFiles;   // "-g", in order
     std::vector<std::string> log;          // lines the caller writes to the log, in order
+    std::vector<std::string> told;         // lines the caller shows on standard error and in the log
 };
 
 // The smallest tile cache the game runs in. It keeps every sound it loads for the whole run

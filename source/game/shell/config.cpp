@@ -156,6 +156,9 @@ int32_t ConfigDrawDepth(void) { return videoDepthUsable(gameConfig.ScreenBPP) ? 
 // copy can be kept the file itself is not written over while it is loaded. Start-up reads the
 // file twice: the same damaged file is copied and reported once.
 static bool configKeptAsItIs;
+// The file at the name written is another user's (or their link) that is not read as the
+// player's: it is not written over either, and the settings are not kept.
+static bool configTheirs;
 
 struct FileIdentity {
     dev_t    dev;
@@ -193,15 +196,16 @@ static void keepDamagedConfig(const char *from, const std::string &text, const s
     const int error = save.error;
     lastDamagedKept = error == 0;
     configKeptAsItIs = !lastDamagedKept;
+    const std::string shown = userfileShownPath(from), copyShown = userfileShownPath(copyName.c_str());
     if (error) {
         logPrintf("%s could not be read whole and no copy could be kept (%s: %s); defaults are used for what "
                   "it could not give, and the file is left as it is.\n",
-                  from, copyName.c_str(), strerror(error));
+                  shown.c_str(), copyShown.c_str(), strerror(error));
         return;
     }
     logPrintf("%s could not be read whole; defaults are used for what it could not give. The file as it was "
               "is kept as %s.\n",
-              from, copyName.c_str());
+              shown.c_str(), copyShown.c_str());
 }
 
 int32_t ReadConfigFile(void)
@@ -213,7 +217,9 @@ int32_t ReadConfigFile(void)
     // The file name is fixed, so there is no file of another name to offer an import from.
     int32_t parsed = 0;
     configKeptAsItIs = false;
-    const std::string from = userfileReadPath(configFileName);
+    configTheirs     = false;
+    const std::string from  = userfileReadPath(configFileName);
+    const std::string shown = userfileShownPath(from.c_str());
     // Opened once, judged by what was opened and read through it: not through a link another
     // user may have planted in a shared folder (the writer will not write through it either),
     // nor another user's file where others could have put it. What such a file holds is not
@@ -224,19 +230,31 @@ int32_t ReadConfigFile(void)
     FileReadRefusal refused;
     const int       error = fileReadChecked(from.c_str(), FILE_READ_OWN, &text, &st, &refused);
     if (error == EACCES && refused.kind != FILE_REFUSED_NONE) {
-        fileReadSayRefusal(from.c_str(), refused, "The defaults are used.");   // once, though start-up reads twice
+        if (from != configFileName) {
+            fileReadSayRefusal(shown.c_str(), refused, "The defaults are used.");   // once, though start-up reads twice
+            return -1;
+        }
+        // The file the settings are written to: the writer would refuse it for the same reason,
+        // so it is one line for both, and no write is tried.
+        configTheirs = true;
+        static std::string saidLine;
+        const std::string  line = userfileNeitherReadNorWritten(from.c_str(), refused, "the defaults", "settings");
+        if (saidLine != line) logPrintfStderr("%s", line.c_str());   // once, though start-up reads twice
+        saidLine = line;
         return -1;
     }
     if (error == 0) {
         configDoc = iniLoadText(from.c_str(), text.data(), text.size(), &parsed);
         if (configDoc >= 0 && parsed != 0) keepDamagedConfig(from.c_str(), text, st);
-    } else if (error != ENOENT && error != ENOTDIR && error != EISDIR && error != EINVAL && error != ELOOP) {
+    } else if (error != ENOENT && error != ENOTDIR && error != EISDIR && error != EINVAL && error != ENXIO &&
+               error != ELOOP) {
         // A file that is there but cannot be read is left as it is: the defaults are used and
-        // the quit does not write over it. Said once.
+        // the quit does not write over it. Said once. What is no file at all (a folder, a pipe,
+        // a socket: ENXIO) counts as none, and the write says what stands there.
         static std::string saidFor;
         if (saidFor != from + strerror(error))
             logPrintf("%s could not be read (%s); the defaults are used and the file is left as it is.\n",
-                      from.c_str(), strerror(error));
+                      shown.c_str(), strerror(error));
         saidFor          = from + strerror(error);
         configKeptAsItIs = true;
         configDoc        = iniCreate(from.c_str());
@@ -287,7 +305,7 @@ int32_t WriteConfigFile(int32_t flags)
     iniPutNumber(doc, "Screen Setup", "ScreenWidth", gameConfig.ScreenWidth, 0);
 
     if (flags & CONFIG_WRITE_SETUP_ONLY) {
-        const int32_t saved = configKeptAsItIs ? 0 : iniSave(doc, configFileName);
+        const int32_t saved = configTheirs ? -1 : configKeptAsItIs ? 0 : iniSave(doc, configFileName);
         iniFree(doc);
         configDoc = -1;
         return saved == 0 || leftAsItIs(configFileName) ? 0 : -1;
@@ -305,12 +323,12 @@ int32_t WriteConfigFile(int32_t flags)
 
     // The store writes beside the file and renames, so a failed save keeps the old file;
     // it reports the failure itself.
-    const int32_t saved = configKeptAsItIs ? -1 : iniSave(doc, configFileName);
+    const int32_t saved = configKeptAsItIs || configTheirs ? -1 : iniSave(doc, configFileName);
     if (!(flags & CONFIG_WRITE_KEEP_LOADED)) {
         iniFree(doc);
         configDoc = -1;
     }
-    if (saved == 0) OSD_Printf("Wrote %s\n", configFileName);
+    if (saved == 0) OSD_Printf("Wrote %s\n", userfileShownPath(configFileName).c_str());
     const int32_t bound = WriteBindingsScript();
     fflush(nullptr);
     const bool failed = (saved != 0 && !configKeptAsItIs && !leftAsItIs(configFileName)) ||

@@ -2,6 +2,7 @@
 // command line, search paths, engine, game data, console set-up and scripts, engine start and
 // video mode, definitions, sound and the game's services; then the game runs until a quit.
 #include "app.h"
+#include "bindscript.h"
 #include "cmdline.h"
 #include "config.h"
 #include "def.h"
@@ -11,6 +12,7 @@
 #include "engine.h"
 #include "events.h"
 #include "filelist.h"
+#include "fileopen.h"
 #include "framelimit.h"
 #include "gameclock.h"
 #include "gameconsole.h"
@@ -63,6 +65,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static CommandLine cmd;
@@ -172,6 +175,7 @@ static void readCommandLine(int32_t argc, char **argv)
     ParseCommandLine(argc, argv, startFolder, &cmd);
     cmd.bUseCwd = useCwd;
     for (const std::string &line : cmd.log) logPrintf("%s", line.c_str());
+    for (const std::string &line : cmd.told) logPrintfStderr("%s", line.c_str());
     for (int32_t i = 0; i < cmd.showUsage; i++) {
         char title[128];
         snprintf(title, sizeof title, "DOZaduzor %s", gameVersionText);
@@ -264,7 +268,7 @@ static void runStartupScripts(void)
 {
     // From the profile when it could not be written and holds the newer copy. Both are run whole
     // even when a quit is asked meanwhile: the quit writes the settings back from what they set.
-    OSD_ExecWhole(userfileReadPath("dozaduzor_cvars.cfg").c_str());
+    RunBindingsScript();
     OSD_ExecWhole(userfileReadPath("dozaduzor_autoexec.cfg").c_str());
 }
 
@@ -278,13 +282,33 @@ static void countNetworkPlayers(void)
     nPlayerCount = int16_t(nPlayerCount + bNetGame);
 }
 
+// Whether the named definitions file went unread because it is another user's, which the
+// reader said already, with what to do.
+static bool refusedAsAnotherUsers(const char *name)
+{
+    if (vfsIsOutrightPath(name)) {
+        struct stat     st;
+        FileReadRefusal refused;
+        const int       fd = fileOpenChecked(name, FILE_READ_DATA, &st, &refused);
+        if (fd >= 0) close(fd);
+        return refused.kind != FILE_REFUSED_NONE;
+    }
+    char *path = nullptr;
+    if (vfsFindFromPath(name, &path) == 0) {
+        free(path);
+        return false;
+    }
+    return errno == EACCES;
+}
+
 static void loadDefinitions(void)
 {
     const char   *name  = GetDefinitionsFileName();
     const uint32_t start = timerGetMilliseconds();
     if (!defLoadDefinitions(name))
         logPrintf("Definitions file \"%s\" loaded in %d ms.\n", name, int32_t(timerGetMilliseconds() - start));
-    else if (!cmd.defFile.empty()) {   // the default file may be absent; one the user named may not
+    else if (!cmd.defFile.empty() && !refusedAsAnotherUsers(name)) {
+        // The default file may be absent; one the user named may not.
         char why[600];
         vfsDescribeUnopened(name, why, sizeof why);
         logPrintfStderr("Definitions file \"%s\" %s.\n", name, why);

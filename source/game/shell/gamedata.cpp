@@ -257,11 +257,11 @@ int32_t WriteGrpCache(const char *path, const std::vector<GrpCacheEntry> &entrie
         snprintf(numbers, sizeof numbers, "\" %d %d %d\n", e.size, e.mtime, e.crc);
         text += '"' + e.name + numbers;
     }
-    int  error = 0;
-    bool opened = false;
-    if (fileWriteReplacing(path, text.data(), text.size(), 0666, &error, &opened) != 0) {
-        // Not fatal: the next start only checksums the files again.
-        if (!userfileRefusalSaid(error)) logPrintf("Could not write %s: %s\n", path, strerror(error));
+    // Not fatal: the next start only checksums the files again, so a refusal is the log's
+    // news alone, said once with its reason by the writer.
+    FileSave save;
+    if (fileWriteWhole(&save, path, text.data(), text.size(), 0666, FILE_SAVE_TELL_LOG) != 0) {
+        if (!save.told) logPrintf("Could not write %s: %s\n", userfileShownPath(path).c_str(), strerror(save.error));
         return -1;
     }
     return 0;
@@ -351,17 +351,23 @@ void ScanGameData(void)
 
     std::vector<GrpCacheEntry> oldCache, newCache;
     // Only a regular file is read as the cache: anything else under its name (a pipe would
-    // block the start for ever) counts as no cache, and the write replaces it if it can. It is
-    // the player's own: another user's where others could have put it is not trusted.
+    // block the start for ever) counts as no cache, and the write says what stands there. It
+    // is the player's own: another user's where others could have put it is not used at all,
+    // not read and not written over. A cache only spares checksums, so that is the log's news.
     std::string       cacheText;
     struct stat       cacheStat;
     FileReadRefusal   refused;
-    const std::string cachePath = userfileReadPath(kCacheName);
+    const std::string cachePath  = userfileReadPath(kCacheName);
+    const std::string cacheShown = userfileShownPath(cachePath.c_str());
+    const bool        cacheHere  = cachePath == kCacheName;   // the file written below
+    bool              cacheTheirs = false;
     const int cacheError = fileReadChecked(cachePath.c_str(), FILE_READ_OWN, &cacheText, &cacheStat, &refused);
     if (refused.kind != FILE_REFUSED_NONE) {
-        fileReadSayRefusal(cachePath.c_str(), refused, "The game data is checksummed again.");
-    } else if (cacheError == EINVAL || cacheError == EISDIR) {
-        logPrintf("Skipping \"%s\": not a regular file\n", kCacheName);
+        cacheTheirs = cacheHere;
+        logPrintf("%s is not used: %s. The game data is checksummed again%s.\n", cacheShown.c_str(),
+                  fileReadRefusalText(refused).c_str(), cacheHere ? ", and the file is left as it is" : "");
+    } else if ((cacheError == EINVAL || cacheError == EISDIR || cacheError == ENXIO) && !cacheHere) {
+        logPrintf("Skipping \"%s\": not a regular file\n", cacheShown.c_str());
     } else if (cacheError == 0) {
         ParseGrpCache(cacheText.data(), cacheText.size(), &oldCache);
     }
@@ -417,7 +423,7 @@ void ScanGameData(void)
         NoteGameDataProblem(m.name, why);
     }
     if (!newCache.empty()) {
-        WriteGrpCache(kCacheName, newCache);   // says itself when it cannot
+        if (!cacheTheirs) WriteGrpCache(kCacheName, newCache);   // says itself when it cannot
     } else {
         logPrintf("Found no recognized game data!\n");
     }

@@ -309,11 +309,11 @@ TEST_F(DefTest, TheUsersFileIsReadAsGivenAndAFolderIsNotLoaded)
     captureLogText([&] { defSetFileName(mine.c_str()); });
     const std::string log = load(mine, &result);
     EXPECT_EQ(result, 0);
-    EXPECT_THAT(log, HasSubstr("Loading \"" + mine + "\"\nMINE\n"));
+    EXPECT_THAT(log, HasSubstr("Using DEF file \"" + mine + "\".\nLoading \"" + mine + "\"\nMINE\n"));
     EXPECT_THAT(log, HasSubstr("Warning: Failed including " + full("mods/other.def")));
     EXPECT_THAT(log, Not(HasSubstr("OTHER")));
     captureLogText([] { defSetFileName("folder.def"); });
-    EXPECT_EQ(load("folder.def", &result), "");
+    EXPECT_EQ(load("folder.def", &result), "") << "a file not read is not said to be used";
     EXPECT_EQ(result, -1);
     defFreeFileName();
 }
@@ -321,7 +321,8 @@ TEST_F(DefTest, TheUsersFileIsReadAsGivenAndAFolderIsNotLoaded)
 TEST_F(DefTest, TheFileNameAndTileChecks)
 {
     EXPECT_EQ(defGetFileName(), nullptr);
-    EXPECT_EQ(captureLogText([] { defSetFileName("custom.def"); }), "Using DEF file \"custom.def\".\n");
+    // Said when the file is read (TheUsersFileIsReadAsGivenAndAFolderIsNotLoaded), not when it is named.
+    EXPECT_EQ(captureLogText([] { defSetFileName("custom.def"); }), "");
     EXPECT_STREQ(defGetFileName(), "custom.def");
     const std::string longName(400, 'n');
     captureLogText([&] { defSetFileName(longName.c_str()); });

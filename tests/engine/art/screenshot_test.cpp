@@ -106,7 +106,8 @@ TEST_F(Screenshot, PngHoldsTheFrameThePaletteOnScreenAndTheVersion)
 {
     const int32_t mark = messageMark();
     ASSERT_EQ(screenshotSavePng("capt0000.png"), 0);
-    EXPECT_EQ(messagesSince(mark), "Saved screenshot to capt0000.png\n");
+    // Named by its full path: the player finds it in the profile folder, not where they started.
+    EXPECT_EQ(messagesSince(mark), "Saved screenshot to " + full("capt0000.png") + "\n");
     const Bytes file = readBytesFile(full("capt0000.png"));
 
     // Chunk order and sizes, every CRC.
@@ -208,7 +209,7 @@ TEST_F(Screenshot, NumbersSkipTakenNamesAndRunOutAfter9999)
     put("capt0001.png", "keep me too");
     int32_t mark = messageMark();
     ASSERT_EQ(screenshotSavePng("capt0000.png"), 0);
-    EXPECT_EQ(messagesSince(mark), "Saved screenshot to capt0002.png\n");
+    EXPECT_EQ(messagesSince(mark), "Saved screenshot to " + full("capt0002.png") + "\n");
     EXPECT_EQ(screenshotCounter, 3);
     EXPECT_EQ(readFileText(full("capt0000.png")), "keep me");
     EXPECT_EQ(readFileText(full("capt0001.png")), "keep me too");

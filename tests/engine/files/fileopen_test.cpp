@@ -415,12 +415,17 @@ TEST(FileOpen, AnotherUsersEntryOfAnyKindInASharedFolderIsRefused)
             }
         }
     }
-    // Named outright, another user's folder is the player's choice, and opens.
+    // Named outright as a folder to search, another user's folder is the player's choice, and
+    // opens; asked for as a file it is passed over, as their file would be.
     ActingAsUser    user;
     struct stat     st {};
     FileReadRefusal refused;
-    const int       fd = fileOpenChecked(t.dir.file("shared/their-folder").c_str(), FILE_READ_DATA, &st, &refused);
-    EXPECT_GE(fd, 0) << strerror(errno);
+    FileFolder      folder;
+    EXPECT_EQ(fileFolderOpen(t.dir.file("shared/their-folder").c_str(), SIZE_MAX, FILE_READ_DATA, &folder, &refused), 0);
+    fileFolderClose(&folder);
+    const int fd = fileOpenChecked(t.dir.file("shared/their-folder").c_str(), FILE_READ_DATA, &st, &refused);
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(refused.kind, FILE_REFUSED_SHARED);
     if (fd >= 0) close(fd);
 }
 

@@ -681,3 +681,57 @@ TEST(FileSave, AnotherUsersFileNotTakenForTheUsersIsNotReplacedEither)
                             ". It is left as it is; to have yours written, start the game in a folder of your own.\n");
     }
 }
+
+// A refusal the writer says is said once for each file and reason, and every save it refuses
+// is marked told, the first and each later one, so that its caller adds no bare error line
+// after the reason. A file the player keeps is told on standard error and in the log; a cache
+// the program can do without, in the log alone.
+TEST(FileSave, ARefusalIsToldOnceAndWhereItIsAskedFor)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
+    struct Case {
+        const char *name;
+        int32_t     tell;
+        bool        onStderr;
+    };
+    const Case kCases[] = {
+        {"settings.cfg", FILE_SAVE_TELL_PLAYER, true},
+        {"data.cache", FILE_SAVE_TELL_LOG, false},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        const std::string folder = dir.file("start"), file = folder + "/" + c.name;
+        ASSERT_EQ(mkdir(folder.c_str(), 01777), 0);
+        ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+        dir.write(std::string("start/") + c.name, "theirs\n");
+        ASSERT_EQ(chown(file.c_str(), 4321, 4321), 0);
+
+        FileSave    first, second;
+        bool        dropped = false;
+        std::string log;
+        const std::string err = captureStderr([&] {
+            log = captureLogText([&] {
+                ActingAsUser user;
+                dropped = user.dropped;
+                if (!dropped) return;
+                fileWriteWhole(&first, file.c_str(), "new\n", 4, 0644, c.tell);
+                fileWriteWhole(&second, file.c_str(), "new\n", 4, 0644, c.tell);
+            });
+        });
+        ASSERT_TRUE(dropped);
+        EXPECT_EQ(first.error, EACCES);
+        EXPECT_EQ(second.error, EACCES);
+        EXPECT_TRUE(first.told);
+        EXPECT_TRUE(second.told) << "a save refused again is told as the first was";
+        const std::string said = file + " is not written: it is user 4321's file in " + folder + ", a folder everyone "
+                                 "may write, where anyone could have put it. It is left as it is; to have yours "
+                                 "written, start the game in a folder of your own.\n";
+        EXPECT_EQ(err, c.onStderr ? said : "");
+        if (!c.onStderr) {
+            EXPECT_EQ(log, said);   // standard error's lines reach the log through the program's console
+        }
+        EXPECT_EQ(readFileText(file), "theirs\n");
+    }
+}

@@ -99,12 +99,11 @@ TEST(UserFiles, ARunThatKeepsNothingReadsOnlyTheProfileAndWritesNothing)
     EXPECT_EQ(userfileReadPath("dozaduzor.cfg"), "");
     EXPECT_EQ(userfileReadPath("dozaduzor_cvars.cfg"), profile + "/dozaduzor_cvars.cfg");
     for (const char *name : {"dozaduzor.cfg", "dozaduzor_cvars.cfg", "savgamea.sav"}) {
-        int  error  = 0;
-        bool opened = true;
-        EXPECT_EQ(fileWriteReplacing(name, "x", 1, 0644, &error, &opened), -1) << name;
-        EXPECT_EQ(error, EPERM) << name;
-        EXPECT_FALSE(opened) << name;
-        EXPECT_TRUE(userfileRefusalSaid(error));
+        FileSave save;
+        EXPECT_EQ(fileWriteWhole(&save, name, "x", 1, 0644), -1) << name;
+        EXPECT_EQ(save.error, EPERM) << name;
+        EXPECT_FALSE(save.opened) << name;
+        EXPECT_TRUE(save.told) << "said once at start-up, not again for " << name;
     }
     userfileSetNothingKept(0);
     userfileSetReadFolder(nullptr);

@@ -140,7 +140,7 @@ TEST_F(BindingsTest, TheScriptReadsBackToTheSameBinds)
     EXPECT_LT(text.find("bind \"G\""), text.find("unbound Map"));
 
     const std::string out = captureStdout([] { EXPECT_EQ(WriteBindingsScript(), 0); });
-    EXPECT_EQ(out, "Wrote dozaduzor_cvars.cfg\n");
+    EXPECT_EQ(out, "Wrote " + dir_.file("dozaduzor_cvars.cfg") + "\n");   // by the path it is found at
     EXPECT_EQ(readFileText(dir_.file("dozaduzor_cvars.cfg")), text);
 
     run("unbindall");

@@ -41,6 +41,7 @@ void expectSame(const CommandLine &got, const CommandLine &want, const char *nam
     EXPECT_EQ(got.searchDirs, want.searchDirs);
     EXPECT_EQ(got.groupFiles, want.groupFiles);
     EXPECT_EQ(got.log, want.log);
+    EXPECT_EQ(got.told, want.told);
 }
 
 using V = std::vector<std::string>;
@@ -49,7 +50,19 @@ const std::string kLongName = std::string(300, 'a') + ".grp";
 
 const Case kCases[] = {
     {"nothing", {}, [](CommandLine &) {}},
-    {"plain words are ignored", {"ruins.grp", "quick"}, [](CommandLine &) {}},
+    // Ignored, as by the game this follows, but said once each, with the options that take a file.
+    {"plain words are ignored and said", {"ruins.grp", "quick", "ruins.grp"},
+     [](CommandLine &c) {
+         c.told = V{"\"ruins.grp\" is ignored: to add game data, name it with -g; a definitions file, with -h.\n",
+                    "\"quick\" is ignored: to add game data, name it with -g; a definitions file, with -h.\n"};
+     }},
+    {"a file after an option that takes it is not ignored", {"-g", "ruins", "-h", "alt.def", "-j", "mods"},
+     [](CommandLine &c) {
+         c.groupFiles = V{"ruins.grp"};
+         c.defFile    = "alt.def";
+         c.searchDirs = V{"/start/mods"};
+     }},
+    {"-mh takes its file, both ignored", {"-mh", "more.def", "-mh", "-quick"}, [](CommandLine &c) { c.bShowIntro = 0; }},
     {"help spellings", {"-?", "-HELP", "--help"}, [](CommandLine &c) { c.showUsage = 3; }},
     {"case is ignored", {"-Quick", "-NOSOUND", "-NoCreatures"},
      [](CommandLine &c) { c.bShowIntro = 0; c.bNoSound = 1; c.bNoCreatures = 1; }},

@@ -160,8 +160,9 @@ TEST_F(ConfigTest, EveryKeyRoundTrips)
     const GameConfig written = gameConfig;
     const ScreenExtras extras = screenExtras();
     const std::string out = captureStdout([] { WriteConfigFile(0); });
-    EXPECT_NE(out.find("Wrote dozaduzor.cfg\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("Wrote dozaduzor_cvars.cfg\n"), std::string::npos) << out;
+    // Each file named by the path it is found at.
+    EXPECT_NE(out.find("Wrote " + dir_.file("dozaduzor.cfg") + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Wrote " + dir_.file("dozaduzor_cvars.cfg") + "\n"), std::string::npos) << out;
 
     const std::string path = dir_.file("dozaduzor.cfg");
     EXPECT_EQ(keysOf(path, "Setup"), kSetupKeys);
@@ -351,8 +352,8 @@ TEST_F(ConfigTest, AFailedSaveKeepsTheOldFileAndSaysSo)
     const std::string out = consoleText();
 
     EXPECT_EQ(out.find("Wrote"), std::string::npos) << out;
-    EXPECT_NE(out.find("Error writing dozaduzor.cfg: "), std::string::npos) << out;
-    EXPECT_NE(out.find("Error writing dozaduzor_cvars.cfg: "), std::string::npos) << out;
+    EXPECT_NE(out.find("Error writing " + dir_.file("dozaduzor.cfg") + ": "), std::string::npos) << out;
+    EXPECT_NE(out.find("Error writing " + dir_.file("dozaduzor_cvars.cfg") + ": "), std::string::npos) << out;
     EXPECT_EQ(readFileText(dir_.file("dozaduzor.cfg")), old);
     EXPECT_EQ(readFileText(dir_.file("dozaduzor_cvars.cfg")), "unbindall\n// the old script\n");
 }
@@ -372,8 +373,9 @@ TEST_F(ConfigTest, AnUnwritableFolderKeepsTheOldFile)
         WriteConfigFile(0);
         const std::string out = consoleText();
         if (out.find("Wrote") != std::string::npos) _exit(12);
-        if (out.find("Error writing dozaduzor.cfg: Permission denied") == std::string::npos) _exit(13);
-        if (out.find("Error writing dozaduzor_cvars.cfg: Permission denied") == std::string::npos) _exit(14);
+        if (out.find("Error writing " + dir_.file("dozaduzor.cfg") + ": Permission denied") == std::string::npos) _exit(13);
+        if (out.find("Error writing " + dir_.file("dozaduzor_cvars.cfg") + ": Permission denied") == std::string::npos)
+            _exit(14);
         if (readFileText(dir_.file("dozaduzor.cfg")) != old) _exit(15);
         _exit(0);
     };
@@ -403,8 +405,12 @@ TEST_F(ConfigTest, AnUnreadableFileIsKeptAsBadAndTheDefaultsAreSaid)
         bool        copied;       // the ".bad" file holds the file as it was
         bool        rewritten;    // the setup write replaced the file
     };
-    const char *kKept = "dozaduzor.cfg could not be read whole; defaults are used for what it could not give. "
-                        "The file as it was is kept as dozaduzor.cfg.bad.";
+    const std::string cfg = dir_.file("dozaduzor.cfg");
+    const std::string kept = cfg + " could not be read whole; defaults are used for what it could not give. "
+                             "The file as it was is kept as " + cfg + ".bad.";
+    const std::string noCopy = cfg + " could not be read whole and no copy could be kept (" + cfg + ".bad: Permission "
+                               "denied); defaults are used for what it could not give, and the file is left as it is.";
+    const char *kKept = kept.c_str();
     const Case cases[] = {
         {"binary", garbage, "", 0, kKept, 1920, true, true},
         {"one bad line among good ones", "[Screen Setup]\nScreenWidth = 800\n1024 = ScreenHeight\n", "", 0, kKept, 800,
@@ -412,10 +418,7 @@ TEST_F(ConfigTest, AnUnreadableFileIsKeptAsBadAndTheDefaultsAreSaid)
         {"a header without its end", "[Screen Setup\nScreenWidth = 640\n", "", 0, kKept, 1920, true, true},
         {"an older copy is replaced", garbage, "older damage", 0644, kKept, 1920, true, true},
         {"clean", "; mine\n[Screen Setup]\nScreenWidth = 800\n", "", 0, "", 800, false, true},
-        {"no copy can be kept", garbage, "older damage", 0444,
-         "dozaduzor.cfg could not be read whole and no copy could be kept (dozaduzor.cfg.bad: Permission denied); "
-         "defaults are used for what it could not give, and the file is left as it is.",
-         1920, false, false},
+        {"no copy can be kept", garbage, "older damage", 0444, noCopy.c_str(), 1920, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

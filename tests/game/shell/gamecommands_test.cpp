@@ -321,13 +321,14 @@ TEST_F(VideoCommandsTest, AConfiguredDepthAbove8IsDrawnAt8AndKept)
 
 TEST_F(VideoCommandsTest, ScreenshotsInBothFormats)
 {
-    EXPECT_EQ(run("screenshot"), "Failed writing screenshot \"capt0000.png\"\n"
+    EXPECT_EQ(run("screenshot"), "Failed writing screenshot \"" + dir_.file("capt0000.png") + "\"\n"
                                  "screenshot: no picture could be saved\n");   // no frame yet
     EXPECT_FALSE(fileExists(dir_.file("capt0000.png")));
     run("restartvid");
-    EXPECT_EQ(run("screenshot"), "Saved screenshot to capt0000.png\n");
-    EXPECT_EQ(run("screenshot TGA"), "Saved screenshot to capt0001.tga\n");
-    EXPECT_EQ(run("screenshot bmp"), "Saved screenshot to capt0002.png\n");
+    // Each named by the path it is found at.
+    EXPECT_EQ(run("screenshot"), "Saved screenshot to " + dir_.file("capt0000.png") + "\n");
+    EXPECT_EQ(run("screenshot TGA"), "Saved screenshot to " + dir_.file("capt0001.tga") + "\n");
+    EXPECT_EQ(run("screenshot bmp"), "Saved screenshot to " + dir_.file("capt0002.png") + "\n");
     EXPECT_EQ(readFileText(dir_.file("capt0000.png")).substr(1, 3), "PNG");
     EXPECT_TRUE(fileExists(dir_.file("capt0001.tga")));
 }

@@ -117,8 +117,9 @@ TEST(GameData, ScanUsesTheCacheUntilAFileChanges)
 }
 
 // The checksum cache is the player's own: another user's, in a folder others can write too,
-// is said once and not trusted (here it would give the group a checksum it does not have), and
-// the group files are checksummed again.
+// is not used (here it would give the group a checksum it does not have) nor written over: the
+// group files are checksummed again. As that costs the player nothing but time, it is one log
+// line, and nothing on standard error.
 TEST(GameData, AnotherUsersCacheIsNotTrusted)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
@@ -140,12 +141,16 @@ TEST(GameData, AnotherUsersCacheIsNotTrusted)
     const std::string err = captureStderr([&] { log = captureLogText(ScanGameData); });
     EXPECT_EQ(foundNames(), std::vector<std::string>{"mine.grp"}) << log;
     EXPECT_EQ(count(log, " Checksumming mine.grp"), 1u) << log;
-    EXPECT_EQ(count(err, "grpfiles.cache is not read: it is user 4321's file in " + s.path.string() +
+    EXPECT_EQ(count(log, s.path.string() + "/grpfiles.cache is not used: it is user 4321's file in " + s.path.string() +
                              ", a folder others than user 4321 can write too, so it is not taken for yours. The game "
-                             "data is checksummed again. To use it, copy it into a folder of your own and start "
-                             "the game there.\n"),
+                             "data is checksummed again, and the file is left as it is.\n"),
               1u)
-        << err;
+        << log;
+    EXPECT_EQ(count(log, "grpfiles.cache"), 1u) << log;
+    EXPECT_EQ(count(err, "grpfiles.cache"), 0u) << err;
+    EXPECT_EQ(Scratch::read("grpfiles.cache"), cache);
+    ASSERT_EQ(stat("grpfiles.cache", &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
 }
 
 // Scanned and mounted as user 65534 in a folder everyone may write: another user's group file,

@@ -135,8 +135,9 @@ int32_t noMode(int32_t, int32_t, int32_t, int32_t) { return -1; }
 TEST(StartupRun, ReachesTheGameAndQuitsCleanly)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The settings and the binds are written in the profile folder, and named by that path.
     EXPECT_EXIT(runStartup({}, {}), testing::ExitedWithCode(0),
-                "lookups loaded\n(.*\n)?Error opening music track 19\n(.*\n)?Wrote dozaduzor.cfg\nWrote dozaduzor_cvars.cfg\ntile0=8x8 in XDG_CONFIG_HOME/dozaduzor cache=96M\ncompat=19950829 timer=1 sound=1 lives=3 hook=0 s23=23 s65=23 s79=78 mode=1024x768x8\n");
+                "lookups loaded\n(.*\n)?Error opening music track 19\n(.*\n)?Wrote /[^\n]*/XDG_CONFIG_HOME/dozaduzor/dozaduzor\\.cfg\nWrote /[^\n]*/XDG_CONFIG_HOME/dozaduzor/dozaduzor_cvars\\.cfg\ntile0=8x8 in XDG_CONFIG_HOME/dozaduzor cache=96M\ncompat=19950829 timer=1 sound=1 lives=3 hook=0 s23=23 s65=23 s79=78 mode=1024x768x8\n");
 }
 
 TEST(StartupRun, NoSoundSwitchAndMissingLookupsAreNotFatal)
