@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "map.h"
+#include "render_bunch.h"
 #include "render_masked.h"
 #include "render_mode.h"
 #include "render_pass.h"
