@@ -554,3 +554,38 @@ TEST(ProgramSharedLookups, AnotherUsersLinkLeadsOnlyToTheirOwnOrRootsFiles)
         EXPECT_EQ(readFileText(m.secret), kSecret);
     }
 }
+
+// The player's settings name a mod folder in a folder another user keeps (theirs, 0755), where
+// that user has made "mymod" a link to a private folder of the player's, which holds a tile
+// file (0600; its header says version 7, so reading it leaves a line in the log). Their link
+// leads only to their own or root's files: the tiles are not read through it, as the data
+// lookups below the same folder do not read them. The player's own link there is followed.
+TEST(ProgramSharedLookups, AModFolderReachedThroughAnotherUsersLinkReadsNoneOfThePlayersTiles)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    const struct {
+        const char *name;
+        uid_t       linkMaker;
+        bool        read;
+    } kCases[] = {
+        {"another user's link to the player's folder", kOther, false},
+        {"the player's own link to the player's folder", kPlayer, true},
+    };
+    constexpr const char *kReadLine = "Invalid art file version in tiles000.art";
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.name);
+        Machine           m(false);
+        const std::string theirs = m.folder("theirs", kOther);
+        const std::string art    = m.folder("home/art", kPlayer, 0700);
+        const Bytes       header = {7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        m.put("home/art/tiles000.art", header, kPlayer, 0600);
+        m.link("theirs/mymod", art, c.linkMaker);
+        m.put("config/dozaduzor/dozaduzor.cfg",
+              "[Screen Setup]\nScreenBPP = 8\nScreenHeight = 200\nScreenMode = 0\nScreenWidth = 320\n\n[Setup]\n"
+              "ModDir = " + theirs + "/mymod\n",
+              kPlayer);
+        const PlayerRun run = runPlayer(m.root.path(), m.start, {"-j", m.data, "-quick", "-1"}, {kLevelStarted, kLevelNotLoaded});
+        EXPECT_TRUE(contains(run.log, kLevelStarted)) << "level 1 did not start\n" << run.out << run.err;
+        EXPECT_EQ(contains(run.log, kReadLine), c.read) << run.log;
+    }
+}
