@@ -183,14 +183,22 @@ struct DirListing {
     struct stat  own;       // the entry last read, a link as a link
 };
 
-DirListing *utilOpenDir(const char *path)
+static DirListing *listingOf(DIR *dir);
+
+DirListing *utilOpenDir(const char *path) { return listingOf(opendir(path)); }
+
+DirListing *utilOpenDirAt(int fd)
 {
+    DIR *dir = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!dir && fd >= 0) close(fd);
+    return listingOf(dir);
+}
+
+static DirListing *listingOf(DIR *dir)
+{
+    if (!dir) return nullptr;
     DirListing *listing = static_cast<DirListing *>(xmalloc(sizeof(DirListing)));
-    listing->dir = opendir(path);
-    if (!listing->dir) {
-        free(listing);
-        return nullptr;
-    }
+    listing->dir = dir;
     memset(&listing->info, 0, sizeof listing->info);
     listing->counter     = 0;
     listing->folderKnown = fstat(dirfd(listing->dir), &listing->folder) == 0;

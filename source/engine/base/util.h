@@ -48,6 +48,8 @@ struct DirEntryInfo {
 struct DirListing;
 struct stat;
 DirListing   *utilOpenDir(const char *path);        // none when the folder cannot be opened
+// The same for a folder already opened (and judged) to read: the listing takes the descriptor.
+DirListing   *utilOpenDirAt(int fd);
 DirEntryInfo *utilReadDir(DirListing *listing);     // none at the end ("." and ".." included)
 int32_t       utilCloseDir(DirListing *listing);    // 0
 // Who made what, for a listing that judges its entries by their owners: the entry last read

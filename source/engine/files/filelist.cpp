@@ -157,13 +157,35 @@ static bool passedOver(DirListing *d, const struct stat *folder, ListedFolder *a
     return true;
 }
 
+// A folder to list, opened as a lookup would open it (below a kept search folder, or from the
+// current one) and listed through what was judged: another user's folder or link at a
+// sub-folder's name where everyone may write is not listed, said once.
+static DirListing *openListed(const char *path, const FileFolder *in, const char *relative)
+{
+    struct stat     st;
+    FileReadRefusal refused;
+    const int       fd = in ? fileOpenIn(*in, relative, FILE_READ_DATA, &st, &refused)
+                            : fileOpenBelow(path, 0, FILE_READ_DATA, &st, &refused);
+    if (fd < 0) {
+        // Their folder there is not entered: said as the lookups below it say it, once.
+        if (refused.kind == FILE_REFUSED_SHARED && S_ISDIR(refused.mode)) refused.kind = FILE_REFUSED_FOLDER;
+        if (refused.kind != FILE_REFUSED_NONE)
+            fileReadSayRefusal(refused.named ? refused.entry.c_str() : path, refused, "");
+        return nullptr;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    return utilOpenDirAt(fd);
+}
+
 // Adds the matching names of one disk folder. What the reader would refuse is not listed, so
 // whoever lists never opens it: another user's thousands of files where anyone may write cost
 // the walk and a few lines.
 static void listDiskFolder(FileListEntry **head, const std::string &folder, const char *wildcard, int32_t flags,
-                           int32_t source)
+                           int32_t source, DirListing *d)
 {
-    DirListing *d = utilOpenDir(folder.empty() ? "." : folder.c_str());
     if (!d) return;
     ListedFolder       at(folder);
     struct stat        folderStat;
@@ -241,12 +263,15 @@ FileListEntry *vfsListPath(const char *folder, const char *wildcard, int32_t fla
 
     if (!(flags & (FILELIST_NOZIPDISK | FILELIST_NODISK))) {
         if (pathSearchMode) {
-            listDiskFolder(&head, folder, wildcard, flags, FILELIST_SOURCE_CWD);
+            listDiskFolder(&head, folder, wildcard, flags, FILELIST_SOURCE_CWD,
+                           utilOpenDir(folder[0] ? folder : "."));
         } else {
             const std::string sub = dir.empty() ? std::string() : dir + "/";
-            listDiskFolder(&head, "./" + sub, wildcard, flags, FILELIST_SOURCE_CWD);
+            listDiskFolder(&head, "./" + sub, wildcard, flags, FILELIST_SOURCE_CWD, openListed(("./" + sub).c_str(), nullptr, ""));
             int32_t source = FILELIST_SOURCE_CWD + 1;
-            for (SearchPath *sp = searchPaths; sp; sp = sp->next) listDiskFolder(&head, sp->path + sub, wildcard, flags, source++);
+            for (SearchPath *sp = searchPaths; sp; sp = sp->next)
+                listDiskFolder(&head, sp->path + sub, wildcard, flags, source++,
+                               openListed((sp->path + sub).c_str(), sp->folder, sub.c_str()));
         }
     }
 

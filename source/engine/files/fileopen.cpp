@@ -389,6 +389,13 @@ int fileFolderOpen(const char *path, size_t chosen, int32_t rule, FileFolder *ou
     struct stat st;
     const int   fd = walk(w, rule, &st, refused, true);
     if (fd < 0) return errno;
+    // Another user's link leads only into their own or root's folders, as to their files:
+    // what a folder of the player's holds is not looked up through their link.
+    if (makerRefuses(w, st.st_uid)) {
+        close(fd);
+        refuseTarget(w, refused, st);
+        return EACCES;
+    }
     out->fd        = fd;
     out->name      = fromRoot(w.here.name);
     out->linkMaker = w.maker;
@@ -475,7 +482,11 @@ SayLimit   &saidRefusals = *new SayLimit;
 std::string refusalKey(const char *path, const FileReadRefusal &refused, const std::string &why)
 {
     // A folder not entered is said once, for the folder itself or the first file asked for below it.
-    return refused.kind == FILE_REFUSED_FOLDER ? "\n" + refused.entry : std::string(path ? path : "") + '\n' + why;
+    // So is a link on the way: once for the link, not for each file asked for through it.
+    const bool onTheWay = refused.kind == FILE_REFUSED_FOLDER || (!refused.named && refused.kind != FILE_REFUSED_NONE &&
+                                                                  refused.kind != FILE_REFUSED_SHARED &&
+                                                                  refused.kind != FILE_REFUSED_NOT_OWN);
+    return onTheWay ? "\n" + refused.entry : std::string(path ? path : "") + '\n' + why;
 }
 
 }  // namespace

@@ -446,20 +446,20 @@ TEST(FileOpen, AKeptFolderIsTheOneJudged)
     struct stat     st {};
     FileFolder      data, toMine, toRoot, shared;
     ASSERT_EQ(fileFolderOpen(t.dir.file("theirs/data").c_str(), SIZE_MAX, FILE_READ_DATA, &data, &refused), 0);
-    ASSERT_EQ(fileFolderOpen(t.dir.file("theirs/to-mine").c_str(), SIZE_MAX, FILE_READ_DATA, &toMine, &refused), 0);
+    // Their link to the user's folder is not followed there: nothing of the user's is looked up through it.
+    EXPECT_EQ(fileFolderOpen(t.dir.file("theirs/to-mine").c_str(), SIZE_MAX, FILE_READ_DATA, &toMine, &refused), EACCES);
+    EXPECT_EQ(refused.kind, FILE_REFUSED_LINK_TARGET);
+    EXPECT_EQ(refused.entry, t.dir.file("theirs/to-mine"));
+    EXPECT_EQ(refused.target, kUser);
     ASSERT_EQ(fileFolderOpen(t.dir.file("theirs/to-root").c_str(), SIZE_MAX, FILE_READ_DATA, &toRoot, &refused), 0);
     EXPECT_EQ(fileFolderOpen(t.dir.file("mine/secret.txt").c_str(), SIZE_MAX, FILE_READ_DATA, &shared, &refused),
               ENOTDIR);
     EXPECT_EQ(data.name, t.dir.file("theirs/data"));
-    EXPECT_EQ(toMine.name, t.dir.file("mine"));
+    EXPECT_EQ(toRoot.name, t.dir.file("rootdata"));
 
     int fd = fileOpenIn(data, "a.cfg", FILE_READ_DATA, &st, &refused);
     ASSERT_GE(fd, 0) << strerror(errno);
     close(fd);
-    fd = fileOpenIn(toMine, "secret.txt", FILE_READ_DATA, &st, &refused);
-    EXPECT_EQ(fd, -1);
-    EXPECT_EQ(refused.kind, FILE_REFUSED_LINK_TARGET);
-    EXPECT_EQ(refused.entry, t.dir.file("theirs/to-mine"));
     fd = fileOpenIn(toRoot, "r.cfg", FILE_READ_DATA, &st, &refused);
     EXPECT_GE(fd, 0) << strerror(errno);
     if (fd >= 0) close(fd);

@@ -205,8 +205,9 @@ TEST(GameData, RefusedAndUnreadableFilesAreSaidOnceWithTheRightReason)
                   1u)
             << err;
     }
-    EXPECT_EQ(count(err, s.path.string() + "/autoload/x.grp is not read: the folder " + s.path.string() +
-                             "/autoload on its way is user 4321's"),
+    // Their folder is not listed, nor entered for what it holds: said once, for the folder.
+    EXPECT_EQ(count(err, s.path.string() + "/autoload is not read: it is user 4321's folder in " + s.path.string() +
+                             ", a folder everyone may write, where anyone could have put it, so nothing in it is read."),
               1u)
         << err;
     EXPECT_EQ(count(err, " is not read: "), 3u) << err;
