@@ -74,9 +74,9 @@ std::string fromRoot(const std::string &name)
 }
 
 int refuse(FileReadRefusal *refused, int32_t kind, const std::string &entry, const std::string &folder, uint32_t owner,
-           bool named)
+           bool named, uint32_t mode = 0)
 {
-    *refused = {kind, fromRoot(entry), fromRoot(folder), owner, named};
+    *refused = {kind, fromRoot(entry), fromRoot(folder), owner, named, mode & S_IFMT};
     errno    = EACCES;
     return -1;
 }
@@ -162,8 +162,7 @@ int refuseTarget(const Walk &w, FileReadRefusal *refused, const struct stat &st)
     const std::string link   = fromRoot(w.makerLink);
     const size_t      slash  = link.rfind('/');
     const std::string folder = slash == 0 ? "/" : slash == std::string::npos ? "" : link.substr(0, slash);
-    refuse(refused, FILE_REFUSED_LINK_TARGET, link, folder, w.makerOwner, w.makerNamed);
-    refused->mode   = st.st_mode & S_IFMT;
+    refuse(refused, FILE_REFUSED_LINK_TARGET, link, folder, w.makerOwner, w.makerNamed, st.st_mode);
     refused->target = st.st_uid;
     return -1;
 }
@@ -202,8 +201,7 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
                 const int32_t kind = fileReadJudge(rule, *st, folder);
                 if (kind != FILE_REFUSED_NONE) {
                     close(fd);
-                    refuse(refused, kind, entry, w.here.name, st->st_uid, true);
-                    refused->mode = st->st_mode & S_IFMT;
+                    refuse(refused, kind, entry, w.here.name, st->st_uid, true, st->st_mode);
                     return -1;
                 }
                 if (!S_ISREG(st->st_mode) && !S_ISDIR(st->st_mode)) return failWith(fd, EINVAL);
@@ -224,8 +222,7 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
                 if (fstatat(w.here.fd, part.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 && w.here.status(&folder) == 0 &&
                     !S_ISLNK(seen.st_mode)) {
                     if (const int32_t kind = fileReadJudge(rule, seen, folder)) {
-                        refuse(refused, kind, entry, w.here.name, seen.st_uid, true);
-                        refused->mode = seen.st_mode & S_IFMT;
+                        refuse(refused, kind, entry, w.here.name, seen.st_uid, true, seen.st_mode);
                         return -1;
                     }
                 }
@@ -247,8 +244,7 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
                     close(fd);
                     // Not entered, whether a file below it was asked for or the folder itself.
                     refuse(refused, last && !wantFolder ? FILE_REFUSED_SHARED : FILE_REFUSED_FOLDER, entry, w.here.name,
-                           seen.st_uid, last);
-                    refused->mode = S_IFDIR;
+                           seen.st_uid, last, S_IFDIR);
                     return -1;
                 }
             }
@@ -261,8 +257,7 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
                 if (w.here.status(&folder) == 0 && judged)
                     if (const int32_t kind = fileReadJudge(rule, seen, folder)) {
                         close(fd);
-                        refuse(refused, kind, entry, w.here.name, seen.st_uid, true);
-                        refused->mode = seen.st_mode & S_IFMT;
+                        refuse(refused, kind, entry, w.here.name, seen.st_uid, true, seen.st_mode);
                         return -1;
                     }
                 return failWith(fd, ENOTDIR);
@@ -283,8 +278,7 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
         }
         if (const int32_t kind = fileReadJudge(rule, seen, folder)) {
             close(fd);
-            refuse(refused, kind, entry, w.here.name, seen.st_uid, hops == 1 && last);
-            refused->mode = S_IFLNK;
+            refuse(refused, kind, entry, w.here.name, seen.st_uid, hops == 1 && last, S_IFLNK);
             return -1;
         }
         noteLinkMaker(&w, seen.st_uid, entry, hops == 1 && last);
