@@ -415,12 +415,11 @@ int fileReadChecked(const char *path, int32_t rule, std::string *text, struct st
     return readWholeDescriptor(fd, text);
 }
 
-namespace {
-// What another user's entry is, in the words of a refusal.
-const char *kindWord(uint32_t mode)
+const char *fileKindWord(uint32_t mode)
 {
     switch (mode & S_IFMT) {
     case S_IFDIR: return "folder";
+    case S_IFLNK: return "link";
     case S_IFIFO: return "pipe";
     case S_IFSOCK: return "socket";
     case S_IFCHR:
@@ -428,7 +427,6 @@ const char *kindWord(uint32_t mode)
     default: return "file";
     }
 }
-}  // namespace
 
 std::string fileReadRefusalText(const FileReadRefusal &r)
 {
@@ -448,7 +446,7 @@ std::string fileReadRefusalText(const FileReadRefusal &r)
         return r.named ? "it is a link that " + who : "the link " + r.entry + " on its way is one that " + who;
     }
     case FILE_REFUSED_SHARED:
-        return "it is " + user + "'s " + kindWord(r.mode) + " in " + r.folder +
+        return "it is " + user + "'s " + fileKindWord(r.mode) + " in " + r.folder +
                ", a folder everyone may write, where anyone could have put it";
     case FILE_REFUSED_FOLDER:
         if (r.named)

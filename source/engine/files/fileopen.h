@@ -86,6 +86,10 @@ int fileReadChecked(const char *path, int32_t rule, std::string *text, struct st
 // kind of refusal fileOpenChecked makes for it.
 int32_t fileReadJudge(int32_t rule, const struct stat &st, const struct stat &folder);
 
+// What an entry is (stat's type bits), in the words every message about it uses: "file" (for
+// a regular file and anything unknown), "folder", "link", "pipe", "socket" or "device".
+const char *fileKindWord(uint32_t mode);
+
 // Why the file is not read, as words that follow "<path> is not read: ".
 std::string fileReadRefusalText(const FileReadRefusal &refused);
 // What the player can do about it, a sentence.

@@ -153,15 +153,6 @@ void tellOnce(FileSave *s, int32_t tell, const std::string &shown, const std::st
     else logPrintfStderr("%s\n", line.c_str());
 }
 
-const char *kindOfNonFile(mode_t mode)
-{
-    if (S_ISDIR(mode)) return "folder";
-    if (S_ISFIFO(mode)) return "pipe";
-    if (S_ISSOCK(mode)) return "socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "device";
-    return "special file";
-}
-
 // No file stands at the target's name (a folder, a pipe, a socket), which a rename would
 // remove or fail on: said with whose it is and what helps. What the player may take away
 // (theirs, or anything in a folder of theirs) is to be moved; in a folder where only its
@@ -169,7 +160,7 @@ const char *kindOfNonFile(mode_t mode)
 void tellNoFile(FileSave *s, int32_t tell, const char *path, const struct stat &st)
 {
     const uid_t       self = geteuid();
-    const std::string kind = kindOfNonFile(st.st_mode);
+    const std::string kind = fileKindWord(st.st_mode);
     const std::string what =
         st.st_uid == self ? "a " + kind + " of yours" : "user " + std::to_string(st.st_uid) + "'s " + kind;
     const size_t      slash = s->target.rfind('/');

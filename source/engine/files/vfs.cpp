@@ -523,16 +523,6 @@ int32_t vfsIsFolderHandle(int32_t handle)
     return fstat(openFiles.values[handle], &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// What a place on disk is, when it is no regular file.
-static const char *kindOfNonFile(mode_t mode)
-{
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a pipe";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "something other than a file";
-}
-
 // The place as the player can find it: a place relative to the current folder is named from
 // the root.
 static std::string placeForPlayer(const char *path)
@@ -577,7 +567,7 @@ void vfsDescribeUnopened(const char *name, char *out, size_t size)
         return;
     }
     if (!S_ISREG(st.st_mode)) {
-        snprintf(out, size, "is not a regular file: it is %s%s", kindOfNonFile(st.st_mode), where.c_str());
+        snprintf(out, size, "is not a regular file: it is a %s%s", fileKindWord(st.st_mode), where.c_str());
         return;
     }
     // Refused by the rule for another user's files (said where it was refused): why.

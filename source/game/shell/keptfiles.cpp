@@ -21,6 +21,7 @@
 
 #include "bindscript.h"
 #include "config.h"
+#include "fileopen.h"
 #include "filesave.h"
 #include "input.h"
 #include "log.h"
@@ -81,20 +82,9 @@ int lockShared(int fd, const std::string &kept)
 
 int openFolder(const std::string &path) { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }
 
-// What a folder entry is, in the user's words.
-const char *kindName(mode_t mode)
-{
-    if (S_ISLNK(mode)) return "link";
-    if (S_ISDIR(mode)) return "folder";
-    if (S_ISFIFO(mode)) return "pipe";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "device";
-    if (S_ISSOCK(mode)) return "socket";
-    return "file";
-}
-
 std::string whoseKind(const struct stat &st)
 {
-    return std::string(st.st_uid == geteuid() ? "a " : "another user's ") + kindName(st.st_mode);
+    return std::string(st.st_uid == geteuid() ? "a " : "another user's ") + fileKindWord(st.st_mode);
 }
 
 // A line stays readable (and within one log line) however many files there are: past the
