@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "fileopen.h"
 #include "framerows.h"
 #include "log.h"
 #include "osd.h"
@@ -60,7 +61,7 @@ int32_t screenshotFinish(char *name, FILE *stream, int32_t failed)
     if (ferror(stream)) failed = 1;
     if (fclose(stream) != 0) failed = 1;
     // Named by the full path: the file is in the profile folder, not where the game was started.
-    const std::string shown = userfileShownPath(name);
+    const std::string shown = filePathShown(name);
     if (failed) {
         unlink(name);
         logPrintf("Failed writing screenshot \"%s\"\n", shown.c_str());

@@ -17,7 +17,7 @@
 #include "filesave.h"
 #include "hash.h"
 #include "log.h"
-#include "userfiles.h"
+#include "fileopen.h"
 
 static IniDocument *iniSlots[INI_MAX_DOCUMENTS];
 
@@ -237,7 +237,7 @@ int32_t iniSave(int32_t handle, const char *path)
         // Seen without a console: on standard error in place of standard output, so once. A
         // refusal the writer said with its reason is not said again as a bare error.
         if (!save.told)
-            logPrintfStderr("Error writing %s: %s\n", userfileShownPath(path).c_str(),
+            logPrintfStderr("Error writing %s: %s\n", filePathShown(path).c_str(),
                             strerror(save.error ? save.error : EIO));
         return -1;
     }

@@ -98,13 +98,7 @@ struct ListedFolder {
     {
         if (named) return;
         named = true;
-        std::string full = given;
-        if (full.empty() || full[0] != '/') {
-            char *here = getcwd(nullptr, 0);
-            const std::string rest = full.compare(0, 2, "./") == 0 ? full.substr(2) : full;
-            full = std::string(here ? here : ".") + (rest.empty() ? "" : "/" + rest);
-            free(here);
-        }
+        std::string full = filePathShown(given);
         while (full.size() > 1 && full.back() == '/') full.pop_back();
         shown = full;
         char *resolved = realpath(shown.c_str(), nullptr);

@@ -62,21 +62,10 @@ struct Place {
     }
 };
 
-// A name of the walk from the root: one relative to the current folder gets its name.
-std::string fromRoot(const std::string &name)
-{
-    if (!name.empty() && name[0] == '/') return name;
-    char *cwd = getcwd(nullptr, 0);
-    if (!cwd) return name;
-    std::string full = name.empty() ? std::string(cwd) : filePathJoined(cwd, name);
-    free(cwd);
-    return full;
-}
-
 int refuse(FileReadRefusal *refused, int32_t kind, const std::string &entry, const std::string &folder, uint32_t owner,
            bool named, uint32_t mode = 0)
 {
-    *refused = {kind, fromRoot(entry), fromRoot(folder), owner, named, mode & S_IFMT};
+    *refused = {kind, filePathShown(entry), filePathShown(folder), owner, named, mode & S_IFMT};
     errno    = EACCES;
     return -1;
 }
@@ -98,6 +87,19 @@ int32_t filePathPutBefore(std::vector<std::string> *rest, const std::string &pat
 std::string filePathJoined(const std::string &folder, const std::string &name)
 {
     return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::string filePathShown(const std::string &path)
+{
+    if (!path.empty() && path[0] == '/') return path;
+    char *here = getcwd(nullptr, 0);
+    if (!here) return path;
+    const std::string folder = here;
+    free(here);
+    size_t from = 0;
+    while (path.compare(from, 2, "./") == 0) from += 2;
+    const std::string rest = path.substr(from);
+    return rest.empty() || rest == "." ? folder : filePathJoined(folder, rest);
 }
 
 int32_t fileReadJudge(int32_t rule, const struct stat &st, const struct stat &folder)
@@ -159,7 +161,7 @@ bool makerRefuses(const Walk &w, uint32_t owner)
 
 int refuseTarget(const Walk &w, FileReadRefusal *refused, const struct stat &st)
 {
-    const std::string link   = fromRoot(w.makerLink);
+    const std::string link   = filePathShown(w.makerLink);
     const size_t      slash  = link.rfind('/');
     const std::string folder = slash == 0 ? "/" : slash == std::string::npos ? "" : link.substr(0, slash);
     refuse(refused, FILE_REFUSED_LINK_TARGET, link, folder, w.makerOwner, w.makerNamed, st.st_mode);
@@ -181,7 +183,7 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
         if (part == "." || part == "..") {
             if (part == "..") {
                 // The folder walked so far is a real one, so its parent is the one ".." names.
-                w.here.name        = fromRoot(w.here.name);
+                w.here.name        = filePathShown(w.here.name);
                 const size_t slash = w.here.name.rfind('/');
                 const int    up    = openat(w.here.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
                 if (up < 0) return -1;
@@ -391,9 +393,9 @@ int fileFolderOpen(const char *path, size_t chosen, int32_t rule, FileFolder *ou
         return EACCES;
     }
     out->fd        = fd;
-    out->name      = fromRoot(w.here.name);
+    out->name      = filePathShown(w.here.name);
     out->linkMaker = w.maker;
-    out->link      = fromRoot(w.makerLink);
+    out->link      = filePathShown(w.makerLink);
     return 0;
 }
 

@@ -103,6 +103,11 @@ void fileReadSayRefusal(const char *path, const FileReadRefusal &refused, const 
 // part at the back), and how many; a folder's name joined with an entry's.
 int32_t     filePathPutBefore(std::vector<std::string> *rest, const std::string &path);
 std::string filePathJoined(const std::string &folder, const std::string &name);
+// A path as the player can find it, for a message: one relative to the current folder (which
+// start-up moves to the profile folder) named from the root, without a leading "./" ("" and
+// "." name the folder itself). An absolute path, or any when the current folder cannot be
+// named, is returned as it is.
+std::string filePathShown(const std::string &path);
 
 // A folder listing's judgement of an entry (st from lstat: a link as a link, not what it leads
 // to) of the folder listed, so that it leaves out what the reader would refuse: fileReadJudge's

@@ -172,7 +172,7 @@ void tellNoFile(FileSave *s, int32_t tell, const char *path, const struct stat &
                             (!(folder.st_mode & S_ISVTX) || folder.st_uid == self));
     const std::string help = removable ? "to have the file written, move the " + kind + " away"
                                        : "to have yours written, start the game in a folder of your own";
-    const std::string shown = userfileShownPath(path);
+    const std::string shown = filePathShown(path);
     tellOnce(s, tell, shown, what,
              shown + " is not written: " + what + " stands at that name. It is left as it is; " + help + ".");
 }
@@ -311,7 +311,7 @@ int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode, int32
     if ((s->error = fileResolveLinksForWriting(path, &s->target, &refused)) != 0) {
         // Said here, where the link is known; the caller says the save failed.
         if (s->error == EACCES) {
-            const std::string why = fileLinkRefusalText(refused), shown = userfileShownPath(path);
+            const std::string why = fileLinkRefusalText(refused), shown = filePathShown(path);
             tellOnce(s, tell, shown, why,
                      shown + " is not written: " + why + ". The link and the file it leads to are left as they are; "
                      "to keep this file, remove the link or start the game in a folder of your own.");
@@ -332,7 +332,7 @@ int32_t fileSaveBegin(FileSave *s, const char *path, uint32_t newFileMode, int32
                                    slash ? s->target.substr(0, slash) : "/", uint32_t(st.st_uid), true};
             theirs.mode = st.st_mode & S_IFMT;   // their folder, pipe or socket is named for what it is
             if (theirs.kind != FILE_REFUSED_NONE) {
-                const std::string why = fileReadRefusalText(theirs), shown = userfileShownPath(path);
+                const std::string why = fileReadRefusalText(theirs), shown = filePathShown(path);
                 tellOnce(s, tell, shown, why,
                          shown + " is not written: " + why + ". It is left as it is; to have yours written, start "
                          "the game in a folder of your own.");

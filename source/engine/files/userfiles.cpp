@@ -44,26 +44,13 @@ std::string userfileReadPath(const char *name)
     return newer(kept, here) ? there : name;
 }
 
-std::string userfileShownPath(const char *name)
-{
-    if (!name) return "";
-    if (name[0] == '/') return name;
-    char *here = getcwd(nullptr, 0);
-    if (!here) return name;
-    std::string shown = here;
-    free(here);
-    while (!strncmp(name, "./", 2)) name += 2;
-    if (shown.back() != '/') shown += '/';
-    return name[0] && strcmp(name, ".") ? shown + name : shown;
-}
-
 std::string userfileNeitherReadNorWritten(const char *path, const FileReadRefusal &refused, const char *instead,
                                           const char *what)
 {
     const bool        link = refused.kind == FILE_REFUSED_LINK || refused.kind == FILE_REFUSED_LINK_NOT_OWN ||
                       refused.kind == FILE_REFUSED_LINK_TARGET;
     const std::string left = link ? "The link and the file it leads to are left as they are" : "It is left as it is";
-    return userfileShownPath(path) + " is neither read nor written: " + fileReadRefusalText(refused) + ". " + left +
+    return filePathShown(path) + " is neither read nor written: " + fileReadRefusalText(refused) + ". " + left +
            ", and " + instead + " are used; to have your " + what + " kept, start the game in a folder of your own.\n";
 }
 

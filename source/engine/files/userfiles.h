@@ -15,10 +15,6 @@ const char *userfileReadFolder(void);   // "" when none
 // older one. A name with a folder in it is returned as it is.
 // While nothing is kept: the read folder's copy this user can read, else "" (nothing to read).
 std::string userfileReadPath(const char *name);
-// The path a player can find a file at, for a message: a name relative to the current folder
-// (which start-up moves to the profile folder) named from the root. An absolute path, or one
-// when the current folder cannot be named, is returned as it is.
-std::string userfileShownPath(const char *name);
 
 // The one line said of a file of the player's whose name another user's file or link holds
 // (fileopen.h refused reading it, and the writer would refuse it for the same reason): it is

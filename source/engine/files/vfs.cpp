@@ -150,8 +150,6 @@ int32_t vfsOpenInGroups(const char *name, int32_t searchMode, int32_t allowZip, 
 // The opener that opens once and never waits, with a log line naming what it refused (a pipe,
 // a device; another user's file where it is not read): once per name, however often the file
 // is asked for.
-static std::string placeForPlayer(const char *path);
-
 static void sayNotRegular(const char *path)
 {
     static std::set<std::string> &said = *new std::set<std::string>;   // never torn down: any ending may still open
@@ -167,7 +165,7 @@ static int openRegularFile(const char *path, size_t chosen, int32_t rule)
         sayNotRegular(path);
         errno = EINVAL;
     } else if (fd < 0 && why.kind != FILE_REFUSED_NONE) {
-        fileReadSayRefusal(placeForPlayer(path).c_str(), why, "");
+        fileReadSayRefusal(filePathShown(path).c_str(), why, "");
         errno = EACCES;
     }
     return fd;
@@ -456,7 +454,7 @@ static void findOnDisk(const char *name, int32_t rule, DiskFind *found)
         if (why.kind != FILE_REFUSED_NONE) {
             // Named as the player finds it, so that the current folder's copy, also reached as
             // a search folder's, is said once.
-            fileReadSayRefusal(placeForPlayer(path).c_str(), why, "");
+            fileReadSayRefusal(filePathShown(path).c_str(), why, "");
             found->passedOver = true;
             return false;
         }
@@ -523,18 +521,6 @@ int32_t vfsIsFolderHandle(int32_t handle)
     return fstat(openFiles.values[handle], &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The place as the player can find it: a place relative to the current folder is named from
-// the root.
-static std::string placeForPlayer(const char *path)
-{
-    if (!path[0] || path[0] == '/') return path;
-    char *here = getcwd(nullptr, 0);
-    if (!here) return path;
-    std::string full = std::string(here) + "/" + (strncmp(path, "./", 2) == 0 ? path + 2 : path);
-    free(here);
-    return full;
-}
-
 void vfsDescribeUnopened(const char *name, char *out, size_t size)
 {
     if (!size) return;
@@ -560,7 +546,7 @@ void vfsDescribeUnopened(const char *name, char *out, size_t size)
     };
     const bool found =
         vfsIsOutrightPath(name) ? look(name, chosenOf(name), nullptr, nullptr) : visitDiskPlaces(name, look);
-    const std::string shown = placeForPlayer((found ? place : failure).c_str());
+    const std::string shown = filePathShown(found ? place : failure);
     const std::string where = shown == name ? "" : " (" + shown + ")";
     if (!found) {
         if (!failure.empty()) snprintf(out, size, "cannot be read: %s%s", strerror(failedWith), where.c_str());
@@ -662,7 +648,7 @@ int32_t vfsAddSearchPathBelow(const char *folder, size_t chosen, int32_t userTag
     const int       error = fileFolderOpen(copy, std::min(chosen, strlen(copy)), FILE_READ_DATA, &opened, &refused);
     if (error) {
         if (refused.kind != FILE_REFUSED_NONE)
-            fileReadSayRefusal(placeForPlayer(copy).c_str(), refused, "It is not searched for game data.");
+            fileReadSayRefusal(filePathShown(copy).c_str(), refused, "It is not searched for game data.");
         free(copy);
         return error == ENOENT ? -2 : -1;
     }

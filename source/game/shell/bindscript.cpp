@@ -76,11 +76,11 @@ int32_t WriteBindingsScript(void)
         // Seen without a console: on standard error in place of standard output, so once. A
         // refusal the writer said with its reason is not said again as a bare error.
         if (!save.told)
-            logPrintfStderr("Error writing %s: %s\n", userfileShownPath(bindingsScriptName).c_str(),
+            logPrintfStderr("Error writing %s: %s\n", filePathShown(bindingsScriptName).c_str(),
                             strerror(save.error ? save.error : EIO));
         return -1;
     }
-    OSD_Printf("Wrote %s\n", userfileShownPath(bindingsScriptName).c_str());
+    OSD_Printf("Wrote %s\n", filePathShown(bindingsScriptName).c_str());
     return 0;
 }
 

@@ -196,7 +196,7 @@ static void keepDamagedConfig(const char *from, const std::string &text, const s
     const int error = save.error;
     lastDamagedKept = error == 0;
     configKeptAsItIs = !lastDamagedKept;
-    const std::string shown = userfileShownPath(from), copyShown = userfileShownPath(copyName.c_str());
+    const std::string shown = filePathShown(from), copyShown = filePathShown(copyName.c_str());
     if (error) {
         logPrintf("%s could not be read whole and no copy could be kept (%s: %s); defaults are used for what "
                   "it could not give, and the file is left as it is.\n",
@@ -219,7 +219,7 @@ int32_t ReadConfigFile(void)
     configKeptAsItIs = false;
     configTheirs     = false;
     const std::string from  = userfileReadPath(configFileName);
-    const std::string shown = userfileShownPath(from.c_str());
+    const std::string shown = filePathShown(from.c_str());
     // Opened once, judged by what was opened and read through it: not through a link another
     // user may have planted in a shared folder (the writer will not write through it either),
     // nor another user's file where others could have put it. What such a file holds is not
@@ -328,7 +328,7 @@ int32_t WriteConfigFile(int32_t flags)
         iniFree(doc);
         configDoc = -1;
     }
-    if (saved == 0) OSD_Printf("Wrote %s\n", userfileShownPath(configFileName).c_str());
+    if (saved == 0) OSD_Printf("Wrote %s\n", filePathShown(configFileName).c_str());
     const int32_t bound = WriteBindingsScript();
     fflush(nullptr);
     const bool failed = (saved != 0 && !configKeptAsItIs && !leftAsItIs(configFileName)) ||

@@ -261,7 +261,7 @@ int32_t WriteGrpCache(const char *path, const std::vector<GrpCacheEntry> &entrie
     // news alone, said once with its reason by the writer.
     FileSave save;
     if (fileWriteWhole(&save, path, text.data(), text.size(), 0666, FILE_SAVE_TELL_LOG) != 0) {
-        if (!save.told) logPrintf("Could not write %s: %s\n", userfileShownPath(path).c_str(), strerror(save.error));
+        if (!save.told) logPrintf("Could not write %s: %s\n", filePathShown(path).c_str(), strerror(save.error));
         return -1;
     }
     return 0;
@@ -358,7 +358,7 @@ void ScanGameData(void)
     struct stat       cacheStat;
     FileReadRefusal   refused;
     const std::string cachePath  = userfileReadPath(kCacheName);
-    const std::string cacheShown = userfileShownPath(cachePath.c_str());
+    const std::string cacheShown = filePathShown(cachePath.c_str());
     const bool        cacheHere  = cachePath == kCacheName;   // the file written below
     bool              cacheTheirs = false;
     const int cacheError = fileReadChecked(cachePath.c_str(), FILE_READ_OWN, &cacheText, &cacheStat, &refused);
