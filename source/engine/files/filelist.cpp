@@ -5,18 +5,14 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
-#include <vector>
 
 #include "fileopen.h"
 #include "grp.h"
 #include "log.h"
-#include "saylimit.h"
 #include "util.h"
 #include "vfs.h"
 #include "zip.h"
@@ -107,34 +103,6 @@ struct ListedFolder {
     }
 };
 
-// "Not a regular file" lines: once for each entry, a few for each folder, the rest counted.
-static std::mutex &skipLock = *new std::mutex;   // never torn down: any ending may still list
-static SayLimit   &skipped = *new SayLimit;
-
-static void sayNotRegular(ListedFolder *at, const char *name)
-{
-    at->name();
-    int32_t how;
-    {
-        std::lock_guard<std::mutex> hold(skipLock);
-        how = sayLimitNote(&skipped, at->real, filePathJoined(at->shown, name));
-    }
-    if (how == SAY_IN_FULL)
-        logPrintf("Skipping \"%s%s%s\": not a regular file\n", at->given.c_str(),
-                  at->given.empty() || at->given.back() == '/' ? "" : "/", name);
-}
-
-static void sayNotRegularCounts(void)
-{
-    std::vector<std::pair<std::string, int32_t>> counts;
-    {
-        std::lock_guard<std::mutex> hold(skipLock);
-        sayLimitTake(&skipped, &counts);
-    }
-    for (const auto &[folder, n] : counts)
-        logPrintf("Skipping %d more in \"%s\": not regular files either\n", n, folder.c_str());
-}
-
 // Whether the reader would refuse the entry just read (another user's, where anyone could
 // have put it): such an entry is left out of the listing, and said among the folder's others.
 static bool passedOver(DirListing *d, const struct stat *folder, ListedFolder *at, const char *name)
@@ -205,14 +173,16 @@ static void listDiskFolder(FileListEntry **head, const std::string &folder, cons
         // Whoever lists files opens them next: a pipe, a device or a socket would block
         // that reader or feed it for ever, so only regular files are listed.
         if (files && !folders && !S_ISREG(info->mode)) {
-            sayNotRegular(&at, name);
+            at.name();
+            const std::string path = at.given + (at.given.empty() || at.given.back() == '/' ? "" : "/") + name;
+            vfsSayNotRegular(path.c_str(), at.real.c_str());
             continue;
         }
         vfsListAddEntry(head, name, type, source);
     }
     utilCloseDir(d);
     fileReadSayRefusalCounts();
-    sayNotRegularCounts();
+    vfsSayNotRegularCounts();
 }
 
 static void listZip(FileListEntry **head, const std::string &folder, const char *wildcard, int32_t flags)

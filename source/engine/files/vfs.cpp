@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <set>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "fileopen.h"
 #include "grp.h"
 #include "log.h"
+#include "saylimit.h"
 #include "util.h"
 #include "zip.h"
 
@@ -147,22 +150,43 @@ int32_t vfsOpenInGroups(const char *name, int32_t searchMode, int32_t allowZip, 
     return slot;
 }
 
+// What was said of entries that are not regular files, by the opener and by the listings alike.
+static std::mutex &notRegularLock = *new std::mutex;   // never torn down: any ending may still open or list
+static SayLimit   &notRegular     = *new SayLimit;
+
+void vfsSayNotRegular(const char *path, const char *folder)
+{
+    const std::string key = filePathShown(path);
+    bool              say;
+    {
+        std::lock_guard<std::mutex> hold(notRegularLock);
+        say = !folder || !folder[0] ? sayLimitOnce(&notRegular, key)
+                                    : sayLimitNote(&notRegular, folder, key) == SAY_IN_FULL;
+    }
+    if (say) logPrintf("Skipping \"%s\": not a regular file\n", path);
+}
+
+void vfsSayNotRegularCounts(void)
+{
+    std::vector<std::pair<std::string, int32_t>> counts;
+    {
+        std::lock_guard<std::mutex> hold(notRegularLock);
+        sayLimitTake(&notRegular, &counts);
+    }
+    for (const auto &[folder, n] : counts)
+        logPrintf("Skipping %d more in \"%s\": not regular files either\n", n, folder.c_str());
+}
+
 // The opener that opens once and never waits, with a log line naming what it refused (a pipe,
 // a device; another user's file where it is not read): once per name, however often the file
 // is asked for.
-static void sayNotRegular(const char *path)
-{
-    static std::set<std::string> &said = *new std::set<std::string>;   // never torn down: any ending may still open
-    if (said.insert(path).second) logPrintf("Skipping \"%s\": not a regular file\n", path);
-}
-
 static int openRegularFile(const char *path, size_t chosen, int32_t rule)
 {
     struct stat     st;
     FileReadRefusal why;
     const int       fd = fileOpenBelow(path, chosen, rule, &st, &why);
     if (fd < 0 && errno == EINVAL) {
-        sayNotRegular(path);
+        vfsSayNotRegular(path);
         errno = EINVAL;
     } else if (fd < 0 && why.kind != FILE_REFUSED_NONE) {
         fileReadSayRefusal(filePathShown(path).c_str(), why, "");
@@ -204,7 +228,7 @@ static int32_t openAs(const char *name, int32_t searchMode, int32_t rule)
             openFiles.positions[slot] = 0;
             return slot;
         }
-        if (found.error == EINVAL) sayNotRegular(found.path.c_str());
+        if (found.error == EINVAL) vfsSayNotRegular(found.path.c_str());
     }
     return vfsOpenInGroups(name, searchMode, 1, slot, &openFiles);
 }

@@ -106,6 +106,15 @@ int32_t vfsIsFolderHandle(int32_t handle);
 // with the place on disk in brackets where it is not the name.
 // It looks where the disk search looks; a name that a container holds is never asked about.
 void    vfsDescribeUnopened(const char *name, char *out, size_t size);
+// Says "Skipping "<path>": not a regular file" in the log, of an entry the opener opens none of
+// (a pipe or a device would block its reader or feed it for ever): once for each entry (by its
+// path from the root), whether asked for by name (no folder) or met among a listed folder's
+// many (the folder's name, as its count line gives it), where only the first few of each
+// folder are said and the rest counted for vfsSayNotRegularCounts. A path said on its own
+// after it was only counted is said then.
+void    vfsSayNotRegular(const char *path, const char *folder = nullptr);
+// One line for each folder whose entries were counted since the last call.
+void    vfsSayNotRegularCounts(void);
 
 int32_t     vfsAddSearchPath(const char *folder, int32_t userTag);   // 0, -1 not a folder, -2 absent
 // The same for a folder below one the player chose (its first `chosen` characters): below

@@ -139,6 +139,27 @@ TEST_F(FileLists, CheckExistsLooksOnDiskAndInContainers)
     EXPECT_EQ(fileTestOpen("textures/none.png", 0), 0);
 }
 
+// A pipe is one entry whether a listing meets it or a name asks for it: said once in all. Of
+// five, the listing names three and counts two; asked for by name afterwards, the three are
+// not said again and the two counted are said then, each once however often asked for.
+TEST_F(FileLists, AnEntryNotRegularIsSaidOnceWhetherListedOrAskedForByName)
+{
+    ASSERT_EQ(mkdir(full("pipes").c_str(), 0755), 0);
+    for (int32_t i = 0; i < 5; i++)
+        ASSERT_EQ(mkfifo(full("pipes/pipe" + std::to_string(i) + ".grp").c_str(), 0644), 0);
+    const std::string log = captureLogText([&] {
+        EXPECT_EQ(entries(vfsListPath("pipes", "*.grp", FILELIST_FILE)), Listed{});
+        for (int32_t pass = 0; pass < 2; pass++)
+            for (int32_t i = 0; i < 5; i++) EXPECT_LT(vfsOpen(("pipes/pipe" + std::to_string(i) + ".grp").c_str(), 0), 0);
+    });
+    for (int32_t i = 0; i < 5; i++) {
+        const std::string said = "pipes/pipe" + std::to_string(i) + ".grp\": not a regular file\n";
+        EXPECT_EQ(countOf(log, said), 1u) << said << log;
+    }
+    EXPECT_EQ(countOf(log, "Skipping 2 more in \"" + full("pipes") + "\": not regular files either\n"), 1u) << log;
+    EXPECT_EQ(countOf(log, "\n"), 6u) << log;
+}
+
 // In a folder everyone may write, another user's entries are left out of a listing as the
 // reader would refuse them (files, links whatever they lead to, pipes, folders), so whoever
 // lists never opens them; they are said a few by name and the rest in one count, as are the
