@@ -4,16 +4,12 @@
 // carried into it once it can be made; with -usecwd nothing is made outside the current folder.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -21,11 +17,11 @@
 #include "filetraps.h"
 #include "headless_fixture.h"
 #include "gamefiles.h"
+#include "player_run.h"
 #include "tempdir.h"
+#include "textlines.h"
 
 #include <zlib.h>
-
-extern char **environ;
 
 namespace {
 
@@ -40,74 +36,25 @@ void writeGameData(const TempDir &dir)
     dir.write("synthetic.grpinfo", std::string(block));
 }
 
-size_t countOf(const std::string &text, const std::string &what)
-{
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
-    return n;
-}
-
 struct ProgramRun {
     int         status = -1;
     std::string out, err;   // standard output and standard error, kept apart
 };
 
 // Starts the program in `folder` below `root`, with home and the XDG folders in root, no
-// display and no sound. When `until` is given, waits for it on standard output and then sends
-// `signal`; a program that does not end within a minute is killed.
+// display and no sound (player_run.h). When `until` is given, waits for it on standard output
+// and then sends `signal`; a program that does not end within a minute is killed.
 // As ordinaryUser, the program runs as an ordinary user (ids 65534) when the tests run as the
 // superuser.
 ProgramRun runProgramIn(const std::string &root, const std::string &folder, std::vector<std::string> args,
                  const std::string &until = "", int signal = 0, bool ordinaryUser = false)
 {
-    std::vector<std::string> env = headless::runEnvironment(root, false);
-    args.insert(args.begin(), DZ_PROGRAM);
-
-    std::vector<char *> a, e;
-    for (std::string &s : args) a.push_back(s.data());
-    a.push_back(nullptr);
-    for (std::string &s : env) e.push_back(s.data());
-    e.push_back(nullptr);
-    const std::string          outName = root + "/run.out", errName = root + "/run.err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    ProgramRun   run;
-    pid_t pid = 0;
-    int   failed = 0;
-    if (ordinaryUser && geteuid() == 0) {
-        // Spawning cannot change the user: the child does it itself before it starts the program.
-        const int out = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const int err = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        pid = out >= 0 && err >= 0 ? fork() : -1;
-        if (pid == 0) {
-            if (dup2(out, 1) < 0 || dup2(err, 2) < 0 || !becomeOrdinaryUser() || chdir(folder.c_str()) != 0) _exit(126);
-            execve(a[0], a.data(), e.data());
-            _exit(127);
-        }
-        failed = pid < 0;
-        if (out >= 0) close(out);
-        if (err >= 0) close(err);
-    } else {
-        failed = posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data());
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed) return run;
-    bool signalled = until.empty();
-    int  status = 0;
-    for (int32_t waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 20) {
-        if (!signalled && readFileText(outName).find(until) != std::string::npos) {
-            kill(pid, signal);
-            signalled = true;
-        }
-        if (waited == 60000) kill(pid, SIGKILL);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    run.status = status;
-    run.out    = readFileText(outName);
-    run.err    = readFileText(errName);
+    headless::PlayerProcess program(root, folder, std::move(args), "run", {}, ordinaryUser);
+    if (!until.empty() && program.waitFor(until)) program.signal(signal);
+    ProgramRun run;
+    run.status = program.end();
+    run.out    = program.out();
+    run.err    = program.err();
     return run;
 }
 

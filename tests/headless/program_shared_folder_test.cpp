@@ -15,10 +15,7 @@
 #include <map>
 #include <string>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -30,9 +27,10 @@
 #include "headless_fixture.h"
 #include "gamefiles.h"
 #include "keptfiles.h"
+#include "ownedfiles.h"
+#include "player_run.h"
 #include "tempdir.h"
-
-extern char **environ;
+#include "textlines.h"
 
 namespace fs = std::filesystem;
 
@@ -41,89 +39,18 @@ namespace {
 constexpr uid_t kPlayer = 65534;   // the ordinary user the program runs as (filetraps.h)
 constexpr uid_t kOther  = 1001;    // another user of the machine, who shares the start folder
 
-size_t countOf(const std::string &text, const std::string &what)
-{
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
-    return n;
-}
-
-bool contains(const std::string &text, const std::string &what) { return text.find(what) != std::string::npos; }
-
-// The program, run as the player in `folder`, with home and the XDG folders in root and game
-// data in root/data; no display, no sound.
-class PlayerRun {
-public:
+// The program run as the player (player_run.h) in `folder`, with game data in root/data.
+struct PlayerRun : headless::PlayerProcess {
     PlayerRun(const std::string &root, const std::string &folder, std::vector<std::string> args, const std::string &name,
               const std::vector<std::string> &moreEnv = {})
-        : out_(root + "/" + name + ".out"), err_(root + "/" + name + ".err")
+        : headless::PlayerProcess(root, folder, withData(root, std::move(args)), name, moreEnv)
     {
-        std::vector<std::string> env = headless::runEnvironment(root, false);
-        env.insert(env.end(), moreEnv.begin(), moreEnv.end());
-        args.insert(args.begin(), {DZ_PROGRAM, "-j", root + "/data"});
-        std::vector<char *> a, e;
-        for (std::string &s : args) a.push_back(s.data());
-        a.push_back(nullptr);
-        for (std::string &s : env) e.push_back(s.data());
-        e.push_back(nullptr);
-        const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        pid_ = fork();
-        if (pid_ == 0) {
-            // Only calls that are safe after a fork of a threaded process.
-            if (dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0) _exit(126);
-            if (geteuid() == 0 && (syscall(SYS_setgroups, 0, nullptr) != 0 || setresgid(kPlayer, kPlayer, kPlayer) != 0 ||
-                                   setresuid(kPlayer, kPlayer, kPlayer) != 0))
-                _exit(126);
-            execve(a[0], a.data(), e.data());
-            _exit(127);
-        }
-        close(out);
-        close(err);
     }
-    ~PlayerRun()
+    static std::vector<std::string> withData(const std::string &root, std::vector<std::string> args)
     {
-        if (pid_ > 0 && status_ < 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
+        args.insert(args.begin(), {"-j", root + "/data"});
+        return args;
     }
-
-    // Waits (a minute at most) until standard output holds the text; false when the program
-    // ended first or the time ran out.
-    bool waitFor(const std::string &text)
-    {
-        for (int32_t waited = 0; waited < 60000; waited += 20) {
-            if (contains(out(), text)) return true;
-            int status;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                status_ = status;
-                return contains(out(), text);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    void signal(int sig) { kill(pid_, sig); }
-    // The wait status once it ended (killed after a minute).
-    int end()
-    {
-        for (int32_t waited = 0; status_ < 0; waited += 20) {
-            int status;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-            else if (waited >= 60000) kill(pid_, SIGKILL);
-            else std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return status_;
-    }
-    bool endedWith(int code) { return WIFEXITED(end()) && WEXITSTATUS(end()) == code; }
-    std::string out() const { return readFileText(out_); }
-    std::string err() const { return readFileText(err_); }
-
-private:
-    std::string out_, err_;
-    pid_t       pid_ = -1;
-    int         status_ = -1;
 };
 
 // A group file holding tiles and palettes, with a description that recognises it, and a
@@ -683,26 +610,7 @@ TEST(ProgramSharedFolder, BindsKeptOutByAnotherUsersLinkOrFileEndWithStatus7)
 }
 
 // What stands at a name where the program writes a file: made by the test, given to owner.
-enum class NoFile { Socket, Pipe, Folder };
-
-void makeNoFile(const std::string &path, NoFile kind, uid_t owner)
-{
-    switch (kind) {
-    case NoFile::Socket: {
-        const int   fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un at {};
-        at.sun_family = AF_UNIX;
-        ASSERT_LT(path.size(), sizeof at.sun_path) << path;
-        memcpy(at.sun_path, path.c_str(), path.size() + 1);
-        ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr *>(&at), sizeof at), 0) << strerror(errno);
-        close(fd);   // the socket's name stays
-        break;
-    }
-    case NoFile::Pipe: ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); break;
-    case NoFile::Folder: ASSERT_EQ(mkdir(path.c_str(), 0755), 0); break;
-    }
-    ASSERT_EQ(lchown(path.c_str(), owner, owner), 0);
-}
+using NoFile = EntryKind;
 
 // A -usecwd run in a folder everyone may write, where a socket, a pipe or a folder stands at
 // the name of the settings or the binds: another user's (left there by a run of theirs) or the
@@ -730,7 +638,7 @@ TEST(ProgramSharedFolder, NoFileAtTheNameOfTheSettingsIsSaidOnceAndEndsWithStatu
         SCOPED_TRACE(std::string(c.file) + ", " + (theirs ? "another user's " : "the player's ") + c.kindName);
         SharedMachine     m;
         const std::string path = m.shared + "/" + c.file;
-        makeNoFile(path, c.kind, c.owner);
+        makeOwnedEntry(path, c.kind, c.owner);
         const FileState before = stateOf(path);
 
         PlayerRun run(m.root.path(), m.shared, {"-usecwd", "-quick", "-h", m.root.file("data/ready.def")}, "run");

@@ -8,31 +8,22 @@
 // where it keeps nothing. Their link leads only to a file of theirs or root's.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
-#include <zlib.h>
 
 #include "containers.h"
 #include "filetraps.h"
 #include "headless_episode.h"
 #include "headless_fixture.h"
+#include "ownedfiles.h"
+#include "player_run.h"
 #include "swapper.h"
 #include "tempdir.h"
+#include "textlines.h"
 
 namespace fs = std::filesystem;
 
@@ -40,6 +31,10 @@ namespace {
 
 constexpr uid_t kPlayer = 65534;   // the ordinary user the program runs as (filetraps.h)
 constexpr uid_t kOther  = 1001;    // another user of the machine
+
+using headless::endedWith;
+using headless::PlayerRun;
+using headless::runPlayer;
 
 // What the log says once level 1 has started (the synthetic episode has no music), once the
 // definitions are read, and once the data is mounted.
@@ -50,85 +45,6 @@ constexpr const char *kDataMounted     = "Initializing OSD";
 // The player's private file, a script whose lines would show wherever it was run or read.
 constexpr const char *kSecret        = "echo THE-PLAYERS-SECRET-LINE\nthe players second secret line\n";
 constexpr const char *kSecretLines[] = {"THE-PLAYERS-SECRET-LINE", "the players second secret line"};
-
-size_t countOf(const std::string &text, const std::string &what)
-{
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
-    return n;
-}
-
-bool contains(const std::string &text, const std::string &what) { return text.find(what) != std::string::npos; }
-
-// The lines of a text that hold every one of the words.
-std::vector<std::string> linesWith(const std::string &text, const std::vector<std::string> &words)
-{
-    std::vector<std::string> found;
-    for (size_t at = 0, end; at < text.size(); at = end + 1) {
-        end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(at, end - at);
-        bool all = true;
-        for (const std::string &w : words) all = all && contains(line, w);
-        if (all) found.push_back(line);
-    }
-    return found;
-}
-
-struct PlayerRun {
-    int         status  = -1;
-    bool        reached = false;   // the log came to one of the texts waited for
-    std::string out, err, log;
-};
-
-// The program run as the player in `folder` with the arguments, home and the XDG folders in
-// root; ended with a quit signal once its log (a -usecwd run's in the folder, else in the
-// state folder) holds one of `until`, or killed after a minute.
-PlayerRun runPlayer(const std::string &root, const std::string &folder, std::vector<std::string> args,
-                    const std::vector<std::string> &until, const std::vector<std::string> &moreEnv = {})
-{
-    const bool        here    = std::find(args.begin(), args.end(), "-usecwd") != args.end();
-    const std::string logName = here ? folder + "/dozaduzor.log" : root + "/state/dozaduzor/dozaduzor.log";
-    std::vector<std::string> env = headless::runEnvironment(root, false);
-    env.insert(env.end(), moreEnv.begin(), moreEnv.end());
-    args.insert(args.begin(), DZ_PROGRAM);
-    std::vector<char *> a, e;
-    for (std::string &s : args) a.push_back(s.data());
-    a.push_back(nullptr);
-    for (std::string &s : env) e.push_back(s.data());
-    e.push_back(nullptr);
-    unlink(logName.c_str());
-    const std::string outName = root + "/run.out", errName = root + "/run.err";
-    const int         out = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int         err = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    PlayerRun         run;
-    const pid_t       pid = out >= 0 && err >= 0 ? fork() : -1;
-    if (pid == 0) {
-        if (dup2(out, 1) < 0 || dup2(err, 2) < 0 || !becomeOrdinaryUser() || chdir(folder.c_str()) != 0) _exit(126);
-        execve(a[0], a.data(), e.data());
-        _exit(127);
-    }
-    if (out >= 0) close(out);
-    if (err >= 0) close(err);
-    if (pid < 0) return run;
-    int status = 0;
-    for (int32_t waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
-        if (!run.reached) {
-            const std::string log = readFileText(logName);
-            for (const std::string &u : until) run.reached = run.reached || contains(log, u);
-            if (run.reached) kill(pid, SIGTERM);
-        }
-        if (waited == 60000) kill(pid, SIGKILL);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    run.status = status;
-    run.out    = readFileText(outName);
-    run.err    = readFileText(errName);
-    run.log    = readFileText(logName);
-    return run;
-}
-
-bool endedWith(const PlayerRun &run, int code) { return WIFEXITED(run.status) && WEXITSTATUS(run.status) == code; }
 
 // The player's home (with a private file, 0600), profile (a small window), state and data
 // folders, the synthetic episode in root/data, and a start folder: one everyone may write (the
@@ -156,32 +72,22 @@ struct Machine {
             EXPECT_EQ(chmod(start.c_str(), 01777), 0);
         }
     }
-    // A file below the root, of that owner.
+    // A file, folder or link below the root, of that owner.
     std::string put(const std::string &name, const std::string &text, uid_t owner, mode_t mode = 0644) const
     {
-        return put(name, bytesOf(text), owner, mode);
+        return putOwnedFile(root.file(name), text, owner, mode);
     }
     std::string put(const std::string &name, const Bytes &bytes, uid_t owner, mode_t mode = 0644) const
     {
-        const std::string path = root.write(name, bytes);
-        EXPECT_EQ(chown(path.c_str(), owner, owner), 0) << path;
-        EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;
-        return path;
+        return putOwnedFile(root.file(name), bytes, owner, mode);
     }
     std::string folder(const std::string &name, uid_t owner, mode_t mode = 0755) const
     {
-        const std::string path = root.file(name);
-        fs::create_directories(path);
-        EXPECT_EQ(chown(path.c_str(), owner, owner), 0) << path;
-        EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;
-        return path;
+        return makeOwnedFolder(root.file(name), owner, mode);
     }
     std::string link(const std::string &name, const std::string &to, uid_t owner) const
     {
-        const std::string path = root.file(name);
-        EXPECT_EQ(symlink(to.c_str(), path.c_str()), 0) << path;
-        EXPECT_EQ(lchown(path.c_str(), owner, owner), 0) << path;
-        return path;
+        return makeOwnedLink(root.file(name), to, owner);
     }
     // What the player's files in the folder and in the player's folders below it hold, as one
     // text (links not followed; what another user keeps exchanging there is not theirs).
@@ -206,61 +112,7 @@ std::string script(const std::string &mark)
 }
 
 // An entry of another user's at a data name: their file, folder, pipe or socket.
-enum class Kind { File, Folder, Pipe, Socket };
-
-void makeEntry(const std::string &path, Kind kind)
-{
-    switch (kind) {
-    case Kind::File: {
-        FILE *f = fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr) << path;
-        fputs("their file\n", f);
-        fclose(f);
-        break;
-    }
-    case Kind::Folder: ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path; break;
-    case Kind::Pipe: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path; break;
-    case Kind::Socket: {
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        ASSERT_LT(path.size(), sizeof addr.sun_path) << path;
-        memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-        const int s = socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_GE(s, 0);
-        EXPECT_EQ(bind(s, reinterpret_cast<const sockaddr *>(&addr), sizeof addr), 0) << path;
-        close(s);
-        break;
-    }
-    }
-    EXPECT_EQ(lchown(path.c_str(), kOther, kOther), 0) << path;
-}
-
-// Whether a line names the path itself (not a longer name that begins with it).
-bool namesPath(const std::string &line, const std::string &path)
-{
-    for (size_t at = line.find(path); at != std::string::npos; at = line.find(path, at + 1)) {
-        const size_t after = at + path.size();
-        if (after == line.size() || !(isalnum(uint8_t(line[after])) || line[after] == '.' || line[after] == '_'))
-            return true;
-    }
-    return false;
-}
-
-// The lines of standard error that name the path.
-std::vector<std::string> saidOf(const std::string &err, const std::string &path)
-{
-    std::vector<std::string> said;
-    for (const std::string &line : linesWith(err, {path}))
-        if (namesPath(line, path)) said.push_back(line);
-    return said;
-}
-
-std::string joined(const std::vector<std::string> &lines)
-{
-    std::string all;
-    for (const std::string &line : lines) all += line + "\n";
-    return all;
-}
+using Kind = EntryKind;
 
 }  // namespace
 
@@ -343,10 +195,7 @@ TEST(ProgramSharedLookups, TheScanChecksumsNoFileThroughASwappedLink)
     Machine           m(true);
     const std::string pin  = "4711\n";
     const std::string path = m.put("home/pin.txt", pin, kPlayer, 0600);
-    const uint32_t    crc  = uint32_t(crc32(0, reinterpret_cast<const Bytef *>(pin.data()), uInt(pin.size())));
-    char              hex[16];
-    snprintf(hex, sizeof hex, "%08X", crc);
-    const std::vector<std::string> givenAway = {std::to_string(int32_t(crc)), std::to_string(crc), hex};
+    const std::vector<std::string> givenAway = crc32Texts(pin);
     std::vector<std::pair<std::string, std::string>> pairs;
     for (int32_t k = 0; k < 6; k++) {
         const std::string name = "pin" + std::to_string(k) + ".grp";
@@ -403,7 +252,7 @@ TEST(ProgramSharedLookups, AnotherUsersEntryOfAnyKindAtADataNameIsPassedOver)
         SCOPED_TRACE(std::string("their ") + kKinds[int(c.kind)] + " " + c.name + (c.usecwd ? ", -usecwd" : ""));
         Machine           m(true);
         const std::string path = m.start + "/" + c.name;
-        makeEntry(path, c.kind);
+        makeOwnedEntry(path, c.kind, kOther, bytesOf("their file\n"));
         std::vector<std::string> args = {"-j", m.data, "-quick", "-1"};
         if (c.usecwd) args.push_back("-usecwd");
         const PlayerRun run = runPlayer(m.root.path(), m.start, args, {kLevelStarted, kLevelNotLoaded});

@@ -5,17 +5,11 @@
 // player's private file through their link; the player's own scripts there still run.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -24,9 +18,10 @@
 #include "filetraps.h"
 #include "headless_fixture.h"
 #include "headless_episode.h"
+#include "ownedfiles.h"
+#include "player_run.h"
 #include "tempdir.h"
-
-extern char **environ;
+#include "textlines.h"
 
 namespace fs = std::filesystem;
 
@@ -35,60 +30,15 @@ namespace {
 constexpr uid_t kPlayer = 65534;   // the ordinary user the program runs as (filetraps.h)
 constexpr uid_t kOther  = 1001;    // another user of the machine
 
-size_t countOf(const std::string &text, const std::string &what)
-{
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
-    return n;
-}
+using headless::PlayerRun;
 
-struct PlayerRun {
-    int         status = -1;
-    std::string out, err;
-};
-
-// The program run as the player in `folder`, with home and the XDG folders in root and the
-// synthetic episode in root/data, level 1 at once; ended with a quit signal once its log (a
-// -usecwd run's in the folder, else in the state folder) holds `until`, or killed after a minute.
+// The program run as the player (player_run.h) in `folder`, with the synthetic episode in
+// root/data, level 1 at once, until its log holds `until`.
 PlayerRun runPlayer(const std::string &root, const std::string &folder, std::vector<std::string> args,
                     const std::string &until)
 {
-    const bool        here    = std::find(args.begin(), args.end(), "-usecwd") != args.end();
-    const std::string logName = here ? folder + "/dozaduzor.log" : root + "/state/dozaduzor/dozaduzor.log";
-    std::vector<std::string> env = headless::runEnvironment(root, false);
-    args.insert(args.begin(), {DZ_PROGRAM, "-j", root + "/data", "-quick", "-1"});
-    std::vector<char *> a, e;
-    for (std::string &s : args) a.push_back(s.data());
-    a.push_back(nullptr);
-    for (std::string &s : env) e.push_back(s.data());
-    e.push_back(nullptr);
-    const std::string outName = root + "/run.out", errName = root + "/run.err";
-    const int         out = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int         err = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    PlayerRun         run;
-    const pid_t       pid = out >= 0 && err >= 0 ? fork() : -1;
-    if (pid == 0) {
-        if (dup2(out, 1) < 0 || dup2(err, 2) < 0 || !becomeOrdinaryUser() || chdir(folder.c_str()) != 0) _exit(126);
-        execve(a[0], a.data(), e.data());
-        _exit(127);
-    }
-    if (out >= 0) close(out);
-    if (err >= 0) close(err);
-    if (pid < 0) return run;
-    bool signalled = false;
-    int  status    = 0;
-    for (int32_t waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 20) {
-        if (!signalled && readFileText(logName).find(until) != std::string::npos) {
-            kill(pid, SIGTERM);
-            signalled = true;
-        }
-        if (waited == 60000) kill(pid, SIGKILL);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    run.status = status;
-    run.out    = readFileText(outName);
-    run.err    = readFileText(errName);
-    return run;
+    args.insert(args.begin(), {"-j", root + "/data", "-quick", "-1"});
+    return headless::runPlayer(root, folder, std::move(args), {until});
 }
 
 // What the log says once level 1 has started (the synthetic episode has no music).
@@ -115,23 +65,18 @@ struct Machine {
             EXPECT_EQ(chmod(start.c_str(), 01777), 0);
         }
     }
-    // A file in the start folder, of that owner.
+    // A file or link in the start folder, of that owner.
     void put(const std::string &name, const std::string &text, uid_t owner) const
     {
-        root.write("start/" + name, text);
-        EXPECT_EQ(chown((start + "/" + name).c_str(), owner, owner), 0);
-        EXPECT_EQ(chmod((start + "/" + name).c_str(), 0644), 0);
+        putOwnedFile(start + "/" + name, text, owner);
     }
     void putBytes(const std::string &name, const Bytes &bytes, uid_t owner) const
     {
-        root.write("start/" + name, bytes);
-        EXPECT_EQ(chown((start + "/" + name).c_str(), owner, owner), 0);
+        putOwnedFile(start + "/" + name, bytes, owner);
     }
     void putLink(const std::string &name, const std::string &to, uid_t owner) const
     {
-        const std::string path = start + "/" + name;
-        EXPECT_EQ(symlink(to.c_str(), path.c_str()), 0);
-        EXPECT_EQ(lchown(path.c_str(), owner, owner), 0);
+        makeOwnedLink(start + "/" + name, to, owner);
     }
     // Everything the program keeps for the player, as one text.
     std::string kept(const std::string &folder) const

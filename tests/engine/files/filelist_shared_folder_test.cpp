@@ -14,23 +14,12 @@
 #include "files_fixture.h"
 #include "filetraps.h"
 #include "tempdir.h"
+#include "textlines.h"
 
 namespace {
 
 constexpr uid_t   kOther = 4244;   // the player is user 65534 (filetraps.h)
 constexpr int32_t kFiles = 12;
-
-size_t linesWith(const std::string &text, const std::string &a, const std::string &b)
-{
-    size_t n = 0;
-    for (size_t at = 0, end; at < text.size(); at = end + 1) {
-        end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(at, end - at);
-        if (line.find(a) != std::string::npos && line.find(b) != std::string::npos) n++;
-    }
-    return n;
-}
 
 // "shared" (1777) as the search folder, holding at "autoload" another user's folder of their
 // group files, or their link to such a folder of theirs elsewhere; the player's "here" current.
@@ -122,7 +111,7 @@ TEST_F(FileListSharedFolder, AnotherUsersSubFolderIsSaidOnce)
                 });
             });
         }
-        EXPECT_EQ(linesWith(err, t.shared + "/autoload", "is not read"), 1u) << err;
+        EXPECT_EQ(linesWith(err, {t.shared + "/autoload", "is not read"}).size(), 1u) << err;
         vfsRemoveSearchPathsByUser(-1);
     }
 }

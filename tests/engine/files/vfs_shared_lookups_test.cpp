@@ -5,14 +5,10 @@
 // passed over as their file is, so the search goes on to the player's data.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
-#include <cstring>
 #include <map>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -20,47 +16,14 @@
 #include "containers.h"
 #include "files_fixture.h"
 #include "filetraps.h"
+#include "ownedfiles.h"
 #include "swapper.h"
 #include "tempdir.h"
+#include "textlines.h"
 
 namespace {
 
 constexpr uid_t kOther = 4243;   // the player is user 65534 (filetraps.h)
-
-bool contains(const std::string &text, const std::string &what) { return text.find(what) != std::string::npos; }
-
-size_t countOf(const std::string &text, const std::string &what)
-{
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
-    return n;
-}
-
-// Whether a line names the path itself (not a longer name that begins with it).
-bool namesPath(const std::string &line, const std::string &path)
-{
-    for (size_t at = line.find(path); at != std::string::npos; at = line.find(path, at + 1)) {
-        const size_t after = at + path.size();
-        if (after == line.size() || !(isalnum(uint8_t(line[after])) || line[after] == '.' || line[after] == '_'))
-            return true;
-    }
-    return false;
-}
-
-// The lines of a text that hold every one of the words.
-std::vector<std::string> linesWith(const std::string &text, const std::vector<std::string> &words)
-{
-    std::vector<std::string> found;
-    for (size_t at = 0, end; at < text.size(); at = end + 1) {
-        end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(at, end - at);
-        bool all = true;
-        for (const std::string &w : words) all = all && contains(line, w);
-        if (all) found.push_back(line);
-    }
-    return found;
-}
 
 // Below the test's folder (the superuser's, open to all): "shared", everyone may write it and
 // only an entry's owner may remove it; "mine" and "here", the player's. The player's folders
@@ -76,40 +39,7 @@ struct SharedTree {
 };
 
 // An entry of the other user's in a folder: their file, folder (holding files), pipe or socket.
-enum class Kind { File, Folder, Pipe, Socket };
-
-void giveToOther(const std::string &path)
-{
-    EXPECT_EQ(lchown(path.c_str(), kOther, kOther), 0) << path;
-}
-
-void putTheirs(const std::string &path, Kind kind, const Bytes &bytes = {})
-{
-    switch (kind) {
-    case Kind::File: {
-        FILE *f = fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr) << path;
-        if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
-        EXPECT_EQ(chmod(path.c_str(), 0644), 0);
-        break;
-    }
-    case Kind::Folder: ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path; break;
-    case Kind::Pipe: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path; break;
-    case Kind::Socket: {
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        ASSERT_LT(path.size(), sizeof addr.sun_path) << path;
-        memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-        const int s = socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_GE(s, 0);
-        EXPECT_EQ(bind(s, reinterpret_cast<const sockaddr *>(&addr), sizeof addr), 0) << path;
-        close(s);
-        break;
-    }
-    }
-    giveToOther(path);
-}
+using Kind = EntryKind;
 
 // The filesystem as a fresh start has it: no group, container or search folder.
 void forgetAll()
@@ -148,11 +78,11 @@ TEST_F(VfsSharedLookups, AContainerSwappedInAfterTheLookIsNeitherMountedNorEnter
         TempDir    dir;
         SharedTree t(dir);
         const std::string at = t.shared + "/addon.grp";
-        putTheirs(at, Kind::Folder);
+        makeOwnedEntry(at, Kind::Folder, kOther);
         dir.write("shared/addon.grp/lev1.cfg", "echo THEIRS-IN-THE-FOLDER\n");
-        giveToOther(at + "/lev1.cfg");
+        handOver(at + "/lev1.cfg", kOther);
         ASSERT_EQ(chmod(at.c_str(), c.folderMode), 0);
-        putTheirs(t.shared + "/.addon", Kind::File, c.container);
+        makeOwnedEntry(t.shared + "/.addon", Kind::File, kOther, c.container);
         ASSERT_EQ(chdir(t.here.c_str()), 0);
         ASSERT_EQ(vfsAddSearchPath(t.shared.c_str(), 0), 0);
 
@@ -211,8 +141,8 @@ TEST_F(VfsSharedLookups, AnotherUsersEntryOfAnyKindAtADataNameIsPassedOver)
         dir.write("mine/palette.dat", "the player's palette");
         dir.write("mine/addon.grp", grpFile({{"MINE.TXT", bytesOf("the player's add-on")}}));
         const Bytes theirs = grpFile({{"MINE.TXT", bytesOf("their add-on")}});
-        putTheirs(t.shared + "/palette.dat", c.kind, bytesOf("their palette"));
-        putTheirs(t.shared + "/addon.grp", c.kind, theirs);
+        makeOwnedEntry(t.shared + "/palette.dat", c.kind, kOther, bytesOf("their palette"));
+        makeOwnedEntry(t.shared + "/addon.grp", c.kind, kOther, theirs);
         ASSERT_EQ(chdir(t.here.c_str()), 0);
         // The shared folder is searched first (the newest).
         ASSERT_EQ(vfsAddSearchPath(t.mine.c_str(), 0), 0);
@@ -234,10 +164,8 @@ TEST_F(VfsSharedLookups, AnotherUsersEntryOfAnyKindAtADataNameIsPassedOver)
             });
         }
         for (const char *name : {"palette.dat", "addon.grp"}) {
-            const std::string        path = t.shared + "/" + name;
-            std::vector<std::string> said;
-            for (const std::string &line : linesWith(err, {path}))
-                if (namesPath(line, path)) said.push_back(line);
+            const std::string              path = t.shared + "/" + name;
+            const std::vector<std::string> said = saidOf(err, path);
             EXPECT_EQ(said.size(), 1u) << "said of " << path << ":\n" << err;
             for (const std::string &line : said)
                 EXPECT_TRUE(contains(line, "not read") && contains(line, std::to_string(kOther))) << line;
@@ -268,12 +196,12 @@ TEST_F(VfsSharedLookups, ALinkSwappedInAfterTheLookNeverLeadsIntoThePlayersFiles
         SharedTree t(dir);
         const std::string theirs = dir.file("theirs");
         ASSERT_EQ(mkdir(theirs.c_str(), 0755), 0);
-        giveToOther(theirs);
+        handOver(theirs, kOther);
         dir.write("mine/secret.grp", c.secret);
         ASSERT_EQ(chmod(dir.file("mine/secret.grp").c_str(), 0600), 0);
-        putTheirs(theirs + "/addon.grp", Kind::File, c.theirs);
+        makeOwnedEntry(theirs + "/addon.grp", Kind::File, kOther, c.theirs);
         ASSERT_EQ(symlink(dir.file("mine/secret.grp").c_str(), (theirs + "/.addon").c_str()), 0);
-        giveToOther(theirs + "/.addon");
+        handOver(theirs + "/.addon", kOther);
         ASSERT_EQ(chdir(t.here.c_str()), 0);
         ASSERT_EQ(vfsAddSearchPath(theirs.c_str(), 0), 0);
 

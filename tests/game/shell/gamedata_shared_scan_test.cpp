@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#include <zlib.h>
 
 #include "capture.h"
 #include "crc32.h"
@@ -20,6 +18,7 @@
 #include "gamedata.h"
 #include "swapper.h"
 #include "tempdir.h"
+#include "textlines.h"
 #include "vfs.h"
 
 namespace {
@@ -67,10 +66,7 @@ TEST(GameDataSharedScan, NoChecksumOfThePlayersFileThroughASwappedLink)
         const std::string secret = dir.write("mine/pin.txt", pin);
         ASSERT_EQ(chmod(mine.c_str(), 0755), 0);
         // What the private file would give away, as the cache and the problem list write it.
-        const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef *>(pin.data()), uInt(pin.size())));
-        char           hex[16];
-        snprintf(hex, sizeof hex, "%08X", crc);
-        const std::vector<std::string> givenAway = {std::to_string(int32_t(crc)), std::to_string(crc), hex};
+        const std::vector<std::string> givenAway = crc32Texts(pin);
 
         std::vector<std::pair<std::string, std::string>> pairs;
         for (int32_t k = 0; k < 6; k++) {
