@@ -226,7 +226,7 @@ TEST(ProgramFiles, UseCwdMakesNothingOutsideTheCurrentFolder)
 TEST(ProgramFiles, AnotherUsersLinksInASharedStartFolderAreNotWrittenThrough)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can act as the two users";
-    constexpr uid_t kPlayer = 65534, kOther = 4321;
+    constexpr uid_t kPlayer = kPlayerUid, kOther = kOtherUid;
     struct Case {
         const char              *name;
         std::vector<std::string> args;
@@ -234,9 +234,9 @@ TEST(ProgramFiles, AnotherUsersLinksInASharedStartFolderAreNotWrittenThrough)
         bool                     stateBlocked;   // the state folder cannot be made
         std::vector<std::string> said;       // on standard error; @ stands for the start folder, ^ for the root
     };
-    const std::string linkRule = "it is a link that user 4321 made in @, a folder everyone may write, so it is not "
+    const std::string linkRule = "it is a link that user 1001 made in @, a folder everyone may write, so it is not "
                                  "followed";
-    const std::string writeRule = "it is a link that user 4321 made in @, and files are written only through links "
+    const std::string writeRule = "it is a link that user 1001 made in @, and files are written only through links "
                                   "of your own or root's";
     const Case kCases[] = {
         {"a -usecwd run", {"-usecwd"}, {"dozaduzor.cfg", "dozaduzor.log"}, false,

@@ -36,8 +36,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uid_t kPlayer = 65534;   // the ordinary user the program runs as (filetraps.h)
-constexpr uid_t kOther  = 1001;    // another user of the machine, who shares the start folder
+constexpr uid_t kPlayer = kPlayerUid;   // the ordinary user the program runs as (filetraps.h)
+constexpr uid_t kOther  = kOtherUid;    // another user of the machine, who shares the start folder
 
 // The program run as the player (player_run.h) in `folder`, with game data in root/data.
 struct PlayerRun : headless::PlayerProcess {

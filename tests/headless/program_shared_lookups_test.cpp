@@ -29,8 +29,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uid_t kPlayer = 65534;   // the ordinary user the program runs as (filetraps.h)
-constexpr uid_t kOther  = 1001;    // another user of the machine
+constexpr uid_t kPlayer = kPlayerUid;   // the ordinary user the program runs as (filetraps.h)
+constexpr uid_t kOther  = kOtherUid;    // another user of the machine
 
 using headless::endedWith;
 using headless::PlayerRun;

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr uid_t kOrdinaryId = 65534;
-
 size_t writeRoom;
 
 size_t writeWithRoom(const void *data, size_t size, size_t count, FILE *file)
@@ -37,9 +35,9 @@ bool giveTreeToOrdinaryUser(const std::string &tree)
 {
     if (geteuid() != 0) return true;
     std::error_code ec;
-    if (chown(tree.c_str(), kOrdinaryId, kOrdinaryId) != 0) return false;
+    if (chown(tree.c_str(), kPlayerUid, kPlayerUid) != 0) return false;
     for (const auto &e : std::filesystem::recursive_directory_iterator(tree, ec))
-        if (lchown(e.path().c_str(), kOrdinaryId, kOrdinaryId) != 0) return false;
+        if (lchown(e.path().c_str(), kPlayerUid, kPlayerUid) != 0) return false;
     return true;
 }
 
@@ -48,14 +46,14 @@ bool becomeOrdinaryUser(void)
     if (geteuid() != 0) return true;
     // No supplementary groups either (the call itself: a header of the project's shares the
     // name of the one that declares it).
-    return syscall(SYS_setgroups, 0, nullptr) == 0 && setresgid(kOrdinaryId, kOrdinaryId, kOrdinaryId) == 0 &&
-           setresuid(kOrdinaryId, kOrdinaryId, kOrdinaryId) == 0;
+    return syscall(SYS_setgroups, 0, nullptr) == 0 && setresgid(kPlayerUid, kPlayerUid, kPlayerUid) == 0 &&
+           setresuid(kPlayerUid, kPlayerUid, kPlayerUid) == 0;
 }
 
 OrdinaryUser::OrdinaryUser(const std::string &tree)
 {
     if (geteuid() != 0 || !giveTreeToOrdinaryUser(tree)) return;
-    dropped_ = setegid(kOrdinaryId) == 0 && seteuid(kOrdinaryId) == 0;
+    dropped_ = setegid(kPlayerUid) == 0 && seteuid(kPlayerUid) == 0;
 }
 
 OrdinaryUser::~OrdinaryUser()

@@ -5,6 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
+
+// The users a test acts as when it runs as the superuser: the player (the ordinary user below)
+// and another user of the same machine, who shares folders with the player.
+constexpr uid_t kPlayerUid = 65534;
+constexpr uid_t kOtherUid  = 1001;
 
 // While in scope the process acts as an ordinary user (effective ids 65534) when it runs as
 // the superuser, who passes every permission check; the folder tree is handed to that user

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console_fixture.h"
+#include "filetraps.h"
 #include "log.h"
 #include "msgbox.h"
 #include "tempdir.h"
@@ -418,7 +419,7 @@ TEST_F(Output, ALogOpenedLateHoldsWhatWasPrintedBefore)
 // the superuser makes the other user's files.
 TEST_F(Output, TheLogOpensOnlyAFileOfItsOwn)
 {
-    constexpr uid_t kUser = 65534, kOther = 4321;
+    constexpr uid_t kUser = kPlayerUid, kOther = kOtherUid;
     const bool      superuser = geteuid() == 0;
     struct Case {
         const char                                *name;
@@ -452,7 +453,7 @@ TEST_F(Output, TheLogOpensOnlyAFileOfItsOwn)
              ASSERT_EQ(symlink("../mine/thesis.txt", (root + "/shared/dozaduzor.log").c_str()), 0);
              ASSERT_EQ(lchown((root + "/shared/dozaduzor.log").c_str(), kOther, kOther), 0);
          },
-         "it is a link that user 4321 made in @/shared, and files are written only through links of your own or "
+         "it is a link that user 1001 made in @/shared, and files are written only through links of your own or "
          "root's"},
         {"another user's file", true,
          [&](const std::string &root) {

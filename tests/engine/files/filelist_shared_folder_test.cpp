@@ -1,5 +1,5 @@
 // filelist_shared_folder_test.cpp: a sub-folder of a search folder everyone may write (sticky,
-// as /tmp) looked in as the player (user 65534), where another user (4244) has put their
+// as /tmp) looked in as the player (user 65534), where another user (1001) has put their
 // folder, or their link to a folder of theirs, at the sub-folder's name. The reader refuses
 // everything below it, so a listing offers none of it, and what is said of it is said once for
 // the folder or the link, not once for each of their files.
@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uid_t   kOther = 4244;   // the player is user 65534 (filetraps.h)
+constexpr uid_t   kOther = kOtherUid;   // the player is kPlayerUid (filetraps.h)
 constexpr int32_t kFiles = 12;
 
 // "shared" (1777) as the search folder, holding at "autoload" another user's folder of their

@@ -7,6 +7,7 @@
 
 #include "filelist.h"
 #include "files_fixture.h"
+#include "filetraps.h"
 
 using FileLists = FilesTest;
 using Listed = std::vector<std::pair<std::string, int32_t>>;
@@ -167,7 +168,7 @@ TEST_F(FileLists, AnEntryNotRegularIsSaidOnceWhetherListedOrAskedForByName)
 TEST_F(FileLists, AnotherUsersEntriesWhereEveryoneMayWriteAreLeftOutAndCounted)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of another user";
-    constexpr uid_t kOther = 4321;
+    constexpr uid_t kOther = kOtherUid;
     ASSERT_EQ(mkdir(full("shared").c_str(), 01777), 0);
     ASSERT_EQ(chmod(full("shared").c_str(), 01777), 0);
     const auto theirs = [&](const std::string &name) { EXPECT_EQ(lchown(full(name).c_str(), kOther, kOther), 0); };
@@ -212,7 +213,7 @@ TEST_F(FileLists, AnotherUsersEntriesWhereEveryoneMayWriteAreLeftOutAndCounted)
     const std::string said = captureStderr([&] { listed = entries(vfsListPath("shared2", "*", FILELIST_FOLDER)); });
     EXPECT_EQ(listed, (Listed{{"..", 1}, {"mine", 1}}));
     const std::string theirFolder = full("shared2/theirs");
-    EXPECT_EQ(said, theirFolder + " is not read: the folder " + theirFolder + " on its way is user 4321's, in " +
+    EXPECT_EQ(said, theirFolder + " is not read: the folder " + theirFolder + " on its way is user 1001's, in " +
                         full("shared2") + ", a folder everyone may write, where anyone could have put it, so nothing "
                         "in it is read. To use what it holds, copy that folder into a folder of your own and start "
                         "the game there.\n");

@@ -13,11 +13,12 @@
 #include <vector>
 #include "capture.h"
 #include "fileopen.h"
+#include "filetraps.h"
 #include "tempdir.h"
 
 namespace {
 
-constexpr uid_t kUser = 65534, kOther = 4321;
+constexpr uid_t kUser = kPlayerUid, kOther = kOtherUid;
 
 // While in scope the process acts as user 65534 (only the superuser can make the tree's
 // files and links other users').
@@ -494,27 +495,27 @@ TEST(FileOpen, ARefusalIsSaidOnceWithWhatToDo)
         std::string     want;
     };
     const Case kCases[] = {
-        {{FILE_REFUSED_LINK, "/s/a.cfg", "/s", 4321, true},
-         "/s/a.cfg is not read: it is a link that user 4321 made in /s, a folder everyone may write, so it is not "
+        {{FILE_REFUSED_LINK, "/s/a.cfg", "/s", 1001, true},
+         "/s/a.cfg is not read: it is a link that user 1001 made in /s, a folder everyone may write, so it is not "
          "followed. It is skipped. To use the file it leads to, copy that file into a folder of your own and start "
          "the game there.\n"},
-        {{FILE_REFUSED_LINK, "/s/d", "/s", 4321, false},
-         "/s/d/a.cfg is not read: the link /s/d on its way is one that user 4321 made in /s, a folder everyone may "
+        {{FILE_REFUSED_LINK, "/s/d", "/s", 1001, false},
+         "/s/d/a.cfg is not read: the link /s/d on its way is one that user 1001 made in /s, a folder everyone may "
          "write, so it is not followed. It is skipped. To use the file it leads to, copy that file into a folder of "
          "your own and start the game there.\n"},
-        {{FILE_REFUSED_LINK_NOT_OWN, "/m/a.cfg", "/m", 4321, true},
-         "/m/a.cfg is not read: it is a link that user 4321 made in /m, a folder others than user 4321 can write "
+        {{FILE_REFUSED_LINK_NOT_OWN, "/m/a.cfg", "/m", 1001, true},
+         "/m/a.cfg is not read: it is a link that user 1001 made in /m, a folder others than user 1001 can write "
          "too, so it is not followed. It is skipped. To use the file it leads to, copy that file into a folder of "
          "your own and start the game there.\n"},
-        {{FILE_REFUSED_SHARED, "/s/a.cfg", "/s", 4321, true},
-         "/s/a.cfg is not read: it is user 4321's file in /s, a folder everyone may write, where anyone could have "
+        {{FILE_REFUSED_SHARED, "/s/a.cfg", "/s", 1001, true},
+         "/s/a.cfg is not read: it is user 1001's file in /s, a folder everyone may write, where anyone could have "
          "put it. It is skipped. To use it, copy it into a folder of your own and start the game there.\n"},
-        {{FILE_REFUSED_NOT_OWN, "/m/a.cfg", "/m", 4321, true},
-         "/m/a.cfg is not read: it is user 4321's file in /m, a folder others than user 4321 can write too, so it "
+        {{FILE_REFUSED_NOT_OWN, "/m/a.cfg", "/m", 1001, true},
+         "/m/a.cfg is not read: it is user 1001's file in /m, a folder others than user 1001 can write too, so it "
          "is not taken for yours. It is skipped. To use it, copy it into a folder of your own and start the game "
          "there.\n"},
-        {{FILE_REFUSED_FOLDER, "/s/sub", "/s", 4321, false},
-         "/s/sub/a.cfg is not read: the folder /s/sub on its way is user 4321's, in /s, a folder everyone may "
+        {{FILE_REFUSED_FOLDER, "/s/sub", "/s", 1001, false},
+         "/s/sub/a.cfg is not read: the folder /s/sub on its way is user 1001's, in /s, a folder everyone may "
          "write, where anyone could have put it, so nothing in it is read. It is skipped. To use what it holds, copy "
          "that folder into a folder of your own and start the game there.\n"},
     };
@@ -526,12 +527,12 @@ TEST(FileOpen, ARefusalIsSaidOnceWithWhatToDo)
         EXPECT_EQ(said, c.want);
     }
     // A folder not entered is said once, whatever is asked for below it.
-    const FileReadRefusal folder{FILE_REFUSED_FOLDER, "/s/other", "/s", 4321, false};
+    const FileReadRefusal folder{FILE_REFUSED_FOLDER, "/s/other", "/s", 1001, false};
     const std::string     said = captureStderr([&] {
         for (const char *path : {"/s/other/a.cfg", "/s/other/b.cfg", "/s/other/deeper/c.cfg"})
             fileReadSayRefusal(path, folder, "");
     });
-    EXPECT_EQ(said, "/s/other/a.cfg is not read: the folder /s/other on its way is user 4321's, in /s, a folder "
+    EXPECT_EQ(said, "/s/other/a.cfg is not read: the folder /s/other on its way is user 1001's, in /s, a folder "
                     "everyone may write, where anyone could have put it, so nothing in it is read. To use what it "
                     "holds, copy that folder into a folder of your own and start the game there.\n");
 }
@@ -568,7 +569,7 @@ TEST(FileOpen, TheAdviceSaysWhereACopyIsRead)
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.want);
         fileReadSetCopyFolder(c.copyFolder);
-        const FileReadRefusal refused{c.kind, std::string(c.folder) + "/a.cfg", c.folder, 4321, true};
+        const FileReadRefusal refused{c.kind, std::string(c.folder) + "/a.cfg", c.folder, 1001, true};
         EXPECT_EQ(fileReadRefusalAdvice(refused), c.want);
     }
     // Named as the player gave it, and recognised as the folder the walk names (links followed).
@@ -576,9 +577,9 @@ TEST(FileOpen, TheAdviceSaysWhereACopyIsRead)
     mkdir(dir.file("real").c_str(), 0755);
     ASSERT_EQ(symlink("real", dir.file("named").c_str()), 0);
     fileReadSetCopyFolder(dir.file("named").c_str());
-    EXPECT_EQ(fileReadRefusalAdvice({FILE_REFUSED_SHARED, "/s/a.cfg", "/s", 4321, true}),
+    EXPECT_EQ(fileReadRefusalAdvice({FILE_REFUSED_SHARED, "/s/a.cfg", "/s", 1001, true}),
               "To use it, copy it into " + dir.file("named") + ", where the game looks for it.");
-    EXPECT_EQ(fileReadRefusalAdvice({FILE_REFUSED_NOT_OWN, dir.file("real/a.cfg"), dir.file("real"), 4321, true}),
+    EXPECT_EQ(fileReadRefusalAdvice({FILE_REFUSED_NOT_OWN, dir.file("real/a.cfg"), dir.file("real"), 1001, true}),
               "To use it, put a copy of your own in its place.");
     fileReadSetCopyFolder(nullptr);
 }
@@ -587,7 +588,7 @@ TEST(FileOpen, TheAdviceSaysWhereACopyIsRead)
 // a link): in a folder everyone may write, another user's entry of any kind.
 TEST(FileOpen, AListingPassesOverAnotherUsersEntryOfAnyKindWhereEveryoneMayWrite)
 {
-    const uid_t player = geteuid(), other = player == 4321 ? 4322 : 4321;
+    const uid_t player = geteuid(), other = player == kOtherUid ? kOtherUid + 1 : kOtherUid;
     struct Case {
         const char *name;
         mode_t      kind;
@@ -625,10 +626,10 @@ TEST(FileOpen, AListingPassesOverAnotherUsersEntryOfAnyKindWhereEveryoneMayWrite
 TEST(FileOpen, ManyRefusalsOfAFolderAreAFewLinesAndOneCount)
 {
     const auto refusal = [](const std::string &folder, int32_t i) {
-        return FileReadRefusal{FILE_REFUSED_SHARED, folder + "/x" + std::to_string(i) + ".grp", folder, 4321, true};
+        return FileReadRefusal{FILE_REFUSED_SHARED, folder + "/x" + std::to_string(i) + ".grp", folder, 1001, true};
     };
     const auto line = [](const FileReadRefusal &r) {
-        return r.entry + " is not read: it is user 4321's file in " + r.folder + ", a folder everyone may write, "
+        return r.entry + " is not read: it is user 1001's file in " + r.folder + ", a folder everyone may write, "
                "where anyone could have put it. To use it, copy it into a folder of your own and start the game "
                "there.\n";
     };

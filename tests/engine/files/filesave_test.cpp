@@ -17,6 +17,7 @@
 
 #include "capture.h"
 #include "filesave.h"
+#include "filetraps.h"
 #include "tempdir.h"
 
 namespace {
@@ -504,7 +505,7 @@ struct ActingAsUser {
 TEST(FileSave, OnlyTheUsersOwnLinksAndRootsAreWrittenThrough)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make links of other users";
-    constexpr uid_t kUser = ActingAsUser::kId, kOther = 4321;
+    constexpr uid_t kUser = ActingAsUser::kId, kOther = kOtherUid;
     struct Link {
         const char *from, *to;
         uid_t       owner;
@@ -608,7 +609,7 @@ TEST(FileSave, OnlyTheUsersOwnLinksAndRootsAreWrittenThrough)
         const std::string link = dir.file(c.refused), holder = link.substr(0, link.rfind('/'));
         const std::string way = std::string(c.refused) == c.path ? "it is a link that"
                                                                  : "the link " + link + " on its way is one that";
-        EXPECT_EQ(said, dir.file(c.path) + " is not written: " + way + " user 4321 made in " + holder +
+        EXPECT_EQ(said, dir.file(c.path) + " is not written: " + way + " user 1001 made in " + holder +
                             ", and files are written only through links of your own or root's. The link and the "
                             "file it leads to are left as they are; to keep this file, remove the link or start "
                             "the game in a folder of your own.\n");
@@ -622,7 +623,7 @@ TEST(FileSave, OnlyTheUsersOwnLinksAndRootsAreWrittenThrough)
 TEST(FileSave, AnotherUsersFileNotTakenForTheUsersIsNotReplacedEither)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
-    constexpr uid_t kUser = ActingAsUser::kId, kOther = 4321;
+    constexpr uid_t kUser = ActingAsUser::kId, kOther = kOtherUid;
     struct Case {
         const char *name;
         mode_t      folderMode;
@@ -631,9 +632,9 @@ TEST(FileSave, AnotherUsersFileNotTakenForTheUsersIsNotReplacedEither)
     };
     const Case kCases[] = {
         {"another user's file in a folder everyone may write (0777)", 0777, kOther,
-         "it is user 4321's file in @, a folder others than user 4321 can write too, so it is not taken for yours"},
+         "it is user 1001's file in @, a folder others than user 1001 can write too, so it is not taken for yours"},
         {"another user's file in a folder like /tmp (1777)", 01777, kOther,
-         "it is user 4321's file in @, a folder everyone may write, where anyone could have put it"},
+         "it is user 1001's file in @, a folder everyone may write, where anyone could have put it"},
         {"the user's own file there", 0777, kUser, nullptr},
         {"root's file there", 0777, 0, nullptr},
     };
@@ -706,7 +707,7 @@ TEST(FileSave, ARefusalIsToldOnceAndWhereItIsAskedFor)
         ASSERT_EQ(mkdir(folder.c_str(), 01777), 0);
         ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
         dir.write(std::string("start/") + c.name, "theirs\n");
-        ASSERT_EQ(chown(file.c_str(), 4321, 4321), 0);
+        ASSERT_EQ(chown(file.c_str(), 1001, 1001), 0);
 
         FileSave    first, second;
         bool        dropped = false;
@@ -725,7 +726,7 @@ TEST(FileSave, ARefusalIsToldOnceAndWhereItIsAskedFor)
         EXPECT_EQ(second.error, EACCES);
         EXPECT_TRUE(first.told);
         EXPECT_TRUE(second.told) << "a save refused again is told as the first was";
-        const std::string said = file + " is not written: it is user 4321's file in " + folder + ", a folder everyone "
+        const std::string said = file + " is not written: it is user 1001's file in " + folder + ", a folder everyone "
                                  "may write, where anyone could have put it. It is left as it is; to have yours "
                                  "written, start the game in a folder of your own.\n";
         EXPECT_EQ(err, c.onStderr ? said : "");

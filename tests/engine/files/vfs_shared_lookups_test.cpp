@@ -1,5 +1,5 @@
 // vfs_shared_lookups_test.cpp: data names looked up, as the player (user 65534), in a search
-// folder everyone may write (sticky, as /tmp) where another user (4243) has put things. What
+// folder everyone may write (sticky, as /tmp) where another user (1001) has put things. What
 // is judged is what is read: their entries exchanged while a group file is looked up never get
 // a container of theirs mounted or entered. Their folder, pipe or socket at a data name is
 // passed over as their file is, so the search goes on to the player's data.
@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr uid_t kOther = 4243;   // the player is user 65534 (filetraps.h)
+constexpr uid_t kOther = kOtherUid;   // the player is kPlayerUid (filetraps.h)
 
 // Below the test's folder (the superuser's, open to all): "shared", everyone may write it and
 // only an entry's owner may remove it; "mine" and "here", the player's. The player's folders

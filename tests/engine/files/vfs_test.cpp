@@ -425,7 +425,7 @@ TEST_F(Vfs, AnotherUsersFolderBelowASharedSearchFolderIsPassedOverAndDescribed)
     put("shared/other.def", "their file");
     put("shared/theirs/b.def", "in their search folder");
     for (const char *name : {"shared/sub", "shared/sub/a.def", "shared/other.def", "shared/theirs", "shared/theirs/b.def"})
-        ASSERT_EQ(chown(full(name).c_str(), 4321, 4321), 0);
+        ASSERT_EQ(chown(full(name).c_str(), 1001, 1001), 0);
     ASSERT_EQ(chmod(full("shared").c_str(), 01777), 0);
     ASSERT_EQ(vfsAddSearchPath(full("shared").c_str(), 1), 0);
     ASSERT_EQ(vfsAddSearchPath(full("shared/theirs").c_str(), 1), 0);
@@ -439,11 +439,11 @@ TEST_F(Vfs, AnotherUsersFolderBelowASharedSearchFolderIsPassedOverAndDescribed)
         EXPECT_EQ(readText(vfsOpenUserName(full("shared/sub/a.def").c_str())), "below their folder")
             << "a path the user gave is read as given";
     });
-    EXPECT_EQ(err, shared + "/sub/a.def is not read: the folder " + shared + "/sub on its way is user 4321's, in " +
+    EXPECT_EQ(err, shared + "/sub/a.def is not read: the folder " + shared + "/sub on its way is user 1001's, in " +
                        shared + ", a folder everyone may write, where anyone could have put it, so nothing in it is "
                        "read. To use what it holds, copy that folder into a folder of your own and start the game "
                        "there.\n" +
-                       shared + "/other.def is not read: it is user 4321's file in " + shared +
+                       shared + "/other.def is not read: it is user 1001's file in " + shared +
                        ", a folder everyone may write, where anyone could have put it. To use it, copy it into a "
                        "folder of your own and start the game there.\n");
     struct Case {
@@ -451,9 +451,9 @@ TEST_F(Vfs, AnotherUsersFolderBelowASharedSearchFolderIsPassedOverAndDescribed)
         std::string why;
     };
     const Case kCases[] = {
-        {"sub/a.def", "is not read (" + shared + "/sub/a.def): the folder " + shared + "/sub on its way is user 4321's, in " +
+        {"sub/a.def", "is not read (" + shared + "/sub/a.def): the folder " + shared + "/sub on its way is user 1001's, in " +
                           shared + ", a folder everyone may write, where anyone could have put it, so nothing in it is read"},
-        {"other.def", "is not read (" + shared + "/other.def): it is user 4321's file in " + shared +
+        {"other.def", "is not read (" + shared + "/other.def): it is user 1001's file in " + shared +
                           ", a folder everyone may write, where anyone could have put it"},
     };
     for (const Case &c : kCases) {

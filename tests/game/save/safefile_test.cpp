@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <sys/stat.h>
 
+#include "filetraps.h"
 #include "safefile.h"
 #include "tempdir.h"
 
@@ -41,7 +42,7 @@ TEST(SafeFile, ReadTakesTheWholeFileOrRefusesIt)
 TEST(SafeFile, AnotherUsersFileIsReadOnlyFromTheirOwnFolder)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
-    constexpr uid_t kOther = 4321;
+    constexpr uid_t kOther = kOtherUid;
     const struct {
         mode_t  folderMode;
         uid_t   folderOwner;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "filetraps.h"
 #include "gameglobals.h"
 #include "gamestate.h"
 #include "player.h"
@@ -510,7 +511,7 @@ TEST_F(SlotFileTest, ARefusedLoadIsLoggedAndToldAsDamaged)
 TEST_F(SlotFileTest, AnotherUsersSlotFileInASharedFolderIsNotLoaded)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
-    constexpr uid_t kUser = 65534, kOther = 4321;
+    constexpr uid_t kUser = kPlayerUid, kOther = kOtherUid;
     struct Case {
         const char *what;
         uid_t       owner;   // of the file or the link in the shared folder
@@ -520,8 +521,8 @@ TEST_F(SlotFileTest, AnotherUsersSlotFileInASharedFolderIsNotLoaded)
     };
     const Case kCases[] = {
         {"the player's own file", kUser, false, 4, nullptr},
-        {"another user's file", kOther, false, 0, "it is user 4321's file in @, a folder everyone may write"},
-        {"another user's link", kOther, true, 0, "it is a link that user 4321 made in @, a folder everyone may write"},
+        {"another user's file", kOther, false, 0, "it is user 1001's file in @, a folder everyone may write"},
+        {"another user's link", kOther, true, 0, "it is a link that user 1001 made in @, a folder everyone may write"},
     };
     nNextLevel = 4;
     dir_.write(kSlotFileName, slotFile());

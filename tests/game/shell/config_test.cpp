@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cmdline.h"
+#include "filetraps.h"
 #include "framelimit.h"
 #include "gamehooks.h"
 #include "shell_fixture.h"
@@ -511,7 +512,7 @@ TEST_F(ConfigTest, TheDamagedCopyIsNoWiderThanTheFile)
 TEST_F(ConfigTest, ALinkSwappedInAndOutNeverBringsAnotherFileIn)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can act as two users";
-    constexpr uid_t kUser = 65534, kOther = 4321;
+    constexpr uid_t kUser = kPlayerUid, kOther = kOtherUid;
     const std::string shared = dir_.file("shared"), secret = dir_.file("home/secret.txt");
     ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
     ASSERT_EQ(chmod(shared.c_str(), 01777), 0);

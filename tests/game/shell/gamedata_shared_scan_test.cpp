@@ -1,5 +1,5 @@
 // gamedata_shared_scan_test.cpp: the data scan, run as the player (user 65534) over a search
-// folder everyone may write where another user (4243) keeps exchanging folders of theirs with
+// folder everyone may write where another user (1001) keeps exchanging folders of theirs with
 // links of theirs to the player's private file. The scan checksums only what it judged: the
 // private file's size and CRC-32 never reach the checksum cache (which others may read, in a
 // -usecwd run in such a folder) nor the list of unusable data files the player is shown.
@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr uid_t kOther = 4243;
+constexpr uid_t kOther = kOtherUid;   // the player is kPlayerUid (filetraps.h)
 
 // Leaves the current folder and the search folders as they were.
 struct Place {

@@ -21,6 +21,7 @@
 #include "capture.h"
 #include "crc32.h"
 #include "config.h"
+#include "filetraps.h"
 #include "gamedata.h"
 
 namespace {
@@ -135,14 +136,14 @@ TEST(GameData, AnotherUsersCacheIsNotTrusted)
     Scratch::write("grpfiles.cache", cache);
     struct stat st {};
     ASSERT_EQ(stat("mine.grp", &st), 0);
-    ASSERT_EQ(chown("grpfiles.cache", 4321, 4321), 0);
+    ASSERT_EQ(chown("grpfiles.cache", 1001, 1001), 0);
     ASSERT_EQ(chmod(s.path.c_str(), 0777), 0);
     std::string       log;
     const std::string err = captureStderr([&] { log = captureLogText(ScanGameData); });
     EXPECT_EQ(foundNames(), std::vector<std::string>{"mine.grp"}) << log;
     EXPECT_EQ(count(log, " Checksumming mine.grp"), 1u) << log;
-    EXPECT_EQ(count(log, s.path.string() + "/grpfiles.cache is not used: it is user 4321's file in " + s.path.string() +
-                             ", a folder others than user 4321 can write too, so it is not taken for yours. The game "
+    EXPECT_EQ(count(log, s.path.string() + "/grpfiles.cache is not used: it is user 1001's file in " + s.path.string() +
+                             ", a folder others than user 1001 can write too, so it is not taken for yours. The game "
                              "data is checksummed again, and the file is left as it is.\n"),
               1u)
         << log;
@@ -150,7 +151,7 @@ TEST(GameData, AnotherUsersCacheIsNotTrusted)
     EXPECT_EQ(count(err, "grpfiles.cache"), 0u) << err;
     EXPECT_EQ(Scratch::read("grpfiles.cache"), cache);
     ASSERT_EQ(stat("grpfiles.cache", &st), 0);
-    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_uid, 1001u);
 }
 
 // Scanned and mounted as user 65534 in a folder everyone may write: another user's group file,
@@ -160,7 +161,7 @@ TEST(GameData, AnotherUsersCacheIsNotTrusted)
 TEST(GameData, RefusedAndUnreadableFilesAreSaidOnceWithTheRightReason)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
-    constexpr uid_t kUser = 65534, kOther = 4321;
+    constexpr uid_t kUser = kPlayerUid, kOther = kOtherUid;
     Scratch s;
     const std::string data = "synthetic group payload", theirs = "their group payload";
     Scratch::write("mine.grp", data);
@@ -199,14 +200,14 @@ TEST(GameData, RefusedAndUnreadableFilesAreSaidOnceWithTheRightReason)
     for (const char *name : {"other.grp", "other.grpinfo"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(count(log, std::string("Skipping \"") + name), 0u) << log;
-        EXPECT_EQ(count(err, s.path.string() + "/" + name + " is not read: it is user 4321's file in " +
+        EXPECT_EQ(count(err, s.path.string() + "/" + name + " is not read: it is user 1001's file in " +
                                  s.path.string() + ", a folder everyone may write, where anyone could have put it. To "
                                  "use it, copy it into a folder of your own and start the game there.\n"),
                   1u)
             << err;
     }
     // Their folder is not listed, nor entered for what it holds: said once, for the folder.
-    EXPECT_EQ(count(err, s.path.string() + "/autoload is not read: it is user 4321's folder in " + s.path.string() +
+    EXPECT_EQ(count(err, s.path.string() + "/autoload is not read: it is user 1001's folder in " + s.path.string() +
                              ", a folder everyone may write, where anyone could have put it, so nothing in it is read."),
               1u)
         << err;
