@@ -219,6 +219,40 @@ TEST(ProgramSharedReads, AnotherUsersScriptsInASharedStartFolderAreNotRun)
     }
 }
 
+// A start folder everyone may write without the sticky bit (root's, 0777) is no more the
+// player's than /tmp is: another user's level script there does not run and its bind is not
+// kept in the player's binds, with a profile folder and with -usecwd; the player's own runs.
+TEST(ProgramSharedReads, AnotherUsersLevelScriptWhereEveryoneMayWriteWithoutTheStickyBitIsNotRun)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    for (const uid_t owner : {kOther, kPlayer})
+        for (const bool usecwd : {false, true}) {
+            SCOPED_TRACE(std::string(owner == kOther ? "another user's" : "the player's") + " script" +
+                         (usecwd ? ", -usecwd" : ""));
+            Machine m(false);
+            ASSERT_EQ(chown(m.start.c_str(), 0, 0), 0);
+            ASSERT_EQ(chmod(m.start.c_str(), 0777), 0);
+            m.put("lev1.cfg", script("LEVEL"), owner);
+            const PlayerRun run = runPlayer(m.root.path(), m.start, usecwd ? std::vector<std::string>{"-usecwd"}
+                                                                           : std::vector<std::string>{},
+                                            kLevelStarted);
+            ASSERT_TRUE(WIFEXITED(run.status)) << run.out << run.err;
+            EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out << run.err;
+            ASSERT_NE(run.out.find(kLevelStarted), std::string::npos) << "level 1 did not start\n" << run.out << run.err;
+            const bool        runs  = owner == kPlayer;
+            const std::string binds = readFileText((usecwd ? m.start : m.root.file("config/dozaduzor")) +
+                                                   "/dozaduzor_cvars.cfg");
+            EXPECT_EQ(countOf(run.out, "LEVEL-RAN\n"), runs ? 1u : 0u) << run.out << run.err;
+            EXPECT_EQ(binds.find("LEVEL_was_here") != std::string::npos, runs) << binds;
+            const std::string said = m.start + "/lev1.cfg is not read: it is user 1001's file in " + m.start +
+                                     ", a folder everyone may write, where anyone could have put it. To use it, copy "
+                                     "it into " + (usecwd ? "a folder of your own and start the game there.\n"
+                                                          : m.root.file("config/dozaduzor") +
+                                                                ", where the game looks for it.\n");
+            EXPECT_EQ(countOf(run.err, said), runs ? 0u : 1u) << run.err;
+        }
+}
+
 // Another user's folder in a shared start folder is not entered: the player's own start-up
 // script there that runs a script from it by a name with the folder ("exec sub/x.cfg") runs
 // nothing of theirs, said once with what to do; from the player's own folder there it runs.
@@ -324,8 +358,8 @@ TEST(ProgramSharedReads, AnotherUsersSettingsNotReadAreNotWrittenOver)
         EXPECT_EQ(st.st_uid, kOther);
         const bool        binds = std::string(name) == "dozaduzor_cvars.cfg";
         const std::string said  = m.start + "/" + name + " is neither read nor written: it is user 1001's file in " +
-                                 m.start + ", a folder others than user 1001 can write too, so it is not taken for "
-                                 "yours. It is left as it is, and " + (binds ? "the default binds" : "the defaults") +
+                                 m.start + ", a folder everyone may write, where anyone could have put it. It is "
+                                 "left as it is, and " + (binds ? "the default binds" : "the defaults") +
                                  " are used; to have your " + (binds ? "binds" : "settings") + " kept, start the game "
                                  "in a folder of your own.\n";
         EXPECT_EQ(countOf(run.err, said), 1u) << said << "\n" << run.err;

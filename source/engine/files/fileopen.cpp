@@ -19,12 +19,7 @@ namespace {
 
 enum { kMaxHops = 40 };
 
-// A folder everyone may write and only its entries' owners may remove from, as /tmp: what
-// another user put there may lead anywhere and hold anything.
-bool sharedFolder(const struct stat &folder)
-{
-    return (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
-}
+bool sharedFolder(const struct stat &folder) { return fileFolderEveryoneMayWrite(folder.st_mode); }
 
 bool playersOrRoots(uint32_t owner) { return owner == 0 || owner == geteuid(); }
 
@@ -98,6 +93,14 @@ int32_t filePathPutBefore(std::vector<std::string> *rest, const std::string &pat
 std::string filePathJoined(const std::string &folder, const std::string &name)
 {
     return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+bool fileFolderEveryoneMayWrite(uint32_t mode)
+{
+    // What another user put there may lead anywhere and hold anything. The sticky bit (as on
+    // /tmp) only keeps them from removing the player's entries; without it anyone may also
+    // remove and replace those, which makes what stands there even less the player's.
+    return (mode & S_IWOTH) != 0;
 }
 
 int32_t fileReadJudge(int32_t rule, const struct stat &st, const struct stat &folder)

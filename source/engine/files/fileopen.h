@@ -1,6 +1,6 @@
 // fileopen.h: opening a file to read once and judging the file opened, not a name looked up
 // again. Another user of the machine may put files and links where the program reads: in a
-// folder everyone may write (sticky, as /tmp) nothing of theirs is read, and the player's own
+// folder everyone may write (as /tmp, sticky or not) nothing of theirs is read, and the player's own
 // files (settings, scripts, saves, the data cache) are taken only from the player, root, or a
 // folder nobody else can write.
 #pragma once
@@ -81,6 +81,10 @@ void fileFolderClose(FileFolder *folder);
 // The whole file, read through one such descriptor: 0, or the system's error number (EISDIR
 // for a folder; EACCES with *refused filled). *st describes what was read.
 int fileReadChecked(const char *path, int32_t rule, std::string *text, struct stat *st, FileReadRefusal *refused);
+
+// Whether a folder of this mode is one everyone may write (write for others, with the sticky
+// bit or without): the one judgement of a shared folder, for reading as for writing.
+bool fileFolderEveryoneMayWrite(uint32_t mode);
 
 // Whether the rule refuses the file or link (st) found in the folder: FILE_REFUSED_NONE, or the
 // kind of refusal fileOpenChecked makes for it.

@@ -31,19 +31,21 @@ struct ActingAsUser {
 };
 
 // A tree below a folder only the superuser can write: "shared" (sticky, everyone may write,
-// as /tmp), "mine" (the user's, 0755), "theirs" (the other user's, 0755), "rootdata" (the
-// superuser's, 0755) and "group" (the user's, but its group may write).
+// as /tmp), "open" (everyone may write, not sticky), "mine" (the user's, 0755), "theirs" (the
+// other user's, 0755), "rootdata" (the superuser's, 0755) and "group" (the user's, but its
+// group may write).
 struct Tree {
     TempDir dir;
     Tree()
     {
-        for (const char *f : {"shared", "mine", "theirs", "rootdata", "group"}) mkdir(dir.file(f).c_str(), 0755);
+        for (const char *f : {"shared", "open", "mine", "theirs", "rootdata", "group"}) mkdir(dir.file(f).c_str(), 0755);
         chmod(dir.path().c_str(), 0755);
         chown(dir.file("mine").c_str(), kUser, kUser);
         chown(dir.file("group").c_str(), kUser, kUser);
         chmod(dir.file("group").c_str(), 0775);
         chown(dir.file("theirs").c_str(), kOther, kOther);
         chmod(dir.file("shared").c_str(), 01777);
+        chmod(dir.file("open").c_str(), 0777);
         dir.write("mine/secret.txt", "the user's secret\n");
         chown(dir.file("mine/secret.txt").c_str(), kUser, kUser);
         chmod(dir.file("mine/secret.txt").c_str(), 0600);
@@ -92,6 +94,13 @@ TEST(FileOpen, AnotherUsersFilesAndLinksAreReadOnlyWhereOnlyTheyCouldHavePutThem
          FILE_REFUSED_NONE, FILE_REFUSED_NONE, nullptr, false},
         {"another user's file in the shared folder", {{"shared/a.cfg", nullptr, kOther}}, "shared/a.cfg",
          FILE_REFUSED_SHARED, FILE_REFUSED_SHARED, "shared/a.cfg", true},
+        // Without the sticky bit anyone may besides replace what is there: no more theirs than in /tmp.
+        {"another user's file where everyone may write, not sticky", {{"open/a.cfg", nullptr, kOther}}, "open/a.cfg",
+         FILE_REFUSED_SHARED, FILE_REFUSED_SHARED, "open/a.cfg", true},
+        {"another user's link where everyone may write, not sticky", {{"open/a.cfg", "../mine/secret.txt", kOther}},
+         "open/a.cfg", FILE_REFUSED_LINK, FILE_REFUSED_LINK, "open/a.cfg", true},
+        {"the user's file where everyone may write, not sticky", {{"open/a.cfg", nullptr, kUser}}, "open/a.cfg",
+         FILE_REFUSED_NONE, FILE_REFUSED_NONE, nullptr, false},
         {"another user's file in the user's folder", {{"mine/a.cfg", nullptr, kOther}}, "mine/a.cfg",
          FILE_REFUSED_NONE, FILE_REFUSED_NOT_OWN, "mine/a.cfg", true},
         {"another user's file in a folder its group may write", {{"group/a.cfg", nullptr, kUser}, {"group/b.cfg", nullptr, kOther}},
@@ -606,8 +615,10 @@ TEST(FileOpen, AListingPassesOverAnotherUsersEntryOfAnyKindWhereEveryoneMayWrite
         {"the player's folder", S_IFDIR, player, 01777, FILE_REFUSED_NONE},
         {"the superuser's pipe", S_IFIFO, 0, 01777, FILE_REFUSED_NONE},
         {"their file where only its owner writes", S_IFREG, other, 0755, FILE_REFUSED_NONE},
-        {"their pipe where everyone writes but not sticky", S_IFIFO, other, 0777, FILE_REFUSED_NONE},
-        {"their folder where everyone writes but not sticky", S_IFDIR, other, 0777, FILE_REFUSED_NONE},
+        {"their pipe where everyone writes but not sticky", S_IFIFO, other, 0777, FILE_REFUSED_SHARED},
+        {"their folder where everyone writes but not sticky", S_IFDIR, other, 0777, FILE_REFUSED_FOLDER},
+        {"their file where everyone writes but not sticky", S_IFREG, other, 0777, FILE_REFUSED_SHARED},
+        {"their pipe where only the group writes", S_IFIFO, other, 01775, FILE_REFUSED_NONE},
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
