@@ -413,6 +413,11 @@ TEST(ProgramSharedLookups, AnotherUsersEntryOfAnyKindAtADataNameIsPassedOver)
         const std::vector<std::string> said = saidOf(run.err, path);
         EXPECT_EQ(said.size(), 1u) << "said of " << path << ":\n" << run.err;
         EXPECT_EQ(linesWith(joined(said), {"not read", std::to_string(kOther)}).size(), said.size()) << run.err;
+        // A copy is advised only for what can be copied; a pipe or socket is only passed over.
+        const char *const kAdvice[] = {"To use it, copy it into ", "To use what it holds, copy that folder into ",
+                                       "It is passed over: a pipe is no file to copy.",
+                                       "It is passed over: a socket is no file to copy."};
+        EXPECT_EQ(linesWith(joined(said), {kAdvice[int(c.kind)]}).size(), said.size()) << run.err;
     }
 }
 

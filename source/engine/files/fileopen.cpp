@@ -491,8 +491,11 @@ std::string refusalKey(const char *path, const FileReadRefusal &refused, const s
 std::string fileReadRefusalAdvice(const FileReadRefusal &r)
 {
     if (r.kind == FILE_REFUSED_LINK_TARGET) return "The link and the file are left as they are.";
-    const bool        link   = r.kind == FILE_REFUSED_LINK || r.kind == FILE_REFUSED_LINK_NOT_OWN;
-    const bool        folder = r.kind == FILE_REFUSED_FOLDER;
+    const bool link = r.kind == FILE_REFUSED_LINK || r.kind == FILE_REFUSED_LINK_NOT_OWN;
+    // A pipe, a socket or a device holds no file: a copy of it would fail or wait forever.
+    if (!link && r.kind != FILE_REFUSED_FOLDER && r.mode && !S_ISREG(r.mode) && !S_ISDIR(r.mode))
+        return std::string("It is passed over: a ") + kindWord(r.mode) + " is no file to copy.";
+    const bool        folder = r.kind == FILE_REFUSED_FOLDER || (!link && S_ISDIR(r.mode));
     const std::string use    = link     ? "To use the file it leads to, "
                                : folder ? "To use what it holds, "
                                         : "To use it, ";

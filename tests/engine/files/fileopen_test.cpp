@@ -556,6 +556,7 @@ TEST(FileOpen, TheAdviceSaysWhereACopyIsRead)
         int32_t     kind;
         const char *folder;       // that holds what is refused
         const char *want;
+        uint32_t    mode = 0;     // what is refused, when it is no file
     };
     const Case kCases[] = {
         {nullptr, FILE_REFUSED_SHARED, "/s", "To use it, copy it into a folder of your own and start the game there."},
@@ -570,6 +571,15 @@ TEST(FileOpen, TheAdviceSaysWhereACopyIsRead)
          "To use the file it leads to, copy that file into /home/u/.config/dozaduzor, where the game looks for it."},
         {profile.c_str(), FILE_REFUSED_FOLDER, "/s",
          "To use what it holds, copy that folder into /home/u/.config/dozaduzor, where the game looks for it."},
+        // A copy is advised only for what can be copied, as what it is: a folder with what it holds.
+        {profile.c_str(), FILE_REFUSED_SHARED, "/s",
+         "To use what it holds, copy that folder into /home/u/.config/dozaduzor, where the game looks for it.",
+         S_IFDIR},
+        {nullptr, FILE_REFUSED_SHARED, "/s", "It is passed over: a pipe is no file to copy.", S_IFIFO},
+        {profile.c_str(), FILE_REFUSED_SHARED, "/s", "It is passed over: a socket is no file to copy.", S_IFSOCK},
+        {profile.c_str(), FILE_REFUSED_SHARED, "/s", "It is passed over: a device is no file to copy.", S_IFCHR},
+        {profile.c_str(), FILE_REFUSED_SHARED, "/s",
+         "To use it, copy it into /home/u/.config/dozaduzor, where the game looks for it.", S_IFREG},
         {profile.c_str(), FILE_REFUSED_NOT_OWN, profile.c_str(), "To use it, put a copy of your own in its place."},
         {profile.c_str(), FILE_REFUSED_LINK_NOT_OWN, profile.c_str(),
          "To use the file it leads to, put a copy of that file in the link's place."},
@@ -577,7 +587,7 @@ TEST(FileOpen, TheAdviceSaysWhereACopyIsRead)
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.want);
         fileReadSetCopyFolder(c.copyFolder);
-        const FileReadRefusal refused{c.kind, std::string(c.folder) + "/a.cfg", c.folder, 4321, true};
+        const FileReadRefusal refused{c.kind, std::string(c.folder) + "/a.cfg", c.folder, 4321, true, c.mode};
         EXPECT_EQ(fileReadRefusalAdvice(refused), c.want);
     }
     // Named as the player gave it, and recognised as the folder the walk names (links followed).
