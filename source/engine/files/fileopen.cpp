@@ -511,7 +511,7 @@ std::string fileReadRefusalAdvice(const FileReadRefusal &r)
     return use + "copy " + what + " into a folder of your own and start the game there.";
 }
 
-void fileReadSayRefusal(const char *path, const FileReadRefusal &refused, const char *consequence)
+void fileReadSayRefusal(const char *path, const FileReadRefusal &refused, const char *consequence, const char *advice)
 {
     const std::string why = fileReadRefusalText(refused);
     {
@@ -520,7 +520,7 @@ void fileReadSayRefusal(const char *path, const FileReadRefusal &refused, const 
     }
     const std::string then = consequence && consequence[0] ? std::string(" ") + consequence : "";
     logPrintfStderr("%s is not read: %s.%s %s\n", path ? path : "", why.c_str(), then.c_str(),
-                    fileReadRefusalAdvice(refused).c_str());
+                    advice ? advice : fileReadRefusalAdvice(refused).c_str());
 }
 
 int32_t fileListingJudge(int32_t rule, const struct stat &st, const struct stat &folder)

@@ -96,8 +96,10 @@ std::string fileReadRefusalText(const FileReadRefusal &refused);
 std::string fileReadRefusalAdvice(const FileReadRefusal &refused);
 // Says "<path> is not read: <why>. <consequence> <advice>" on standard error and in the log,
 // once for each path and refusal however often the file is asked for (once for each folder not
-// entered, whatever is asked for below it). The consequence may be empty.
-void fileReadSayRefusal(const char *path, const FileReadRefusal &refused, const char *consequence);
+// entered, whatever is asked for below it). The consequence may be empty. An advice given
+// takes the place of fileReadRefusalAdvice's, where the caller knows better where a copy is read.
+void fileReadSayRefusal(const char *path, const FileReadRefusal &refused, const char *consequence,
+                        const char *advice = nullptr);
 
 // A path walked part by part: its parts' names put before what is still to be walked (the next
 // part at the back), and how many; a folder's name joined with an entry's.

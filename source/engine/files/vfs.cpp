@@ -660,7 +660,7 @@ int32_t vfsAddSearchPath(const char *folder, int32_t userTag)
     return vfsAddSearchPathBelow(folder, SIZE_MAX, userTag);
 }
 
-int32_t vfsAddSearchPathBelow(const char *folder, size_t chosen, int32_t userTag)
+int32_t vfsAddSearchPathBelow(const char *folder, size_t chosen, int32_t userTag, FileReadRefusal *refusedOut)
 {
     if (!folder) return -1;
     char *copy = xstrdup(folder);
@@ -671,7 +671,8 @@ int32_t vfsAddSearchPathBelow(const char *folder, size_t chosen, int32_t userTag
     FileReadRefusal refused;
     const int       error = fileFolderOpen(copy, std::min(chosen, strlen(copy)), FILE_READ_DATA, &opened, &refused);
     if (error) {
-        if (refused.kind != FILE_REFUSED_NONE)
+        if (refusedOut) *refusedOut = refused;
+        else if (refused.kind != FILE_REFUSED_NONE)
             fileReadSayRefusal(placeForPlayer(copy).c_str(), refused, "It is not searched for game data.");
         free(copy);
         return error == ENOENT ? -2 : -1;
