@@ -405,6 +405,41 @@ TEST(ProgramSharedReads, AnotherUsersDefinitionsFileIsSaidOnceAndNotUsed)
     }
 }
 
+// Another user's definitions file named by its path with -h (absolute, or climbing with ".."
+// from the start folder) is not read, and the line says to copy it into the profile folder and
+// then to name it by its name alone: followed to the letter, the copy is read. Named by the
+// same path again, the same file would be refused again.
+TEST(ProgramSharedReads, TheAdviceForAnotherUsersDefinitionsFileNamedByItsPathFollowedGetsItRead)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    for (const bool absolute : {true, false}) {
+        SCOPED_TRACE(absolute ? "an absolute path" : "a path that climbs with ..");
+        Machine m(true);
+        m.put("theirs.def", "echo THEIR-DEF-READ\n", kOther);
+        const std::string named = absolute ? m.start + "/theirs.def" : "../start/theirs.def";
+        PlayerRun run = runPlayer(m.root.path(), m.start, {"-h", named}, kLevelStarted);
+        ASSERT_NE(run.out.find(kLevelStarted), std::string::npos) << "level 1 did not start\n" << run.out << run.err;
+        EXPECT_EQ(countOf(run.out, "THEIR-DEF-READ\n"), 0u) << run.out;
+        const std::string profile = m.root.file("config/dozaduzor");
+        const std::string advice  = "To use it, copy it into " + profile + ", where the game looks for it. Then name "
+                                   "it by its name alone, theirs.def.\n";
+        EXPECT_EQ(countOf(run.err, advice), 1u) << run.err;
+        EXPECT_EQ(countOf(run.err, " is not read: "), 1u) << run.err;
+        // Followed: copied into the profile folder, and named as the line says.
+        const std::string copy = profile + "/theirs.def";
+        {
+            std::ofstream out(copy);
+            out << readFileText(m.start + "/theirs.def");
+        }
+        ASSERT_EQ(chown(copy.c_str(), kPlayer, kPlayer), 0);
+        ASSERT_EQ(unlink(m.root.file("state/dozaduzor/dozaduzor.log").c_str()), 0);
+        run = runPlayer(m.root.path(), m.start, {"-h", "theirs.def"}, kLevelStarted);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.out << run.err;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out << run.err;
+        EXPECT_EQ(countOf(run.out, "THEIR-DEF-READ\n"), 1u) << run.out << run.err;
+    }
+}
+
 // Another user's many files in a shared start folder, named like game data, and pipes there:
 // a few of each folder are named and the rest counted in one line, at a start that neither
 // opens nor checksums them; the player's own pipes are a few log lines and one count too.

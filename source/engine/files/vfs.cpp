@@ -167,7 +167,15 @@ static int openRegularFile(const char *path, size_t chosen, int32_t rule)
         sayNotRegular(path);
         errno = EINVAL;
     } else if (fd < 0 && why.kind != FILE_REFUSED_NONE) {
-        fileReadSayRefusal(placeForPlayer(path).c_str(), why, "");
+        // A copy where the game looks is found by its name alone: named by this path again,
+        // the same file would be refused again.
+        const char       *base   = strrchr(path, '/');
+        const bool        copied = why.named && why.kind != FILE_REFUSED_FOLDER && why.kind != FILE_REFUSED_LINK_TARGET &&
+                            base && base[1] && (!why.mode || S_ISREG(why.mode) || S_ISLNK(why.mode));
+        std::string advice = fileReadRefusalAdvice(why);
+        if (copied && advice.find(" into ") != std::string::npos)
+            advice += std::string(" Then name it by its name alone, ") + (base + 1) + ".";
+        fileReadSayRefusal(placeForPlayer(path).c_str(), why, "", advice.c_str());
         errno = EACCES;
     }
     return fd;
