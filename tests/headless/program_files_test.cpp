@@ -243,10 +243,11 @@ TEST(ProgramFiles, AnotherUsersLinksInASharedStartFolderAreNotWrittenThrough)
          {"@/dozaduzor.cfg is neither read nor written: " + linkRule + ". The link and the file it leads to are left "
           "as they are, and the defaults are used; to have your settings kept, start the game in a folder of your "
           "own.\n",
-          "The log file @/dozaduzor.log cannot be written (" + writeRule + "): there is no log file.\n"}},
+          "The log file @/dozaduzor.log cannot be written (" + writeRule + "): there is no log file. To have one, "
+          "start the game in a folder of your own.\n"}},
         {"the log in the start folder", {}, {"dozaduzor.log"}, true,
          {"The log folder ^/state/dozaduzor cannot be made (Not a directory), nor can the log file @/dozaduzor.log be "
-          "written (" + writeRule + "): there is no log file.\n"}},
+          "written (" + writeRule + "): there is no log file. To have one, start the game in a folder of your own.\n"}},
     };
     const std::vector<std::string> victims = {"notes.txt", "thesis.txt"};
     for (const Case &c : kCases) {

@@ -464,7 +464,8 @@ TEST(ProgramSharedFolder, LinksInAnotherUsersFolderChangeNoneOfThePlayersFiles)
     const std::string leads = "it is a link that user 1001 made in " + theirs + ", and leads to a file of yours: "
                               "another user's link is followed only to that user's or root's files";
     for (const std::string &said :
-         {"The log file " + theirs + "/dozaduzor.log cannot be written (" + rule + "): there is no log file.\n",
+         {"The log file " + theirs + "/dozaduzor.log cannot be written (" + rule + "): there is no log file. To have "
+          "one, start the game in a folder of your own.\n",
           theirs + "/dozaduzor_cvars.cfg is neither read nor written: " + leads + ". The link and the file it leads "
                    "to are left as they are, and the default binds are used; to have your binds kept, start the game "
                    "in a folder of your own.\n",
@@ -494,7 +495,7 @@ TEST(ProgramSharedFolder, StdoutGoesOnlyToAFileOfThePlayersOwn)
     const Case kCases[] = {
         {"another user's link to the player's file", false,
          "it is a link that user 1001 made in @, and files are written only through links of your own or root's"},
-        {"another user's pipe", true, "it is not a regular file"},
+        {"another user's pipe", true, "it is user 1001's pipe"},
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
@@ -530,6 +531,48 @@ TEST(ProgramSharedFolder, StdoutGoesOnlyToAFileOfThePlayersOwn)
                                  "): standard output and standard error are left as they are. To have them in "
                                  "stdout.txt, start the game in a folder of your own.\n";
         EXPECT_EQ(countOf(run.err(), said), 1u) << run.err();
+    }
+}
+
+// With -usecwd in a shared start folder, another user's file, pipe or folder at the log's own
+// name is left as it is, and the line that says there is no log file says whose and what it is
+// and what helps: not moving it (it is not the player's), but a folder of the player's own.
+// The player's own pipe there is the player's to move.
+TEST(ProgramSharedFolder, ALogNameHeldByAnotherUsersEntryIsSaidWithWhatHelps)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    struct Case {
+        const char *name;
+        mode_t      kind;
+        uid_t       owner;
+        const char *why;    // @ stands for the start folder
+        const char *help;   // the same
+    };
+    const Case kCases[] = {
+        {"another user's file", S_IFREG, kOther, "it is user 1001's file", "start the game in a folder of your own"},
+        {"another user's pipe", S_IFIFO, kOther, "it is user 1001's pipe", "start the game in a folder of your own"},
+        {"another user's folder", S_IFDIR, kOther, "it is user 1001's folder", "start the game in a folder of your own"},
+        {"the player's pipe", S_IFIFO, kPlayer, "it is not a regular file", "move or remove @/dozaduzor.log"},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        SharedMachine     m;
+        const std::string log = m.shared + "/dozaduzor.log";
+        if (c.kind == S_IFREG) m.root.write("shared/dozaduzor.log", "their own notes\n");
+        if (c.kind == S_IFIFO) ASSERT_EQ(mkfifo(log.c_str(), 0644), 0);
+        if (c.kind == S_IFDIR) ASSERT_EQ(mkdir(log.c_str(), 0755), 0);
+        ASSERT_EQ(chown(log.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(chmod(log.c_str(), 0644), 0);
+        const FileState before = stateOf(log);
+        PlayerRun run(m.root.path(), m.shared, {"-usecwd", "-quick", "-h", m.root.file("data/ready.def")}, "run");
+        const bool started = run.waitFor("STARTED UP");
+        run.signal(SIGTERM);
+        EXPECT_TRUE(started) << "the start did not go on\n" << run.out() << run.err();
+        std::string said = "The log file @/dozaduzor.log cannot be written (" + std::string(c.why) +
+                           "): there is no log file. To have one, " + c.help + ".\n";
+        for (size_t at; (at = said.find('@')) != std::string::npos;) said.replace(at, 1, m.shared);
+        EXPECT_EQ(countOf(run.err(), said), 1u) << said << "\n" << run.err();
+        EXPECT_TRUE(stateOf(log) == before) << "what stands at the log's name was changed";
     }
 }
 

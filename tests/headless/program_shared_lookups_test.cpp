@@ -262,6 +262,11 @@ TEST(ProgramSharedLookups, AnotherUsersEntryOfAnyKindAtADataNameIsPassedOver)
         const std::vector<std::string> said = saidOf(run.err, path);
         EXPECT_EQ(said.size(), 1u) << "said of " << path << ":\n" << run.err;
         EXPECT_EQ(linesWith(joined(said), {"not read", std::to_string(kOther)}).size(), said.size()) << run.err;
+        // A copy is advised only for what can be copied; a pipe or socket is only passed over.
+        const char *const kAdvice[] = {"To use it, copy it into ", "To use what it holds, copy that folder into ",
+                                       "It is passed over: a pipe is no file to copy.",
+                                       "It is passed over: a socket is no file to copy."};
+        EXPECT_EQ(linesWith(joined(said), {kAdvice[int(c.kind)]}).size(), said.size()) << run.err;
     }
 }
 
@@ -322,6 +327,43 @@ TEST(ProgramSharedLookups, AnotherUsersModFolderIsNotEnteredAndNoneIsMade)
         const std::vector<std::string> said = linesWith(run.err, {mod, std::to_string(kOther)});
         EXPECT_EQ(said.size(), c.mod == Mod::Theirs ? 1u : 0u) << run.err;
     }
+}
+
+// Another user's mod folder in the shared start folder is said with what to do, and that,
+// followed to the letter, gets the mod used: a copy of it in a folder of the player's own where
+// the game is then started, whose level script runs, and the line does not come back. A copy in
+// the profile folder, where other data is read, is not where a mod folder is looked for.
+TEST(ProgramSharedLookups, TheAdviceForAnotherUsersModFolderFollowedGetsItUsed)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    Machine m(true);
+    m.put("config/dozaduzor/dozaduzor.cfg",
+          "[Screen Setup]\nScreenBPP = 8\nScreenHeight = 200\nScreenMode = 0\nScreenWidth = 320\n\n[Setup]\n"
+          "ModDir = mymod\n",
+          kPlayer);
+    m.folder("config/dozaduzor/mymod", kPlayer);
+    m.folder("start/mymod", kOther);
+    m.put("start/mymod/lev1.cfg", script("MOD"), kOther);
+    const std::vector<std::string> args = {"-j", m.data, "-quick", "-1"};
+    PlayerRun run = runPlayer(m.root.path(), m.start, args, {kLevelStarted, kLevelNotLoaded});
+    EXPECT_TRUE(endedWith(run, 0)) << run.status << "\n" << run.out << run.err;
+    EXPECT_EQ(countOf(run.log, "MOD-RAN\n"), 0u) << run.log;
+    const std::string said = m.start + "/mymod is not read: it is user 1001's folder in " + m.start +
+                             ", a folder everyone may write, where anyone could have put it, so nothing in it is "
+                             "read. It is not searched for game data. A mod folder is read in the folder the game "
+                             "starts in: to use what it holds, copy that folder into a folder of your own and start "
+                             "the game there.\n";
+    EXPECT_EQ(countOf(run.err, said), 1u) << run.err;
+    EXPECT_EQ(saidOf(run.err, m.start + "/mymod").size(), 1u) << run.err;
+
+    // Followed: the folder copied into a folder of the player's own, where the game is started.
+    const std::string mine = m.folder("mine", kPlayer);
+    m.folder("mine/mymod", kPlayer);
+    m.put("mine/mymod/lev1.cfg", readFileText(m.start + "/mymod/lev1.cfg"), kPlayer);
+    run = runPlayer(m.root.path(), mine, args, {kLevelStarted, kLevelNotLoaded});
+    EXPECT_TRUE(endedWith(run, 0)) << run.status << "\n" << run.out << run.err;
+    EXPECT_EQ(countOf(run.log, "MOD-RAN\n"), 1u) << run.log << run.err;
+    EXPECT_FALSE(contains(run.err, "mymod")) << run.err;
 }
 
 // A game folder another user installed (-j, 0755, theirs, with the episode): their link

@@ -164,6 +164,40 @@ TEST(ProgramSharedReads, AnotherUsersScriptsInASharedStartFolderAreNotRun)
     }
 }
 
+// A start folder everyone may write without the sticky bit (root's, 0777) is no more the
+// player's than /tmp is: another user's level script there does not run and its bind is not
+// kept in the player's binds, with a profile folder and with -usecwd; the player's own runs.
+TEST(ProgramSharedReads, AnotherUsersLevelScriptWhereEveryoneMayWriteWithoutTheStickyBitIsNotRun)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    for (const uid_t owner : {kOther, kPlayer})
+        for (const bool usecwd : {false, true}) {
+            SCOPED_TRACE(std::string(owner == kOther ? "another user's" : "the player's") + " script" +
+                         (usecwd ? ", -usecwd" : ""));
+            Machine m(false);
+            ASSERT_EQ(chown(m.start.c_str(), 0, 0), 0);
+            ASSERT_EQ(chmod(m.start.c_str(), 0777), 0);
+            m.put("lev1.cfg", script("LEVEL"), owner);
+            const PlayerRun run = runPlayer(m.root.path(), m.start, usecwd ? std::vector<std::string>{"-usecwd"}
+                                                                           : std::vector<std::string>{},
+                                            kLevelStarted);
+            ASSERT_TRUE(WIFEXITED(run.status)) << run.out << run.err;
+            EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out << run.err;
+            ASSERT_NE(run.out.find(kLevelStarted), std::string::npos) << "level 1 did not start\n" << run.out << run.err;
+            const bool        runs  = owner == kPlayer;
+            const std::string binds = readFileText((usecwd ? m.start : m.root.file("config/dozaduzor")) +
+                                                   "/dozaduzor_cvars.cfg");
+            EXPECT_EQ(countOf(run.out, "LEVEL-RAN\n"), runs ? 1u : 0u) << run.out << run.err;
+            EXPECT_EQ(binds.find("LEVEL_was_here") != std::string::npos, runs) << binds;
+            const std::string said = m.start + "/lev1.cfg is not read: it is user 1001's file in " + m.start +
+                                     ", a folder everyone may write, where anyone could have put it. To use it, copy "
+                                     "it into " + (usecwd ? "a folder of your own and start the game there.\n"
+                                                          : m.root.file("config/dozaduzor") +
+                                                                ", where the game looks for it.\n");
+            EXPECT_EQ(countOf(run.err, said), runs ? 0u : 1u) << run.err;
+        }
+}
+
 // Another user's folder in a shared start folder is not entered: the player's own start-up
 // script there that runs a script from it by a name with the folder ("exec sub/x.cfg") runs
 // nothing of theirs, said once with what to do; from the player's own folder there it runs.
@@ -269,8 +303,8 @@ TEST(ProgramSharedReads, AnotherUsersSettingsNotReadAreNotWrittenOver)
         EXPECT_EQ(st.st_uid, kOther);
         const bool        binds = std::string(name) == "dozaduzor_cvars.cfg";
         const std::string said  = m.start + "/" + name + " is neither read nor written: it is user 1001's file in " +
-                                 m.start + ", a folder others than user 1001 can write too, so it is not taken for "
-                                 "yours. It is left as it is, and " + (binds ? "the default binds" : "the defaults") +
+                                 m.start + ", a folder everyone may write, where anyone could have put it. It is "
+                                 "left as it is, and " + (binds ? "the default binds" : "the defaults") +
                                  " are used; to have your " + (binds ? "binds" : "settings") + " kept, start the game "
                                  "in a folder of your own.\n";
         EXPECT_EQ(countOf(run.err, said), 1u) << said << "\n" << run.err;
@@ -313,6 +347,41 @@ TEST(ProgramSharedReads, AnotherUsersDefinitionsFileIsSaidOnceAndNotUsed)
                                     "definitions file, with -h.\n";
         EXPECT_EQ(countOf(run.err, ignored), 1u) << run.err;
         EXPECT_EQ(countOf(log, ignored), 1u) << log;
+    }
+}
+
+// Another user's definitions file named by its path with -h (absolute, or climbing with ".."
+// from the start folder) is not read, and the line says to copy it into the profile folder and
+// then to name it by its name alone: followed to the letter, the copy is read. Named by the
+// same path again, the same file would be refused again.
+TEST(ProgramSharedReads, TheAdviceForAnotherUsersDefinitionsFileNamedByItsPathFollowedGetsItRead)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    for (const bool absolute : {true, false}) {
+        SCOPED_TRACE(absolute ? "an absolute path" : "a path that climbs with ..");
+        Machine m(true);
+        m.put("theirs.def", "echo THEIR-DEF-READ\n", kOther);
+        const std::string named = absolute ? m.start + "/theirs.def" : "../start/theirs.def";
+        PlayerRun run = runPlayer(m.root.path(), m.start, {"-h", named}, kLevelStarted);
+        ASSERT_NE(run.out.find(kLevelStarted), std::string::npos) << "level 1 did not start\n" << run.out << run.err;
+        EXPECT_EQ(countOf(run.out, "THEIR-DEF-READ\n"), 0u) << run.out;
+        const std::string profile = m.root.file("config/dozaduzor");
+        const std::string advice  = "To use it, copy it into " + profile + ", where the game looks for it. Then name "
+                                   "it by its name alone, theirs.def.\n";
+        EXPECT_EQ(countOf(run.err, advice), 1u) << run.err;
+        EXPECT_EQ(countOf(run.err, " is not read: "), 1u) << run.err;
+        // Followed: copied into the profile folder, and named as the line says.
+        const std::string copy = profile + "/theirs.def";
+        {
+            std::ofstream out(copy);
+            out << readFileText(m.start + "/theirs.def");
+        }
+        ASSERT_EQ(chown(copy.c_str(), kPlayer, kPlayer), 0);
+        ASSERT_EQ(unlink(m.root.file("state/dozaduzor/dozaduzor.log").c_str()), 0);
+        run = runPlayer(m.root.path(), m.start, {"-h", "theirs.def"}, kLevelStarted);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.out << run.err;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out << run.err;
+        EXPECT_EQ(countOf(run.out, "THEIR-DEF-READ\n"), 1u) << run.out << run.err;
     }
 }
 

@@ -22,15 +22,18 @@ const char kHeadless[] = "SDL_VIDEODRIVER=dummy";
 // Runs the program in a folder of its own with the given environment prefix. The program
 // runs until its console is told to quit, so the folder gets a start-up script that does;
 // a program that never ends is stopped after a while and shows as killed.
+// It starts in the folder below the test's named by startIn, when one is.
 ProgramRun runProgram(const TempDir &dir, const std::string &env, const std::string &autoexec = "quit\n",
-                      const std::string &args = "", const std::string &video = kHeadless)
+                      const std::string &args = "", const std::string &video = kHeadless,
+                      const std::string &startIn = "")
 {
-    dir.write("dozaduzor_autoexec.cfg", autoexec);
+    const std::string start = startIn.empty() ? "" : startIn + "/";
+    dir.write(start + "dozaduzor_autoexec.cfg", autoexec);
     const std::string &folder = dir.path();
     // Home and the XDG folders inside the test's folder: nothing touches the real home.
     const std::string home = " HOME='" + folder + "/home' XDG_CONFIG_HOME='" + folder + "/config' XDG_STATE_HOME='" +
                              folder + "/state' XDG_DATA_HOME='" + folder + "/share' ";
-    std::string cmd = "cd '" + folder + "' && env -u KORVAX_LOGSTDOUT -u SDL_VIDEODRIVER " + video +
+    std::string cmd = "cd '" + folder + "/" + start + "' && env -u KORVAX_LOGSTDOUT -u SDL_VIDEODRIVER " + video +
                       " SDL_AUDIODRIVER=dummy " + home + env + " timeout -s KILL 60 '" DZ_PROGRAM "'" + args + " 2>&1";
     ProgramRun run{-1, {}};
     FILE *p = popen(cmd.c_str(), "r");
@@ -110,6 +113,25 @@ TEST(Program, FindsSyntheticGameDataAndKeepsItsChecksums)
     ASSERT_EQ(system(("touch -d '2001-01-01' '" + dir.file("synthetic.grp") + "'").c_str()), 0);
     run = runProgram(dir, "");
     EXPECT_EQ(countOf(run.output, " Checksumming synthetic.grp..."), 1u) << run.output;
+}
+
+// The file a plain word names is ignored, and the line says to name it with -g: done to the
+// letter, from the same folder, the game data is used. A relative path that climbs with ".."
+// is taken from the folder the player typed it in, not the profile folder the game moves to.
+TEST(Program, TheAdviceForAPlainWordFollowedUsesTheGameData)
+{
+    TempDir dir;
+    writeGameData(dir, "g/synthetic.grp");
+    ProgramRun run = runProgram(dir, "", "quit\n", " ../g/synthetic.grp", kHeadless, "start");
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 3) << run.output;
+    const std::string advice = "\"../g/synthetic.grp\" is ignored: to add game data, name it with -g";
+    ASSERT_EQ(countOf(run.output, advice), 1u) << run.output;
+    run = runProgram(dir, "", "quit\n", " -g ../g/synthetic.grp", kHeadless, "start");
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    EXPECT_EQ(countOf(run.output, "Could not find file"), 0u) << run.output;
+    EXPECT_EQ(countOf(run.output, "No game data was found."), 0u) << run.output;
 }
 
 TEST(Program, DependencyCycleEnds)

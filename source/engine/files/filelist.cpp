@@ -281,9 +281,12 @@ int32_t fileCheckExists(const char *name)
     if (!name) return 1;
     const int32_t saved = pathSearchMode;
     pathSearchMode = 1;
-    bool  found = false;
-    char *path = nullptr;
-    if (vfsFindFromPath(name, &path) == 0) {
+    bool    found = false;
+    char   *path = nullptr;
+    int32_t passedOver = 0;
+    const int fd = vfsFindOpen(name, &path, nullptr, &passedOver);
+    if (fd >= 0) close(fd);
+    if (path) {   // found, even where it is no file to read (a pipe of the player's)
         free(path);
         found = true;
     } else {
@@ -294,7 +297,9 @@ int32_t fileCheckExists(const char *name)
     }
     pathSearchMode = saved;
     if (found) return 0;
-    logPrintf("Error: file \"%s\" does not exist\n", name);
+    // Another user's file (or folder on the way) that stands there was said once, with why it
+    // is not read: it is no missing file.
+    if (!passedOver) logPrintf("Error: file \"%s\" does not exist\n", name);
     return 1;
 }
 

@@ -19,12 +19,7 @@ namespace {
 
 enum { kMaxHops = 40 };
 
-// A folder everyone may write and only its entries' owners may remove from, as /tmp: what
-// another user put there may lead anywhere and hold anything.
-bool sharedFolder(const struct stat &folder)
-{
-    return (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
-}
+bool sharedFolder(const struct stat &folder) { return fileFolderEveryoneMayWrite(folder.st_mode); }
 
 bool playersOrRoots(uint32_t owner) { return owner == 0 || owner == geteuid(); }
 
@@ -100,6 +95,14 @@ std::string filePathShown(const std::string &path)
     while (path.compare(from, 2, "./") == 0) from += 2;
     const std::string rest = path.substr(from);
     return rest.empty() || rest == "." ? folder : filePathJoined(folder, rest);
+}
+
+bool fileFolderEveryoneMayWrite(uint32_t mode)
+{
+    // What another user put there may lead anywhere and hold anything. The sticky bit (as on
+    // /tmp) only keeps them from removing the player's entries; without it anyone may also
+    // remove and replace those, which makes what stands there even less the player's.
+    return (mode & S_IWOTH) != 0;
 }
 
 int32_t fileReadJudge(int32_t rule, const struct stat &st, const struct stat &folder)
@@ -488,8 +491,11 @@ std::string refusalKey(const char *path, const FileReadRefusal &refused, const s
 std::string fileReadRefusalAdvice(const FileReadRefusal &r)
 {
     if (r.kind == FILE_REFUSED_LINK_TARGET) return "The link and the file are left as they are.";
-    const bool        link   = r.kind == FILE_REFUSED_LINK || r.kind == FILE_REFUSED_LINK_NOT_OWN;
-    const bool        folder = r.kind == FILE_REFUSED_FOLDER;
+    const bool link = r.kind == FILE_REFUSED_LINK || r.kind == FILE_REFUSED_LINK_NOT_OWN;
+    // A pipe, a socket or a device holds no file: a copy of it would fail or wait forever.
+    if (!link && r.kind != FILE_REFUSED_FOLDER && r.mode && !S_ISREG(r.mode) && !S_ISDIR(r.mode))
+        return std::string("It is passed over: a ") + kindWord(r.mode) + " is no file to copy.";
+    const bool        folder = r.kind == FILE_REFUSED_FOLDER || (!link && S_ISDIR(r.mode));
     const std::string use    = link     ? "To use the file it leads to, "
                                : folder ? "To use what it holds, "
                                         : "To use it, ";
@@ -505,7 +511,7 @@ std::string fileReadRefusalAdvice(const FileReadRefusal &r)
     return use + "copy " + what + " into a folder of your own and start the game there.";
 }
 
-void fileReadSayRefusal(const char *path, const FileReadRefusal &refused, const char *consequence)
+void fileReadSayRefusal(const char *path, const FileReadRefusal &refused, const char *consequence, const char *advice)
 {
     const std::string why = fileReadRefusalText(refused);
     {
@@ -514,7 +520,7 @@ void fileReadSayRefusal(const char *path, const FileReadRefusal &refused, const 
     }
     const std::string then = consequence && consequence[0] ? std::string(" ") + consequence : "";
     logPrintfStderr("%s is not read: %s.%s %s\n", path ? path : "", why.c_str(), then.c_str(),
-                    fileReadRefusalAdvice(refused).c_str());
+                    advice ? advice : fileReadRefusalAdvice(refused).c_str());
 }
 
 int32_t fileListingJudge(int32_t rule, const struct stat &st, const struct stat &folder)

@@ -1,6 +1,6 @@
 // fileopen.h: opening a file to read once and judging the file opened, not a name looked up
 // again. Another user of the machine may put files and links where the program reads: in a
-// folder everyone may write (sticky, as /tmp) nothing of theirs is read, and the player's own
+// folder everyone may write (as /tmp, sticky or not) nothing of theirs is read, and the player's own
 // files (settings, scripts, saves, the data cache) are taken only from the player, root, or a
 // folder nobody else can write.
 #pragma once
@@ -82,6 +82,10 @@ void fileFolderClose(FileFolder *folder);
 // for a folder; EACCES with *refused filled). *st describes what was read.
 int fileReadChecked(const char *path, int32_t rule, std::string *text, struct stat *st, FileReadRefusal *refused);
 
+// Whether a folder of this mode is one everyone may write (write for others, with the sticky
+// bit or without): the one judgement of a shared folder, for reading as for writing.
+bool fileFolderEveryoneMayWrite(uint32_t mode);
+
 // Whether the rule refuses the file or link (st) found in the folder: FILE_REFUSED_NONE, or the
 // kind of refusal fileOpenChecked makes for it.
 int32_t fileReadJudge(int32_t rule, const struct stat &st, const struct stat &folder);
@@ -96,8 +100,10 @@ std::string fileReadRefusalText(const FileReadRefusal &refused);
 std::string fileReadRefusalAdvice(const FileReadRefusal &refused);
 // Says "<path> is not read: <why>. <consequence> <advice>" on standard error and in the log,
 // once for each path and refusal however often the file is asked for (once for each folder not
-// entered, whatever is asked for below it). The consequence may be empty.
-void fileReadSayRefusal(const char *path, const FileReadRefusal &refused, const char *consequence);
+// entered, whatever is asked for below it). The consequence may be empty. An advice given
+// takes the place of fileReadRefusalAdvice's, where the caller knows better where a copy is read.
+void fileReadSayRefusal(const char *path, const FileReadRefusal &refused, const char *consequence,
+                        const char *advice = nullptr);
 
 // A path walked part by part: its parts' names put before what is still to be walked (the next
 // part at the back), and how many; a folder's name joined with an entry's.

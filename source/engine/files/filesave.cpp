@@ -181,8 +181,7 @@ void tellNoFile(FileSave *s, int32_t tell, const char *path, const struct stat &
 
 bool fileLinkMayBeFollowed(uint32_t linkOwner, uint32_t folderOwner, uint32_t folderMode, uint32_t follower)
 {
-    const uint32_t shared = S_ISVTX | S_IWOTH;
-    return linkOwner == follower || (folderMode & shared) != shared || linkOwner == folderOwner;
+    return linkOwner == follower || !fileFolderEveryoneMayWrite(folderMode) || linkOwner == folderOwner;
 }
 
 bool fileLinkMayBeFollowedForWriting(uint32_t linkOwner, uint32_t follower)

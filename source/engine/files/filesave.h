@@ -69,9 +69,10 @@ int32_t fileWriteWhole(FileSave *s, const char *path, const void *data, size_t s
                        int32_t tell = FILE_SAVE_TELL_PLAYER);
 
 // Whether a symbolic link may be followed, by the rule the kernel keeps for links in shared
-// folders (fs.protected_symlinks), kept here whether or not the kernel's is on: in a sticky
-// folder everyone may write (as /tmp), only a link of the follower's own or of the folder's
-// owner is followed, since anyone else's may have been put there to lead anywhere.
+// folders (fs.protected_symlinks), kept here whether or not the kernel's is on, and for every
+// folder everyone may write, sticky (as /tmp) or not (fileFolderEveryoneMayWrite): only a link
+// of the follower's own or of the folder's owner is followed, since anyone else's may have been
+// put there to lead anywhere.
 bool fileLinkMayBeFollowed(uint32_t linkOwner, uint32_t folderOwner, uint32_t folderMode, uint32_t follower);
 // The stricter rule for a file the program writes, empties or replaces: only a link of the
 // follower's own or root's is followed, in any folder, since a folder's owner could otherwise

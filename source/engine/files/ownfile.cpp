@@ -3,11 +3,38 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "filesave.h"
+
+namespace {
+
+// What stands at the name, when it is another user's: whose and what, so that the player
+// knows it is not theirs to move.
+bool sayWhose(const std::string &target, std::string *why)
+{
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0 || st.st_uid == geteuid()) return false;
+    const char *kind = S_ISREG(st.st_mode)    ? "file"
+                       : S_ISDIR(st.st_mode)  ? "folder"
+                       : S_ISFIFO(st.st_mode) ? "pipe"
+                       : S_ISSOCK(st.st_mode) ? "socket"
+                       : S_ISLNK(st.st_mode)  ? "link"
+                                              : "device";
+    *why = "it is user " + std::to_string(st.st_uid) + "'s " + kind;
+    return true;
+}
+
+}  // namespace
+
+bool fileOwnEntryInTheWay(const char *path, int error)
+{
+    struct stat st;
+    return error != EACCES && path && lstat(path, &st) == 0 && st.st_uid == geteuid();
+}
 
 int fileOpenOwnEmptied(const char *path, std::string *why)
 {
@@ -25,14 +52,17 @@ int fileOpenOwnEmptied(const char *path, std::string *why)
     if (fd < 0) {
         error = errno;
         struct stat st;
-        *why  = error == ENXIO && lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? "it is not a regular file"
-                                                                                          : strerror(error);
+        if (!sayWhose(target, why))
+            *why = error == ENXIO && lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? "it is not a regular file"
+                                                                                             : strerror(error);
         errno = error;
         return -1;
     }
     struct stat st;
     const char *notOwn = nullptr;
+    std::string theirs;
     if (fstat(fd, &st) != 0) notOwn = strerror(errno);
+    else if (st.st_uid != geteuid() && sayWhose(target, &theirs)) notOwn = theirs.c_str();
     else if (!S_ISREG(st.st_mode)) notOwn = "it is not a regular file";
     else if (st.st_uid != geteuid()) notOwn = "it is another user's file";
     else if (st.st_nlink != 1) notOwn = "it has another name as well (a hard link), so it may be another file";

@@ -12,3 +12,8 @@
 // left exactly as it is, since it may be anything of anyone's (a planted name leading to the
 // user's own work).
 int fileOpenOwnEmptied(const char *path, std::string *why);
+
+// Whether what stands at path, where fileOpenOwnEmptied failed with error, is the user's own
+// (a pipe, a folder, a second name of another file) and moving it away is what helps; else
+// (another user's file or link, a folder the user cannot write) a folder of their own is.
+bool fileOwnEntryInTheWay(const char *path, int error);

@@ -189,7 +189,15 @@ static int openRegularFile(const char *path, size_t chosen, int32_t rule)
         vfsSayNotRegular(path);
         errno = EINVAL;
     } else if (fd < 0 && why.kind != FILE_REFUSED_NONE) {
-        fileReadSayRefusal(filePathShown(path).c_str(), why, "");
+        // A copy where the game looks is found by its name alone: named by this path again,
+        // the same file would be refused again.
+        const char       *base   = strrchr(path, '/');
+        const bool        copied = why.named && why.kind != FILE_REFUSED_FOLDER && why.kind != FILE_REFUSED_LINK_TARGET &&
+                            base && base[1] && (!why.mode || S_ISREG(why.mode) || S_ISLNK(why.mode));
+        std::string advice = fileReadRefusalAdvice(why);
+        if (copied && advice.find(" into ") != std::string::npos)
+            advice += std::string(" Then name it by its name alone, ") + (base + 1) + ".";
+        fileReadSayRefusal(filePathShown(path).c_str(), why, "", advice.c_str());
         errno = EACCES;
     }
     return fd;
@@ -660,7 +668,7 @@ int32_t vfsAddSearchPath(const char *folder, int32_t userTag)
     return vfsAddSearchPathBelow(folder, SIZE_MAX, userTag);
 }
 
-int32_t vfsAddSearchPathBelow(const char *folder, size_t chosen, int32_t userTag)
+int32_t vfsAddSearchPathBelow(const char *folder, size_t chosen, int32_t userTag, FileReadRefusal *refusedOut)
 {
     if (!folder) return -1;
     char *copy = xstrdup(folder);
@@ -671,7 +679,8 @@ int32_t vfsAddSearchPathBelow(const char *folder, size_t chosen, int32_t userTag
     FileReadRefusal refused;
     const int       error = fileFolderOpen(copy, std::min(chosen, strlen(copy)), FILE_READ_DATA, &opened, &refused);
     if (error) {
-        if (refused.kind != FILE_REFUSED_NONE)
+        if (refusedOut) *refusedOut = refused;
+        else if (refused.kind != FILE_REFUSED_NONE)
             fileReadSayRefusal(filePathShown(copy).c_str(), refused, "It is not searched for game data.");
         free(copy);
         return error == ENOENT ? -2 : -1;

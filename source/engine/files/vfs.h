@@ -119,7 +119,11 @@ void    vfsSayNotRegularCounts(void);
 int32_t     vfsAddSearchPath(const char *folder, int32_t userTag);   // 0, -1 not a folder, -2 absent
 // The same for a folder below one the player chose (its first `chosen` characters): below
 // that, another user's folder in a folder everyone may write is not entered (said once), -1.
-int32_t     vfsAddSearchPathBelow(const char *folder, size_t chosen, int32_t userTag);
+// With `refused`, such a refusal is handed back there for the caller to say, who knows what
+// the folder is for, and not said here.
+struct FileReadRefusal;
+int32_t     vfsAddSearchPathBelow(const char *folder, size_t chosen, int32_t userTag,
+                                  FileReadRefusal *refused = nullptr);
 int32_t     vfsRemoveSearchPath(const char *folder);
 void        vfsRemoveSearchPathsByUser(int32_t mask);
 const char *vfsNextSearchPath(int32_t restart);

@@ -115,9 +115,7 @@ void sdlInitKeyTable(void)
 // user cannot write) the user's own folder is what helps.
 static std::string stdoutAdvice(const std::string &path, int error)
 {
-    struct stat st;
-    const bool  ownThing = error != EACCES && lstat(path.c_str(), &st) == 0 && st.st_uid == geteuid();
-    if (ownThing) return "To have them in stdout.txt, move or remove " + path + ".";
+    if (fileOwnEntryInTheWay(path.c_str(), error)) return "To have them in stdout.txt, move or remove " + path + ".";
     return "To have them in stdout.txt, start the game in a folder of your own.";
 }
 

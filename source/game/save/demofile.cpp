@@ -24,6 +24,7 @@
 #include "saveslots.h"
 #include "status.h"
 #include "sysprocess.h"
+#include "userfiles.h"
 #include "vfs.h"
 
 int16_t bDemoRecording, bDemoPlayback;
@@ -152,7 +153,7 @@ void OpenDemoFiles(int32_t record, int32_t playback, const std::string &modFolde
             (void)closeAtExit;
         } else {
             logPrintf("Can't open demo file DATA.VCR for recording\n");
-            logPrintf("%s: %s\n", path.c_str(), strerror(recordSave.error));
+            logPrintf("%s: %s\n", userfileShownPath(path.c_str()).c_str(), strerror(recordSave.error));
         }
     }
     if (playback) {

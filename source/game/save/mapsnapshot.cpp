@@ -247,12 +247,14 @@ int32_t SaveMapSnapshot(int32_t n)
     if (!snapshotName(n, name, sizeof name)) return 0;
     std::vector<uint8_t> bytes;
     if (!BuildMapSnapshot(&bytes)) {
-        logPrintf("Map snapshot %s not saved: sprites numbered %zu and above are in use\n", name, kSnapshotSprites);
+        logPrintf("Map snapshot %s not saved: sprites numbered %zu and above are in use\n",
+                  userfileShownPath(name).c_str(), kSnapshotSprites);
         return 0;
     }
     errno = 0;
     if (SafeWriteFile(name, bytes.data(), bytes.size()) != 0) {
-        logPrintf("Map snapshot %s not saved: %s\n", name, strerror(errno ? errno : EIO));
+        const int error = errno;
+        logPrintf("Map snapshot %s not saved: %s\n", userfileShownPath(name).c_str(), strerror(error ? error : EIO));
         return 0;
     }
     return 1;
@@ -265,7 +267,8 @@ int32_t LoadMapSnapshot(int32_t n)
     // No snapshot is longer than the largest world the game holds.
     static std::vector<uint8_t> bytes(2 + 40 * size_t(kMaxGameSectors) + 2 + 32 * size_t(kMaxWalls) + kSnapshotTail);
     errno = 0;
-    const int32_t got = SafeReadFile(userfileReadPath(name).c_str(), bytes.data(), int32_t(bytes.size()));
+    const std::string from = userfileReadPath(name);
+    const int32_t     got  = SafeReadFile(from.c_str(), bytes.data(), int32_t(bytes.size()));
     if (got < 0) {
         // Not there, no regular file, unreadable (the system's reason) or longer than any snapshot.
         const int   error = errno;
@@ -273,10 +276,10 @@ int32_t LoadMapSnapshot(int32_t n)
                             : error == EINVAL   ? "not a regular file"
                             : error             ? strerror(error)
                                                 : "it is longer than any snapshot";
-        logPrintf("Map snapshot %s not loaded: %s\n", name, why);
+        logPrintf("Map snapshot %s not loaded: %s\n", userfileShownPath(from.empty() ? name : from.c_str()).c_str(), why);
         return 0;
     }
     if (ApplyMapSnapshot(bytes.data(), size_t(got))) return 1;
-    logPrintf("Map snapshot %s not loaded: %s\n", name, problem);
+    logPrintf("Map snapshot %s not loaded: %s\n", userfileShownPath(from.c_str()).c_str(), problem);
     return 0;
 }

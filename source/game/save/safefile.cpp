@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "fileopen.h"
+#include "userfiles.h"
 
 int32_t SafeReadFile(const char *path, void *buffer, int32_t maxSize)
 {
@@ -16,7 +17,7 @@ int32_t SafeReadFile(const char *path, void *buffer, int32_t maxSize)
     FileReadRefusal refused;
     const int       fd = fileOpenChecked(path, FILE_READ_OWN, &st, &refused);
     if (fd < 0 && refused.kind != FILE_REFUSED_NONE) {
-        fileReadSayRefusal(path, refused, "");
+        fileReadSayRefusal(userfileShownPath(path).c_str(), refused, "");
         errno = EACCES;
         return kSafeBroken;
     }

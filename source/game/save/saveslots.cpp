@@ -47,6 +47,9 @@ struct SlotFile {
 
 void noteProblem(int error) { snprintf(fileProblem, sizeof fileProblem, "%s", strerror(error ? error : EIO)); }
 
+// The slot file as a player finds it: named from the root, whatever the current folder is.
+std::string shown(const char *path) { return userfileShownPath(path); }
+
 // The slot file opened once, as the player's own: a descriptor, or -1 with errno set. Another
 // user's where others could have put it, or their link in a shared folder, is said once and
 // *refused set: its games are not the player's.
@@ -56,8 +59,10 @@ int openSlotFile(struct stat *st, bool *refused)
     const int       fd = fileOpenChecked(readFrom.c_str(), FILE_READ_OWN, st, &why);
     *refused = fd < 0 && why.kind != FILE_REFUSED_NONE;
     if (*refused) {
-        fileReadSayRefusal(readFrom.c_str(), why, "Its games are not offered, and no game is saved into it.");
-        snprintf(fileProblem, sizeof fileProblem, "another user's file or link, not read as yours");
+        fileReadSayRefusal(shown(readFrom.c_str()).c_str(), why,
+                           "Its games are not offered, and no game is saved into it.");
+        // Shown on the screen too, where a few words fit: the line above says the rest.
+        snprintf(fileProblem, sizeof fileProblem, "not your own file");
         errno = EACCES;
     }
     return fd;
@@ -224,7 +229,7 @@ int32_t SaveToSlot(int32_t slot)
         saved = writeSlotFile(f) == 0;
     }
     if (saved) return 0;
-    logPrintf("Game not saved: could not write %s: %s\n", SlotFilePath(), fileProblem);
+    logPrintf("Game not saved: could not write %s: %s\n", shown(SlotFilePath()).c_str(), fileProblem);
     return -1;
 }
 
@@ -275,13 +280,13 @@ int32_t LoadFromSlot(int32_t slot)
     }
     if (readSlotFile(&f) != 0) {
         refuseLoad("Saved game could not be read");
-        logPrintf("Could not read %s: %s\n", readFrom.c_str(), fileProblem);
+        logPrintf("Could not read %s: %s\n", shown(readFrom.c_str()).c_str(), fileProblem);
         return 0;
     }
     const int32_t at = recordOffset(slot);
     if (f.size < at + int32_t(sizeof(SaveSlotRecord))) {
         refuseLoad("Saved game is damaged");
-        logPrintf("Saved game %d in %s is damaged: the file ends inside it\n", slot, readFrom.c_str());
+        logPrintf("Saved game %d in %s is damaged: the file ends inside it\n", slot, shown(readFrom.c_str()).c_str());
         return 0;
     }
     SaveSlotRecord r;
@@ -291,12 +296,12 @@ int32_t LoadFromSlot(int32_t slot)
     const int32_t lives = r.lives;
     if (!ValidateSlotRecord(&r, nLocalPlayerNum)) {
         refuseLoad("Saved game is damaged");
-        logPrintf("Saved game %d in %s is damaged: it names level %d\n", slot, readFrom.c_str(), int32_t(r.level));
+        logPrintf("Saved game %d in %s is damaged: it names level %d\n", slot, shown(readFrom.c_str()).c_str(), int32_t(r.level));
         return 0;
     }
     if (lives < kSlotFewestLives || lives > kSlotMostLives) {
         refuseLoad("Saved game is damaged");
-        logPrintf("Saved game %d in %s is damaged: it holds %d lives\n", slot, readFrom.c_str(), lives);
+        logPrintf("Saved game %d in %s is damaged: it holds %d lives\n", slot, shown(readFrom.c_str()).c_str(), lives);
         return 0;
     }
     SlotRecordBuffer = r;
@@ -319,7 +324,7 @@ int32_t ReadSlotNames(char names[kSaveSlots][kSlotNameSize])
     memset(names, 0, size_t(kSlotHeaderSize));
     static SlotFile f;
     if (const int32_t r = readSlotFile(&f)) {
-        if (r != kSafeMissing) logPrintf("Could not read %s: %s\n", readFrom.c_str(), fileProblem);
+        if (r != kSafeMissing) logPrintf("Could not read %s: %s\n", shown(readFrom.c_str()).c_str(), fileProblem);
         return r;
     }
     const int32_t n = f.size < kSlotHeaderSize ? f.size : kSlotHeaderSize;
@@ -360,7 +365,7 @@ int32_t CreateSlotFile(void)
     static SlotFile f;
     newSlotLayout(&f);
     if (writeSlotFile(f) != 0) {
-        logPrintf("Could not create %s: %s\n", SlotFilePath(), fileProblem);
+        logPrintf("Could not create %s: %s\n", shown(SlotFilePath()).c_str(), fileProblem);
         return -1;
     }
     return 0;
@@ -382,6 +387,6 @@ int32_t WriteNewGameSlot(int32_t slot, const char names[kSaveSlots][kSlotNameSiz
         saved = writeSlotFile(f) == 0;
     }
     if (saved) return 0;
-    logPrintf("Game not saved: could not write %s: %s\n", SlotFilePath(), fileProblem);
+    logPrintf("Game not saved: could not write %s: %s\n", shown(SlotFilePath()).c_str(), fileProblem);
     return -1;
 }

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "config.h"
+#include "vfs.h"
 
 // Spaces, not tabs: the message box shows a tab as a backslash, and the text must read the same
 // there, on standard output and in the log.
@@ -163,7 +164,10 @@ int32_t ParseCommandLine(int32_t argc, const char *const *argv, const std::strin
             }
         } else if (!strcasecmp(t, "g")) {
             if (!hasNext) break;
-            c.groupFiles.push_back(GroupFileArgName(argv[++i]));
+            // One that climbs with ".." is taken from the folder it was typed in, as -h's is: the
+            // current folder is the profile's by the time game data is mounted.
+            const std::string name = GroupFileArgName(argv[++i]);
+            c.groupFiles.push_back(vfsIsOutrightPath(name.c_str()) && name[0] != '/' ? startFolder + name : name);
         } else if (!strcasecmp(t, "h")) {
             if (!hasNext) break;
             c.defFile = argv[++i];

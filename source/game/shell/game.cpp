@@ -34,6 +34,7 @@
 #include "mainloop.h"
 #include "musictrack.h"
 #include "osd.h"
+#include "ownfile.h"
 #include "palette.h"
 #include "render_mode.h"
 #include "palfx.h"
@@ -111,10 +112,15 @@ static void placeLogInStartFolder(void)
 {
     const std::string here = startFolder + "dozaduzor.log";
     if (OSD_SetLogFile(here.c_str()) != 0) {
-        const std::string why = OSD_LogFileProblem();
+        const int         error = errno;
+        const std::string why   = OSD_LogFileProblem();
         logProblem += logProblem.empty() ? "the log file " + here + " cannot be written (" + why + ")"
                                          : ", nor can the log file " + here + " be written (" + why + ")";
-        logProblem += ": there is no log file";
+        // What helps, as for stdout.txt: the player's own thing there is moved away; anything
+        // else is not the player's to move, and a folder of their own is the way.
+        logProblem += ": there is no log file. To have one, " +
+                      (fileOwnEntryInTheWay(here.c_str(), error) ? "move or remove " + here
+                                                                 : std::string("start the game in a folder of your own"));
         return;
     }
     OSD_LogEarlierMessages();

@@ -695,9 +695,17 @@ void LoadGameGroups(int32_t autoload, const std::string &startFolder, const std:
         // start keeps them in the profile folder, and makes nothing in the start folder.
         const std::string dir    = startFolder + modFolder;
         const size_t      chosen = startFolder.size();
-        if (vfsAddSearchPathBelow(dir.c_str(), chosen, 0) == -2 && UserFilesKeptInStartFolder() &&
-            mkdir(dir.c_str(), 0700) == 0)
+        FileReadRefusal   refused;
+        const int32_t     added  = vfsAddSearchPathBelow(dir.c_str(), chosen, 0, &refused);
+        if (refused.kind != FILE_REFUSED_NONE) {
+            // The mod folder is looked for in the start folder alone: a copy anywhere else
+            // (the profile folder, where other data is read) would never be used.
+            const std::string advice = "A mod folder is read in the folder the game starts in: to use what it "
+                                       "holds, copy that folder into a folder of your own and start the game there.";
+            fileReadSayRefusal(dir.c_str(), refused, "It is not searched for game data.", advice.c_str());
+        } else if (added == -2 && UserFilesKeptInStartFolder() && mkdir(dir.c_str(), 0700) == 0) {
             vfsAddSearchPathBelow(dir.c_str(), chosen, 0);
+        }
     }
     if (LoadGroupWithDependencies(chosenGroup) == -1) {
         const int32_t r = LoadMainDataFile(mainDataName.empty() ? kStuffName : mainDataName.c_str());

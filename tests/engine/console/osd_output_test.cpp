@@ -461,7 +461,7 @@ TEST_F(Output, TheLogOpensOnlyAFileOfItsOwn)
              ASSERT_EQ(chown((root + "/shared/dozaduzor.log").c_str(), kOther, kOther), 0);
              ASSERT_EQ(chmod((root + "/shared/dozaduzor.log").c_str(), 0666), 0);
          },
-         "it is another user's file"},
+         "it is user 1001's file"},
         {"a second name of the user's file", false,
          [&](const std::string &root) {
              ASSERT_EQ(link((root + "/mine/thesis.txt").c_str(), (root + "/shared/dozaduzor.log").c_str()), 0);

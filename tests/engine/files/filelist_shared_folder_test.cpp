@@ -115,3 +115,31 @@ TEST_F(FileListSharedFolder, AnotherUsersSubFolderIsSaidOnce)
         vfsRemoveSearchPathsByUser(-1);
     }
 }
+
+// Each of their files looked for as a definitions file's textures are (fileCheckExists): they
+// stand there, so none is said to be missing; what is said is the one line for the folder or
+// the link, with why nothing below it is read. A file that is nowhere is still missing.
+TEST_F(FileListSharedFolder, AnotherUsersFilesLookedForAreNotSaidToBeMissing)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
+    for (const auto &c : kKinds) {
+        SCOPED_TRACE(c.name);
+        TempDir        dir;
+        TheirSubFolder t(dir, c.link);
+        std::string    err, log;
+        {
+            OrdinaryUser player(t.here);
+            err = captureStderr([&] {
+                log = captureLogText([&] {
+                    for (int32_t i = 0; i < kFiles; i++)
+                        EXPECT_EQ(fileCheckExists(("autoload/add" + std::to_string(i) + ".grp").c_str()), 1);
+                    EXPECT_EQ(fileCheckExists("nowhere/gone.png"), 1);
+                });
+            });
+        }
+        EXPECT_EQ(linesWith(err, t.shared + "/autoload", "is not read"), 1u) << err;
+        EXPECT_EQ(linesWith(log, "autoload/add", "does not exist"), 0u) << log;
+        EXPECT_EQ(linesWith(log, "Error: file \"nowhere/gone.png\"", "does not exist"), 1u) << log;
+        vfsRemoveSearchPathsByUser(-1);
+    }
+}

@@ -32,19 +32,21 @@ struct ActingAsUser {
 };
 
 // A tree below a folder only the superuser can write: "shared" (sticky, everyone may write,
-// as /tmp), "mine" (the user's, 0755), "theirs" (the other user's, 0755), "rootdata" (the
-// superuser's, 0755) and "group" (the user's, but its group may write).
+// as /tmp), "open" (everyone may write, not sticky), "mine" (the user's, 0755), "theirs" (the
+// other user's, 0755), "rootdata" (the superuser's, 0755) and "group" (the user's, but its
+// group may write).
 struct Tree {
     TempDir dir;
     Tree()
     {
-        for (const char *f : {"shared", "mine", "theirs", "rootdata", "group"}) mkdir(dir.file(f).c_str(), 0755);
+        for (const char *f : {"shared", "open", "mine", "theirs", "rootdata", "group"}) mkdir(dir.file(f).c_str(), 0755);
         chmod(dir.path().c_str(), 0755);
         chown(dir.file("mine").c_str(), kUser, kUser);
         chown(dir.file("group").c_str(), kUser, kUser);
         chmod(dir.file("group").c_str(), 0775);
         chown(dir.file("theirs").c_str(), kOther, kOther);
         chmod(dir.file("shared").c_str(), 01777);
+        chmod(dir.file("open").c_str(), 0777);
         dir.write("mine/secret.txt", "the user's secret\n");
         chown(dir.file("mine/secret.txt").c_str(), kUser, kUser);
         chmod(dir.file("mine/secret.txt").c_str(), 0600);
@@ -93,6 +95,13 @@ TEST(FileOpen, AnotherUsersFilesAndLinksAreReadOnlyWhereOnlyTheyCouldHavePutThem
          FILE_REFUSED_NONE, FILE_REFUSED_NONE, nullptr, false},
         {"another user's file in the shared folder", {{"shared/a.cfg", nullptr, kOther}}, "shared/a.cfg",
          FILE_REFUSED_SHARED, FILE_REFUSED_SHARED, "shared/a.cfg", true},
+        // Without the sticky bit anyone may besides replace what is there: no more theirs than in /tmp.
+        {"another user's file where everyone may write, not sticky", {{"open/a.cfg", nullptr, kOther}}, "open/a.cfg",
+         FILE_REFUSED_SHARED, FILE_REFUSED_SHARED, "open/a.cfg", true},
+        {"another user's link where everyone may write, not sticky", {{"open/a.cfg", "../mine/secret.txt", kOther}},
+         "open/a.cfg", FILE_REFUSED_LINK, FILE_REFUSED_LINK, "open/a.cfg", true},
+        {"the user's file where everyone may write, not sticky", {{"open/a.cfg", nullptr, kUser}}, "open/a.cfg",
+         FILE_REFUSED_NONE, FILE_REFUSED_NONE, nullptr, false},
         {"another user's file in the user's folder", {{"mine/a.cfg", nullptr, kOther}}, "mine/a.cfg",
          FILE_REFUSED_NONE, FILE_REFUSED_NOT_OWN, "mine/a.cfg", true},
         {"another user's file in a folder its group may write", {{"group/a.cfg", nullptr, kUser}, {"group/b.cfg", nullptr, kOther}},
@@ -548,6 +557,7 @@ TEST(FileOpen, TheAdviceSaysWhereACopyIsRead)
         int32_t     kind;
         const char *folder;       // that holds what is refused
         const char *want;
+        uint32_t    mode = 0;     // what is refused, when it is no file
     };
     const Case kCases[] = {
         {nullptr, FILE_REFUSED_SHARED, "/s", "To use it, copy it into a folder of your own and start the game there."},
@@ -562,6 +572,15 @@ TEST(FileOpen, TheAdviceSaysWhereACopyIsRead)
          "To use the file it leads to, copy that file into /home/u/.config/dozaduzor, where the game looks for it."},
         {profile.c_str(), FILE_REFUSED_FOLDER, "/s",
          "To use what it holds, copy that folder into /home/u/.config/dozaduzor, where the game looks for it."},
+        // A copy is advised only for what can be copied, as what it is: a folder with what it holds.
+        {profile.c_str(), FILE_REFUSED_SHARED, "/s",
+         "To use what it holds, copy that folder into /home/u/.config/dozaduzor, where the game looks for it.",
+         S_IFDIR},
+        {nullptr, FILE_REFUSED_SHARED, "/s", "It is passed over: a pipe is no file to copy.", S_IFIFO},
+        {profile.c_str(), FILE_REFUSED_SHARED, "/s", "It is passed over: a socket is no file to copy.", S_IFSOCK},
+        {profile.c_str(), FILE_REFUSED_SHARED, "/s", "It is passed over: a device is no file to copy.", S_IFCHR},
+        {profile.c_str(), FILE_REFUSED_SHARED, "/s",
+         "To use it, copy it into /home/u/.config/dozaduzor, where the game looks for it.", S_IFREG},
         {profile.c_str(), FILE_REFUSED_NOT_OWN, profile.c_str(), "To use it, put a copy of your own in its place."},
         {profile.c_str(), FILE_REFUSED_LINK_NOT_OWN, profile.c_str(),
          "To use the file it leads to, put a copy of that file in the link's place."},
@@ -569,7 +588,7 @@ TEST(FileOpen, TheAdviceSaysWhereACopyIsRead)
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.want);
         fileReadSetCopyFolder(c.copyFolder);
-        const FileReadRefusal refused{c.kind, std::string(c.folder) + "/a.cfg", c.folder, 1001, true};
+        const FileReadRefusal refused{c.kind, std::string(c.folder) + "/a.cfg", c.folder, 1001, true, c.mode};
         EXPECT_EQ(fileReadRefusalAdvice(refused), c.want);
     }
     // Named as the player gave it, and recognised as the folder the walk names (links followed).
@@ -607,8 +626,10 @@ TEST(FileOpen, AListingPassesOverAnotherUsersEntryOfAnyKindWhereEveryoneMayWrite
         {"the player's folder", S_IFDIR, player, 01777, FILE_REFUSED_NONE},
         {"the superuser's pipe", S_IFIFO, 0, 01777, FILE_REFUSED_NONE},
         {"their file where only its owner writes", S_IFREG, other, 0755, FILE_REFUSED_NONE},
-        {"their pipe where everyone writes but not sticky", S_IFIFO, other, 0777, FILE_REFUSED_NONE},
-        {"their folder where everyone writes but not sticky", S_IFDIR, other, 0777, FILE_REFUSED_NONE},
+        {"their pipe where everyone writes but not sticky", S_IFIFO, other, 0777, FILE_REFUSED_SHARED},
+        {"their folder where everyone writes but not sticky", S_IFDIR, other, 0777, FILE_REFUSED_FOLDER},
+        {"their file where everyone writes but not sticky", S_IFREG, other, 0777, FILE_REFUSED_SHARED},
+        {"their pipe where only the group writes", S_IFIFO, other, 01775, FILE_REFUSED_NONE},
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);

@@ -455,10 +455,10 @@ TEST(FileSave, RemovingUnfinishedSavesLeavesTheirTargetsAsTheyWere)
     EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"DATA.VCR", "a.cfg", "done.cfg"}));
 }
 
-// The kernel's rule for links in shared folders (fs.protected_symlinks): a link is followed
-// unless it sits in a folder that is both sticky and writable by everyone, and is owned
-// neither by the follower nor by that folder's owner. The superuser is held to it as well.
-TEST(FileSave, TheSharedFolderLinkRuleIsTheKernels)
+// The kernel's rule for links in shared folders (fs.protected_symlinks), for every folder
+// writable by everyone, sticky or not: a link there is followed only when it is the follower's
+// or that folder's owner's. The superuser is held to it as well.
+TEST(FileSave, TheSharedFolderLinkRuleIsTheKernelsStickyOrNot)
 {
     struct Case {
         const char *name;
@@ -472,7 +472,8 @@ TEST(FileSave, TheSharedFolderLinkRuleIsTheKernels)
         {"another user's link in a sticky shared folder owned by a third", 1001, 1002, 01777, 1000, false},
         {"another user's link followed by the superuser", 1001, 1000, 01777, 0, false},
         {"another user's link in the follower's own folder", 1001, 1000, 0755, 1000, true},
-        {"another user's link in a shared folder that is not sticky", 1001, 0, 0777, 1000, true},
+        {"another user's link in a shared folder that is not sticky", 1001, 0, 0777, 1000, false},
+        {"the folder owner's link in a shared folder that is not sticky", 1002, 1002, 0777, 1000, true},
         {"another user's link in a sticky folder only its group may write", 1001, 0, 01775, 1000, true},
     };
     for (const Case &c : kCases)
@@ -632,6 +633,8 @@ TEST(FileSave, AnotherUsersFileNotTakenForTheUsersIsNotReplacedEither)
     };
     const Case kCases[] = {
         {"another user's file in a folder everyone may write (0777)", 0777, kOther,
+         "it is user 1001's file in @, a folder everyone may write, where anyone could have put it"},
+        {"another user's file in a folder its group may write (0775)", 0775, kOther,
          "it is user 1001's file in @, a folder others than user 1001 can write too, so it is not taken for yours"},
         {"another user's file in a folder like /tmp (1777)", 01777, kOther,
          "it is user 1001's file in @, a folder everyone may write, where anyone could have put it"},

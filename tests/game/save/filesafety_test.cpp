@@ -133,9 +133,9 @@ struct Row {
 const Row kRows[] = {
     {"slot", Trap::Linked, "", After::New, 0640},
     {"slot", Trap::PlantedLinks, "", After::New, 0640},
-    {"slot", Trap::ReadOnlyFile, "Game not saved: could not write savgamea.sav: Permission denied", After::Old, 0444},
-    {"slot", Trap::ReadOnlyFolder, "Game not saved: could not write savgamea.sav: Permission denied", After::Old, 0640},
-    {"slot", Trap::FullDisk, "Game not saved: could not write savgamea.sav: No space left on device", After::Old, 0640},
+    {"slot", Trap::ReadOnlyFile, "Game not saved: could not write @/savgamea.sav: Permission denied", After::Old, 0444},
+    {"slot", Trap::ReadOnlyFolder, "Game not saved: could not write @/savgamea.sav: Permission denied", After::Old, 0640},
+    {"slot", Trap::FullDisk, "Game not saved: could not write @/savgamea.sav: No space left on device", After::Old, 0640},
     {"slot", Trap::Umask077, "", After::New, 0600},
     {"slot", Trap::Umask027, "", After::New, 0600},   // saves stay private to the user
 
@@ -165,9 +165,9 @@ const Row kRows[] = {
 
     {"demo", Trap::Linked, "", After::New, 0640},
     {"demo", Trap::PlantedLinks, "", After::New, 0640},
-    {"demo", Trap::ReadOnlyFile, "Can't open demo file DATA.VCR for recording\nDATA.VCR: Permission denied", After::Old,
+    {"demo", Trap::ReadOnlyFile, "Can't open demo file DATA.VCR for recording\n@/DATA.VCR: Permission denied", After::Old,
      0444},
-    {"demo", Trap::ReadOnlyFolder, "Can't open demo file DATA.VCR for recording\nDATA.VCR: Permission denied",
+    {"demo", Trap::ReadOnlyFolder, "Can't open demo file DATA.VCR for recording\n@/DATA.VCR: Permission denied",
      After::Old, 0640},
     // The recording stops where the disk filled; the whole records before it are the demo.
     {"demo", Trap::FullDisk, "Recording stopped: could not write @/DATA.VCR: No space left on device",

@@ -208,18 +208,18 @@ TEST_F(SnapshotTest, DamagedSnapshotsAreRefusedWithTheWorldUnchanged)
         EXPECT_EQ(MapSnapshotProblem(), c.reason) << c.what;
         EXPECT_EQ(gameStateHash(), before) << c.what;
     }
-    // Through the file as well, and the log says why.
+    // Through the file as well, and the log says why, naming the file by its full path.
     std::vector<uint8_t> bad = good;
     bad.pop_back();
     writeBytes("save4.gam", bad);
     std::string log = captureLogText([] { EXPECT_EQ(LoadMapSnapshot(4), 0); });
-    EXPECT_EQ(log, "Map snapshot save4.gam not loaded: " + kCases[0].reason + "\n");
+    EXPECT_EQ(log, "Map snapshot " + folder.dir().file("save4.gam") + " not loaded: " + kCases[0].reason + "\n");
     EXPECT_EQ(gameStateHash(), before);
     ASSERT_EQ(mkdir("save6.gam", 0755), 0);
     log = captureLogText([] { EXPECT_EQ(LoadMapSnapshot(6), 0); });
-    EXPECT_EQ(log, "Map snapshot save6.gam not loaded: Is a directory\n");
+    EXPECT_EQ(log, "Map snapshot " + folder.dir().file("save6.gam") + " not loaded: Is a directory\n");
     log = captureLogText([] { EXPECT_EQ(LoadMapSnapshot(8), 0); });
-    EXPECT_EQ(log, "Map snapshot save8.gam not loaded: No such file or directory\n");
+    EXPECT_EQ(log, "Map snapshot " + folder.dir().file("save8.gam") + " not loaded: No such file or directory\n");
     EXPECT_EQ(ApplyMapSnapshot(good.data(), good.size()), 1);
     EXPECT_STREQ(MapSnapshotProblem(), "");
     EXPECT_EQ(gameStateHash(), before);
@@ -237,7 +237,7 @@ TEST_F(SnapshotTest, SavingNeverLosesSpritesOrCutsAFile)
     while ((s = spriteInsert(0, 7)) >= 0 && s < 4096) taken.push_back(s);
     ASSERT_GE(s, 4096);
     std::string log = captureLogText([] { EXPECT_EQ(SaveMapSnapshot(2), 0); });
-    EXPECT_EQ(log, "Map snapshot save2.gam not saved: sprites numbered 4096 and above are in use\n");
+    EXPECT_EQ(log, "Map snapshot " + folder.dir().file("save2.gam") + " not saved: sprites numbered 4096 and above are in use\n");
     EXPECT_EQ(readBytes("save2.gam"), before);
     spriteDelete(s);
     for (int16_t t : taken) spriteDelete(t);
@@ -249,7 +249,7 @@ TEST_F(SnapshotTest, SavingNeverLosesSpritesOrCutsAFile)
     };
     log = captureLogText([] { EXPECT_EQ(SaveMapSnapshot(2), 0); });
     fileSaveWriteCall = fwrite;
-    EXPECT_EQ(log, "Map snapshot save2.gam not saved: No space left on device\n");
+    EXPECT_EQ(log, "Map snapshot " + folder.dir().file("save2.gam") + " not saved: No space left on device\n");
     EXPECT_EQ(readBytes("save2.gam"), before);
 }
 

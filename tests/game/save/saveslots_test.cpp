@@ -507,7 +507,9 @@ TEST_F(SlotFileTest, ARefusedLoadIsLoggedAndToldAsDamaged)
 
 // The slot file is read as the player's own (here user 65534): another user's in a folder
 // everyone may write, or their link there to the player's own slot file, gives no game and is
-// said once; the player's own file there loads.
+// said once, naming the file by its full path also when the program names it from the current
+// folder (as it does); the player's own file there loads. What the screen shows of it is a
+// few words, which fit there.
 TEST_F(SlotFileTest, AnotherUsersSlotFileInASharedFolderIsNotLoaded)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
@@ -518,12 +520,17 @@ TEST_F(SlotFileTest, AnotherUsersSlotFileInASharedFolderIsNotLoaded)
         bool        link;    // a link to the player's own slot file elsewhere
         int32_t     loaded;
         const char *said;    // the end of the refusal; none when it loads
+        bool        bare = false;   // named from the current folder, the shared one
     };
     const Case kCases[] = {
         {"the player's own file", kUser, false, 4, nullptr},
         {"another user's file", kOther, false, 0, "it is user 1001's file in @, a folder everyone may write"},
         {"another user's link", kOther, true, 0, "it is a link that user 1001 made in @, a folder everyone may write"},
+        {"another user's file named from the current folder", kOther, false, 0,
+         "it is user 1001's file in @, a folder everyone may write", true},
     };
+    char *before = getcwd(nullptr, 0);
+    ASSERT_NE(before, nullptr);
     nNextLevel = 4;
     dir_.write(kSlotFileName, slotFile());
     ASSERT_EQ(SaveToSlot(3), 0);
@@ -532,7 +539,8 @@ TEST_F(SlotFileTest, AnotherUsersSlotFileInASharedFolderIsNotLoaded)
     ASSERT_EQ(chown(SlotFilePath(), kUser, kUser), 0);
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.what);
-        const std::string shared = dir_.file(std::string("shared-") + (c.link ? "l" : "f") + std::to_string(c.owner));
+        const std::string shared = dir_.file(std::string("shared-") + (c.link ? "l" : "f") + (c.bare ? "b" : "") +
+                                             std::to_string(c.owner));
         ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
         ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
         const std::string path = shared + "/" + kSlotFileName;
@@ -542,7 +550,8 @@ TEST_F(SlotFileTest, AnotherUsersSlotFileInASharedFolderIsNotLoaded)
             dir_.write(path.substr(dir_.path().size() + 1), saved);
         }
         ASSERT_EQ(lchown(path.c_str(), c.owner, c.owner), 0);
-        SetSlotFolder(shared.c_str());
+        SetSlotFolder(c.bare ? "" : shared.c_str());
+        ASSERT_EQ(chdir(c.bare ? shared.c_str() : before), 0);
         int32_t           loaded = -1;
         std::string       log;
         const std::string err = captureStderr([&] {
@@ -559,9 +568,12 @@ TEST_F(SlotFileTest, AnotherUsersSlotFileInASharedFolderIsNotLoaded)
         size_t count = 0;
         for (size_t at = err.find(said); at != std::string::npos; at = err.find(said, at + 1)) count++;
         EXPECT_EQ(count, 1u) << err;
-        EXPECT_NE(log.find("Could not read " + path + ": another user's file or link, not read as yours\n"),
-                  std::string::npos) << log;
+        EXPECT_NE(log.find("Could not read " + path + ": not your own file\n"), std::string::npos) << log;
+        // "PERMISSION DENIED" fits the screen's notice; the words shown instead are no longer.
+        EXPECT_LE(strlen(SlotFileProblem()), strlen("Permission denied")) << SlotFileProblem();
     }
+    ASSERT_EQ(chdir(before), 0);
+    free(before);
 }
 
 }  // namespace

@@ -98,6 +98,9 @@ const Case kCases[] = {
      [](CommandLine &c) { c.nCacheSize = 2097151 * 1024; c.log = V{"Cache size: 2097151kB\n"}; }},
     {"-g adds .grp without a dot", {"-g", "mymod", "-g", "my.mod", "-G", "x"},
      [](CommandLine &c) { c.groupFiles = V{"mymod.grp", "my.mod", "x.grp"}; }},
+    // The current folder is the profile's once data is mounted: a climbing path is the start folder's.
+    {"-g climbing with .. is taken from the start folder", {"-g", "../g/x.grp", "-g", "sub/y", "-g", "/abs/../z.grp"},
+     [](CommandLine &c) { c.groupFiles = V{"/start/../g/x.grp", "sub/y.grp", "/abs/../z.grp"}; }},
     {"-g keeps a long name whole", {"-g", kLongName.c_str()},
      [](CommandLine &c) { c.groupFiles = V{std::string(300, 'a') + ".grp"}; }},
     {"-h names the definitions file", {"-h", "alt.def"}, [](CommandLine &c) { c.defFile = "alt.def"; }},

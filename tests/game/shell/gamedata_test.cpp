@@ -143,7 +143,7 @@ TEST(GameData, AnotherUsersCacheIsNotTrusted)
     EXPECT_EQ(foundNames(), std::vector<std::string>{"mine.grp"}) << log;
     EXPECT_EQ(count(log, " Checksumming mine.grp"), 1u) << log;
     EXPECT_EQ(count(log, s.path.string() + "/grpfiles.cache is not used: it is user 1001's file in " + s.path.string() +
-                             ", a folder others than user 1001 can write too, so it is not taken for yours. The game "
+                             ", a folder everyone may write, where anyone could have put it. The game "
                              "data is checksummed again, and the file is left as it is.\n"),
               1u)
         << log;
