@@ -339,8 +339,10 @@ protected:
 // A quit signal while a box is up closes the box, as its user would, and the program quits as
 // usual at once: after the usage box it keeps the settings and ends with status 0; under the box
 // of an ending it ends with that ending's status and saves nothing. It never waits for the end of
-// the grace time that is there for a display that does not answer. Nothing of it stays: no
-// process, and no line in the log when the display goes away later.
+// the grace time that is there for a display that does not answer: that end would come as the
+// signal itself, with its line, in place of the status (how long the quit takes on a busy
+// machine is no part of it). Nothing of it stays: no process, and no line in the log when the
+// display goes away later.
 TEST_F(ProgramEndings, AQuitSignalUnderABoxClosesItAndLeavesNothingOfTheProgram)
 {
     SKIP_WITHOUT_X();
@@ -359,14 +361,11 @@ TEST_F(ProgramEndings, AQuitSignalUnderABoxClosesItAndLeavesNothingOfTheProgram)
         const pid_t box = program.waitForBox(x, c->title);
         ASSERT_GT(box, 0) << "no box came up\n" << program.output();
         const std::string config = readFileText(profile + "/dozaduzor.cfg");
-        const auto        signalled = std::chrono::steady_clock::now();
         program.signal(SIGTERM);
         ASSERT_TRUE(program.ended()) << "still running after a quit signal\n" << program.output();
-        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
         const std::string output = program.output();
         EXPECT_TRUE(WIFEXITED(program.status()) && WEXITSTATUS(program.status()) == c->status)
-            << "status " << program.status() << "\n" << output;
-        EXPECT_LT(took, 3.0) << output;
+            << "status " << program.status() << " (a signal's: the grace time ran out)\n" << output;
         EXPECT_TRUE(contains(output, "Quitting on a signal; a second one ends at once.\n")) << output;
         EXPECT_FALSE(contains(output, "The quit did not come in time")) << output;
         if (c->status == 0) {
