@@ -364,7 +364,9 @@ TEST_F(VfsSharedLookups, WhatIsReadIsWhatWasJudgedNeverThePlayersBytes)
                 }
             });
         });
-        if (mount) ASSERT_EQ(mounts, 1) << "their container in their own folder is game data";
+        if (mount) {
+            ASSERT_EQ(mounts, 1) << "their container in their own folder is game data";
+        }
         for (const auto &[text, times] : other)
             ADD_FAILURE() << (contains(text, kSecret.substr(0, 8)) ? "the player's bytes" : "other bytes") << " read in "
                           << times << " of " << kReads << " reads (" << swapper.swaps() << " exchanges): " << text;
