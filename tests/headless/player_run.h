@@ -87,6 +87,13 @@ public:
         return status_;
     }
     bool        endedWith(int code) { return WIFEXITED(end()) && WEXITSTATUS(end()) == code; }
+    // Whether it has ended, without waiting.
+    bool ended()
+    {
+        int status;
+        if (pid_ > 0 && status_ < 0 && waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+        return status_ >= 0;
+    }
     std::string out() const { return readFileText(out_); }
     std::string err() const { return readFileText(err_); }
 

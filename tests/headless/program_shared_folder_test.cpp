@@ -237,7 +237,10 @@ TEST(ProgramSharedFolder, ARunThatKeepsNothingReadsAndWritesNothingInTheStartFol
 // kept at its quit, and the next start C carries it into the profile. A quit whose settings
 // cannot be written (the kept folder taken away under it) does not end with status 0. Two
 // starts at the same moment with files to carry: one carries, the other finds nothing left;
-// neither reports a failure.
+// neither reports a failure, however slow the carry is on a busy machine (the other waits
+// while it moves files). Only a carry that moves no file for the whole bound is not waited
+// for: the other then says so and goes on as one that found the folder in use, which the carry
+// having ended only after that bears out; still only one carries.
 TEST(ProgramSharedFolder, AKeptFolderInUseIsNotCarriedAwayAndStartsCarryOneAtATime)
 {
     if (geteuid() != 0) GTEST_SKIP() << "the start folder of another owner is made by the superuser";
@@ -312,8 +315,18 @@ TEST(ProgramSharedFolder, AKeptFolderInUseIsNotCarriedAwayAndStartsCarryOneAtATi
         ASSERT_EQ(chown(kept.c_str(), kPlayer, kPlayer), 0);
         ASSERT_EQ(chmod(kept.c_str(), 0700), 0);
         ASSERT_TRUE(giveTreeToOrdinaryUser(kept));
-        PlayerRun one(m.root.path(), m.shared, args, "one"), two(m.root.path(), m.shared, args, "two");
-        const bool started = one.waitFor("STARTED UP") && two.waitFor("STARTED UP");
+        const auto begun = std::chrono::steady_clock::now();
+        PlayerRun  one(m.root.path(), m.shared, args, "one"), two(m.root.path(), m.shared, args, "two");
+        // When the carry was seen to be over (its line said), in seconds from the starts.
+        double carried = -1;
+        for (int32_t waited = 0; waited < 120000; waited += 20) {
+            if (carried < 0 && contains(one.err() + two.err(), "carried over into"))
+                carried = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+            const bool up = contains(one.out(), "STARTED UP") && contains(two.out(), "STARTED UP");
+            if (up || one.ended() || two.ended()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const bool started = contains(one.out(), "STARTED UP") && contains(two.out(), "STARTED UP");
         one.signal(SIGTERM);
         two.signal(SIGTERM);
         ASSERT_TRUE(started) << one.err() << two.err();
@@ -321,11 +334,33 @@ TEST(ProgramSharedFolder, AKeptFolderInUseIsNotCarriedAwayAndStartsCarryOneAtATi
         EXPECT_TRUE(two.endedWith(0)) << two.err();
         const std::string both = one.err() + two.err();
         EXPECT_EQ(countOf(both, "carried over into"), 1u) << both;
-        EXPECT_FALSE(contains(both, "The profile folder ")) << both;
         EXPECT_FALSE(contains(both, "could not be read")) << both;
-        EXPECT_FALSE(fs::exists(kept));
+        EXPECT_FALSE(contains(both, "Error writing")) << both;
         for (int32_t n = 0; n < 300; n++)
             ASSERT_EQ(readFileText(m.profile + "/capt" + std::to_string(round * 1000 + n) + ".png"), "shot") << n;
+        const std::string waited = "Another start of the game is carrying the files kept in " + kept + " into the "
+                                   "profile folder: waiting for it while it moves files";
+        const std::string inUse = "The profile folder " + m.profile + " can be used again, but " + kept + " is in use "
+                                  "by another running start of the game, and its files are carried over at a later "
+                                  "start";
+        if (!contains(both, inUse)) {
+            // The carry was over within the other's wait: it found nothing left.
+            EXPECT_FALSE(contains(both, "The profile folder ")) << both;
+            EXPECT_FALSE(fs::exists(kept));
+            continue;
+        }
+        // The carry moved nothing for the whole bound (a machine too busy to run it at all) and
+        // the other went on with the folder as one in use: said, and only when the carry was
+        // indeed not over by then (a second of leeway for the moment between the waiting
+        // start's last look and its clock).
+        SCOPED_TRACE("the carry stood still for the other start's whole wait");
+        EXPECT_EQ(countOf(both, "The profile folder "), 1u) << both;
+        EXPECT_EQ(countOf(both, waited), 1u) << both;
+        ASSERT_GE(carried, 0) << both;
+        EXPECT_GE(carried, kKeptFolderCarryWaitSeconds - 1.0) << "the start gave up waiting for a carry long over\n"
+                                                               << both;
+        std::error_code ec;
+        fs::remove_all(kept, ec);   // what the waiting start kept, for the next round
     }
 }
 
@@ -361,8 +396,8 @@ TEST(ProgramSharedFolder, AStoppedCarryHoldsALaterStartAtMostTheBound)
     ASSERT_EQ(waitpid(carrier, &status, WUNTRACED), carrier);
     ASSERT_TRUE(WIFSTOPPED(status)) << status;
     const std::string waiting = "Another start of the game is carrying the files kept in " + kept + " into the profile "
-                                "folder: waiting for it at most 5 seconds (if that start is stopped, let it go on or "
-                                "end it).\n";
+                                "folder: waiting for it while it moves files, and at most 5 seconds after it last "
+                                "moved one (if that start is stopped, let it go on or end it).\n";
     using Clock = std::chrono::steady_clock;
     {
         SCOPED_TRACE("a start while the carry is stopped");

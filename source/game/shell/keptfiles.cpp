@@ -59,20 +59,33 @@ bool sameFolder(int fd, const std::string &path)
 
 // Takes the kept folder shared. Only a carry holds it alone, and a carry takes a moment, but a
 // start that was stopped (or is stuck) in the middle of one must not hold every later start:
-// the wait is said, once, and ends after the bound, or at once when a quit is asked for.
+// the wait is said, once, and ends once the carry has moved no file for the bound, or at once
+// when a quit is asked for. A carry that goes on, however slowly (a busy machine, many files),
+// is waited for: a start that went on without it would use the folder it is about to remove.
 // 0 when taken (or on a file system without locks, where it is used all the same);
 // EWOULDBLOCK when the wait ended without it.
 int lockShared(int fd, const std::string &kept)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kKeptFolderCarryWaitSeconds);
+    using Clock = std::chrono::steady_clock;
+    auto        until = Clock::now() + std::chrono::seconds(kKeptFolderCarryWaitSeconds);
+    struct stat seen {};
+    fstat(fd, &seen);
     for (int32_t round = 0;; round++) {
         if (flock(fd, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK) return 0;
         if (round == 0)
             logPrintfStderr("Another start of the game is carrying the files kept in %s into the profile folder: "
-                            "waiting for it at most %d seconds (if that start is stopped, let it go on or end it).\n",
+                            "waiting for it while it moves files, and at most %d seconds after it last moved one (if "
+                            "that start is stopped, let it go on or end it).\n",
                             kept.c_str(), int32_t(kKeptFolderCarryWaitSeconds));
+        // Each file the carry moves out changes the folder: the bound counts from the last one.
+        struct stat now {};
+        if (fstat(fd, &now) == 0 && (now.st_ctim.tv_sec != seen.st_ctim.tv_sec || now.st_ctim.tv_nsec != seen.st_ctim.tv_nsec ||
+                                     now.st_nlink != seen.st_nlink || now.st_size != seen.st_size)) {
+            seen  = now;
+            until = Clock::now() + std::chrono::seconds(kKeptFolderCarryWaitSeconds);
+        }
         // The quit signal's flag, read on each round: the signal wakes the pause.
-        if (__atomic_load_n(&quitRequested, __ATOMIC_RELAXED) || std::chrono::steady_clock::now() >= until) {
+        if (__atomic_load_n(&quitRequested, __ATOMIC_RELAXED) || Clock::now() >= until) {
             errno = EWOULDBLOCK;
             return EWOULDBLOCK;
         }

@@ -7,8 +7,9 @@
 
 constexpr const char *kKeptFolderName = "dozaduzor-profile";
 
-// How long a start waits for another start that is carrying the kept folder's files over (a
-// moment, unless that start was stopped or is stuck) before it goes on without the carry.
+// How long a start waits for another start that is carrying the kept folder's files over and
+// has moved none of them meanwhile (that start was stopped or is stuck) before it goes on
+// without the carry. A carry that goes on is waited for to its end.
 constexpr int kKeptFolderCarryWaitSeconds = 5;
 
 // The kept folder of a start folder (which ends with '/').
@@ -17,9 +18,9 @@ std::string KeptFolderOf(const std::string &startFolder);
 // Makes the kept folder (0700) when it is not there, takes it for this run and makes it the
 // current folder: 0 when done. The folder stays taken (a shared lock) until the process ends,
 // so that no other start carries its files away or removes it meanwhile; several runs may
-// use it at once. While another start carries it, this waits for that start at most
-// kKeptFolderCarryWaitSeconds (less when a quit is asked for), saying so once, and then uses
-// the folder all the same. Otherwise the system's error number with *blame the folder the user can act
+// use it at once. While another start carries it, this waits for that start, at most
+// kKeptFolderCarryWaitSeconds after it last moved a file (less when a quit is asked for),
+// saying so once, and then uses the folder all the same. Otherwise the system's error number with *blame the folder the user can act
 // on (the start folder when the kept folder could not be made in it); EEXIST when something
 // that is not this user's folder is in its place, *inTheWay saying whose and what ("another
 // user's link", "a file").
@@ -36,8 +37,8 @@ int KeptFolderUse(const std::string &startFolder, std::string *blame, std::strin
 // the folder (as KeptFolderUse does). EBUSY when another running start uses the folder: then
 // nothing is carried, this run has taken it too, and the files wait for a later start. Two
 // starts never carry at once: the second waits for the first and then finds nothing to carry;
-// a carry that is not over within kKeptFolderCarryWaitSeconds (or by a quit asked for
-// meanwhile) counts as a start using the folder: EBUSY, and this run uses it as well.
+// a carry that moves no file for kKeptFolderCarryWaitSeconds (or a quit asked for meanwhile)
+// counts as a start using the folder: EBUSY, and this run uses it as well.
 int KeptFolderCarryOver(const std::string &startFolder, const std::string &profile, std::string *said,
                         std::string *problem);
 

@@ -140,6 +140,20 @@ TEST(FileOpen, AnotherUsersFilesAndLinksAreReadOnlyWhereOnlyTheyCouldHavePutThem
         {"another user's link on the way in a folder its group may write",
          {{"group/d", "../mine", kOther}, {"mine/a.cfg", "secret.txt", kUser}}, "group/d/a.cfg", FILE_REFUSED_LINK_TARGET,
          FILE_REFUSED_LINK_NOT_OWN, "group/d", false},
+        // Two other users' links on the way: neither's file is read (each could have made the
+        // other's link), only root's.
+        {"two other users' links on the way to the second's file",
+         {{"rootdata/c.cfg", nullptr, kOther + 1}, {"rootdata/b.cfg", "c.cfg", kOther + 1},
+          {"theirs/a.cfg", "../rootdata/b.cfg", kOther}},
+         "theirs/a.cfg", FILE_REFUSED_LINK_TARGET, FILE_REFUSED_LINK_TARGET, "theirs/a.cfg", true},
+        {"two other users' links on the way to the first's file",
+         {{"theirs/c.cfg", nullptr, kOther}, {"rootdata/b.cfg", "../theirs/c.cfg", kOther + 1},
+          {"theirs/a.cfg", "../rootdata/b.cfg", kOther}},
+         "theirs/a.cfg", FILE_REFUSED_LINK_TARGET, FILE_REFUSED_LINK_TARGET, "theirs/a.cfg", true},
+        {"two other users' links on the way to the superuser's file",
+         {{"rootdata/c.cfg", nullptr, 0}, {"rootdata/b.cfg", "c.cfg", kOther + 1},
+          {"theirs/a.cfg", "../rootdata/b.cfg", kOther}},
+         "theirs/a.cfg", FILE_REFUSED_NONE, FILE_REFUSED_NONE, nullptr, false},
         {"the user's link to another user's file in the shared folder",
          {{"shared/b.cfg", nullptr, kOther}, {"mine/a.cfg", "../shared/b.cfg", kUser}}, "mine/a.cfg",
          FILE_REFUSED_SHARED, FILE_REFUSED_SHARED, "shared/b.cfg", true},
@@ -493,6 +507,72 @@ TEST(FileOpen, AKeptFolderIsTheOneJudged)
     close(fd);
     EXPECT_STREQ(buf, "their file\n");
     for (FileFolder *f : {&data, &toMine, &toRoot}) fileFolderClose(f);
+}
+
+// A kept folder keeps the makers of the links on the way to it: what is looked up below it is
+// read by their rule as a path walked through those links would be. Below the superuser's
+// folder reached through another user's link, their files and root's are read, not the
+// player's nor a third user's; through two other users' links, only root's; through the
+// player's own link or none, everything there.
+TEST(FileOpen, AKeptFolderKeepsTheMakersOfTheLinksOnTheWay)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
+    constexpr uid_t kThird = kOther + 1;
+    const struct {
+        const char *name;
+        uid_t       owner;
+    } kFiles[] = {{"players.cfg", kUser}, {"roots.cfg", 0}, {"theirs.cfg", kOther}, {"thirds.cfg", kThird}};
+    Tree t;
+    for (const auto &f : kFiles) t.file(std::string("rootdata/") + f.name, f.owner, std::string("file ") + f.name + "\n");
+    ASSERT_EQ(chmod(t.dir.file("rootdata/players.cfg").c_str(), 0600), 0);
+    t.link("theirs/to-root", "../rootdata", kOther);
+    t.link("rootdata/here", ".", kThird);
+    t.link("theirs/through-third", "../rootdata/here", kOther);
+    t.link("mine/to-root", "../rootdata", kUser);
+    struct Case {
+        const char *folder;
+        const char *link;   // the link a refusal names
+        std::string read;   // the files read; the others are refused
+    };
+    const Case kCases[] = {
+        {"rootdata", nullptr, "players.cfg roots.cfg theirs.cfg thirds.cfg"},
+        {"mine/to-root", nullptr, "players.cfg roots.cfg theirs.cfg thirds.cfg"},
+        {"theirs/to-root", "theirs/to-root", "roots.cfg theirs.cfg"},
+        {"theirs/through-third", "theirs/through-third", "roots.cfg"},
+    };
+    ActingAsUser user;
+    ASSERT_TRUE(user.dropped);
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.folder);
+        FileReadRefusal refused;
+        FileFolder      folder;
+        ASSERT_EQ(fileFolderOpen(t.dir.file(c.folder).c_str(), SIZE_MAX, FILE_READ_DATA, &folder, &refused), 0)
+            << fileReadRefusalText(refused);
+        EXPECT_EQ(folder.name, t.dir.file("rootdata"));
+        for (const auto &f : kFiles) {
+            SCOPED_TRACE(f.name);
+            const bool read = (" " + c.read + " ").find(std::string(" ") + f.name + " ") != std::string::npos;
+            for (int32_t rule : {FILE_READ_DATA, FILE_READ_OWN}) {
+                struct stat st {};
+                const int   fd = fileOpenIn(folder, f.name, rule, &st, &refused);
+                char        buf[64] = {};
+                if (fd >= 0) {
+                    EXPECT_GT(::read(fd, buf, sizeof buf - 1), 0);
+                    close(fd);
+                }
+                if (read) {
+                    EXPECT_EQ(buf, "file " + std::string(f.name) + "\n") << fileReadRefusalText(refused);
+                    continue;
+                }
+                EXPECT_EQ(fd, -1) << "read through " << c.folder << ": " << buf;
+                EXPECT_EQ(refused.kind, FILE_REFUSED_LINK_TARGET);
+                EXPECT_EQ(refused.entry, t.dir.file(c.link));
+                EXPECT_EQ(refused.owner, kOther);
+                EXPECT_EQ(refused.target, f.owner);
+            }
+        }
+        fileFolderClose(&folder);
+    }
 }
 
 // Each refusal is one line a player can act on: the file, whose it is, where, why, and what

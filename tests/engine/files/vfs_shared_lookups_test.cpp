@@ -231,3 +231,74 @@ TEST_F(VfsSharedLookups, ALinkSwappedInAfterTheLookNeverLeadsIntoThePlayersFiles
         forgetAll();
     }
 }
+
+// In their game folder the other user keeps exchanging an entry of theirs with their link to
+// the player's private file: their level script, and their zip container once it is mounted.
+// Every read gives the bytes of what was judged (their own script, their container's member)
+// and never one byte of the player's file: the name is never opened again, not by the search
+// nor by a member's read, to find the link there. The player's file lies where their entry's
+// bytes would, so a read through the link would take them.
+TEST_F(VfsSharedLookups, WhatIsReadIsWhatWasJudgedNeverThePlayersBytes)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
+    const std::string kTheirs = "THEIR-OWN-BYTES-0123456789", kSecret = "THE-PLAYERS-PIN-0123456789";
+    struct Case {
+        const char *name;
+        const char *entry;   // theirs, exchanged with their link at "." + entry
+        Bytes       theirs, secret;
+        const char *read;    // the name read (their member, once their container is mounted)
+    };
+    const Case kCases[] = {
+        {"their level script", "lev1.cfg", bytesOf(kTheirs), bytesOf(kSecret), "lev1.cfg"},
+        {"a member of their zip container", "addon.grp", ZipWriter().stored("member.txt", bytesOf(kTheirs)).finish(),
+         ZipWriter().stored("secret.txt", bytesOf(kSecret)).finish(), "member.txt"},
+    };
+    constexpr int32_t kReads = 400;
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir    dir;
+        SharedTree t(dir);
+        const std::string theirs = dir.file("theirs"), secret = dir.file("mine/secret");
+        ASSERT_EQ(mkdir(theirs.c_str(), 0755), 0);
+        giveToOther(theirs);
+        dir.write("mine/secret", c.secret);
+        ASSERT_EQ(lchown(secret.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+        putTheirs(theirs + "/" + c.entry, Kind::File, c.theirs);
+        const std::string link = theirs + "/." + c.entry;
+        ASSERT_EQ(symlink(secret.c_str(), link.c_str()), 0);
+        giveToOther(link);
+        ASSERT_EQ(chdir(t.here.c_str()), 0);
+        ASSERT_EQ(vfsAddSearchPath(theirs.c_str(), 0), 0);
+        const bool mount = c.read != std::string(c.entry);
+
+        Swapper swapper(theirs, {{c.entry, std::string(".") + c.entry}}, kOther);
+        ASSERT_TRUE(swapper.started());
+        int32_t                        mounts = 0, theirsRead = 0;
+        std::map<std::string, int32_t> other;   // any other bytes read, how often
+        captureStderr([&] {
+            captureLogText([&] {
+                OrdinaryUser player(t.mine);
+                // Their container is mounted when the name stands for it at the look.
+                for (int32_t i = 0; mount && mounts == 0 && i < kReads; i++)
+                    if (vfsAddGroupFile(c.entry) >= 0) mounts++;
+                for (int32_t i = 0; i < kReads; i++) {
+                    const int32_t h = vfsOpen(c.read, 0);
+                    if (h < 0) continue;
+                    const std::string text = readText(h);
+                    vfsClose(h);
+                    if (text == kTheirs) theirsRead++;
+                    else other[text]++;
+                }
+            });
+        });
+        if (mount) {
+            ASSERT_EQ(mounts, 1) << "their container in their own folder is game data";
+        }
+        for (const auto &[text, times] : other)
+            ADD_FAILURE() << (contains(text, kSecret.substr(0, 8)) ? "the player's bytes" : "other bytes") << " read in "
+                          << times << " of " << kReads << " reads (" << swapper.swaps() << " exchanges): " << text;
+        EXPECT_GT(theirsRead, 0) << "their own " << c.read << " is game data";
+        forgetAll();
+    }
+}

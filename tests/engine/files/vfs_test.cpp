@@ -190,6 +190,33 @@ TEST_F(Vfs, AFolderAboveTheCurrentOneIsTheOneSearched)
     ASSERT_EQ(chdir(".."), 0);
 }
 
+// A search folder is the folder that was judged when it was added, looked into through what
+// was opened then: after its name is given to another folder (the folder moved away, another
+// made in its place), every lookup still finds the files of the folder added, below it too,
+// and none of the new one's, whether it was added by a relative or an absolute name.
+TEST_F(Vfs, ASearchFolderIsTheFolderAddedWhateverItsNameLeadsToLater)
+{
+    for (const bool absolute : {false, true}) {
+        SCOPED_TRACE(absolute ? "added by its absolute name" : "added by a relative name");
+        const std::string folder = absolute ? "abs" : "rel";
+        put(folder + "/a.txt", "the folder added");
+        put(folder + "/sub/b.txt", "below the folder added");
+        ASSERT_EQ(vfsAddSearchPath((absolute ? full(folder) : folder).c_str(), 1), 0);
+        EXPECT_EQ(openText("a.txt"), "the folder added");
+        ASSERT_EQ(rename(full(folder).c_str(), full(folder + ".moved").c_str()), 0);
+        put(folder + "/a.txt", "in its place");
+        put(folder + "/sub/b.txt", "below the one in its place");
+        put(folder + "/c.txt", "only in the one in its place");
+        for (int32_t again = 0; again < 2; again++) {
+            EXPECT_EQ(openText("a.txt"), "the folder added");
+            EXPECT_EQ(openText("A.TXT"), "the folder added");
+            EXPECT_EQ(openText("sub/b.txt"), "below the folder added");
+            EXPECT_EQ(openText("c.txt"), "<none>");
+        }
+        vfsRemoveSearchPathsByUser(1);
+    }
+}
+
 TEST_F(Vfs, GameDirIsTriedFirstUnlessItIsRoot)
 {
     put("mods/x/pal.dat", "mod");

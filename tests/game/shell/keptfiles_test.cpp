@@ -374,8 +374,8 @@ TEST(KeptFiles, AStoppedCarryHoldsAStartAtMostTheBound)
     const int carrier = open(kept.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(carrier, 0);
     const std::string line = "Another start of the game is carrying the files kept in " + kept + " into the profile "
-                             "folder: waiting for it at most 5 seconds (if that start is stopped, let it go on or "
-                             "end it).\n";
+                             "folder: waiting for it while it moves files, and at most 5 seconds after it last "
+                             "moved one (if that start is stopped, let it go on or end it).\n";
     const auto bound = std::chrono::seconds(kKeptFolderCarryWaitSeconds);
     using Clock = std::chrono::steady_clock;
     std::string said, problem, blame, inTheWay;
@@ -438,6 +438,47 @@ TEST(KeptFiles, AStoppedCarryHoldsAStartAtMostTheBound)
     close(carrier);
     EXPECT_EQ(readFileText(kept + "/dozaduzor_cvars.cfg"), "bind K");
     free(before);
+}
+
+// A carry that goes on, however slowly (a busy machine, many files), is waited for to its end,
+// well past the bound: the start then finds nothing left to carry and uses the profile, rather
+// than going on with the folder the carry is about to remove. It is said once.
+TEST(KeptFiles, ACarryThatGoesOnIsWaitedForToItsEnd)
+{
+    TempDir           tmp;
+    const std::string start = tmp.path() + "/start/", profile = tmp.path() + "/profile";
+    const std::string kept  = start + "dozaduzor-profile";
+    fs::create_directories(kept);
+    fs::create_directories(profile);
+    const int32_t files = 2 * kKeptFolderCarryWaitSeconds + 2;   // one moved every half second
+    for (int32_t n = 0; n < files; n++) tmp.write("start/dozaduzor-profile/capt" + std::to_string(n) + ".png", "shot");
+    const int carrier = open(kept.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(carrier, 0);
+    ASSERT_EQ(flock(carrier, LOCK_EX), 0);
+    std::thread carry([&] {
+        for (int32_t n = 0; n < files; n++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            const std::string name = "/capt" + std::to_string(n) + ".png";
+            rename((kept + name).c_str(), (profile + name).c_str());
+        }
+        rmdir(kept.c_str());
+        close(carrier);
+    });
+    std::string said, problem;
+    int         result = -1;
+    const auto  began = std::chrono::steady_clock::now();
+    const std::string err = captureStderr([&] { result = KeptFolderCarryOver(start, profile, &said, &problem); });
+    const auto waited = std::chrono::steady_clock::now() - began;
+    carry.join();
+    EXPECT_EQ(result, 0) << problem;
+    EXPECT_EQ(said, "");
+    EXPECT_GE(waited, std::chrono::milliseconds(500 * files)) << "went on before the carry was over";
+    EXPECT_EQ(err, "Another start of the game is carrying the files kept in " + kept + " into the profile folder: "
+                   "waiting for it while it moves files, and at most 5 seconds after it last moved one (if that "
+                   "start is stopped, let it go on or end it).\n");
+    EXPECT_FALSE(fs::exists(kept));
+    for (int32_t n = 0; n < files; n++) EXPECT_EQ(readFileText(profile + "/capt" + std::to_string(n) + ".png"), "shot");
+    KeptFolderRelease();
 }
 
 // A kept folder of another user in a start folder both use (open to all) is theirs: not written
