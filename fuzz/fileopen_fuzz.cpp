@@ -1,18 +1,21 @@
 // fileopen_fuzz.cpp: the checked opener's walk over folders of two users. The input lays out a
-// few entries in a scratch folder (files, folders 0755/0775/01777, links kept inside it, pipes;
-// under the superuser, owned by the player, another user or root) and then looks names up as
-// the player does: walked below a chosen folder, through a kept folder, through search folders
-// (a data lookup and a group file's), and listed. Each answer is checked against a walk made
-// here with lstat and readlink and the rule written out again: a descriptor handed back is the
-// entry the name leads to (same device and inode), a refusal happens exactly where the rule
+// few entries in a scratch folder (files, folders 0755/0775/01777, links kept inside it, pipes,
+// sockets; under the superuser, owned by the player, another user or root) and then looks names
+// up as the player does: walked below a chosen folder, through a kept folder, through search
+// folders (a data lookup and a group file's), and listed. Each answer is checked against a walk
+// made here with lstat and readlink and the rule written out again: a descriptor handed back is
+// the entry the name leads to (same device and inode), a refusal happens exactly where the rule
 // refuses and names the other user, a group mounted is the file found, and no descriptor is
 // left open. Input layout (fuzz/seeds.cpp writes examples):
 //   byte 0: the top folder's mode (bits 0-1: 0755, 0775, 01777), bits 2-5: entries to make
-//   3 bytes per entry: [parent << 2 | kind] [owner << 3 | name] [mode, content or link target]
+//   3 bytes an entry: [parent << 2 | kind] [owner << 3 | name] [a folder's mode, a file's
+//           content, pipe or socket, or where a link leads]
 //   then queries: [count-1 << 5 | extra << 4 | own-rule << 3 | operation] and count part bytes.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -38,7 +41,7 @@ constexpr uid_t kPlayer = 65534, kOther = 1001;
 constexpr const char *kNames[] = {"a", "A", "b", "sub", "Sub", "x.grp", "X.GRP"};
 constexpr int32_t     kNameCount = int32_t(sizeof kNames / sizeof kNames[0]);
 constexpr mode_t      kFolderModes[] = {0755, 0775, 01777};
-enum { kFile, kFolder, kLink, kPipe };
+enum { kFile, kFolder, kLink, kPipe };   // a pipe, or with the extra byte odd, a socket
 enum { kEmpty, kText, kGroup, kZip };
 constexpr int32_t kMaxEntries = 12, kMaxQueries = 24, kMaxSearchFolders = 2, kMaxGroups = 6;
 
@@ -193,7 +196,8 @@ Expected expectWalk(std::string from, const std::string &path, int32_t unjudged,
         if (last && !wantFolder) {
             if (!belowTop(entry)) return e.outcome = kEscaped, e;
             if (entryRefused(rule, st, folder)) return refused();
-            if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return failed(EINVAL);
+            // A pipe opens (and is then refused), a socket does not open at all.
+            if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return failed(S_ISSOCK(st.st_mode) ? ENXIO : EINVAL);
             if (S_ISREG(st.st_mode) && makerRefuses(e.maker, st.st_uid)) return refused();
             e.outcome = kOpened;
             e.end = st;
@@ -289,6 +293,18 @@ Bytes contentOf(int32_t kind, int32_t number)
     }
 }
 
+// A socket's entry (the socket itself is closed at once: only the entry is looked up).
+void makeSocket(const std::string &path)
+{
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) fail("the socket's name is too long: " + path);
+    memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0 || bind(s, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0) fail("cannot make the socket " + path);
+    close(s);
+}
+
 void makeLayout(Layout *l, const uint8_t *&data, size_t &size)
 {
     const uint8_t head = fuzz::takeSelector(data, size);
@@ -319,8 +335,10 @@ void makeLayout(Layout *l, const uint8_t *&data, size_t &size)
             if (mkdir(path.c_str(), 0700) != 0 || chmod(path.c_str(), kFolderModes[extra % 3]) != 0)
                 fail("cannot make " + path);
             l->folders.push_back(path);
-        } else if (kind == kPipe) {
+        } else if (kind == kPipe && !(extra & 1)) {
             if (mkfifo(path.c_str(), 0644) != 0) fail("cannot make the pipe " + path);
+        } else if (kind == kPipe) {
+            makeSocket(path);
         } else {
             // Where the link leads: another entry (relative, absolute, as a folder, or a name
             // below it), or the folder above, the folder itself, nothing, or the link itself.

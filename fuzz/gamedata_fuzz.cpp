@@ -2,16 +2,20 @@
 // three group bodies (their names, kinds, sizes and times), a ".grpinfo" description of one
 // body with its real CRC-32 (perhaps needing another body's), and a "grpfiles.cache" whose line
 // for each body has its size, time and CRC right or wrong; the rest of the input is another
-// ".grpinfo" and more cache lines. After the scan and the choice: every data set found is a body whose
-// size the set names and whose CRC is the real one unless the cache's line for it still holds
-// (same size and time); the described body is found; the cache written back holds each body
-// with its real size and time; the choice is the main data's name when found, else the first.
+// ".grpinfo" and more cache lines; folders and pipes may stand at data names. After the scan
+// and the choice: every data set found is a body whose size the set names and whose CRC is the
+// real one unless the cache's line for it still holds (same size and time); the described body
+// is found; the cache written back holds each body with its real size and time; the choice is
+// the main data's name when found, else the first.
 // Input layout (fuzz/seeds.cpp writes examples):
 //   byte 0: bodies-1 (bits 0-1), the described body (bits 2-3), the main data named (bit 4),
 //           a cache (bit 5), the chosen set mounted (bit 6), the description depends on
 //           another body (bit 7)
 //   4 bytes a body: [name (bits 0-2) | kind (bits 3-4) | no cache line (bit 5)] [length, low 8
 //           bits] [length, high 4 bits | the cache line's size, time, CRC wrong (bits 4-6)] [time]
+//   one byte: a folder "five.grp" (bit 0), a pipe "six.dat" (bit 1), a folder "b.grpinfo"
+//           (bit 2), with no cache a folder (bit 3) or else a pipe (bit 4) at its name, the
+//           descriptions in a circle (bit 5)
 //   one byte: the length of the description text that follows; the rest is cache text.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -116,15 +120,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const Body &described = bodies[size_t((head >> 2) & 3) % bodies.size()];
     const Body &other = bodies[size_t((head >> 2) + 1) % bodies.size()];
 
+    // Entries at data names that are no files: passed over by the scan, never taken for data.
+    const uint8_t odd = fuzz::takeSelector(data, size);
+    if ((odd & 1) && mkdir("five.grp", 0755) != 0) fail("cannot make the folder five.grp");
+    if ((odd & 2) && mkfifo("six.dat", 0644) != 0) fail("cannot make the pipe six.dat");
+    if ((odd & 4) && mkdir("b.grpinfo", 0755) != 0) fail("cannot make the folder b.grpinfo");
+    const bool oddCache = !(head & 32) && (odd & 24);
+    if (oddCache && ((odd & 8) ? mkdir("grpfiles.cache", 0755) : mkfifo("grpfiles.cache", 0644)) != 0)
+        fail("cannot make what stands at the cache's name");
+
     // The description of one body (its CRC as the scan will take it), perhaps depending on
     // another's, in a file read after the input's own description text: the scan's newest, so
     // nothing the input describes comes before it.
+    // In a circle, the other body's description depends on the described one in turn.
     const bool  depends = (head & 128) && &other != &described;
+    const bool  circle = depends && (odd & 32);
     char        line[256];
     std::string info;
     if (depends) {
-        snprintf(line, sizeof line, "grpinfo { name \"Base\" crc 0x%08X size %zu flags 1 dependency 0 }\n",
-                 crcTaken(other), other.bytes.size());
+        snprintf(line, sizeof line, "grpinfo { name \"Base\" crc 0x%08X size %zu flags 1 dependency 0x%08X }\n",
+                 crcTaken(other), other.bytes.size(), circle ? crcTaken(described) : 0u);
         info += line;
     }
     snprintf(line, sizeof line, "grpinfo { name \"Described\" crc 0x%08X size %zu flags 1 dependency 0x%08X }\n",
@@ -176,12 +191,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!describedFound && (!depends || otherFound)) fail("the described body " + described.name + " was not found");
 
     // The cache written back holds each body as it is on disk, with the CRC taken.
-    FILE *f = fopen("grpfiles.cache", "rb");
-    if (!f) fail("no cache written");
+    // Whatever stood at the cache's name is the writer's to judge: the cache is looked at
+    // only when a file is there (never waiting on a pipe).
     std::string written;
-    char        chunk[4096];
-    for (size_t n; (n = fread(chunk, 1, sizeof chunk, f)) > 0;) written.append(chunk, n);
-    fclose(f);
+    const int   fd = open("grpfiles.cache", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat cacheStat;
+    if (fd < 0 && !oddCache) fail("no cache written");
+    if (fd >= 0 && fstat(fd, &cacheStat) == 0 && S_ISREG(cacheStat.st_mode)) {
+        char chunk[4096];
+        for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) written.append(chunk, size_t(n));
+    } else if (!oddCache) {
+        fail("the cache written is no file");
+    }
+    if (fd >= 0) close(fd);
     std::vector<GrpCacheEntry> entries;
     ParseGrpCache(written.data(), written.size(), &entries);
     for (const Body &b : bodies) {
@@ -189,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const GrpCacheEntry &e : entries)
             held = held || (e.name == b.name && e.size == int32_t(b.bytes.size()) && e.mtime == b.mtime &&
                             uint32_t(e.crc) == crcTaken(b));
-        if (!held) fail("the cache written back does not hold " + b.name + " as it is");
+        if (!held && (!oddCache || !written.empty())) fail("the cache written back does not hold " + b.name + " as it is");
     }
 
     // The choice: the main data's name when a set of that name was found, else the newest.

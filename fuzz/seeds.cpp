@@ -939,14 +939,27 @@ static void fileWalks()
               0x02, 4, 0x02, 1, 0x03, 2, 0x03, 5, 0x03, 6, 0x23, 0, 2, 0x04, 2, 0x04, 5, 0x15, 0, 0x05, 0});
 }
 
+// Sockets: another user's where everyone may write is passed over; the player's ends a search.
+static void fileWalkSockets()
+{
+    put("fileopen", "sockets.bin",
+        Bytes{22,
+              3, 1 << 3 | 0, 1,    // a: their socket
+              3, 2, 1,             // b: the player's socket
+              0, 1, 2,             // A: the player's group
+              1, 3, 0,             // sub: the player's folder, 0755
+              1 << 2 | 3, 0, 1,    // sub/a: the player's socket
+              0x03, 0, 0x02, 3, 0x03, 2, 0x03, 0, 0x00, 0, 0x00, 2, 0x28, 3, 0, 0x04, 0, 0x04, 1, 0x15, 0, 0x05, 3});
+}
+
 // The data scan (gamedata_fuzz.cpp's layout): bodies, descriptions and a cache.
 static void gameDataScans()
 {
     // One group, described and cached, chosen and mounted.
-    put("gamedata", "one.bin", Bytes{0x60, 0, 44, 1, 7, 0});
+    put("gamedata", "one.bin", Bytes{0x60, 0, 44, 1, 7, 0, 0});
     // Three bodies, the described one depending on another; the cache's CRC of one is wrong,
     // its time of another; more descriptions and cache lines of the input's own.
-    Bytes three{0xF6, 1, 100, 0, 1, 2 | 8, 0xF4, 1 | 0x40, 2, 3 | 16, 64, 0x20, 3};
+    Bytes three{0xF6, 1, 100, 0, 1, 2 | 8, 0xF4, 1 | 0x40, 2, 3 | 16, 64, 0x20, 3, 0};
     const std::string info = "grpinfo { name \"Extra\" crc 5 size 7 dependency 0 }\n";
     three.push_back(uint8_t(info.size()));
     three.insert(three.end(), info.begin(), info.end());
@@ -955,7 +968,12 @@ static void gameDataScans()
     put("gamedata", "three.bin", three);
     // The cache's line for the main data holds its size and time with another CRC: taken as
     // it is; an empty body with no line.
-    put("gamedata", "lies.bin", Bytes{0x61, 0, 200, 0x40, 9, 4 | 24 | 32, 0, 0, 0, 0});
+    put("gamedata", "lies.bin", Bytes{0x61, 0, 200, 0x40, 9, 4 | 24 | 32, 0, 0, 0, 0, 0});
+    // Its line has another time as well as another CRC: the file is checksummed again.
+    put("gamedata", "stale.bin", Bytes{0x60, 0, 200, 0x20 | 0x40, 9, 0, 0});
+    // A folder and a pipe at data names, a folder at a description's and at the cache's name;
+    // two data sets that depend on each other.
+    put("gamedata", "odd.bin", Bytes{0xC1, 0, 120, 0, 5, 1, 80, 0, 6, 0x2F, 0});
 }
 
 static void keyValues()
@@ -1275,6 +1293,7 @@ int main(int argc, char **argv)
     keyValues();
     gameData();
     fileWalks();
+    fileWalkSockets();
     gameDataScans();
     sounds();
     clipMapSeeds();
