@@ -368,7 +368,7 @@ int fileOpenIn(const FileFolder &folder, const char *relative, int32_t rule, str
     w.here.name      = folder.name;
     w.maker          = folder.linkMaker;
     w.makerLink      = folder.link;
-    w.makerOwner     = folder.linkMaker >= 0 ? uint32_t(folder.linkMaker) : 0;
+    w.makerOwner     = folder.linkOwner;
     if (w.here.fd < 0) return -1;
     filePathPutBefore(&w.rest, relative);
     return walk(w, rule, st, refused, false);
@@ -394,6 +394,7 @@ int fileFolderOpen(const char *path, size_t chosen, int32_t rule, FileFolder *ou
     out->name      = fromRoot(w.here.name);
     out->linkMaker = w.maker;
     out->link      = fromRoot(w.makerLink);
+    out->linkOwner = w.makerOwner;
     return 0;
 }
 

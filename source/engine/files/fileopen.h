@@ -49,7 +49,8 @@ struct FileFolder {
     int         fd = -1;
     std::string name;
     int64_t     linkMaker = FILE_NO_LINK_MAKER;
-    std::string link;   // the first such link, to name it
+    std::string link;            // the first such link, to name it
+    uint32_t    linkOwner = 0;   // who made it (linkMaker stands for several users past two)
 };
 
 // Opens path to read. Each part of the path is opened once, a symbolic link on the way is
