@@ -1,6 +1,6 @@
 // fileopen_fuzz.cpp: the checked opener's walk over folders of two users. The input lays out a
 // few entries in a scratch folder (files, folders 0755/0775/01777, links kept inside it, pipes,
-// sockets; under the superuser, owned by the player, another user or root) and then looks names
+// sockets; under the superuser, owned by the player, root or two other users) and then looks names
 // up as the player does: walked below a chosen folder, through a kept folder, through search
 // folders (a data lookup and a group file's), and listed. Each answer is checked against a walk
 // made here with lstat and readlink and the rule written out again: a descriptor handed back is
@@ -35,8 +35,9 @@
 
 namespace {
 
-// As the tests do: the player is user 65534, the other user 1001.
-constexpr uid_t kPlayer = 65534, kOther = 1001;
+// As the tests do: the player is user 65534, the other user 1001; a third user, 1002, makes
+// links on the way beside the other's (which leave only root's files to be read).
+constexpr uid_t kPlayer = 65534, kOther = 1001, kThird = 1002;
 
 constexpr const char *kNames[] = {"a", "A", "b", "sub", "Sub", "x.grp", "X.GRP"};
 constexpr int32_t     kNameCount = int32_t(sizeof kNames / sizeof kNames[0]);
@@ -252,7 +253,8 @@ void checkAnswer(const char *what, const std::string &name, const Expected &e, i
     if (fd >= 0) fail(said + ", got a descriptor");
     if (e.outcome == kRefused) {
         if (error != EACCES || refused.kind == FILE_REFUSED_NONE) fail(said + ", got errno " + std::to_string(error));
-        if (refused.owner != kOther) fail(said + ", the refusal names user " + std::to_string(refused.owner));
+        if (refused.owner != kOther && refused.owner != kThird)
+            fail(said + ", the refusal names user " + std::to_string(refused.owner));
     } else if (refused.kind != FILE_REFUSED_NONE) {
         fail(said + " (errno " + std::to_string(e.error) + "), got refusal " + std::to_string(refused.kind));
     }
@@ -269,8 +271,8 @@ struct Layout {
 uid_t ownerOf(uint8_t pick)
 {
     if (!asRoot()) return geteuid();
-    const uid_t owners[] = {kPlayer, kOther, 0};
-    return owners[pick % 3];
+    const uid_t owners[] = {kPlayer, kOther, 0, kThird};
+    return owners[pick % 4];
 }
 
 // The path from folder to target (both below top), as a relative link holds it.

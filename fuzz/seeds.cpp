@@ -952,6 +952,21 @@ static void fileWalkSockets()
               0x03, 0, 0x02, 3, 0x03, 2, 0x03, 0, 0x00, 0, 0x00, 2, 0x28, 3, 0, 0x04, 0, 0x04, 1, 0x15, 0, 0x05, 3});
 }
 
+// Links of two other users on the way: only root's files are read past them.
+static void fileWalkMakers()
+{
+    put("fileopen", "makers.bin",
+        Bytes{24,
+              1, 2 << 3 | 3, 0,        // sub: root's folder, 0755
+              1 << 2, 2 << 3 | 0, 2,   // sub/a: root's group
+              1 << 2, 1 << 3 | 2, 2,   // sub/b: the other user's group
+              2, 3 << 3 | 1, 1,        // A: the third user's link to sub
+              2, 1 << 3 | 4, 4,        // Sub: the other user's link to A
+              2, 1 << 3 | 5, 1,        // x.grp: the other user's link to sub
+              0x20, 4, 0, 0x20, 4, 2, 0x20, 5, 2, 0x20, 1, 2, 0x21, 4, 2, 0x21, 4, 0, 0x31, 4, 2, 0x02, 4, 0x03, 2,
+              0x03, 0, 0x04, 0, 0x04, 2, 0x15, 0});
+}
+
 // The data scan (gamedata_fuzz.cpp's layout): bodies, descriptions and a cache.
 static void gameDataScans()
 {
@@ -1294,6 +1309,7 @@ int main(int argc, char **argv)
     gameData();
     fileWalks();
     fileWalkSockets();
+    fileWalkMakers();
     gameDataScans();
     sounds();
     clipMapSeeds();
