@@ -328,7 +328,9 @@ void makeLayout(Layout *l, const uint8_t *&data, size_t &size)
             const int32_t content = extra & 3;
             const Bytes   bytes = contentOf(content, number);
             const int     fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-            if (fd < 0 || (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())))
+            // Modes set outright, whatever the umask: every entry is one the player may look at.
+            if (fd < 0 || fchmod(fd, 0644) != 0 ||
+                (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())))
                 fail("cannot write " + path);
             close(fd);
             if (lstat(path.c_str(), &st) != 0) fail("lost " + path);
@@ -338,7 +340,7 @@ void makeLayout(Layout *l, const uint8_t *&data, size_t &size)
                 fail("cannot make " + path);
             l->folders.push_back(path);
         } else if (kind == kPipe && !(extra & 1)) {
-            if (mkfifo(path.c_str(), 0644) != 0) fail("cannot make the pipe " + path);
+            if (mkfifo(path.c_str(), 0644) != 0 || chmod(path.c_str(), 0644) != 0) fail("cannot make the pipe " + path);
         } else if (kind == kPipe) {
             makeSocket(path);
         } else {
