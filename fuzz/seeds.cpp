@@ -892,6 +892,105 @@ static void gameData()
                 "grpinfo { name \"Open\" crc"));
 }
 
+// The checked opener's walk (fileopen_fuzz.cpp's layout): entries made in a scratch folder,
+// then lookups of names through them.
+static void fileWalks()
+{
+    // Another user's file, link and pipe beside the player's group, folder and zip, in a top
+    // folder everyone may write; looked up every way, then listed.
+    put("fileopen", "shared.bin",
+        Bytes{30,
+              0, 1 << 3 | 0, 1,   // a: theirs, text
+              0, 2, 2,            // b: the player's group
+              1, 3, 0,            // sub: the player's folder, 0755
+              1 << 2, 5, 3,       // sub/x.grp: the player's zip
+              2, 1 << 3 | 4, 3,   // Sub: their link to sub
+              2, 1, 1,            // A: the player's link to a
+              3, 6, 0,            // X.GRP: the player's pipe
+              0x00, 0, 0x08, 2, 0x20, 4, 5, 0x00, 1, 0x00, 6, 0x21, 3, 5, 0x21, 4, 5, 0x41, 3, 8, 2,
+              0x02, 3, 0x03, 5, 0x03, 0, 0x03, 6, 0x04, 2, 0x04, 5, 0x15, 0, 0x05, 3, 0x05, 4});
+    // The player's own top folder: links absolute, to the folder above, to themselves; a
+    // shared folder of root's holding another user's file and their link to the player's.
+    put("fileopen", "private.bin",
+        Bytes{36,
+              1, 3, 1,                  // sub: the player's folder, 0775
+              1 << 2, 1 << 3 | 0, 2,    // sub/a: their group
+              2, 2, 4 << 5 | 2,         // b: the player's link to sub/a, absolute
+              2, 1, 6 << 5 | 3,         // A: a link to itself
+              2, 4, 6 << 5 | 0,         // Sub: a link to ".."
+              1 << 2 | 2, 1 << 3 | 5, 0xE1,   // sub/x.grp: their link to a name below sub
+              1, 2 << 3 | 6, 2,         // X.GRP: root's folder, 01777
+              2 << 2, 1 << 3 | 0, 1,    // X.GRP/a: their text
+              2 << 2 | 2, 1 << 3 | 2, 2,   // X.GRP/b: their link to sub/a
+              0x00, 2, 0x00, 1, 0x40, 4, 3, 0, 0x20, 3, 5, 0x20, 6, 0, 0x20, 6, 2, 0x28, 3, 0, 0x21, 6, 2, 0x31, 6, 2,
+              0x02, 6, 0x12, 0, 0x03, 2, 0x23, 3, 0, 0x24, 3, 0, 0x15, 0, 0x05, 6, 0x05, 3});
+    // Kept folders reached through another user's links: what is below is read only when it
+    // is theirs or root's.
+    put("fileopen", "kept.bin",
+        Bytes{29,
+              1, 3, 2,                  // sub: the player's folder, 01777
+              1 << 2 | 1, 1 << 3 | 0, 0,   // sub/a: their folder, 0755
+              2 << 2, 1 << 3 | 2, 2,    // sub/a/b: their group
+              2 << 2, 2 << 3 | 5, 3,    // sub/a/x.grp: root's zip
+              2 << 2, 6, 1,             // sub/a/X.GRP: the player's text
+              2, 1 << 3 | 4, 2,         // Sub: their link to sub/a
+              2, 1 << 3 | 1, 1,         // A: their link to sub
+              0x21, 4, 2, 0x21, 4, 5, 0x21, 4, 6, 0x31, 4, 6, 0x21, 1, 0, 0x40, 1, 0, 2, 0x50, 1, 0, 2,
+              0x02, 4, 0x02, 1, 0x03, 2, 0x03, 5, 0x03, 6, 0x23, 0, 2, 0x04, 2, 0x04, 5, 0x15, 0, 0x05, 0});
+}
+
+// Sockets: another user's where everyone may write is passed over; the player's ends a search.
+static void fileWalkSockets()
+{
+    put("fileopen", "sockets.bin",
+        Bytes{22,
+              3, 1 << 3 | 0, 1,    // a: their socket
+              3, 2, 1,             // b: the player's socket
+              0, 1, 2,             // A: the player's group
+              1, 3, 0,             // sub: the player's folder, 0755
+              1 << 2 | 3, 0, 1,    // sub/a: the player's socket
+              0x03, 0, 0x02, 3, 0x03, 2, 0x03, 0, 0x00, 0, 0x00, 2, 0x28, 3, 0, 0x04, 0, 0x04, 1, 0x15, 0, 0x05, 3});
+}
+
+// Links of two other users on the way: only root's files are read past them.
+static void fileWalkMakers()
+{
+    put("fileopen", "makers.bin",
+        Bytes{24,
+              1, 2 << 3 | 3, 0,        // sub: root's folder, 0755
+              1 << 2, 2 << 3 | 0, 2,   // sub/a: root's group
+              1 << 2, 1 << 3 | 2, 2,   // sub/b: the other user's group
+              2, 3 << 3 | 1, 1,        // A: the third user's link to sub
+              2, 1 << 3 | 4, 4,        // Sub: the other user's link to A
+              2, 1 << 3 | 5, 1,        // x.grp: the other user's link to sub
+              0x20, 4, 0, 0x20, 4, 2, 0x20, 5, 2, 0x20, 1, 2, 0x21, 4, 2, 0x21, 4, 0, 0x31, 4, 2, 0x02, 4, 0x03, 2,
+              0x03, 0, 0x04, 0, 0x04, 2, 0x15, 0});
+}
+
+// The data scan (gamedata_fuzz.cpp's layout): bodies, descriptions and a cache.
+static void gameDataScans()
+{
+    // One group, described and cached, chosen and mounted.
+    put("gamedata", "one.bin", Bytes{0x60, 0, 44, 1, 7, 0, 0});
+    // Three bodies, the described one depending on another; the cache's CRC of one is wrong,
+    // its time of another; more descriptions and cache lines of the input's own.
+    Bytes three{0xF6, 1, 100, 0, 1, 2 | 8, 0xF4, 1 | 0x40, 2, 3 | 16, 64, 0x20, 3, 0};
+    const std::string info = "grpinfo { name \"Extra\" crc 5 size 7 dependency 0 }\n";
+    three.push_back(uint8_t(info.size()));
+    three.insert(three.end(), info.begin(), info.end());
+    const std::string cache = "\"junk.grp\" 1 2 3\n\"one.grp\" 0 0 0\n";
+    three.insert(three.end(), cache.begin(), cache.end());
+    put("gamedata", "three.bin", three);
+    // The cache's line for the main data holds its size and time with another CRC: taken as
+    // it is; an empty body with no line.
+    put("gamedata", "lies.bin", Bytes{0x61, 0, 200, 0x40, 9, 4 | 24 | 32, 0, 0, 0, 0, 0});
+    // Its line has another time as well as another CRC: the file is checksummed again.
+    put("gamedata", "stale.bin", Bytes{0x60, 0, 200, 0x20 | 0x40, 9, 0, 0});
+    // A folder and a pipe at data names, a folder at a description's and at the cache's name;
+    // two data sets that depend on each other.
+    put("gamedata", "odd.bin", Bytes{0xC1, 0, 120, 0, 5, 1, 80, 0, 6, 0x2F, 0});
+}
+
 static void keyValues()
 {
     putWith("keyvalue", "library.vdf", 0,
@@ -1208,6 +1307,10 @@ int main(int argc, char **argv)
     json();
     keyValues();
     gameData();
+    fileWalks();
+    fileWalkSockets();
+    fileWalkMakers();
+    gameDataScans();
     sounds();
     clipMapSeeds();
     levels();

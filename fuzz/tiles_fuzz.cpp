@@ -1,6 +1,6 @@
 // tiles_fuzz.cpp: ART files. The first byte picks how the rest is met: as the numbered ART
 // file on disk, as a per-map ART file over a small base set, or as an ART file inside a zip
-// container (tiles kept compressed in memory). Every tile it defines is then made resident;
+// container added as the program adds one (tiles kept compressed in memory). Every tile it defines is then made resident;
 // the same bytes also go through the single-tile checks.
 #include <unistd.h>
 
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } else {
         const Bytes zip = ZipWriter().stored("tiles000.art", Bytes(data, data + size)).finish();
         fuzz::writeFile("fuzz.zip", zip.data(), zip.size());
-        zipAddContainer("fuzz.zip");
+        vfsAddGroupFile("fuzz.zip");
         loadpics("tiles%03i.art", kCacheBytes);
         touchTiles();
     }

@@ -1,17 +1,15 @@
 // zip_fuzz.cpp: ZIP containers: add the input, enumerate its members by wildcard, open and
-// read each (stored and deflated) through the game filesystem and through the zip reader.
+// read each (stored and deflated) through the game filesystem and through the zip reader. The
+// input is added as the program adds a container (the group adder, which finds the file,
+// judges it and hands the zip reader what it opened), then again by its name alone.
 #include <string>
 #include <vector>
 
 #include "containers_common.h"
 #include "fuzz_common.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+static void readMembers()
 {
-    fuzz::enterScratchFolder();
-    fuzz::writeFile("fuzz.zip", data, size);
-    zipAddContainer("fuzz.zip");
-
     std::vector<std::string> members;
     char name[ZIP_MAXJOINED];
     zipFindStart("*");
@@ -38,5 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     fuzz::resetFilesystem();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::enterScratchFolder();
+    fuzz::writeFile("fuzz.zip", data, size);
+    vfsAddGroupFile("fuzz.zip");
+    readMembers();
+    zipAddContainer("fuzz.zip");
+    readMembers();
     return 0;
 }

@@ -575,6 +575,44 @@ TEST(FileOpen, AKeptFolderKeepsTheMakersOfTheLinksOnTheWay)
     }
 }
 
+// A kept folder reached through two other users' links (root's, so it is kept) reads only
+// root's files below it; what it refuses names the first of those links and the user who made
+// it, as the same path walked whole does, never root as the maker of a link of theirs.
+TEST(FileOpen, AKeptFolderReachedThroughTwoUsersLinksNamesTheirLinkWhenItRefuses)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make links of other users";
+    Tree t;
+    const uid_t third = kOther + 1;
+    ASSERT_EQ(mkdir(t.dir.file("thirds").c_str(), 0755), 0);
+    ASSERT_EQ(chown(t.dir.file("thirds").c_str(), third, third), 0);
+    t.file("rootdata/r.cfg", 0, "root's file\n");
+    t.file("rootdata/t.cfg", kOther, "their file\n");
+    t.link("thirds/to-root", "../rootdata", third);
+    t.link("theirs/via-third", "../thirds/to-root", kOther);
+    ActingAsUser user;
+    ASSERT_TRUE(user.dropped);
+    FileReadRefusal whole, below;
+    struct stat     st {};
+    EXPECT_LT(fileOpenChecked(t.dir.file("theirs/via-third/t.cfg").c_str(), FILE_READ_DATA, &st, &whole), 0);
+    ASSERT_EQ(whole.kind, FILE_REFUSED_LINK_TARGET);
+    FileFolder kept;
+    ASSERT_EQ(fileFolderOpen(t.dir.file("theirs/via-third").c_str(), SIZE_MAX, FILE_READ_DATA, &kept, &below), 0);
+    int fd = fileOpenIn(kept, "r.cfg", FILE_READ_DATA, &st, &below);
+    EXPECT_GE(fd, 0) << strerror(errno);
+    if (fd >= 0) close(fd);
+    fd = fileOpenIn(kept, "t.cfg", FILE_READ_DATA, &st, &below);
+    EXPECT_LT(fd, 0);
+    if (fd >= 0) close(fd);
+    fileFolderClose(&kept);
+    EXPECT_EQ(below.kind, FILE_REFUSED_LINK_TARGET);
+    EXPECT_EQ(below.entry, t.dir.file("theirs/via-third"));
+    EXPECT_EQ(below.owner, kOther);
+    EXPECT_EQ(below.owner, whole.owner);
+    EXPECT_EQ(below.entry, whole.entry);
+    EXPECT_NE(fileReadRefusalText(below).find("a link that user " + std::to_string(kOther) + " made"), std::string::npos)
+        << fileReadRefusalText(below);
+}
+
 // Each refusal is one line a player can act on: the file, whose it is, where, why, and what
 // to do; said once however often the file is asked for.
 TEST(FileOpen, ARefusalIsSaidOnceWithWhatToDo)
