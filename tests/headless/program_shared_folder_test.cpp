@@ -497,7 +497,8 @@ TEST(ProgramSharedFolder, LinksInAnotherUsersFolderChangeNoneOfThePlayersFiles)
     // Read, another user's link leads only to their own or root's files: the binds and the cache
     // are not read through it, and so not written either, in one line each.
     const std::string leads = "it is a link that user 1001 made in " + theirs + ", and leads to a file of yours: "
-                              "another user's link is followed only to that user's or root's files";
+                              "another user's link is followed to only what that user could read, their own files "
+                              "and root's that everyone may read";
     for (const std::string &said :
          {"The log file " + theirs + "/dozaduzor.log cannot be written (" + rule + "): there is no log file. To have "
           "one, start the game in a folder of your own.\n",

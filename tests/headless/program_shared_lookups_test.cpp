@@ -447,29 +447,38 @@ TEST(ProgramSharedLookups, AnotherUsersLinkLeadsOnlyToTheirOwnOrRootsFiles)
 }
 
 // The player's settings name a mod folder in a folder another user keeps (theirs, 0755), where
-// that user has made "mymod" a link to a private folder of the player's, which holds a tile
-// file (0600; its header says version 7, so reading it leaves a line in the log). Their link
-// leads only to their own or root's files: the tiles are not read through it, as the data
-// lookups below the same folder do not read them. The player's own link there is followed.
+// that user has made "mymod" a link to a private folder of the player's, or to root's folder
+// everyone may write (1777), either holding the player's tile file (0600; its header says
+// version 7, so reading it leaves a line in the log). Their link leads only to their own or
+// root's files: the tiles are not read through it (their access time stays), neither by the
+// data lookups below the folder nor once the start-up has entered it. The player's own link
+// there is followed.
 TEST(ProgramSharedLookups, AModFolderReachedThroughAnotherUsersLinkReadsNoneOfThePlayersTiles)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
     const struct {
         const char *name;
         uid_t       linkMaker;
+        bool        rootsShared;   // the link leads to root's 1777 folder, else to the player's 0700 one
         bool        read;
     } kCases[] = {
-        {"another user's link to the player's folder", kOther, false},
-        {"the player's own link to the player's folder", kPlayer, true},
+        {"another user's link to the player's folder", kOther, false, false},
+        {"another user's link to root's folder everyone may write", kOther, true, false},
+        {"the player's own link to the player's folder", kPlayer, false, true},
+        {"the player's own link to root's folder everyone may write", kPlayer, true, true},
     };
     constexpr const char *kReadLine = "Invalid art file version in tiles000.art";
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.name);
         Machine           m(false);
         const std::string theirs = m.folder("theirs", kOther);
-        const std::string art    = m.folder("home/art", kPlayer, 0700);
+        const std::string art    = c.rootsShared ? m.folder("art", 0, 01777) : m.folder("home/art", kPlayer, 0700);
         const Bytes       header = {7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-        m.put("home/art/tiles000.art", header, kPlayer, 0600);
+        const std::string tiles  = m.put((c.rootsShared ? "art" : "home/art") + std::string("/tiles000.art"), header,
+                                        kPlayer, 0600);
+        // Long ago, so that a read moves it whatever the file system's access-time rule.
+        const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, tiles.c_str(), old, 0), 0);
         m.link("theirs/mymod", art, c.linkMaker);
         m.put("config/dozaduzor/dozaduzor.cfg",
               "[Screen Setup]\nScreenBPP = 8\nScreenHeight = 200\nScreenMode = 0\nScreenWidth = 320\n\n[Setup]\n"
@@ -478,5 +487,199 @@ TEST(ProgramSharedLookups, AModFolderReachedThroughAnotherUsersLinkReadsNoneOfTh
         const PlayerRun run = runPlayer(m.root.path(), m.start, {"-j", m.data, "-quick", "-1"}, {kLevelStarted, kLevelNotLoaded});
         EXPECT_TRUE(contains(run.log, kLevelStarted)) << "level 1 did not start\n" << run.out << run.err;
         EXPECT_EQ(contains(run.log, kReadLine), c.read) << run.log;
+        struct stat st {};
+        ASSERT_EQ(stat(tiles.c_str(), &st), 0);
+        if (!c.read) {
+            EXPECT_EQ(st.st_atim.tv_sec, old[0].tv_sec) << "the player's tiles were read";
+        }
+    }
+}
+
+namespace {
+
+// Gives the episode's game folder and everything in it to the owner, as one they installed.
+void giveGameFolder(const Machine &m, uid_t owner)
+{
+    for (const auto &e : fs::recursive_directory_iterator(m.data)) EXPECT_EQ(lchown(e.path().c_str(), owner, owner), 0);
+    EXPECT_EQ(chown(m.data.c_str(), owner, owner), 0);
+}
+
+// The checksum of a text, as fileinfo shows it and as numbers.
+std::vector<std::string> crcTexts(const std::string &text)
+{
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef *>(text.data()), uInt(text.size())));
+    char           hex[16];
+    snprintf(hex, sizeof hex, "%08X", crc);
+    return {hex, std::to_string(crc), std::to_string(int32_t(crc))};
+}
+
+}  // namespace
+
+// A game folder another user installed (-j, 0755, theirs, with the episode) whose level script
+// names the player's private files outright (exec, fileinfo) and adds the player's private
+// folder (addpath) to run a script from it by name: with -usecwd in the shared start folder,
+// plain and with standard output in stdout.txt there, no line, size or checksum of the
+// player's files is in the log, stdout.txt or anything else, each refusal said naming their
+// script and its writer, while the rest of their script runs. The same level script of the
+// player's in the player's game folder, or of root's in root's, reads them.
+TEST(ProgramSharedLookups, AnotherUsersScriptReadsOnlyWhatTheyCouldRead)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    struct Case {
+        const char *name;
+        uid_t       owner;   // whose the game folder and its level script are
+        bool        stdoutTxt;
+    };
+    const Case kCases[] = {
+        {"another user's level script", kOther, false},
+        {"the same, with standard output in stdout.txt", kOther, true},
+        {"the player's own level script", kPlayer, false},
+        {"root's level script in root's game folder", 0, false},
+    };
+    const std::string pin = "4711\n", privateLine = "THE-PLAYERS-PRIVATE-SCRIPT-LINE";
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        Machine           m(true);
+        const std::string pinPath = m.put("home/pin.txt", pin, kPlayer, 0600);
+        const std::string mine    = m.folder("home/private", kPlayer, 0700);
+        m.put("home/private/notes.cfg", "echo " + privateLine + "\n", kPlayer, 0600);
+        giveGameFolder(m, c.owner);
+        const std::string level = m.put("data/lev1.cfg",
+                                        "exec " + m.secret + "\nfileinfo " + pinPath + "\naddpath " + mine +
+                                            "\nexec notes.cfg\necho GAME-RAN\n",
+                                        c.owner);
+        std::vector<std::string> env;
+        if (c.stdoutTxt) env.push_back("KORVAX_LOGSTDOUT=TRUE");
+        const PlayerRun run = runPlayer(m.root.path(), m.start, {"-j", m.data, "-quick", "-1", "-usecwd"},
+                                        {kLevelStarted, kLevelNotLoaded}, env);
+        EXPECT_TRUE(contains(run.log, kLevelStarted)) << "level 1 did not start\n" << run.out << run.err << run.log;
+        EXPECT_EQ(countOf(run.log, "GAME-RAN\n"), 1u) << run.log;
+        const std::string stdoutTxt = readFileText(m.start + "/stdout.txt");
+        if (c.stdoutTxt) {
+            EXPECT_TRUE(contains(stdoutTxt, kLevelStarted)) << "stdout.txt was not written\n" << run.err;
+        }
+        // An unknown command is said by its first word: the second line shows only when read.
+        std::vector<std::string> given = crcTexts(pin);
+        given.insert(given.end(), {kSecretLines[0], privateLine, "File size: 5 bytes"});
+        if (c.owner != kOther) {
+            // fileinfo shows the checksum in hexadecimal.
+            for (const std::string &line : given)
+                if (line == given[0] || line.find_first_not_of("0123456789-") != std::string::npos)
+                    EXPECT_TRUE(contains(run.log, line)) << line << "\n" << run.log;
+            EXPECT_EQ(countOf(run.err, " is not read: "), 0u) << run.err;
+            continue;
+        }
+        const std::pair<const char *, std::string> written[] = {
+            {"standard output", run.out},
+            {"standard error", run.err},
+            {"the start folder (the log, stdout.txt)", Machine::kept(m.start)},
+            {"the state folder", Machine::kept(m.root.file("state"))},
+            {"the profile", Machine::kept(m.root.file("config"))},
+        };
+        for (const auto &[where, text] : written)
+            for (const std::string &line : given)
+                EXPECT_FALSE(contains(text, line)) << "in " << where << ":\n" << joined(linesWith(text, {line}));
+        for (const auto &[where, text] : written)
+            EXPECT_FALSE(contains(text, kSecretLines[1])) << "in " << where;
+        // Said once each, naming their script and its writer: the two files and the folder.
+        const std::string errors = c.stdoutTxt ? stdoutTxt : run.err;
+        for (const std::string &path : {m.secret, pinPath, mine}) {
+            const std::vector<std::string> said = linesWith(joined(saidOf(errors, path)), {" is not read: "});
+            EXPECT_EQ(said.size(), 1u) << "said of " << path << ":\n" << errors;
+            EXPECT_EQ(linesWith(joined(said), {"it is named by " + level + ", a script user 1001 wrote"}).size(), 1u)
+                << errors;
+        }
+        EXPECT_EQ(readFileText(m.secret), kSecret);
+    }
+}
+
+// A game folder another user installed holds their link, at a sub-folder name the game lists
+// (autoload, with NoAutoLoad = 0; the mod folder a relative ModDir names), to the player's
+// private folder (0700) with a group file: the folder is not listed, and no name in it reaches
+// the log, said once naming the link and its maker. The player's own link in the player's own
+// game folder is listed.
+TEST(ProgramSharedLookups, AFolderAtTheEndOfAnotherUsersLinkIsNotListed)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    struct Case {
+        const char *name;
+        uid_t       owner;   // whose the game folder and the link are
+        const char *link;    // the sub-folder name
+        const char *setting;
+    };
+    const Case kCases[] = {
+        {"another user's autoload link", kOther, "autoload", "NoAutoLoad = 0\n"},
+        {"another user's mod folder link", kOther, "mymod", "ModDir = mymod\n"},
+        {"the player's autoload link", kPlayer, "autoload", "NoAutoLoad = 0\n"},
+        {"the player's mod folder link", kPlayer, "mymod", "ModDir = mymod\n"},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        Machine           m(false);
+        const std::string mine = m.folder("home/private", kPlayer, 0700);
+        m.put("home/private/DIARY-PRIVATE.grp", grpFile({{"DIARY.TXT", bytesOf("dear diary\n")}}), kPlayer, 0600);
+        giveGameFolder(m, c.owner);
+        const std::string link = m.link(std::string("data/") + c.link, mine, c.owner);
+        // A relative mod folder is taken when the profile holds one; it is then listed in every
+        // folder searched, their game folder too.
+        if (std::string(c.link) == "mymod") m.folder("config/dozaduzor/mymod", kPlayer);
+        m.put("config/dozaduzor/dozaduzor.cfg",
+              "[Screen Setup]\nScreenBPP = 8\nScreenHeight = 200\nScreenMode = 0\nScreenWidth = 320\n\n[Setup]\n" +
+                  std::string(c.setting),
+              kPlayer);
+        const PlayerRun run = runPlayer(m.root.path(), m.start, {"-j", m.data, "-quick", "-1"}, {kLevelStarted, kLevelNotLoaded});
+        EXPECT_TRUE(contains(run.log, kLevelStarted)) << "level 1 did not start\n" << run.out << run.err << run.log;
+        if (c.owner == kPlayer) {
+            EXPECT_TRUE(contains(run.log, "DIARY-PRIVATE")) << run.log;
+            continue;
+        }
+        for (const std::string &text : {run.out, run.err, run.log}) EXPECT_FALSE(contains(text, "DIARY-PRIVATE")) << text;
+        const std::vector<std::string> said = saidOf(run.err, link);
+        EXPECT_EQ(said.size(), 1u) << run.err;
+        EXPECT_EQ(linesWith(joined(said), {"a link that user 1001 made", "leads to a folder of yours"}).size(), 1u)
+            << run.err;
+    }
+}
+
+// A file of root's that only the player's group may read (root:<player's group> 0640) is not
+// read through another user's link (their level script lev1.cfg in the game folder they
+// installed) nor by their script's exec, said once; root's file everyone may read is, and so
+// is the group's file through the player's own link.
+TEST(ProgramSharedLookups, RootsFileOnlyThePlayersGroupMayReadIsNotReadForAnotherUser)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    struct Case {
+        const char *name;
+        uid_t       owner;       // whose the game folder and lev1.cfg are
+        bool        link;        // lev1.cfg is a link to root's file, else a script that runs it
+        mode_t      mode;        // root's file's
+        bool        read;
+    };
+    const Case kCases[] = {
+        {"another user's link to root's group file", kOther, true, 0640, false},
+        {"another user's script's exec of root's group file", kOther, false, 0640, false},
+        {"another user's link to root's file everyone may read", kOther, true, 0644, true},
+        {"another user's script's exec of root's file everyone may read", kOther, false, 0644, true},
+        {"the player's link to root's group file", kPlayer, true, 0640, true},
+        {"the player's script's exec of root's group file", kPlayer, false, 0640, true},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        Machine           m(true);
+        m.folder("rootfiles", 0);
+        const std::string roots = m.put("rootfiles/group.cfg", "echo ROOTS-GROUP-LINE\n", 0, c.mode);
+        ASSERT_EQ(chown(roots.c_str(), 0, kPlayer), 0);
+        giveGameFolder(m, c.owner);
+        const std::string level = m.data + "/lev1.cfg";
+        if (c.link) m.link("data/lev1.cfg", roots, c.owner);
+        else m.put("data/lev1.cfg", "exec " + roots + "\n", c.owner);
+        const PlayerRun run = runPlayer(m.root.path(), m.start, {"-j", m.data, "-quick", "-1", "-usecwd"},
+                                        {kLevelStarted, kLevelNotLoaded});
+        EXPECT_TRUE(contains(run.log, kLevelStarted)) << "level 1 did not start\n" << run.out << run.err << run.log;
+        EXPECT_EQ(countOf(run.log, "ROOTS-GROUP-LINE\n"), c.read ? 1u : 0u) << run.log;
+        EXPECT_FALSE(contains(Machine::kept(m.start), "ROOTS-GROUP-LINE") && !c.read);
+        const std::vector<std::string> said = saidOf(run.err, c.link ? level : roots);
+        EXPECT_EQ(said.size(), c.read ? 0u : 1u) << run.err;
+        EXPECT_EQ(linesWith(joined(said), {"of root's that not everyone may read"}).size(), said.size()) << run.err;
     }
 }

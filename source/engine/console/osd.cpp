@@ -372,6 +372,11 @@ int32_t OSD_Exec(const char *path)
     return result == 2 ? 1 : result;
 }
 
+// Who wrote the script running, and the scripts that ran it (none for the player's and root's).
+static FileMaker osdMaker;
+
+const FileMaker *OSD_ScriptMaker(void) { return osdMaker.uid == FILE_NO_LINK_MAKER ? nullptr : &osdMaker; }
+
 int32_t osdExecScript(const char *path, int32_t rule)
 {
     if (!osd) OSD_Init();
@@ -391,6 +396,7 @@ int32_t osdExecScript(const char *path, int32_t rule)
     // costs only what really arrives, and a short read is an error, not a cut script.
     FileBuffer text;
     const int32_t status = osdFileReadWhole(file, &text);
+    const FileMaker writer = osdFileWriter(file, path);
     osdFileClose(file);
     if (status == FILEBUF_OK && text.length == 0) {
         fileBufferFree(&text);
@@ -404,6 +410,10 @@ int32_t osdExecScript(const char *path, int32_t rule)
     }
     char *buf = reinterpret_cast<char *>(text.data);
 
+    // What it names is read by the rule for its writer's link, as the file it was read from
+    // shows; a script of theirs that another runs is theirs too.
+    const FileMaker outer = osdMaker;
+    osdMaker = fileMakerJoined(outer, writer.uid, writer.script);
     osd->execDepth++;
     char *p = buf;
     while (*p) {
@@ -419,6 +429,7 @@ int32_t osdExecScript(const char *path, int32_t rule)
         p = end + 1;
     }
     osd->execDepth--;
+    osdMaker = outer;
 
     fileBufferFree(&text);
     return 0;

@@ -159,6 +159,10 @@ int32_t    OSD_Exec(const char *path);         // 0 ran, 1 missing/empty/unreada
 // asked to quit meanwhile, since the quit writes back the settings they set; and read only when
 // the file found is the player's own (FILE_READ_OWN of fileopen.h; another user's is said once).
 int32_t    OSD_ExecWhole(const char *path);
+// While a script of another user's (not root's) runs, or one it runs: who wrote it, for the
+// commands that open what it names (fileopen.h's FileMaker); null for the player's own typing
+// and scripts, and root's.
+const struct FileMaker *OSD_ScriptMaker(void);
 int32_t    OSD_CvarCommand(const OsdFuncParm *parm);
 int32_t    OSD_PrintCvar(int32_t index);
 bool       OSD_CvarModified(const OsdCvarEntry *entry);

@@ -20,7 +20,7 @@ struct OsdFile {
 OsdFile *osdFileOpen(const char *path, int32_t rule, int32_t *isFolder)
 {
     if (isFolder) *isFolder = 0;
-    int32_t handle = vfsOpenUserNameAs(path, rule);
+    int32_t handle = vfsOpenUserNameFor(path, rule, OSD_ScriptMaker());
     if (handle < 0) return nullptr;
     if (vfsIsFolderHandle(handle)) {
         if (isFolder) *isFolder = 1;
@@ -30,6 +30,18 @@ OsdFile *osdFileOpen(const char *path, int32_t rule, int32_t *isFolder)
     OsdFile *file = static_cast<OsdFile *>(xmalloc(sizeof(OsdFile)));
     file->handle = handle;
     return file;
+}
+
+FileMaker osdFileWriter(OsdFile *file, const char *asked)
+{
+    char          where[4096];
+    int32_t       member = 0;
+    const int64_t owner  = vfsHandleOwner(file->handle, where, sizeof where, &member);
+    FileMaker     writer;
+    // Unknown is taken as another's: what it names is then read only when root's and everyone's.
+    writer.uid    = owner >= 0 ? owner : FILE_LINK_MAKERS;
+    writer.script = member ? std::string(asked) + " in " + where : std::string(where);
+    return writer;
 }
 
 int32_t osdFileLength(OsdFile *file) { return vfsLength(file->handle); }

@@ -57,7 +57,12 @@ void osdUnlockOutput(void);
 struct OsdFile;
 // Null when missing or a folder (*isFolder, when given, says which); read by the rule of
 // fileopen.h given.
+// While a script of another user's runs (OSD_ScriptMaker), what it names is read by the rule for
+// their link.
 OsdFile *osdFileOpen(const char *path, int32_t rule, int32_t *isFolder = nullptr);
+// Who wrote the file (the owner of what it was read from) and its name, for the words: the
+// path on disk, or the name asked for in the group file or zip that holds it.
+FileMaker osdFileWriter(OsdFile *file, const char *asked);
 int32_t  osdFileLength(OsdFile *file);
 int32_t  osdFileRead(OsdFile *file, void *buf, int32_t len);   // bytes read
 // The rest of the file, zero-terminated; a FILEBUF_ code (the bytes that arrived are kept).

@@ -137,38 +137,74 @@ struct Walk {
     std::vector<std::string> rest;
     int32_t                  unjudged = 0;
     int64_t                  maker = FILE_NO_LINK_MAKER;   // another user's link followed on the way
-    std::string              makerLink;                    // the first such link
+    std::string              makerLink;                    // the first such link (or their script)
     uint32_t                 makerOwner = 0;
     bool                     makerNamed = false;           // that link is the path's own name
+    bool                     makerScript = false;          // makerLink is a script of theirs, not a link
+    std::string              blocked;   // the first folder on the way after it that its maker could not search
 };
 
-// Another user's link followed: from here on only files of theirs (or root's) are read.
-void noteLinkMaker(Walk *w, uint32_t owner, const std::string &link, bool named)
+// Another user's link followed (or their script that names the path): from here on only what
+// they could read themselves is read.
+void noteMaker(Walk *w, int64_t uid, const std::string &by, bool named, bool script)
 {
-    if (playersOrRoots(owner)) return;
+    if (uid == FILE_NO_LINK_MAKER || (uid >= 0 && playersOrRoots(uint32_t(uid)))) return;
     if (w->maker == FILE_NO_LINK_MAKER) {
-        w->maker      = owner;
-        w->makerLink  = link;
-        w->makerOwner = owner;
-        w->makerNamed = named;
-    } else if (w->maker != int64_t(owner)) {
+        w->maker       = uid;
+        w->makerLink   = by;
+        w->makerOwner  = uid >= 0 ? uint32_t(uid) : 0;
+        w->makerNamed  = named;
+        w->makerScript = script;
+    } else if (w->maker != uid) {
         w->maker = FILE_LINK_MAKERS;
     }
 }
 
-bool makerRefuses(const Walk &w, uint32_t owner)
+void noteLinkMaker(Walk *w, uint32_t owner, const std::string &link, bool named)
 {
-    if (w.maker == FILE_NO_LINK_MAKER || owner == 0) return false;
-    return w.maker == FILE_LINK_MAKERS || int64_t(owner) != w.maker;
+    noteMaker(w, owner, link, named, false);
 }
 
-int refuseTarget(const Walk &w, FileReadRefusal *refused, const struct stat &st)
+void noteStartMaker(Walk *w, const FileMaker *maker)
+{
+    if (maker) noteMaker(w, maker->uid, maker->script, false, true);
+}
+
+// Whether what the walk ends at is beyond what the maker of a link (or script) on the way could
+// read: anything but their own, or root's that everyone may read (a folder: read and search).
+bool makerRefuses(const Walk &w, const struct stat &st)
+{
+    if (w.maker == FILE_NO_LINK_MAKER) return false;
+    if (st.st_uid == 0) {
+        const mode_t everyone = S_ISDIR(st.st_mode) ? S_IROTH | S_IXOTH : S_IROTH;
+        return (st.st_mode & everyone) != everyone;
+    }
+    return w.maker == FILE_LINK_MAKERS || int64_t(st.st_uid) != w.maker;
+}
+
+// Whether the maker could go through the folder (on the way, not the end): one everyone may
+// search, or their own they may search. Their groups are not looked up: a folder only a group
+// may search is taken as one they could not.
+bool makerPasses(const Walk &w, const struct stat &folder)
+{
+    if (w.maker == FILE_NO_LINK_MAKER || (folder.st_mode & S_IXOTH)) return true;
+    return w.maker >= 0 && int64_t(folder.st_uid) == w.maker && (folder.st_mode & S_IXUSR);
+}
+
+int refuseTarget(const Walk &w, FileReadRefusal *refused, const struct stat &st, const std::string &through = "")
 {
     const std::string link   = filePathShown(w.makerLink);
     const size_t      slash  = link.rfind('/');
     const std::string folder = slash == 0 ? "/" : slash == std::string::npos ? "" : link.substr(0, slash);
     refuse(refused, FILE_REFUSED_LINK_TARGET, link, folder, w.makerOwner, w.makerNamed, st.st_mode);
-    refused->target = st.st_uid;
+    refused->target  = st.st_uid;
+    refused->through = through.empty() ? "" : fromRoot(through);
+    if (w.makerScript) {
+        // A script is named as the console found it (a member of a group file has no folder).
+        refused->entry  = w.makerLink;
+        refused->folder = "";
+        refused->script = true;
+    }
     return -1;
 }
 
@@ -210,9 +246,10 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
                     return -1;
                 }
                 if (!S_ISREG(st->st_mode) && !S_ISDIR(st->st_mode)) return failWith(fd, EINVAL);
-                if (S_ISREG(st->st_mode) && makerRefuses(w, st->st_uid)) {
+                // A folder at the end of their link is judged as a file is: not listed otherwise.
+                if (makerRefuses(w, *st) || !w.blocked.empty()) {
                     close(fd);
-                    return refuseTarget(w, refused, *st);
+                    return refuseTarget(w, refused, *st, makerRefuses(w, *st) ? "" : w.blocked);
                 }
                 // Reads wait as usual from here on.
                 fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -253,6 +290,9 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
                     return -1;
                 }
             }
+            // Another user's link (or script) leads only where they could go themselves: judged
+            // at the end, so that a file of the player's there is said to be one.
+            if (!last && w.blocked.empty() && !makerPasses(w, seen)) w.blocked = entry;
             w.here.take(fd, entry, &seen);
             continue;
         }
@@ -319,6 +359,12 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
                                            : fcntl(w.here.fd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return -1;
     if (fstat(fd, st) != 0) return failWith(fd, errno);
+    // Another user's link leads only into their own or root's folders, as to their files: what
+    // a folder of the player's holds is not listed or looked up through their link.
+    if (makerRefuses(w, *st) || !w.blocked.empty()) {
+        close(fd);
+        return refuseTarget(w, refused, *st, makerRefuses(w, *st) ? "" : w.blocked);
+    }
     return fd;
 }
 
@@ -347,7 +393,8 @@ int fileOpenChecked(const char *path, int32_t rule, struct stat *st, FileReadRef
     return fileOpenBelow(path, path ? strlen(path) : 0, rule, st, refused);
 }
 
-int fileOpenBelow(const char *path, size_t chosen, int32_t rule, struct stat *st, FileReadRefusal *refused)
+int fileOpenBelow(const char *path, size_t chosen, int32_t rule, struct stat *st, FileReadRefusal *refused,
+                  const FileMaker *maker)
 {
     *refused = FileReadRefusal();
     if (!path || !path[0]) {
@@ -356,51 +403,61 @@ int fileOpenBelow(const char *path, size_t chosen, int32_t rule, struct stat *st
     }
     Walk w;
     if (!startWalk(&w, path, chosen)) return -1;
+    noteStartMaker(&w, maker);
     return walk(w, rule, st, refused, false);
 }
 
-int fileOpenIn(const FileFolder &folder, const char *relative, int32_t rule, struct stat *st, FileReadRefusal *refused)
+int fileOpenIn(const FileFolder &folder, const char *relative, int32_t rule, struct stat *st, FileReadRefusal *refused,
+               const FileMaker *maker)
 {
     *refused = FileReadRefusal();
     if (!relative || folder.fd < 0) {
         errno = ENOENT;
         return -1;
     }
-    if (relative[0] == '/') return fileOpenBelow(relative, 0, rule, st, refused);
+    // An outright path leaves the folder, and the maker it was kept with stays with it.
+    if (relative[0] == '/') {
+        FileMaker both = maker ? *maker : FileMaker();
+        if (folder.linkMaker != FILE_NO_LINK_MAKER) both = fileMakerJoined({folder.linkMaker, folder.link}, both.uid, both.script);
+        return fileOpenBelow(relative, 0, rule, st, refused, &both);
+    }
     Walk w;
-    w.here.fd        = folder.fd;
-    w.here.borrowed  = true;
-    w.here.name      = folder.name;
-    w.maker          = folder.linkMaker;
-    w.makerLink      = folder.link;
-    w.makerOwner     = folder.linkOwner;
+    w.here.fd       = folder.fd;
+    w.here.borrowed = true;
+    w.here.name     = folder.name;
+    noteMaker(&w, folder.linkMaker, folder.link, false, folder.script);
+    if (folder.linkMaker != FILE_NO_LINK_MAKER) w.makerOwner = folder.linkOwner;   // kept past several makers
+    noteStartMaker(&w, maker);
     if (w.here.fd < 0) return -1;
     filePathPutBefore(&w.rest, relative);
     return walk(w, rule, st, refused, false);
 }
 
-int fileFolderOpen(const char *path, size_t chosen, int32_t rule, FileFolder *out, FileReadRefusal *refused)
+int fileFolderOpen(const char *path, size_t chosen, int32_t rule, FileFolder *out, FileReadRefusal *refused,
+                   const FileMaker *maker)
 {
     *refused = FileReadRefusal();
     if (!path || !path[0]) return ENOENT;
     Walk w;
     if (!startWalk(&w, path, chosen)) return errno;
+    noteStartMaker(&w, maker);
     struct stat st;
     const int   fd = walk(w, rule, &st, refused, true);
     if (fd < 0) return errno;
-    // Another user's link leads only into their own or root's folders, as to their files:
-    // what a folder of the player's holds is not looked up through their link.
-    if (makerRefuses(w, st.st_uid)) {
-        close(fd);
-        refuseTarget(w, refused, st);
-        return EACCES;
-    }
     out->fd        = fd;
     out->name      = filePathShown(w.here.name);
     out->linkMaker = w.maker;
-    out->link      = filePathShown(w.makerLink);
+    out->link      = w.makerScript ? w.makerLink : filePathShown(w.makerLink);
     out->linkOwner = w.makerOwner;
+    out->script    = w.makerScript;
     return 0;
+}
+
+FileMaker fileMakerJoined(const FileMaker &outer, int64_t uid, const std::string &script)
+{
+    if (uid == FILE_NO_LINK_MAKER || (uid >= 0 && playersOrRoots(uint32_t(uid))) || uid == outer.uid) return outer;
+    if (outer.uid == FILE_NO_LINK_MAKER) return {uid, script};
+    return {FILE_LINK_MAKERS, outer.script};
 }
 
 void fileFolderClose(FileFolder *folder)
@@ -439,10 +496,19 @@ std::string fileReadRefusalText(const FileReadRefusal &r)
     const std::string user = "user " + std::to_string(r.owner);
     switch (r.kind) {
     case FILE_REFUSED_LINK_TARGET: {
-        const std::string whose = r.target == geteuid() ? "yours" : "user " + std::to_string(r.target) + "'s";
-        return (r.named ? "it is a link that " + user + " made in " + r.folder
-                        : "it is reached through " + r.entry + ", a link that " + user + " made") +
-               ", and leads to a file of " + whose + ": another user's link is followed only to that user's or root's files";
+        // Several users' links (or scripts) on the way leave root's files alone.
+        const std::string maker = r.owner ? user : "other users";
+        const std::string how   = r.script  ? "it is named by " + r.entry + ", a script " + maker + " wrote"
+                                  : r.named ? "it is a link that " + maker + " made in " + r.folder
+                                            : "it is reached through " + r.entry + ", a link that " + maker + " made";
+        const std::string whose = r.target == 0           ? "root's that not everyone may read"
+                                  : r.target == geteuid() ? "yours"
+                                                          : "user " + std::to_string(r.target) + "'s";
+        const std::string leads = !r.through.empty() ? ", and its way goes through " + r.through + ", a folder " +
+                                                           (r.owner ? user : "they") + " could not search"
+                                                     : ", and leads to a " + std::string(fileKindWord(r.mode)) + " of " + whose;
+        return how + leads + ": another user's " + (r.script ? "script reads" : "link is followed to") +
+               " only what that user could read, their own files and root's that everyone may read";
     }
     case FILE_REFUSED_LINK:
     case FILE_REFUSED_LINK_NOT_OWN: {
@@ -480,10 +546,13 @@ SayLimit   &saidRefusals = *new SayLimit;
 std::string refusalKey(const char *path, const FileReadRefusal &refused, const std::string &why)
 {
     // A folder not entered is said once, for the folder itself or the first file asked for below it.
-    // So is a link on the way: once for the link, not for each file asked for through it.
-    const bool onTheWay = refused.kind == FILE_REFUSED_FOLDER || (!refused.named && refused.kind != FILE_REFUSED_NONE &&
-                                                                  refused.kind != FILE_REFUSED_SHARED &&
-                                                                  refused.kind != FILE_REFUSED_NOT_OWN);
+    // So is a link on the way: once for the link, not for each file asked for through it; and
+    // another user's link that leads where they could not read, whatever is asked through it.
+    // A script of theirs names many files: each is said.
+    const bool target   = refused.kind == FILE_REFUSED_LINK_TARGET;
+    const bool onTheWay = refused.kind == FILE_REFUSED_FOLDER || (target && !refused.script) ||
+                          (!refused.named && !target && refused.kind != FILE_REFUSED_NONE &&
+                           refused.kind != FILE_REFUSED_SHARED && refused.kind != FILE_REFUSED_NOT_OWN);
     return onTheWay ? "\n" + refused.entry : std::string(path ? path : "") + '\n' + why;
 }
 
@@ -491,11 +560,12 @@ std::string refusalKey(const char *path, const FileReadRefusal &refused, const s
 
 std::string fileReadRefusalAdvice(const FileReadRefusal &r)
 {
-    if (r.kind == FILE_REFUSED_LINK_TARGET) return "The link and the file are left as they are.";
+    if (r.kind == FILE_REFUSED_LINK_TARGET)
+        return std::string(r.script ? "The script" : "The link") + " and the " + fileKindWord(r.mode) + " are left as they are.";
     const bool link = r.kind == FILE_REFUSED_LINK || r.kind == FILE_REFUSED_LINK_NOT_OWN;
     // A pipe, a socket or a device holds no file: a copy of it would fail or wait forever.
     if (!link && r.kind != FILE_REFUSED_FOLDER && r.mode && !S_ISREG(r.mode) && !S_ISDIR(r.mode))
-        return std::string("It is passed over: a ") + kindWord(r.mode) + " is no file to copy.";
+        return std::string("It is passed over: a ") + fileKindWord(r.mode) + " is no file to copy.";
     const bool        folder = r.kind == FILE_REFUSED_FOLDER || (!link && S_ISDIR(r.mode));
     const std::string use    = link     ? "To use the file it leads to, "
                                : folder ? "To use what it holds, "

@@ -24,7 +24,7 @@ enum : int32_t {
     FILE_REFUSED_NOT_OWN,   // another user's file in a folder others can write too
     FILE_REFUSED_LINK_NOT_OWN,   // another user's link there, on the way to a file read as the player's
     FILE_REFUSED_FOLDER,    // another user's folder in a folder everyone may write, below a chosen one
-    FILE_REFUSED_LINK_TARGET,   // another user's link that leads to a third user's (or the player's) file
+    FILE_REFUSED_LINK_TARGET,   // another user's link (or script) that leads beyond what that user could read
 };
 
 // What was not read and why.
@@ -36,11 +36,24 @@ struct FileReadRefusal {
     bool        named = false;   // a link that is the path's own name, not one on its way
     uint32_t    mode = 0;        // what the entry is (stat's type bits), for the words
     uint32_t    target = 0;      // FILE_REFUSED_LINK_TARGET: whose file the link leads to
+    bool        script = false;  // FILE_REFUSED_LINK_TARGET: entry is a script of theirs that names it, not a link
+    std::string through {};      // FILE_REFUSED_LINK_TARGET: a folder on the way that user could not search
 };
 
 // No link of another user's (anyone's but the player's or root's) was followed on the way; or
 // several users' were, which leave only root's files to be read.
 enum : int64_t { FILE_NO_LINK_MAKER = -1, FILE_LINK_MAKERS = -2 };
+
+// Another user whose choice a walk follows from its start, as if through their link: the writer
+// of a script of theirs that names the path. What they name is read only when they could read
+// it themselves: their own files and folders, and root's that everyone may read (a folder: and
+// search); a folder on the way must be one they could search.
+struct FileMaker {
+    int64_t     uid = FILE_NO_LINK_MAKER;   // or FILE_LINK_MAKERS: scripts of several users
+    std::string script;                      // the script, to name it
+};
+// The maker of what a script runs that another script of `outer` runs: the two together.
+FileMaker fileMakerJoined(const FileMaker &outer, int64_t uid, const std::string &script);
 
 // A folder kept open to look names up in, judged once when it was opened: its descriptor, its
 // name from the root, and the maker of another user's link on the way to it (a file below is
@@ -49,13 +62,15 @@ struct FileFolder {
     int         fd = -1;
     std::string name;
     int64_t     linkMaker = FILE_NO_LINK_MAKER;
-    std::string link;       // the first such link, to name it
-    uint32_t    linkOwner = 0;   // and whose it is (linkMaker no longer says, once several users' were followed)
+    std::string link;             // the first such link, to name it
+    uint32_t    linkOwner = 0;    // and whose it is (linkMaker no longer says, once several users' were followed)
+    bool        script = false;   // link names a script of theirs (FileMaker) that added the folder
 };
 
 // Opens path to read. Each part of the path is opened once, a symbolic link on the way is
 // followed only by the rule (a link is judged as a file is, by who made it and where; another
-// user's link leads only to that user's or root's files), and the last part is opened without
+// user's link leads only to what that user could read: through folders they could search, to
+// their own files and folders and root's that everyone may read), and the last part is opened without
 // following a link and without waiting (a pipe with no writer). In a folder everyone may write,
 // another user's entry of any kind (a file, a link, a folder, a pipe, a socket) is refused.
 // A descriptor of a regular file or a folder (*st filled from it), or -1 with errno: EACCES
@@ -68,15 +83,20 @@ int fileOpenChecked(const char *path, int32_t rule, struct stat *st, FileReadRef
 // folder). Below it, another user's folder in a folder everyone may write is not entered
 // (FILE_REFUSED_FOLDER), as their file there is not read; the chosen folder and those on the
 // way to it are the player's choice. fileOpenChecked takes the whole path as chosen.
-int fileOpenBelow(const char *path, size_t chosen, int32_t rule, struct stat *st, FileReadRefusal *refused);
+int fileOpenBelow(const char *path, size_t chosen, int32_t rule, struct stat *st, FileReadRefusal *refused,
+                  const FileMaker *maker = nullptr);
 
-// The same for a name relative to a kept folder: only the parts below it are walked and judged.
-int fileOpenIn(const FileFolder &folder, const char *relative, int32_t rule, struct stat *st, FileReadRefusal *refused);
+// The same for a name relative to a kept folder: only the parts below it are walked and judged,
+// with the maker it was kept with (and `maker`, when given).
+int fileOpenIn(const FileFolder &folder, const char *relative, int32_t rule, struct stat *st, FileReadRefusal *refused,
+               const FileMaker *maker = nullptr);
 
 // Opens a folder to keep (fileOpenBelow's rules, chosen as there): 0 with *out filled (its
-// descriptor is the caller's to close with fileFolderClose), or the system's error number
-// (ENOTDIR for anything but a folder; EACCES with *refused filled).
-int  fileFolderOpen(const char *path, size_t chosen, int32_t rule, FileFolder *out, FileReadRefusal *refused);
+// descriptor is the caller's to close with fileFolderClose; it keeps the maker, a link's or
+// `maker`'s, for what is looked up below it), or the system's error number (ENOTDIR for
+// anything but a folder; EACCES with *refused filled).
+int  fileFolderOpen(const char *path, size_t chosen, int32_t rule, FileFolder *out, FileReadRefusal *refused,
+                    const FileMaker *maker = nullptr);
 void fileFolderClose(FileFolder *folder);
 
 // The whole file, read through one such descriptor: 0, or the system's error number (EISDIR

@@ -200,7 +200,7 @@ static int64_t readableEntryBytes(int32_t g, int32_t e)
     return length > 0 ? length : 0;
 }
 
-int32_t vfsAddGroupFile(const char *name)
+int32_t vfsAddGroupFile(const char *name, const FileMaker *maker)
 {
     fileNameFold['\\'] = '/';
     refusal[0] = 0;
@@ -213,7 +213,7 @@ int32_t vfsAddGroupFile(const char *name)
     char  diskRefusal[96] = "not found";
     // The file the search opened and judged is the one read: its name is not opened again.
     struct stat st;
-    const int   fd = vfsFindOpen(name, &path, &st, nullptr);
+    const int   fd = vfsFindOpen(name, &path, &st, nullptr, maker);
     if (fd >= 0 && S_ISREG(st.st_mode)) {
         groupFiles.kinds[g] = VFS_KIND_DISK;
         groupFiles.values[g] = fd;

@@ -15,7 +15,10 @@ static_assert(sizeof(GroupDirEntry) == 16);
 
 extern int32_t numGroupFiles;
 
-int32_t     vfsAddGroupFile(const char *name);   // group index 0..7, 8 for a zip container, or -1
+struct FileMaker;
+// Group index 0..7, 8 for a zip container, or -1. A group file another user's script names
+// (maker, fileopen.h) is found on disk only when that user could read it.
+int32_t     vfsAddGroupFile(const char *name, const FileMaker *maker = nullptr);
 // Why the last vfsAddGroupFile returned -1 ("not found", "not a group file", ...); empty
 // after a call that mounted its file.
 const char *vfsGroupFileRefusal(void);

@@ -180,11 +180,11 @@ void vfsSayNotRegularCounts(void)
 // The opener that opens once and never waits, with a log line naming what it refused (a pipe,
 // a device; another user's file where it is not read): once per name, however often the file
 // is asked for.
-static int openRegularFile(const char *path, size_t chosen, int32_t rule)
+static int openRegularFile(const char *path, size_t chosen, int32_t rule, const FileMaker *maker)
 {
     struct stat     st;
     FileReadRefusal why;
-    const int       fd = fileOpenBelow(path, chosen, rule, &st, &why);
+    const int       fd = fileOpenBelow(path, chosen, rule, &st, &why, maker);
     if (fd < 0 && errno == EINVAL) {
         vfsSayNotRegular(path);
         errno = EINVAL;
@@ -211,13 +211,13 @@ struct DiskFind {
     bool        passedOver = false;   // another user's entry was passed over on the way
     int         error = ENOENT;
 };
-static void findOnDisk(const char *name, int32_t rule, DiskFind *found);
+static void findOnDisk(const char *name, int32_t rule, const FileMaker *maker, DiskFind *found);
 
 // The part of a path the player chose, not judged below (fileopen.h): all of an absolute path
 // the player gave, none of a relative one (it starts in the current folder).
 static size_t chosenOf(const char *path) { return path[0] == '/' ? strlen(path) : 0; }
 
-static int32_t openAs(const char *name, int32_t searchMode, int32_t rule)
+static int32_t openAs(const char *name, int32_t searchMode, int32_t rule, const FileMaker *maker = nullptr)
 {
     if (!name) return -1;
     int32_t slot = VFS_MAXOPENFILES - 1;
@@ -229,7 +229,7 @@ static int32_t openAs(const char *name, int32_t searchMode, int32_t rule)
 
     if (uint8_t(searchMode) == 0) {
         DiskFind found;
-        findOnDisk(name, rule, &found);
+        findOnDisk(name, rule, maker, &found);
         if (found.fd >= 0) {
             openFiles.kinds[slot] = VFS_KIND_DISK;
             openFiles.values[slot] = found.fd;
@@ -243,7 +243,7 @@ static int32_t openAs(const char *name, int32_t searchMode, int32_t rule)
 
 int32_t vfsOpen(const char *name, int32_t searchMode) { return openAs(name, searchMode, FILE_READ_DATA); }
 
-static int32_t openDiskPathAs(const char *path, int32_t rule)
+static int32_t openDiskPathAs(const char *path, int32_t rule, const FileMaker *maker = nullptr)
 {
     if (!path) return -1;
     int32_t slot = VFS_MAXOPENFILES - 1;
@@ -252,7 +252,7 @@ static int32_t openDiskPathAs(const char *path, int32_t rule)
         logPrintf("TOO MANY FILES OPEN IN FILE GROUPING SYSTEM!\n");
         return -1;
     }
-    const int fd = openRegularFile(path, chosenOf(path), rule);
+    const int fd = openRegularFile(path, chosenOf(path), rule, maker);
     if (fd < 0) return -1;
     openFiles.kinds[slot] = VFS_KIND_DISK;
     openFiles.values[slot] = fd;
@@ -432,17 +432,23 @@ int32_t vfsIsZipHandle(int32_t handle)
 // length of the folder the player chose, see fileOpenBelow), then the current folder and every
 // search folder, each with the name as given, lower- and upper-cased. A search folder's places
 // come with the folder, kept open, and the name relative to it. True when a visit stopped the walk.
+// The folder entered (vfsSetCurrentFolder), below which the current folder's names are looked up.
+static const FileFolder *currentFolder;
+
+void vfsSetCurrentFolder(const FileFolder *folder) { currentFolder = folder; }
+
 template <class Visit>
 static bool visitDiskPlaces(const char *name, Visit visit)
 {
     if (pathSearchMode) {
-        std::string  tryName = name;
-        const size_t chosen  = chosenOf(name);
-        if (visit(tryName.c_str(), chosen, nullptr, nullptr)) return true;
-        utilStrLower(tryName.data());
-        if (visit(tryName.c_str(), chosen, nullptr, nullptr)) return true;
-        utilStrUpper(tryName.data());
-        if (visit(tryName.c_str(), chosen, nullptr, nullptr)) return true;
+        std::string       tryName = name;
+        const size_t      chosen  = chosenOf(name);
+        const FileFolder *here    = name[0] != '/' ? currentFolder : nullptr;
+        for (int32_t fold = 0; fold < 3; fold++) {
+            if (fold == 1) utilStrLower(tryName.data());
+            if (fold == 2) utilStrUpper(tryName.data());
+            if (visit(tryName.c_str(), chosen, here, here ? tryName.c_str() : nullptr)) return true;
+        }
     }
 
     while (*name && isFolded(uint8_t(*name), '/')) name++;
@@ -451,7 +457,7 @@ static bool visitDiskPlaces(const char *name, Visit visit)
     // the search folders: such a name is not looked for.
     if (utilCanonicalizePath(clean.data(), clean.size() + 1, 0) != 0) return false;
     clean.resize(strlen(clean.c_str()));
-    if (visit(("./" + clean).c_str(), 0, nullptr, nullptr)) return true;
+    if (visit(("./" + clean).c_str(), 0, currentFolder, currentFolder ? clean.c_str() : nullptr)) return true;
 
     std::string lower = clean, upper = clean;
     utilStrLower(lower.data());
@@ -467,17 +473,17 @@ static bool visitDiskPlaces(const char *name, Visit visit)
 
 // Opens a place a visit names: below its kept search folder, or walked from the start.
 static int openPlace(const char *path, size_t chosen, const FileFolder *in, const char *relative, int32_t rule,
-                     struct stat *st, FileReadRefusal *why)
+                     struct stat *st, FileReadRefusal *why, const FileMaker *maker)
 {
-    return in ? fileOpenIn(*in, relative, rule, st, why) : fileOpenBelow(path, chosen, rule, st, why);
+    return in ? fileOpenIn(*in, relative, rule, st, why, maker) : fileOpenBelow(path, chosen, rule, st, why, maker);
 }
 
-static void findOnDisk(const char *name, int32_t rule, DiskFind *found)
+static void findOnDisk(const char *name, int32_t rule, const FileMaker *maker, DiskFind *found)
 {
     if (!name) return;
-    visitDiskPlaces(name, [rule, found](const char *path, size_t chosen, const FileFolder *in, const char *relative) {
+    visitDiskPlaces(name, [rule, maker, found](const char *path, size_t chosen, const FileFolder *in, const char *relative) {
         FileReadRefusal why;
-        const int       fd = openPlace(path, chosen, in, relative, rule, &found->st, &why);
+        const int       fd = openPlace(path, chosen, in, relative, rule, &found->st, &why, maker);
         if (fd >= 0) {
             found->fd   = fd;
             found->path = path;
@@ -503,10 +509,10 @@ static void findOnDisk(const char *name, int32_t rule, DiskFind *found)
     });
 }
 
-int vfsFindOpen(const char *name, char **outPath, struct stat *st, int32_t *passedOver)
+int vfsFindOpen(const char *name, char **outPath, struct stat *st, int32_t *passedOver, const FileMaker *maker)
 {
     DiskFind found;
-    findOnDisk(name, FILE_READ_DATA, &found);
+    findOnDisk(name, FILE_READ_DATA, maker, &found);
     if (passedOver) *passedOver = found.passedOver;
     if (outPath) *outPath = found.fd >= 0 || found.error != ENOENT ? xstrdup(found.path.c_str()) : nullptr;
     if (found.fd >= 0) {
@@ -540,9 +546,47 @@ int32_t vfsIsOutrightPath(const char *path)
 
 int32_t vfsOpenUserName(const char *name) { return vfsOpenUserNameAs(name, FILE_READ_DATA); }
 
-int32_t vfsOpenUserNameAs(const char *name, int32_t rule)
+int32_t vfsOpenUserNameAs(const char *name, int32_t rule) { return vfsOpenUserNameFor(name, rule, nullptr); }
+
+int32_t vfsOpenUserNameFor(const char *name, int32_t rule, const FileMaker *maker)
 {
-    return vfsIsOutrightPath(name) ? openDiskPathAs(name, rule) : openAs(name, 0, rule);
+    return vfsIsOutrightPath(name) ? openDiskPathAs(name, rule, maker) : openAs(name, 0, rule, maker);
+}
+
+int64_t vfsHandleOwner(int32_t handle, char *file, size_t size, int32_t *member)
+{
+    if (size) file[0] = 0;
+    if (member) *member = 0;
+    if (!slotInTable(&openFiles, handle) || openFiles.values[handle] < 0) return -1;
+    int fd = -1;
+    const uint8_t kind = openFiles.kinds[handle];
+    if (kind == VFS_KIND_DISK) {
+        fd = openFiles.values[handle];
+    } else if (kind == VFS_KIND_ZIP) {
+        zipTakeReader(handle);
+        if (FILE *f = zipReaderFile()) fd = fileno(f);
+    } else {
+        // A group file held in another one is that one's.
+        int32_t g = kind;
+        for (int32_t hops = 0; g < VFS_MAXGROUPFILES && groupFiles.values[g] >= 0 && hops < VFS_MAXGROUPFILES; hops++) {
+            if (groupFiles.kinds[g] == VFS_KIND_DISK) {
+                fd = groupFiles.values[g];
+                break;
+            }
+            g = groupFiles.kinds[g];
+        }
+    }
+    if (member) *member = kind != VFS_KIND_DISK;
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) return -1;
+    // Named as the system has it: the descriptor's own path.
+    if (size) {
+        char    link[64];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t n = readlink(link, file, size - 1);
+        file[n > 0 ? n : 0] = 0;
+    }
+    return st.st_uid;
 }
 
 int32_t vfsIsFolderHandle(int32_t handle)
@@ -670,6 +714,12 @@ int32_t vfsAddSearchPath(const char *folder, int32_t userTag)
 
 int32_t vfsAddSearchPathBelow(const char *folder, size_t chosen, int32_t userTag, FileReadRefusal *refusedOut)
 {
+    return vfsAddSearchPathFor(folder, chosen, userTag, nullptr, refusedOut);
+}
+
+int32_t vfsAddSearchPathFor(const char *folder, size_t chosen, int32_t userTag, const FileMaker *maker,
+                            FileReadRefusal *refusedOut)
+{
     if (!folder) return -1;
     char *copy = xstrdup(folder);
     size_t len = strlen(copy);
@@ -677,7 +727,7 @@ int32_t vfsAddSearchPathBelow(const char *folder, size_t chosen, int32_t userTag
     // Opened once and kept: every name is then looked up below what was judged here.
     FileFolder      opened;
     FileReadRefusal refused;
-    const int       error = fileFolderOpen(copy, std::min(chosen, strlen(copy)), FILE_READ_DATA, &opened, &refused);
+    const int error = fileFolderOpen(copy, std::min(chosen, strlen(copy)), FILE_READ_DATA, &opened, &refused, maker);
     if (error) {
         if (refusedOut) *refusedOut = refused;
         else if (refused.kind != FILE_REFUSED_NONE)

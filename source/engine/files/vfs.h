@@ -86,9 +86,16 @@ void    vfsCloseInTable(int32_t handle, uint8_t *kinds, int32_t *values);
 // passed over (said once; *passedOver is set whenever one was), or the system's answer for the
 // first place that holds something of the player's that cannot be read, with *outPath naming it.
 // Another user's entry of any kind never stops the search.
-int vfsFindOpen(const char *name, char **outPath, struct stat *st, int32_t *passedOver);
+// With a maker (fileopen.h), what is found is read only when another user whose script names
+// it could read it.
+struct FileMaker;
+int vfsFindOpen(const char *name, char **outPath, struct stat *st, int32_t *passedOver, const FileMaker *maker = nullptr);
 // The same search, for where it found the name: 0 and a path to free, or -1.
 int32_t vfsFindFromPath(const char *name, char **outPath);
+// The folder the program has entered (kept, fileopen.h) for a while: names looked up in the
+// current folder are looked up below it, with the maker of the link that led there, until it
+// is set to none again. It must stay open meanwhile.
+void    vfsSetCurrentFolder(const FileFolder *folder);
 // A path that names a file outright: absolute, or climbing with "..".
 int32_t vfsIsOutrightPath(const char *path);
 // A name the user typed: a path that names a file outright is opened as given (vfsOpenDiskPath),
@@ -98,6 +105,13 @@ int32_t vfsOpenUserName(const char *name);
 // (a start-up script). On disk every opener passes over, as if it were not there, a file the
 // rule refuses (said once); vfsOpenUserName and every other opener read game data.
 int32_t vfsOpenUserNameAs(const char *name, int32_t rule);
+// The same for a name another user's script gives (maker, fileopen.h): what is found on disk,
+// by an outright path or below any folder, is read only when that user could read it.
+int32_t vfsOpenUserNameFor(const char *name, int32_t rule, const FileMaker *maker);
+// Whose file the handle reads: the owner of the file on disk, or of the group file or zip that
+// holds it, as its descriptor shows; -1 when unknown. *file gets that file's path, *member 1
+// when the handle reads a member of it.
+int64_t vfsHandleOwner(int32_t handle, char *file, size_t size, int32_t *member);
 // 1 when the handle is a folder on disk (which opens, but holds nothing to read).
 int32_t vfsIsFolderHandle(int32_t handle);
 // Why a name the user typed (vfsOpenUserName) gave no file to read, as the end of a sentence
@@ -124,6 +138,11 @@ int32_t     vfsAddSearchPath(const char *folder, int32_t userTag);   // 0, -1 no
 struct FileReadRefusal;
 int32_t     vfsAddSearchPathBelow(const char *folder, size_t chosen, int32_t userTag,
                                   FileReadRefusal *refused = nullptr);
+// The same for a folder another user's script adds (maker, fileopen.h; none for the player's
+// own): it is searched only when they could read it, and keeps the maker, so that what is found
+// below it is read only when they could read it too, whoever asks.
+int32_t     vfsAddSearchPathFor(const char *folder, size_t chosen, int32_t userTag, const FileMaker *maker,
+                                FileReadRefusal *refused = nullptr);
 int32_t     vfsRemoveSearchPath(const char *folder);
 void        vfsRemoveSearchPathsByUser(int32_t mask);
 const char *vfsNextSearchPath(int32_t restart);

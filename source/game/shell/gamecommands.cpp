@@ -56,14 +56,15 @@ int32_t console_ChangeLevel(const OsdFuncParm *parm)
 int32_t console_AddPath(const OsdFuncParm *parm)
 {
     if (parm->numparms != 1) return OSDCMD_SHOWHELP;
-    vfsAddSearchPath(parm->parms[0], 0);
+    // A folder another user's script adds is searched by the rule for their link, now and later.
+    vfsAddSearchPathFor(parm->parms[0], SIZE_MAX, 0, OSD_ScriptMaker());
     return OSDCMD_OK;
 }
 
 int32_t console_InitGroupFile(const OsdFuncParm *parm)
 {
     if (parm->numparms != 1) return OSDCMD_SHOWHELP;
-    vfsAddGroupFile(parm->parms[0]);
+    vfsAddGroupFile(parm->parms[0], OSD_ScriptMaker());
     return OSDCMD_OK;
 }
 

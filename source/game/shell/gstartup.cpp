@@ -47,7 +47,12 @@ static int32_t loadGameTiles(void)
     FileReadRefusal refused;
     const size_t    chosen = mod[0] == '/' ? mod.size() : 0;
     if (fileFolderOpen(mod.c_str(), chosen, FILE_READ_DATA, &folder, &refused) == 0) {
-        if (fchdir(folder.fd) == 0) result = loadTiles();
+        // What is read there keeps the maker of the link that led there.
+        if (fchdir(folder.fd) == 0) {
+            vfsSetCurrentFolder(&folder);
+            result = loadTiles();
+            vfsSetCurrentFolder(nullptr);
+        }
         fileFolderClose(&folder);
     } else if (refused.kind != FILE_REFUSED_NONE) {
         fileReadSayRefusal(refused.entry.c_str(), refused, "");

@@ -792,3 +792,198 @@ TEST(FileOpen, ManyRefusalsOfAFolderAreAFewLinesAndOneCount)
     });
     EXPECT_EQ(asked, line(refusal("/many", 5)));
 }
+
+// Another user's link, or a script of theirs (its writer given as the walk's maker), leads
+// only to what they could read themselves: their own files and folders, and root's that
+// everyone may read (a folder: read and search), through folders they could search. A folder
+// at the end is judged as a file is, so it is neither listed nor looked into. Root's script,
+// and the user's own reading, are as before.
+TEST(FileOpen, AnotherUsersLinkOrScriptLeadsOnlyToWhatTheyCouldRead)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
+    struct Entry {
+        const char *name;
+        const char *link;   // none for a file, "/" for a folder
+        uid_t       owner;
+        gid_t       group;
+        mode_t      mode;
+    };
+    enum Maker { None, Theirs, Roots };
+    struct Case {
+        const char        *name;
+        std::vector<Entry> entries;
+        const char        *path;
+        Maker              maker;        // the writer of a script that names the path
+        bool               refused;
+        const char        *through;      // the folder on the way named; none
+        mode_t             kind;         // what the end is
+        uid_t              target;
+    };
+    const Case kCases[] = {
+        {"their link to the user's private folder",
+         {{"mine/private", "/", kUser, kUser, 0700}, {"theirs/autoload", "../mine/private", kOther, kOther, 0}},
+         "theirs/autoload", None, true, nullptr, S_IFDIR, kUser},
+        {"their link to their own folder",
+         {{"theirs/sub", "/", kOther, kOther, 0755}, {"theirs/autoload", "sub", kOther, kOther, 0}},
+         "theirs/autoload", None, false, nullptr, S_IFDIR, 0},
+        {"their link to root's folder everyone may read", {{"theirs/autoload", "../rootdata", kOther, kOther, 0}},
+         "theirs/autoload", None, false, nullptr, S_IFDIR, 0},
+        {"their link to root's folder only the user's group may search",
+         {{"rootdata/priv", "/", 0, kUser, 0750}, {"theirs/autoload", "../rootdata/priv", kOther, kOther, 0}},
+         "theirs/autoload", None, true, nullptr, S_IFDIR, 0},
+        {"their link to root's file only the user's group may read",
+         {{"rootdata/g.txt", nullptr, 0, kUser, 0640}, {"theirs/a.cfg", "../rootdata/g.txt", kOther, kOther, 0}},
+         "theirs/a.cfg", None, true, nullptr, S_IFREG, 0},
+        {"their link to root's file everyone may read",
+         {{"rootdata/p.txt", nullptr, 0, 0, 0644}, {"theirs/a.cfg", "../rootdata/p.txt", kOther, kOther, 0}},
+         "theirs/a.cfg", None, false, nullptr, S_IFREG, 0},
+        {"their link through root's folder only the user's group may search",
+         {{"rootdata/priv", "/", 0, kUser, 0750}, {"rootdata/priv/p.txt", nullptr, 0, 0, 0644},
+          {"theirs/a.cfg", "../rootdata/priv/p.txt", kOther, kOther, 0}},
+         "theirs/a.cfg", None, true, "rootdata/priv", S_IFREG, 0},
+        {"their script names the user's file", {}, "mine/secret.txt", Theirs, true, nullptr, S_IFREG, kUser},
+        {"their script names the user's folder", {}, "mine", Theirs, true, nullptr, S_IFDIR, kUser},
+        {"their script names a file in the user's private folder",
+         {{"mine/private", "/", kUser, kUser, 0700}, {"mine/private/b.cfg", nullptr, kOther, kOther, 0644}},
+         "mine/private/b.cfg", Theirs, true, "mine/private", S_IFREG, kOther},
+        {"their script names their own file", {{"theirs/b.cfg", nullptr, kOther, kOther, 0644}}, "theirs/b.cfg",
+         Theirs, false, nullptr, S_IFREG, 0},
+        {"their script names root's file everyone may read", {{"rootdata/p.txt", nullptr, 0, 0, 0644}},
+         "rootdata/p.txt", Theirs, false, nullptr, S_IFREG, 0},
+        {"their script names root's file only the user's group may read", {{"rootdata/g.txt", nullptr, 0, kUser, 0640}},
+         "rootdata/g.txt", Theirs, true, nullptr, S_IFREG, 0},
+        {"their script names the user's file through the user's link",
+         {{"mine/a.cfg", "secret.txt", kUser, kUser, 0}}, "mine/a.cfg", Theirs, true, nullptr, S_IFREG, kUser},
+        {"root's script names the user's file", {}, "mine/secret.txt", Roots, false, nullptr, S_IFREG, 0},
+        {"the user names the user's file", {}, "mine/secret.txt", None, false, nullptr, S_IFREG, 0},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        Tree t;
+        for (const Entry &e : c.entries) {
+            const std::string path = t.dir.file(e.name);
+            const bool folder = e.link && std::string(e.link) == "/";
+            if (folder) {
+                ASSERT_EQ(mkdir(path.c_str(), e.mode), 0) << e.name;
+            } else if (e.link) {
+                ASSERT_EQ(symlink(e.link, path.c_str()), 0) << e.name;
+            } else {
+                t.dir.write(e.name, std::string("file ") + e.name + "\n");
+            }
+            ASSERT_EQ(lchown(path.c_str(), e.owner, e.group), 0) << e.name;
+            if (!e.link || folder) {
+                ASSERT_EQ(chmod(path.c_str(), e.mode), 0) << e.name;
+            }
+        }
+        const std::string path = t.dir.file(c.path);
+        FileMaker         maker;
+        maker.uid    = c.maker == Theirs ? int64_t(kOther) : c.maker == Roots ? int64_t(0) : int64_t(FILE_NO_LINK_MAKER);
+        maker.script = "/their/game/lev1.cfg";
+        ActingAsUser user;
+        ASSERT_TRUE(user.dropped);
+        // Opened as a file or a folder to list is, and as a folder to keep.
+        struct stat     st {};
+        FileReadRefusal refused;
+        const int       fd = fileOpenBelow(path.c_str(), path.size(), FILE_READ_DATA, &st, &refused, &maker);
+        if (fd >= 0) close(fd);
+        EXPECT_EQ(fd >= 0, !c.refused) << strerror(errno);
+        if (c.refused) {
+            EXPECT_EQ(errno, EACCES);
+            EXPECT_EQ(refused.kind, FILE_REFUSED_LINK_TARGET);
+            EXPECT_EQ(refused.owner, kOther);
+            EXPECT_EQ(refused.mode, c.kind);
+            EXPECT_EQ(refused.through, c.through ? t.dir.file(c.through) : "");
+            if (!c.through) {
+                EXPECT_EQ(refused.target, c.target);
+            }
+            EXPECT_EQ(refused.script, c.maker == Theirs);
+            EXPECT_EQ(refused.entry, c.maker == Theirs ? maker.script : t.dir.file(c.entries.back().name));
+        } else {
+            EXPECT_EQ(st.st_mode & S_IFMT, c.kind);
+        }
+        if (c.kind != S_IFDIR) continue;
+        FileFolder      kept;
+        FileReadRefusal keptRefused;
+        const int       error = fileFolderOpen(path.c_str(), path.size(), FILE_READ_DATA, &kept, &keptRefused, &maker);
+        EXPECT_EQ(error, c.refused ? EACCES : 0);
+        EXPECT_EQ(keptRefused.kind, refused.kind);
+        fileFolderClose(&kept);
+    }
+}
+
+// A folder kept with another user's script as its maker (a search folder that script added)
+// keeps it: what is found below it later is read only when that user could read it, whoever
+// asks; the maker of a script another script runs is both scripts' writers together.
+TEST(FileOpen, AFolderAScriptAddedKeepsItsWriter)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
+    Tree t;
+    t.file("rootdata/mine.cfg", kUser, "the user's file\n");
+    t.file("rootdata/theirs.cfg", kOther, "their file\n");
+    t.file("rootdata/roots.cfg", 0, "root's file\n");
+    FileMaker maker;
+    maker.uid    = kOther;
+    maker.script = "/their/game/lev1.cfg";
+    ActingAsUser user;
+    ASSERT_TRUE(user.dropped);
+    FileReadRefusal refused;
+    FileFolder      kept, plain;
+    ASSERT_EQ(fileFolderOpen(t.dir.file("rootdata").c_str(), SIZE_MAX, FILE_READ_DATA, &kept, &refused, &maker), 0);
+    ASSERT_EQ(fileFolderOpen(t.dir.file("rootdata").c_str(), SIZE_MAX, FILE_READ_DATA, &plain, &refused), 0);
+    EXPECT_EQ(kept.linkMaker, int64_t(kOther));
+    EXPECT_TRUE(kept.script);
+    EXPECT_EQ(plain.linkMaker, FILE_NO_LINK_MAKER);
+    const struct {
+        const char *name;
+        bool        inKept, inPlain;
+    } kNames[] = {{"mine.cfg", false, true}, {"theirs.cfg", true, true}, {"roots.cfg", true, true}};
+    for (const auto &n : kNames) {
+        SCOPED_TRACE(n.name);
+        struct stat st {};
+        for (const auto &[folder, want] : {std::pair<FileFolder *, bool>{&kept, n.inKept}, {&plain, n.inPlain}}) {
+            const int fd = fileOpenIn(*folder, n.name, FILE_READ_DATA, &st, &refused);
+            EXPECT_EQ(fd >= 0, want);
+            if (fd >= 0) close(fd);
+            if (!want) {
+                EXPECT_TRUE(refused.script);
+                EXPECT_EQ(refused.entry, maker.script);
+                EXPECT_EQ(fileReadRefusalText(refused),
+                          "it is named by /their/game/lev1.cfg, a script user 4321 wrote, and leads to a file of yours: "
+                          "another user's script reads only what that user could read, their own files and root's "
+                          "that everyone may read");
+            }
+        }
+        // A name given by their script in the user's plain folder is judged the same way.
+        const int fd = fileOpenIn(plain, n.name, FILE_READ_DATA, &st, &refused, &maker);
+        EXPECT_EQ(fd >= 0, n.inKept);
+        if (fd >= 0) close(fd);
+    }
+    fileFolderClose(&kept);
+    fileFolderClose(&plain);
+
+    // Scripts run by scripts: the writers together.
+    const FileMaker none;
+    EXPECT_EQ(fileMakerJoined(none, kUser, "a").uid, FILE_NO_LINK_MAKER);
+    EXPECT_EQ(fileMakerJoined(none, 0, "a").uid, FILE_NO_LINK_MAKER);
+    EXPECT_EQ(fileMakerJoined(none, kOther, "a").uid, int64_t(kOther));
+    EXPECT_EQ(fileMakerJoined(maker, kUser, "a").uid, int64_t(kOther));
+    EXPECT_EQ(fileMakerJoined(maker, 0, "a").script, maker.script);
+    EXPECT_EQ(fileMakerJoined(maker, kOther + 1, "a").uid, FILE_LINK_MAKERS);
+}
+
+// The new reasons, in the words of the others.
+TEST(FileOpen, WhereAnotherUsersLinkMayNotLeadIsSaid)
+{
+    FileReadRefusal folder{FILE_REFUSED_LINK_TARGET, "/t/autoload", "/t", 4321, true, S_IFDIR, 4322};
+    FileReadRefusal roots{FILE_REFUSED_LINK_TARGET, "/t/a.cfg", "/t", 4321, true, S_IFREG, 0};
+    FileReadRefusal through{FILE_REFUSED_LINK_TARGET, "/t/d", "/t", 4321, false, S_IFREG, 0};
+    through.through = "/r/priv";
+    const std::string rule = ": another user's link is followed to only what that user could read, their own files "
+                             "and root's that everyone may read";
+    EXPECT_EQ(fileReadRefusalText(folder), "it is a link that user 4321 made in /t, and leads to a folder of user 4322's" + rule);
+    EXPECT_EQ(fileReadRefusalText(roots),
+              "it is a link that user 4321 made in /t, and leads to a file of root's that not everyone may read" + rule);
+    EXPECT_EQ(fileReadRefusalText(through), "it is reached through /t/d, a link that user 4321 made, and its way goes "
+                                            "through /r/priv, a folder user 4321 could not search" + rule);
+    EXPECT_EQ(fileReadRefusalAdvice(folder), "The link and the folder are left as they are.");
+}
