@@ -504,15 +504,6 @@ void giveGameFolder(const Machine &m, uid_t owner)
     EXPECT_EQ(chown(m.data.c_str(), owner, owner), 0);
 }
 
-// The checksum of a text, as fileinfo shows it and as numbers.
-std::vector<std::string> crcTexts(const std::string &text)
-{
-    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef *>(text.data()), uInt(text.size())));
-    char           hex[16];
-    snprintf(hex, sizeof hex, "%08X", crc);
-    return {hex, std::to_string(crc), std::to_string(int32_t(crc))};
-}
-
 }  // namespace
 
 // A game folder another user installed (-j, 0755, theirs, with the episode) whose level script
@@ -559,7 +550,7 @@ TEST(ProgramSharedLookups, AnotherUsersScriptReadsOnlyWhatTheyCouldRead)
             EXPECT_TRUE(contains(stdoutTxt, kLevelStarted)) << "stdout.txt was not written\n" << run.err;
         }
         // An unknown command is said by its first word: the second line shows only when read.
-        std::vector<std::string> given = crcTexts(pin);
+        std::vector<std::string> given = crc32Texts(pin);
         given.insert(given.end(), {kSecretLines[0], privateLine, "File size: 5 bytes"});
         if (c.owner != kOther) {
             // fileinfo shows the checksum in hexadecimal.

@@ -198,7 +198,7 @@ int refuseTarget(const Walk &w, FileReadRefusal *refused, const struct stat &st,
     const std::string folder = slash == 0 ? "/" : slash == std::string::npos ? "" : link.substr(0, slash);
     refuse(refused, FILE_REFUSED_LINK_TARGET, link, folder, w.makerOwner, w.makerNamed, st.st_mode);
     refused->target  = st.st_uid;
-    refused->through = through.empty() ? "" : fromRoot(through);
+    refused->through = through.empty() ? "" : filePathShown(through);
     if (w.makerScript) {
         // A script is named as the console found it (a member of a group file has no folder).
         refused->entry  = w.makerLink;

@@ -11,6 +11,7 @@
 
 #include "control.h"
 #include "filesave.h"
+#include "fileopen.h"
 #include "gameclock.h"
 #include "gameglobals.h"
 #include "gamestate.h"
@@ -153,7 +154,7 @@ void OpenDemoFiles(int32_t record, int32_t playback, const std::string &modFolde
             (void)closeAtExit;
         } else {
             logPrintf("Can't open demo file DATA.VCR for recording\n");
-            logPrintf("%s: %s\n", userfileShownPath(path.c_str()).c_str(), strerror(recordSave.error));
+            logPrintf("%s: %s\n", filePathShown(path.c_str()).c_str(), strerror(recordSave.error));
         }
     }
     if (playback) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fileopen.h"
 #include "log.h"
 #include "render_view.h"
 #include "safefile.h"
@@ -248,13 +249,13 @@ int32_t SaveMapSnapshot(int32_t n)
     std::vector<uint8_t> bytes;
     if (!BuildMapSnapshot(&bytes)) {
         logPrintf("Map snapshot %s not saved: sprites numbered %zu and above are in use\n",
-                  userfileShownPath(name).c_str(), kSnapshotSprites);
+                  filePathShown(name).c_str(), kSnapshotSprites);
         return 0;
     }
     errno = 0;
     if (SafeWriteFile(name, bytes.data(), bytes.size()) != 0) {
         const int error = errno;
-        logPrintf("Map snapshot %s not saved: %s\n", userfileShownPath(name).c_str(), strerror(error ? error : EIO));
+        logPrintf("Map snapshot %s not saved: %s\n", filePathShown(name).c_str(), strerror(error ? error : EIO));
         return 0;
     }
     return 1;
@@ -276,10 +277,10 @@ int32_t LoadMapSnapshot(int32_t n)
                             : error == EINVAL   ? "not a regular file"
                             : error             ? strerror(error)
                                                 : "it is longer than any snapshot";
-        logPrintf("Map snapshot %s not loaded: %s\n", userfileShownPath(from.empty() ? name : from.c_str()).c_str(), why);
+        logPrintf("Map snapshot %s not loaded: %s\n", filePathShown(from.empty() ? name : from.c_str()).c_str(), why);
         return 0;
     }
     if (ApplyMapSnapshot(bytes.data(), size_t(got))) return 1;
-    logPrintf("Map snapshot %s not loaded: %s\n", userfileShownPath(from.c_str()).c_str(), problem);
+    logPrintf("Map snapshot %s not loaded: %s\n", filePathShown(from.c_str()).c_str(), problem);
     return 0;
 }

@@ -17,7 +17,7 @@ int32_t SafeReadFile(const char *path, void *buffer, int32_t maxSize)
     FileReadRefusal refused;
     const int       fd = fileOpenChecked(path, FILE_READ_OWN, &st, &refused);
     if (fd < 0 && refused.kind != FILE_REFUSED_NONE) {
-        fileReadSayRefusal(userfileShownPath(path).c_str(), refused, "");
+        fileReadSayRefusal(filePathShown(path).c_str(), refused, "");
         errno = EACCES;
         return kSafeBroken;
     }

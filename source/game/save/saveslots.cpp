@@ -48,7 +48,7 @@ struct SlotFile {
 void noteProblem(int error) { snprintf(fileProblem, sizeof fileProblem, "%s", strerror(error ? error : EIO)); }
 
 // The slot file as a player finds it: named from the root, whatever the current folder is.
-std::string shown(const char *path) { return userfileShownPath(path); }
+std::string shown(const char *path) { return filePathShown(path); }
 
 // The slot file opened once, as the player's own: a descriptor, or -1 with errno set. Another
 // user's where others could have put it, or their link in a shared folder, is said once and

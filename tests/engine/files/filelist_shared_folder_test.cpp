@@ -137,9 +137,9 @@ TEST_F(FileListSharedFolder, AnotherUsersFilesLookedForAreNotSaidToBeMissing)
                 });
             });
         }
-        EXPECT_EQ(linesWith(err, t.shared + "/autoload", "is not read"), 1u) << err;
-        EXPECT_EQ(linesWith(log, "autoload/add", "does not exist"), 0u) << log;
-        EXPECT_EQ(linesWith(log, "Error: file \"nowhere/gone.png\"", "does not exist"), 1u) << log;
+        EXPECT_EQ(linesWith(err, {t.shared + "/autoload", "is not read"}).size(), 1u) << err;
+        EXPECT_EQ(linesWith(log, {"autoload/add", "does not exist"}).size(), 0u) << log;
+        EXPECT_EQ(linesWith(log, {"Error: file \"nowhere/gone.png\"", "does not exist"}).size(), 1u) << log;
         vfsRemoveSearchPathsByUser(-1);
     }
 }

@@ -260,14 +260,14 @@ TEST_F(VfsSharedLookups, WhatIsReadIsWhatWasJudgedNeverThePlayersBytes)
         SharedTree t(dir);
         const std::string theirs = dir.file("theirs"), secret = dir.file("mine/secret");
         ASSERT_EQ(mkdir(theirs.c_str(), 0755), 0);
-        giveToOther(theirs);
+        handOver(theirs, kOther);
         dir.write("mine/secret", c.secret);
         ASSERT_EQ(lchown(secret.c_str(), 65534, 65534), 0);
         ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
-        putTheirs(theirs + "/" + c.entry, Kind::File, c.theirs);
+        makeOwnedEntry(theirs + "/" + c.entry, Kind::File, kOther, c.theirs);
         const std::string link = theirs + "/." + c.entry;
         ASSERT_EQ(symlink(secret.c_str(), link.c_str()), 0);
-        giveToOther(link);
+        handOver(link, kOther);
         ASSERT_EQ(chdir(t.here.c_str()), 0);
         ASSERT_EQ(vfsAddSearchPath(theirs.c_str(), 0), 0);
         const bool mount = c.read != std::string(c.entry);
