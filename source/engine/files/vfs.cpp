@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "descriptors.h"
 #include "fileopen.h"
 #include "grp.h"
 #include "log.h"
@@ -180,6 +181,7 @@ struct DiskFind {
     struct stat st {};
     bool        passedOver = false;   // another user's entry was passed over on the way
     int         error = ENOENT;
+    VfsPlace   *place = nullptr;      // filled when wanted, with how it was found
 };
 static void findOnDisk(const char *name, int32_t rule, DiskFind *found);
 
@@ -426,12 +428,16 @@ static bool visitDiskPlaces(const char *name, Visit visit)
     std::string lower = clean, upper = clean;
     utilStrLower(lower.data());
     utilStrUpper(upper.data());
-    for (SearchPath *sp = searchPaths; sp; sp = sp->next)
+    for (SearchPath *sp = searchPaths; sp; sp = sp->next) {
+        SearchFolderUse   use;
+        const FileFolder *in = vfsSearchFolder(sp, &use);
+        if (!in) continue;
         for (const std::string *t : {&clean, &lower, &upper}) {
             // The same name twice (no letters to fold) is the same place.
             if ((t == &lower && lower == clean) || (t == &upper && (upper == clean || upper == lower))) continue;
-            if (visit((sp->path + *t).c_str(), strlen(sp->path), sp->folder, t->c_str())) return true;
+            if (visit((sp->path + *t).c_str(), strlen(sp->path), in, t->c_str())) return true;
         }
+    }
     return false;
 }
 
@@ -451,6 +457,21 @@ static void findOnDisk(const char *name, int32_t rule, DiskFind *found)
         if (fd >= 0) {
             found->fd   = fd;
             found->path = path;
+            if (found->place) {
+                VfsPlace &p = *found->place;
+                if (in) {
+                    p.folder.name      = in->name;
+                    p.folder.linkMaker = in->linkMaker;
+                    p.folder.link      = in->link;
+                    p.relative         = relative;
+                    p.chosen           = 0;
+                } else {
+                    // From the root, as the current folder is now: the start of a relative walk.
+                    p.relative = placeForPlayer(path);
+                    const size_t tail = strlen(path) - (strncmp(path, "./", 2) == 0 ? 2 : 0);
+                    p.chosen = path[0] == '/' ? chosen : p.relative.size() > tail ? p.relative.size() - tail - 1 : 0;
+                }
+            }
             return true;
         }
         if (why.kind != FILE_REFUSED_NONE) {
@@ -475,7 +496,13 @@ static void findOnDisk(const char *name, int32_t rule, DiskFind *found)
 
 int vfsFindOpen(const char *name, char **outPath, struct stat *st, int32_t *passedOver)
 {
+    return vfsFindOpenPlace(name, outPath, st, passedOver, nullptr);
+}
+
+int vfsFindOpenPlace(const char *name, char **outPath, struct stat *st, int32_t *passedOver, VfsPlace *place)
+{
     DiskFind found;
+    found.place = place;
     findOnDisk(name, FILE_READ_DATA, &found);
     if (passedOver) *passedOver = found.passedOver;
     if (outPath) *outPath = found.fd >= 0 || found.error != ENOENT ? xstrdup(found.path.c_str()) : nullptr;
@@ -485,6 +512,36 @@ int vfsFindOpen(const char *name, char **outPath, struct stat *st, int32_t *pass
     }
     errno = found.error != ENOENT ? found.error : found.passedOver ? EACCES : ENOENT;
     return -1;
+}
+
+VfsPlace vfsPlaceOfPath(const char *path)
+{
+    VfsPlace p;
+    if (!path) return p;
+    p.relative = placeForPlayer(path);
+    p.chosen   = p.relative.size();
+    return p;
+}
+
+int vfsOpenPlace(const VfsPlace &place, struct stat *st)
+{
+    FileReadRefusal refused;
+    if (place.folder.name.empty()) return fileOpenBelow(place.relative.c_str(), place.chosen, FILE_READ_DATA, st, &refused);
+    // Below the search folder it was found in, while that keeps its descriptor.
+    for (const SearchPath *sp = searchPaths; sp; sp = sp->next)
+        if (sp->folder->fd >= 0 && sp->folder->linkMaker == place.folder.linkMaker && sp->folder->name == place.folder.name)
+            return fileOpenIn(*sp->folder, place.relative.c_str(), FILE_READ_DATA, st, &refused);
+    FileFolder again;
+    if (fileFolderOpen(place.folder.name.c_str(), place.folder.name.size(), FILE_READ_DATA, &again, &refused) != 0)
+        return -1;
+    // Judged as it was when found: the maker of a link on the way then is kept.
+    again.linkMaker = place.folder.linkMaker;
+    again.link      = place.folder.link;
+    const int fd    = fileOpenIn(again, place.relative.c_str(), FILE_READ_DATA, st, &refused);
+    const int error = errno;
+    fileFolderClose(&again);
+    errno = error;
+    return fd;
 }
 
 int32_t vfsFindFromPath(const char *name, char **outPath)
@@ -669,28 +726,83 @@ int32_t vfsAddSearchPathBelow(const char *folder, size_t chosen, int32_t userTag
     // Opened once and kept: every name is then looked up below what was judged here.
     FileFolder      opened;
     FileReadRefusal refused;
-    const int       error = fileFolderOpen(copy, std::min(chosen, strlen(copy)), FILE_READ_DATA, &opened, &refused);
+    const size_t    below = std::min(chosen, strlen(copy));
+    int             error = fileFolderOpen(copy, below, FILE_READ_DATA, &opened, &refused);
+    if (fileDescriptorsRanOut(error)) {
+        // The containers' open descriptors are only kept to be quick: let them go and try again.
+        zipDropOpenContainers();
+        error = fileFolderOpen(copy, below, FILE_READ_DATA, &opened, &refused);
+    }
     if (error) {
         if (refused.kind != FILE_REFUSED_NONE)
             fileReadSayRefusal(placeForPlayer(copy).c_str(), refused, "It is not searched for game data.");
+        if (fileDescriptorsRanOut(error)) fileDescriptorsSayRanOut(placeForPlayer(copy).c_str());
         free(copy);
-        return error == ENOENT ? -2 : -1;
+        return fileDescriptorsRanOut(error) ? VFS_NO_DESCRIPTORS : error == ENOENT ? -2 : -1;
     }
     free(copy);
+
+    // The same folder added again (another name for it, or a script that adds it at every
+    // level) is the one already searched: nothing more is kept or said for it. Reached through
+    // another user's link, it is judged by that link's maker, so it is only the same with the same one.
+    struct stat st;
+    if (fstat(opened.fd, &st) != 0) {
+        fileFolderClose(&opened);
+        return -1;
+    }
+    for (SearchPath *sp = searchPaths; sp; sp = sp->next)
+        if (sp->device == st.st_dev && sp->inode == st.st_ino && sp->folder->linkMaker == opened.linkMaker) {
+            fileFolderClose(&opened);
+            return 0;
+        }
+    // Past the run's kept descriptors the folder is opened again for each lookup instead.
+    if (!fileDescriptorKeep()) fileFolderClose(&opened);
 
     SearchPath *sp = static_cast<SearchPath *>(xmalloc(sizeof(SearchPath)));
     sp->path = normaliseFolder(folder, &sp->length);
     if (sp->length > searchPathMaxLength) searchPathMaxLength = sp->length;
     sp->user = userTag;
     sp->folder = new FileFolder(std::move(opened));
+    sp->device = st.st_dev;
+    sp->inode  = st.st_ino;
     sp->next = searchPaths;
     searchPaths = sp;
     logPrintf("Using %s for game data\n", sp->path);
     return 0;
 }
 
+SearchFolderUse::~SearchFolderUse()
+{
+    if (!opened) return;
+    fileFolderClose(opened);
+    delete opened;
+}
+
+const FileFolder *vfsSearchFolder(const SearchPath *sp, SearchFolderUse *use)
+{
+    if (!sp || !sp->folder) return nullptr;
+    if (sp->folder->fd >= 0) return sp->folder;
+    FileFolder      again;
+    FileReadRefusal refused;
+    struct stat     st;
+    const std::string &name = sp->folder->name;
+    if (fileFolderOpen(name.c_str(), name.size(), FILE_READ_DATA, &again, &refused) != 0) return nullptr;
+    if (fstat(again.fd, &st) != 0 || st.st_dev != sp->device || st.st_ino != sp->inode) {
+        fileFolderClose(&again);
+        static std::set<std::string> &said = *new std::set<std::string>;
+        if (said.insert(name).second)
+            logPrintf("%s is no longer the folder that was added for game data: it is not searched.\n", name.c_str());
+        return nullptr;
+    }
+    // Judged as when it was added: the maker of a link on the way then is kept.
+    use->opened            = new FileFolder(*sp->folder);
+    use->opened->fd        = again.fd;
+    return use->opened;
+}
+
 static void freeSearchPath(SearchPath *sp)
 {
+    if (sp->folder->fd >= 0) fileDescriptorRelease();
     fileFolderClose(sp->folder);
     delete sp->folder;
     free(sp->path);
