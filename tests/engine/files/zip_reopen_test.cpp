@@ -1,0 +1,100 @@
+// zip_reopen_test.cpp: a mounted zip holds no descriptor of its own for the run. Its members
+// are read through the zip opened again the way it was found, and only when that is still the
+// file mounted: a zip replaced meanwhile (another zip, a link to another file) gives nothing,
+// said once; many zips mounted cost the few kept open, not one descriptor each.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <dirent.h>
+#include <string>
+#include <unistd.h>
+
+#include "capture.h"
+#include "containers.h"
+#include "files_fixture.h"
+#include "grp.h"
+#include "vfs.h"
+#include "zip.h"
+
+namespace {
+
+int32_t openDescriptors(void)
+{
+    int32_t n = 0;
+    if (DIR *d = opendir("/proc/self/fd")) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.') n++;
+        closedir(d);
+    }
+    return n;
+}
+
+Bytes zipHolding(const std::string &member, const std::string &text)
+{
+    return ZipWriter().stored(member, bytesOf(text)).finish();
+}
+
+class ZipReopen : public FilesTest {};
+
+}  // namespace
+
+// The zip at the name mounted is replaced after the mount: by another zip holding the same
+// member, or by a link to the player's private zip elsewhere. Its member is then not read (and
+// never the new file's bytes), said once however often it is asked for; left as it was, it is
+// read again and again, also once the open zips were let go.
+TEST_F(ZipReopen, AMemberIsReadOnlyFromTheFileMounted)
+{
+    enum class Change { None, OtherZip, LinkToPrivate };
+    struct Case {
+        const char *name;
+        Change      change;
+    };
+    const Case kCases[] = {{"left as it was", Change::None},
+                           {"replaced by another zip", Change::OtherZip},
+                           {"replaced by a link to a private zip", Change::LinkToPrivate}};
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = std::string("case") + std::to_string(&c - kCases);
+        put(folder + "/data/addon.zip", zipHolding("note.txt", "MOUNTED"));
+        put(folder + "/private/secret.zip", zipHolding("note.txt", "PRIVATE"));
+        put(folder + "/other.zip", zipHolding("note.txt", "OTHER"));
+        ASSERT_EQ(vfsAddSearchPath(full(folder + "/data").c_str(), 1), 0);
+        ASSERT_EQ(vfsAddGroupFile("addon.zip"), VFS_MAXGROUPFILES) << vfsGroupFileRefusal();
+        EXPECT_EQ(openText("note.txt"), "MOUNTED");
+        const std::string mounted = full(folder + "/data/addon.zip");
+        if (c.change == Change::OtherZip) ASSERT_EQ(rename(full(folder + "/other.zip").c_str(), mounted.c_str()), 0);
+        if (c.change == Change::LinkToPrivate) {
+            ASSERT_EQ(unlink(mounted.c_str()), 0);
+            ASSERT_EQ(symlink(full(folder + "/private/secret.zip").c_str(), mounted.c_str()), 0);
+        }
+        const std::string said = captureLogText([&] {
+            for (int32_t again = 0; again < 3; again++) {
+                zipDropOpenContainers();   // as when many others were read since
+                const std::string read = openText("note.txt");
+                EXPECT_EQ(read, c.change == Change::None ? "MOUNTED" : "<none>");
+            }
+        });
+        const std::string line =
+            "Zip file \"" + mounted + "\" is no longer the file that was mounted (it was removed or replaced): its members are not read.\n";
+        EXPECT_EQ(said, c.change == Change::None ? "" : line);
+        vfsRemoveSearchPathsByUser(1);
+        zipForgetContainers();
+    }
+}
+
+// 300 zips mounted hold no more descriptors than the few kept open, and every member of
+// every one is read, in turn and again.
+TEST_F(ZipReopen, ManyZipsHoldTheDescriptorsOfAFew)
+{
+    constexpr int32_t kZips = 300;
+    for (int32_t i = 0; i < kZips; i++)
+        put("data/mod" + std::to_string(i) + ".zip", zipHolding("m" + std::to_string(i) + ".txt", std::to_string(i)));
+    ASSERT_EQ(vfsAddSearchPath("data", 1), 0);
+    const int32_t before = openDescriptors();
+    for (int32_t i = 0; i < kZips; i++)
+        ASSERT_EQ(vfsAddGroupFile(("mod" + std::to_string(i) + ".zip").c_str()), VFS_MAXGROUPFILES) << i;
+    EXPECT_LE(openDescriptors(), before + 8) << "one descriptor kept for each zip";
+    for (int32_t round = 0; round < 2; round++)
+        for (int32_t i = 0; i < kZips; i++) EXPECT_EQ(openText("m" + std::to_string(i) + ".txt"), std::to_string(i));
+    EXPECT_LE(openDescriptors(), before + 8);
+}
