@@ -58,8 +58,14 @@ TEST_F(ZipReopen, AMemberIsReadOnlyFromTheFileMounted)
         put(folder + "/data/addon.zip", zipHolding("note.txt", "MOUNTED"));
         put(folder + "/private/secret.zip", zipHolding("note.txt", "PRIVATE"));
         put(folder + "/other.zip", zipHolding("note.txt", "OTHER"));
+        // Read between the tries, so that the zip is not among those kept open.
+        constexpr int32_t kFillers = 12;
+        for (int32_t i = 0; i < kFillers; i++)
+            put(folder + "/data/fill" + std::to_string(i) + ".zip", zipHolding("fill" + std::to_string(i) + ".txt", "x"));
         ASSERT_EQ(vfsAddSearchPath(full(folder + "/data").c_str(), 1), 0);
         ASSERT_EQ(vfsAddGroupFile("addon.zip"), VFS_MAXGROUPFILES) << vfsGroupFileRefusal();
+        for (int32_t i = 0; i < kFillers; i++)
+            ASSERT_EQ(vfsAddGroupFile(("fill" + std::to_string(i) + ".zip").c_str()), VFS_MAXGROUPFILES);
         EXPECT_EQ(openText("note.txt"), "MOUNTED");
         const std::string mounted = full(folder + "/data/addon.zip");
         if (c.change == Change::OtherZip) ASSERT_EQ(rename(full(folder + "/other.zip").c_str(), mounted.c_str()), 0);
@@ -69,7 +75,7 @@ TEST_F(ZipReopen, AMemberIsReadOnlyFromTheFileMounted)
         }
         const std::string said = captureLogText([&] {
             for (int32_t again = 0; again < 3; again++) {
-                zipDropOpenContainers();   // as when many others were read since
+                for (int32_t i = 0; i < kFillers; i++) EXPECT_EQ(openText("fill" + std::to_string(i) + ".txt"), "x");
                 const std::string read = openText("note.txt");
                 EXPECT_EQ(read, c.change == Change::None ? "MOUNTED" : "<none>");
             }
