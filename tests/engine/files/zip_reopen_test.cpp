@@ -1,12 +1,14 @@
 // zip_reopen_test.cpp: a mounted zip holds no descriptor of its own for the run. Its members
 // are read through the zip opened again the way it was found, and only when that is still the
 // file mounted: a zip replaced meanwhile (another zip, a link to another file) gives nothing,
-// said once; many zips mounted cost the few kept open, not one descriptor each.
+// said once; many zips mounted cost the few kept open, not one descriptor each. Open files that
+// run out all the same are said once, in words that say so, not taken for a missing folder.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <dirent.h>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "capture.h"
@@ -103,4 +105,47 @@ TEST_F(ZipReopen, ManyZipsHoldTheDescriptorsOfAFew)
     for (int32_t round = 0; round < 2; round++)
         for (int32_t i = 0; i < kZips; i++) EXPECT_EQ(openText("m" + std::to_string(i) + ".txt"), std::to_string(i));
     EXPECT_LE(openDescriptors(), before + 8);
+}
+
+// With no descriptor left, a folder to search and a zip to mount are refused as the open files
+// running out, said once with what helps; not as a folder that is not one, nor as a file
+// missing. Once descriptors are free again, both are used.
+TEST_F(ZipReopen, OpenFilesRunningOutAreSaidOnceAsThat)
+{
+    put("data/a.txt", "a");
+    put("more/b.txt", "b");
+    put("addon.zip", zipHolding("c.txt", "c"));
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = dup(0);
+    ASSERT_GE(lowestFree, 0);
+    close(lowestFree);
+    int32_t     folder = 0, another = 0, group = 0;
+    std::string refusal;
+    const std::string said = captureStderr([&] {
+        rlimit none = saved;
+        none.rlim_cur = rlim_t(lowestFree);   // the next descriptor would be past the limit
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+        folder  = vfsAddSearchPath("data", 1);
+        another = vfsAddSearchPath("more", 1);
+        group   = vfsAddGroupFile("addon.zip");
+        refusal = vfsGroupFileRefusal();
+        setrlimit(RLIMIT_NOFILE, &saved);
+    });
+    for (const int32_t r : {folder, another}) {
+        EXPECT_NE(r, 0);
+        EXPECT_NE(r, -1) << "taken for something that is not a folder";
+        EXPECT_NE(r, -2) << "taken for a folder that is not there";
+    }
+    EXPECT_EQ(group, -1);
+    EXPECT_EQ(refusal, "the open files ran out");
+    size_t lines = 0;
+    for (size_t p = said.find("ran out of open files"); p != std::string::npos; p = said.find("ran out of open files", p + 1))
+        lines++;
+    EXPECT_EQ(lines, 1u) << said;
+    EXPECT_NE(said.find("ulimit -n"), std::string::npos) << said;
+    ASSERT_EQ(vfsAddSearchPath("data", 1), 0);
+    EXPECT_EQ(openText("a.txt"), "a");
+    EXPECT_EQ(vfsAddGroupFile("addon.zip"), VFS_MAXGROUPFILES);
+    EXPECT_EQ(openText("c.txt"), "c");
 }
