@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -404,6 +405,17 @@ int32_t vfsIsZipHandle(int32_t handle)
 // length of the folder the player chose, see fileOpenBelow), then the current folder and every
 // search folder, each with the name as given, lower- and upper-cased. A search folder's places
 // come with the folder, kept open, and the name relative to it. True when a visit stopped the walk.
+// Whether any of the names may be in the folder: false only when the system says each is not
+// there.
+static bool mayHoldAny(const std::string &folder, std::initializer_list<const std::string *> names)
+{
+    for (const std::string *n : names) {
+        struct stat st;
+        if (lstat(filePathJoined(folder, *n).c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return true;
+    }
+    return false;
+}
+
 template <class Visit>
 static bool visitDiskPlaces(const char *name, Visit visit)
 {
@@ -429,6 +441,10 @@ static bool visitDiskPlaces(const char *name, Visit visit)
     utilStrLower(lower.data());
     utilStrUpper(upper.data());
     for (SearchPath *sp = searchPaths; sp; sp = sp->next) {
+        // A folder without its descriptor is opened again only when the name may be there:
+        // most lookups ask every folder for a name few of them hold. What is read is still
+        // looked up below the folder opened again and checked.
+        if (sp->folder->fd < 0 && !mayHoldAny(sp->folder->name, {&clean, &lower, &upper})) continue;
         SearchFolderUse   use;
         const FileFolder *in = vfsSearchFolder(sp, &use);
         if (!in) continue;
