@@ -46,7 +46,10 @@
 #   -d N       depth of the deep data set (40)
 #   -l         also time a level change (shallow and deep)
 #   -r FILE    the recording played for a level change (bench/levelchange.vcr)
-#   -s LIST    scenarios to time, comma-separated: shallow,deep,shallow-change,deep-change
+#   -z N       zips in the player's autoload folder for the autoload scenario (2000)
+#   -s LIST    scenarios to time, comma-separated: shallow,deep,shallow-change,deep-change,autoload
+#              (autoload: the episode without the definitions file, and -z small zips, one member
+#              each, in the profile's autoload folder with NoAutoLoad = 0 in the settings)
 #   -o DIR     work folder: the data sets, each run's raw figures (runs.csv) and the table
 #              (table.md); a new folder under /tmp by default. Data sets already there are reused.
 #   -j N       compile jobs when a commit has to be built (3)
@@ -59,9 +62,9 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-runs=10 warmups=1 core=$(( $(nproc) - 1 )) tiles=2000 depth=40 change=0 scenarios="" work="" jobs=3
+runs=10 warmups=1 core=$(( $(nproc) - 1 )) tiles=2000 depth=40 change=0 scenarios="" work="" jobs=3 zips=2000
 demo="$root/bench/levelchange.vcr"
-while getopts "n:w:c:t:d:lr:s:o:j:h" opt; do
+while getopts "n:w:c:t:d:lr:s:o:j:z:h" opt; do
   case $opt in
     n) runs=$OPTARG ;;
     w) warmups=$OPTARG ;;
@@ -73,6 +76,7 @@ while getopts "n:w:c:t:d:lr:s:o:j:h" opt; do
     s) scenarios=$OPTARG ;;
     o) work=$OPTARG ;;
     j) jobs=$OPTARG ;;
+    z) zips=$OPTARG ;;
     *) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
   esac
 done
@@ -154,6 +158,18 @@ for s in "${wanted[@]}"; do
   case $s in
     shallow | shallow-change) make_set "$work/shallow" ;;
     deep | deep-change) make_set "$work/deep$deep_part" ;;
+    autoload)
+      [ -f "$work/autoload-$zips/done" ] || python3 - "$work/autoload-$zips" "$zips" <<'EOF'
+# Small zips, one stored member each, as a player's autoload folder holds add-ons.
+import os, sys, zipfile
+folder, count = sys.argv[1], int(sys.argv[2])
+os.makedirs(folder, exist_ok=True)
+for i in range(count):
+    with zipfile.ZipFile(os.path.join(folder, "mod%04d.zip" % i), "w", zipfile.ZIP_STORED) as z:
+        z.writestr("m%04d.txt" % i, "add-on %d\n" % i)
+open(os.path.join(folder, "done"), "w").close()
+EOF
+      ;;
     *) echo "start_timing.sh: unknown scenario $s" >&2; exit 2 ;;
   esac
 done
@@ -161,16 +177,16 @@ done
 # --- the starts --------------------------------------------------------------------------------
 echo "builds: ${builds[*]}" >&2
 echo "work folder: $work; core $core; $runs timed starts (+$warmups warm-up) per build and scenario" >&2
-python3 - "$work" "$deep_part" "$core" "$runs" "$warmups" "$scenarios" "$demo" "${builds[@]}" <<'EOF'
+python3 - "$work" "$deep_part" "$core" "$runs" "$warmups" "$scenarios" "$demo" "$zips" "${builds[@]}" <<'EOF'
 import os, shutil, signal, statistics, subprocess, sys, tempfile, time
 
-work, deep_part, core, runs, warmups, scenarios, demo = sys.argv[1:8]
-builds = sys.argv[8:]
+work, deep_part, core, runs, warmups, scenarios, demo, zips = sys.argv[1:9]
+builds = sys.argv[9:]
 core, runs, warmups = int(core), int(runs), int(warmups)
 scenarios = scenarios.split(",")
 MARK = b"Error opening music track"
 TICK = os.sysconf("SC_CLK_TCK")
-data_of = {"shallow": work + "/shallow", "deep": work + "/deep" + deep_part}
+data_of = {"shallow": work + "/shallow", "deep": work + "/deep" + deep_part, "autoload": work + "/source"}
 
 def cpu_seconds(pid):
     # user + system of every thread so far (fields 14 and 15, after the name in brackets)
@@ -193,6 +209,13 @@ def start(build, scenario):
     out = open(home + "/out.txt", "wb")
     t0 = time.monotonic()
     args = [build + "/dozaduzor", "-j", data_of[scenario.replace("-change", "")], "-h", "bench.def", "-quick"]
+    if scenario == "autoload":
+        profile = home + "/config/dozaduzor"
+        os.makedirs(profile)
+        with open(profile + "/dozaduzor.cfg", "w") as f:
+            f.write("[Setup]\nNoAutoLoad = 0\n")
+        os.symlink(work + "/autoload-" + zips, profile + "/autoload")
+        args = [build + "/dozaduzor", "-j", data_of["autoload"], "-quick"]
     if change:
         shutil.copyfile(demo, home + "/DATA.VCR")
         args.append("-playback")

@@ -2,6 +2,7 @@
 // to the game's app_main, which ends the process itself.
 #include "app.h"
 #include "crash.h"
+#include "descriptors.h"
 #include "quitsignal.h"
 #include "sdlayer.h"
 #include "sysprocess.h"
@@ -9,6 +10,7 @@
 int main(int argc, char **argv)
 {
     sysProcessClaim();   // before any library forks a helper (SDL's X message boxes)
+    fileDescriptorsRaiseLimit();   // many search folders and containers, and still room to write
     sdlSetHints();
     sdlInitKeyTable();
     crashHandlerInstall();

@@ -233,9 +233,12 @@ FileListEntry *vfsListPath(const char *folder, const char *wildcard, int32_t fla
             const std::string sub = dir.empty() ? std::string() : dir + "/";
             listDiskFolder(&head, "./" + sub, wildcard, flags, FILELIST_SOURCE_CWD, openListed(("./" + sub).c_str(), nullptr, ""));
             int32_t source = FILELIST_SOURCE_CWD + 1;
-            for (SearchPath *sp = searchPaths; sp; sp = sp->next)
+            for (SearchPath *sp = searchPaths; sp; sp = sp->next) {
+                SearchFolderUse   use;
+                const FileFolder *in = vfsSearchFolder(sp, &use);
                 listDiskFolder(&head, sp->path + sub, wildcard, flags, source++,
-                               openListed((sp->path + sub).c_str(), sp->folder, sub.c_str()));
+                               in ? openListed((sp->path + sub).c_str(), in, sub.c_str()) : nullptr);
+            }
         }
     }
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "descriptors.h"
 #include "log.h"
 #include "zip.h"
 
@@ -24,6 +25,7 @@ static char          *groupNames[VFS_MAXGROUPFILES];
 int32_t               numGroupFiles;
 
 static char refusal[128];   // why the last mount failed
+const char  vfsGroupNoDescriptors[] = "the open files ran out";
 
 static int32_t refuse(const char *why)
 {
@@ -213,7 +215,20 @@ int32_t vfsAddGroupFile(const char *name, const FileMaker *maker)
     char  diskRefusal[96] = "not found";
     // The file the search opened and judged is the one read: its name is not opened again.
     struct stat st;
-    const int   fd = vfsFindOpen(name, &path, &st, nullptr, maker);
+    VfsPlace    place;
+    int         fd = vfsFindOpenPlace(name, &path, &st, nullptr, &place, maker);
+    if (fd < 0 && fileDescriptorsRanOut(errno)) {
+        // The containers' open descriptors are only kept to be quick: let them go and try again.
+        free(path);
+        path = nullptr;
+        zipDropOpenContainers();
+        fd = vfsFindOpenPlace(name, &path, &st, nullptr, &place, maker);
+    }
+    if (fd < 0 && fileDescriptorsRanOut(errno)) {
+        fileDescriptorsSayRanOut(path ? path : name);
+        free(path);
+        return refuse(vfsGroupNoDescriptors);
+    }
     if (fd >= 0 && S_ISREG(st.st_mode)) {
         groupFiles.kinds[g] = VFS_KIND_DISK;
         groupFiles.values[g] = fd;
@@ -235,7 +250,7 @@ int32_t vfsAddGroupFile(const char *name, const FileMaker *maker)
         if (isZip) {
             // The zip reader keeps the descriptor; the group slot lets it go.
             groupFiles.values[g] = -1;
-            zipAddContainerFrom(fd, path);
+            zipAddContainerFound(fd, path, place);
             free(path);
             return VFS_MAXGROUPFILES;
         }

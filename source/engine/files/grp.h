@@ -22,6 +22,8 @@ int32_t     vfsAddGroupFile(const char *name, const FileMaker *maker = nullptr);
 // Why the last vfsAddGroupFile returned -1 ("not found", "not a group file", ...); empty
 // after a call that mounted its file.
 const char *vfsGroupFileRefusal(void);
+// That refusal when the open files ran out (said once where it happened, descriptors.h).
+extern const char vfsGroupNoDescriptors[];
 void        vfsCloseGroupFiles(void);
 const char *vfsGetGroupName(int32_t handle);
 const char *vfsGroupFileName(int32_t group);     // the name it was mounted by; null when unmounted

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "descriptors.h"
 #include "fileopen.h"
 #include "grp.h"
 #include "log.h"
@@ -210,6 +212,7 @@ struct DiskFind {
     struct stat st {};
     bool        passedOver = false;   // another user's entry was passed over on the way
     int         error = ENOENT;
+    VfsPlace   *place = nullptr;      // filled when wanted, with how it was found
 };
 static void findOnDisk(const char *name, int32_t rule, const FileMaker *maker, DiskFind *found);
 
@@ -437,6 +440,17 @@ static const FileFolder *currentFolder;
 
 void vfsSetCurrentFolder(const FileFolder *folder) { currentFolder = folder; }
 
+// Whether any of the names may be in the folder: false only when the system says each is not
+// there.
+static bool mayHoldAny(const std::string &folder, std::initializer_list<const std::string *> names)
+{
+    for (const std::string *n : names) {
+        struct stat st;
+        if (lstat(filePathJoined(folder, *n).c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return true;
+    }
+    return false;
+}
+
 template <class Visit>
 static bool visitDiskPlaces(const char *name, Visit visit)
 {
@@ -462,12 +476,20 @@ static bool visitDiskPlaces(const char *name, Visit visit)
     std::string lower = clean, upper = clean;
     utilStrLower(lower.data());
     utilStrUpper(upper.data());
-    for (SearchPath *sp = searchPaths; sp; sp = sp->next)
+    for (SearchPath *sp = searchPaths; sp; sp = sp->next) {
+        // A folder without its descriptor is opened again only when the name may be there:
+        // most lookups ask every folder for a name few of them hold. What is read is still
+        // looked up below the folder opened again and checked.
+        if (sp->folder->fd < 0 && !mayHoldAny(sp->folder->name, {&clean, &lower, &upper})) continue;
+        SearchFolderUse   use;
+        const FileFolder *in = vfsSearchFolder(sp, &use);
+        if (!in) continue;
         for (const std::string *t : {&clean, &lower, &upper}) {
             // The same name twice (no letters to fold) is the same place.
             if ((t == &lower && lower == clean) || (t == &upper && (upper == clean || upper == lower))) continue;
-            if (visit((sp->path + *t).c_str(), strlen(sp->path), sp->folder, t->c_str())) return true;
+            if (visit((sp->path + *t).c_str(), strlen(sp->path), in, t->c_str())) return true;
         }
+    }
     return false;
 }
 
@@ -487,6 +509,21 @@ static void findOnDisk(const char *name, int32_t rule, const FileMaker *maker, D
         if (fd >= 0) {
             found->fd   = fd;
             found->path = path;
+            if (found->place) {
+                VfsPlace &p = *found->place;
+                if (in) {
+                    p.folder.name      = in->name;
+                    p.folder.linkMaker = in->linkMaker;
+                    p.folder.link      = in->link;
+                    p.relative         = relative;
+                    p.chosen           = 0;
+                } else {
+                    // From the root, as the current folder is now: the start of a relative walk.
+                    p.relative = filePathShown(path);
+                    const size_t tail = strlen(path) - (strncmp(path, "./", 2) == 0 ? 2 : 0);
+                    p.chosen = path[0] == '/' ? chosen : p.relative.size() > tail ? p.relative.size() - tail - 1 : 0;
+                }
+            }
             return true;
         }
         if (why.kind != FILE_REFUSED_NONE) {
@@ -511,7 +548,14 @@ static void findOnDisk(const char *name, int32_t rule, const FileMaker *maker, D
 
 int vfsFindOpen(const char *name, char **outPath, struct stat *st, int32_t *passedOver, const FileMaker *maker)
 {
+    return vfsFindOpenPlace(name, outPath, st, passedOver, nullptr, maker);
+}
+
+int vfsFindOpenPlace(const char *name, char **outPath, struct stat *st, int32_t *passedOver, VfsPlace *place,
+                     const FileMaker *maker)
+{
     DiskFind found;
+    found.place = place;
     findOnDisk(name, FILE_READ_DATA, maker, &found);
     if (passedOver) *passedOver = found.passedOver;
     if (outPath) *outPath = found.fd >= 0 || found.error != ENOENT ? xstrdup(found.path.c_str()) : nullptr;
@@ -521,6 +565,38 @@ int vfsFindOpen(const char *name, char **outPath, struct stat *st, int32_t *pass
     }
     errno = found.error != ENOENT ? found.error : found.passedOver ? EACCES : ENOENT;
     return -1;
+}
+
+VfsPlace vfsPlaceOfPath(const char *path)
+{
+    VfsPlace p;
+    if (!path) return p;
+    p.relative = filePathShown(path);
+    p.chosen   = p.relative.size();
+    return p;
+}
+
+int vfsOpenPlace(const VfsPlace &place, struct stat *st)
+{
+    FileReadRefusal refused;
+    if (place.folder.name.empty()) return fileOpenBelow(place.relative.c_str(), place.chosen, FILE_READ_DATA, st, &refused);
+    // Below the search folder it was found in, while that keeps its descriptor.
+    for (const SearchPath *sp = searchPaths; sp; sp = sp->next)
+        if (sp->folder->fd >= 0 && sp->folder->linkMaker == place.folder.linkMaker && sp->folder->name == place.folder.name)
+            return fileOpenIn(*sp->folder, place.relative.c_str(), FILE_READ_DATA, st, &refused);
+    FileFolder again;
+    if (fileFolderOpen(place.folder.name.c_str(), place.folder.name.size(), FILE_READ_DATA, &again, &refused) != 0)
+        return -1;
+    // Judged as it was when found: the maker of a link on the way then is kept.
+    again.linkMaker = place.folder.linkMaker;
+    again.link      = place.folder.link;
+    again.linkOwner = place.folder.linkOwner;
+    again.script    = place.folder.script;
+    const int fd    = fileOpenIn(again, place.relative.c_str(), FILE_READ_DATA, st, &refused);
+    const int error = errno;
+    fileFolderClose(&again);
+    errno = error;
+    return fd;
 }
 
 int32_t vfsFindFromPath(const char *name, char **outPath)
@@ -727,29 +803,84 @@ int32_t vfsAddSearchPathFor(const char *folder, size_t chosen, int32_t userTag, 
     // Opened once and kept: every name is then looked up below what was judged here.
     FileFolder      opened;
     FileReadRefusal refused;
-    const int error = fileFolderOpen(copy, std::min(chosen, strlen(copy)), FILE_READ_DATA, &opened, &refused, maker);
+    const size_t    below = std::min(chosen, strlen(copy));
+    int             error = fileFolderOpen(copy, below, FILE_READ_DATA, &opened, &refused, maker);
+    if (fileDescriptorsRanOut(error)) {
+        // The containers' open descriptors are only kept to be quick: let them go and try again.
+        zipDropOpenContainers();
+        error = fileFolderOpen(copy, below, FILE_READ_DATA, &opened, &refused, maker);
+    }
     if (error) {
         if (refusedOut) *refusedOut = refused;
         else if (refused.kind != FILE_REFUSED_NONE)
             fileReadSayRefusal(filePathShown(copy).c_str(), refused, "It is not searched for game data.");
+        if (fileDescriptorsRanOut(error)) fileDescriptorsSayRanOut(filePathShown(copy).c_str());
         free(copy);
-        return error == ENOENT ? -2 : -1;
+        return fileDescriptorsRanOut(error) ? VFS_NO_DESCRIPTORS : error == ENOENT ? -2 : -1;
     }
     free(copy);
+
+    // The same folder added again (another name for it, or a script that adds it at every
+    // level) is the one already searched: nothing more is kept or said for it. Reached through
+    // another user's link, it is judged by that link's maker, so it is only the same with the same one.
+    struct stat st;
+    if (fstat(opened.fd, &st) != 0) {
+        fileFolderClose(&opened);
+        return -1;
+    }
+    for (SearchPath *sp = searchPaths; sp; sp = sp->next)
+        if (sp->device == st.st_dev && sp->inode == st.st_ino && sp->folder->linkMaker == opened.linkMaker) {
+            fileFolderClose(&opened);
+            return 0;
+        }
+    // Past the run's kept descriptors the folder is opened again for each lookup instead.
+    if (!fileDescriptorKeep()) fileFolderClose(&opened);
 
     SearchPath *sp = static_cast<SearchPath *>(xmalloc(sizeof(SearchPath)));
     sp->path = normaliseFolder(folder, &sp->length);
     if (sp->length > searchPathMaxLength) searchPathMaxLength = sp->length;
     sp->user = userTag;
     sp->folder = new FileFolder(std::move(opened));
+    sp->device = st.st_dev;
+    sp->inode  = st.st_ino;
     sp->next = searchPaths;
     searchPaths = sp;
     logPrintf("Using %s for game data\n", sp->path);
     return 0;
 }
 
+SearchFolderUse::~SearchFolderUse()
+{
+    if (!opened) return;
+    fileFolderClose(opened);
+    delete opened;
+}
+
+const FileFolder *vfsSearchFolder(const SearchPath *sp, SearchFolderUse *use)
+{
+    if (!sp || !sp->folder) return nullptr;
+    if (sp->folder->fd >= 0) return sp->folder;
+    FileFolder      again;
+    FileReadRefusal refused;
+    struct stat     st;
+    const std::string &name = sp->folder->name;
+    if (fileFolderOpen(name.c_str(), name.size(), FILE_READ_DATA, &again, &refused) != 0) return nullptr;
+    if (fstat(again.fd, &st) != 0 || st.st_dev != sp->device || st.st_ino != sp->inode) {
+        fileFolderClose(&again);
+        static std::set<std::string> &said = *new std::set<std::string>;
+        if (said.insert(name).second)
+            logPrintf("%s is no longer the folder that was added for game data: it is not searched.\n", name.c_str());
+        return nullptr;
+    }
+    // Judged as when it was added: the maker of a link on the way then is kept.
+    use->opened            = new FileFolder(*sp->folder);
+    use->opened->fd        = again.fd;
+    return use->opened;
+}
+
 static void freeSearchPath(SearchPath *sp)
 {
+    if (sp->folder->fd >= 0) fileDescriptorRelease();
     fileFolderClose(sp->folder);
     delete sp->folder;
     free(sp->path);

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <sys/stat.h>
+
+#include "fileopen.h"
 
 enum { VFS_MAXOPENFILES = 64, VFS_MAXGROUPFILES = 8, VFS_ZIPNAMELEN = 260 };
 
@@ -40,7 +43,13 @@ struct SearchPath {
     char       *path;     // ends in '/'
     int32_t     length;   // length of the folder text as given, plus one
     int32_t     user;
-    FileFolder *folder;   // the folder itself, opened and judged when it was added (fileopen.h)
+    // The folder itself, opened and judged when it was added (fileopen.h). Its descriptor is
+    // kept while the run's kept descriptors allow (descriptors.h); past that it is -1 and the
+    // folder is opened again by its name for each lookup, and used only when it is the same
+    // folder (device and inode) as the one judged.
+    FileFolder *folder;
+    dev_t       device;
+    ino_t       inode;
 };
 extern SearchPath *searchPaths;   // newest first
 extern int32_t     searchPathMaxLength;
@@ -90,6 +99,23 @@ void    vfsCloseInTable(int32_t handle, uint8_t *kinds, int32_t *values);
 // it could read it.
 struct FileMaker;
 int vfsFindOpen(const char *name, char **outPath, struct stat *st, int32_t *passedOver, const FileMaker *maker = nullptr);
+// Where the disk search found a file, to open the same file again the same way later: below a
+// search folder (its name from the root and the maker of a link on the way to it, FileFolder's;
+// no descriptor) the name relative to it; else a path from the root, the first `chosen`
+// characters of which name the folder the player chose.
+struct VfsPlace {
+    FileFolder  folder;
+    std::string relative;
+    size_t      chosen = 0;
+};
+// vfsFindOpen that also tells the place (when a descriptor is returned).
+int vfsFindOpenPlace(const char *name, char **outPath, struct stat *st, int32_t *passedOver, VfsPlace *place,
+                     const FileMaker *maker = nullptr);
+// The place of a path as the player named it (fileOpenChecked: all of it chosen).
+VfsPlace vfsPlaceOfPath(const char *path);
+// Opens the place again by the rule for game data, below its search folder's kept descriptor
+// when it still has one: a descriptor with *st filled, or -1.
+int vfsOpenPlace(const VfsPlace &place, struct stat *st);
 // The same search, for where it found the name: 0 and a path to free, or -1.
 int32_t vfsFindFromPath(const char *name, char **outPath);
 // The folder the program has entered (kept, fileopen.h) for a while: names looked up in the
@@ -130,7 +156,9 @@ void    vfsSayNotRegular(const char *path, const char *folder = nullptr);
 // One line for each folder whose entries were counted since the last call.
 void    vfsSayNotRegularCounts(void);
 
-int32_t     vfsAddSearchPath(const char *folder, int32_t userTag);   // 0, -1 not a folder, -2 absent
+// 0 (also for a folder already searched: the same device and inode is searched once), -1 not
+// a folder, -2 absent, VFS_NO_DESCRIPTORS.
+int32_t     vfsAddSearchPath(const char *folder, int32_t userTag);
 // The same for a folder below one the player chose (its first `chosen` characters): below
 // that, another user's folder in a folder everyone may write is not entered (said once), -1.
 // With `refused`, such a refusal is handed back there for the caller to say, who knows what
@@ -146,3 +174,17 @@ int32_t     vfsAddSearchPathFor(const char *folder, size_t chosen, int32_t userT
 int32_t     vfsRemoveSearchPath(const char *folder);
 void        vfsRemoveSearchPathsByUser(int32_t mask);
 const char *vfsNextSearchPath(int32_t restart);
+
+// A search folder's descriptor for one lookup: its kept one, or the folder opened again (see
+// SearchPath), closed when the use ends. Null when the folder opened again is not the one added
+// (said once) or cannot be opened.
+struct SearchFolderUse {
+    FileFolder *opened = nullptr;
+    SearchFolderUse() = default;
+    SearchFolderUse(const SearchFolderUse &) = delete;
+    SearchFolderUse &operator=(const SearchFolderUse &) = delete;
+    ~SearchFolderUse();
+};
+const FileFolder *vfsSearchFolder(const SearchPath *sp, SearchFolderUse *use);
+// Result of vfsAddSearchPath when the open files ran out (said once, descriptors.h).
+enum { VFS_NO_DESCRIPTORS = -3 };

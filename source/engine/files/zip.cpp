@@ -14,6 +14,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "descriptors.h"
 #include "fileopen.h"
 #include "log.h"
 #include "vfs.h"
@@ -44,7 +45,27 @@ static uint8_t *dirBuf;
 static int32_t  dirSize, dirCapacity;
 static int32_t  hashHeads[256];
 static int32_t  lastMember = -1, lastFolder = -1;
-static std::vector<int> containerFds;   // every container's descriptor, closed when they are forgotten
+// Every container mounted: how it was found and which file it was (device and inode). No
+// descriptor is kept for each: a member is read through the container opened again the way it
+// was found, and only when that is the same file as the one judged and mounted.
+struct KeptContainer {
+    VfsPlace    place;
+    std::string shown;   // its path as mounted, for the player
+    dev_t       device;
+    ino_t       inode;
+    bool        replacedSaid;
+};
+static std::vector<KeptContainer> containers;
+// The few opened last, kept open so that reading many members of one stays quick; their
+// descriptors count among those the run keeps (descriptors.h).
+enum { OPEN_CONTAINERS = 8 };
+struct OpenContainer {
+    int32_t  index = -1;
+    int      fd = -1;
+    uint64_t used = 0;
+};
+static OpenContainer openContainers[OPEN_CONTAINERS];
+static uint64_t      openUses;
 
 static int32_t getI32(int32_t at)
 {
@@ -80,20 +101,80 @@ static int32_t dirAppend(int32_t size)
     return at;
 }
 
-// A container's record: the descriptor it was opened and judged through (its members are read
-// through copies of it, never by opening the name again), then its path text. The offset of the
-// text is the container's.
-static int32_t dirAppendContainer(int fd, const char *text)
+// A container's record: its index among the kept containers, then its path text. The offset
+// of the text is the container's.
+static int32_t dirAppendContainer(int32_t index, const char *text)
 {
     int32_t n = int32_t(strlen(text)) + 1;
     int32_t at = dirAppend(4 + n);
-    putI32(at, fd);
-    containerFds.push_back(fd);
+    putI32(at, index);
     memcpy(dirBuf + at + 4, text, size_t(n));
     return at + 4;
 }
 
-static int containerDescriptor(int32_t container) { return getI32(container - 4); }
+static int32_t containerIndex(int32_t container) { return getI32(container - 4); }
+
+// Keeps fd open for the container, in place of the one used longest ago; false when none may
+// be kept (the caller then closes it after use).
+static bool keepOpen(int32_t index, int fd)
+{
+    OpenContainer *slot = nullptr;
+    for (OpenContainer &o : openContainers)
+        if (o.fd < 0 && fileDescriptorKeep()) {
+            slot = &o;
+            break;
+        }
+    if (!slot)
+        for (OpenContainer &o : openContainers)
+            if (o.fd >= 0 && (!slot || o.used < slot->used)) slot = &o;
+    if (!slot) return false;
+    if (slot->fd >= 0) close(slot->fd);
+    slot->index = index;
+    slot->fd    = fd;
+    slot->used  = ++openUses;
+    return true;
+}
+
+void zipDropOpenContainers(void)
+{
+    for (OpenContainer &o : openContainers) {
+        if (o.fd < 0) continue;
+        close(o.fd);
+        fileDescriptorRelease();
+        o = OpenContainer();
+    }
+}
+
+// The container's descriptor to read through: a kept one, or the container opened again the
+// way it was found, taken only when it is the file mounted (else its members are not read,
+// said once). *transient when the caller owns it (nothing could be kept); -1 when none.
+static int containerFile(int32_t index, bool *transient)
+{
+    *transient = false;
+    if (index < 0 || size_t(index) >= containers.size()) return -1;
+    for (OpenContainer &o : openContainers)
+        if (o.fd >= 0 && o.index == index) {
+            o.used = ++openUses;
+            return o.fd;
+        }
+    KeptContainer &c = containers[size_t(index)];
+    struct stat    st;
+    const int      fd = vfsOpenPlace(c.place, &st);
+    if (fd < 0 && fileDescriptorsRanOut(errno)) {
+        fileDescriptorsSayRanOut(c.shown.c_str());
+        return -1;
+    }
+    if (fd < 0 || !S_ISREG(st.st_mode) || st.st_dev != c.device || st.st_ino != c.inode) {
+        if (fd >= 0) close(fd);
+        if (!c.replacedSaid)
+            logPrintf("Zip file \"%s\" is no longer the file that was mounted (it was removed or replaced): its "
+                      "members are not read.\n", c.shown.c_str());
+        c.replacedSaid = true;
+        return -1;
+    }
+    if (!keepOpen(index, fd)) *transient = true;
+    return fd;
+}
 
 static uint8_t nameHash(const char *name)
 {
@@ -445,9 +526,19 @@ int32_t zipAddContainer(const char *path)
 
 int32_t zipAddContainerFrom(int fd, const char *path)
 {
+    if (!path) {
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    return zipAddContainerFound(fd, path, vfsPlaceOfPath(path));
+}
+
+int32_t zipAddContainerFound(int fd, const char *path, const VfsPlace &place)
+{
     if (fd < 0 || !path) return -1;
     dirCreate();
-    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    struct stat st;
+    const int copy = fstat(fd, &st) == 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
     FILE     *f    = copy >= 0 ? fdopen(copy, "rb") : nullptr;
     if (!f || fseeko(f, 0, SEEK_SET) != 0) {
         if (f) fclose(f);
@@ -455,7 +546,11 @@ int32_t zipAddContainerFrom(int fd, const char *path)
         close(fd);
         return -1;
     }
-    const int32_t container = dirAppendContainer(fd, path);
+    const int32_t index = int32_t(containers.size());
+    containers.push_back({place, path, st.st_dev, st.st_ino, false});
+    // Its members are likely read soon: kept open among the few, not for the whole run.
+    if (!keepOpen(index, fd)) close(fd);
+    const int32_t container = dirAppendContainer(index, path);
     uint8_t sig[4];
     const int64_t size = streamSize(f);
     if (size < 0 || fread(sig, 1, 4, f) != 4) {
@@ -471,8 +566,8 @@ int32_t zipAddContainerFrom(int fd, const char *path)
 void zipForgetContainers(void)
 {
     zipClose();
-    for (const int fd : containerFds) close(fd);
-    containerFds.clear();
+    zipDropOpenContainers();
+    containers.clear();
     free(dirBuf);
     dirBuf = nullptr;
     dirSize = dirCapacity = 0;
@@ -553,8 +648,11 @@ static FILE *memberRefused(FILE *f, const char *name, const char *why, int64_t v
 static FILE *openDirEntry(int32_t at, const char *name)
 {
     const ZipDirEntry e = readEntry(at);
-    // A copy of the descriptor the container was judged through; every read seeks first.
-    const int copy = fcntl(containerDescriptor(e.containerName), F_DUPFD_CLOEXEC, 0);
+    // A copy of the container's descriptor (the file judged and mounted); every read seeks first.
+    bool      transient = false;
+    const int file = containerFile(containerIndex(e.containerName), &transient);
+    if (file < 0) return nullptr;
+    const int copy = transient ? file : fcntl(file, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return nullptr;
     FILE *f = fdopen(copy, "rb");
     if (!f) {

@@ -23,10 +23,17 @@ struct ZipDirEntry {
 };
 enum { ZIP_DIRENTRY_SIZE = 39 };   // the fields above as stored (packed), before the name
 
+struct VfsPlace;
 int32_t zipAddContainer(const char *path);   // 0, or -1 (not opened: remembered as a folder; damaged)
-// The same for a container already opened and judged (fileopen.h): read through fd, which the
-// directory keeps (closed when it is forgotten, or at once on failure to take it); path names it.
+// The same for a container already opened and judged (fileopen.h): its directory is read
+// through fd, which is the directory's (kept among the few open ones, or closed); path names
+// it. Its members are read through the container opened again by path as the player named it
+// (all of it chosen), taken only when it is the same file (device and inode).
 int32_t zipAddContainerFrom(int fd, const char *path);
+// The same, opened again the way the disk search found it (vfs.h).
+int32_t zipAddContainerFound(int fd, const char *path, const VfsPlace &place);
+// Closes the few containers kept open (they are opened again when read).
+void    zipDropOpenContainers(void);
 FILE   *zipOpen(const char *name);           // "|name" is a member; else a plain file, then a member
 FILE   *zipOpenMember(const char *name);
 int32_t zipRead(void *buffer, int32_t count);   // bytes delivered, 0 at the end, -1 on damaged data

@@ -21,6 +21,7 @@
 #include "filelist.h"
 #include "grp.h"
 #include "log.h"
+#include "saylimit.h"
 #include "searchpaths.h"
 #include "userfiles.h"
 #include "vfs.h"
@@ -501,6 +502,9 @@ int32_t LoadGroupWithDependencies(int32_t found)
 void LoadGroupsInDirectory(const char *folder)
 {
     static const char *const kPatterns[] = {"*.grp", "*.zip", "*.ssi", "*.pk3", "*.pk4"};
+    // Group files past the cap are the same refusal many times over: a few lines, then a count.
+    SayLimit    beyondCap;
+    std::string firstBeyond;
     for (const char *pattern : kPatterns) {
         FileList list = {};
         fileListFill(&list, folder, pattern, 0, FILELIST_FILE);
@@ -510,11 +514,25 @@ void LoadGroupsInDirectory(const char *folder)
             if (gameDataMount(name.c_str()) == -1) {
                 const char *why = mountRefusal();
                 if (!why && refusedAsTheirs(name.c_str())) continue;   // said where it was passed over
+                if (why && !strcmp(why, vfsGroupNoDescriptors)) continue;   // said once, where they ran out
+                if (why && !strcmp(why, "too many group files") &&
+                    sayLimitNote(&beyondCap, folder, name) != SAY_IN_FULL) {
+                    if (firstBeyond.empty()) firstBeyond = name;
+                    continue;
+                }
                 logPrintf("Could not use group file \"%s\": %s\n", name.c_str(), why ? why : "not found");
                 NoteGameDataProblem(name, why ? why : "not found");
             }
         }
         fileListClear(&list);
+    }
+    std::vector<std::pair<std::string, int32_t>> counts;
+    if (sayLimitTake(&beyondCap, &counts)) {
+        const int32_t n = counts[0].second;
+        logPrintf("... and %d more group files in \"%s\" could not be used either: too many group files (at most %d "
+                  "are used).\n", n, folder, int32_t(VFS_MAXGROUPFILES));
+        NoteGameDataProblem(n > 1 ? firstBeyond + " and " + std::to_string(n - 1) + " more" : firstBeyond,
+                            "too many group files");
     }
 }
 

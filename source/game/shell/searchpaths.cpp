@@ -100,7 +100,8 @@ void AddUserSearchPaths(const CommandLine &cmd, const std::string &startFolder)
     if (startFolder != "/" && !startFolder.empty()) vfsAddSearchPath(startFolder.c_str(), 0);
     for (const std::string &dir : cmd.searchDirs) {
         const int32_t r = vfsAddSearchPath(dir.c_str(), 0);
-        if (r) logPrintf("Failed adding %s for game data: %s\n", dir.c_str(), r == -1 ? "not a directory" : "no such directory");
+        // Open files running out is said once where it happened: the folder is not to blame.
+        if (r && r != VFS_NO_DESCRIPTORS) logPrintf("Failed adding %s for game data: %s\n", dir.c_str(), r == -1 ? "not a directory" : "no such directory");
     }
     // The user's data folder is made for the user to put data in; with -usecwd it is only
     // looked in when it is there already.
@@ -130,8 +131,10 @@ void AddUserSearchPaths(const CommandLine &cmd, const std::string &startFolder)
         } else if (!inTheWay.empty()) {
             problem = "holds " + inTheWay;
         }
-        searched = enterable && vfsAddSearchPath(profile.c_str(), 0) == 0;
-        if (problem.empty() && !searched) problem = "cannot be used";
+        const int32_t added = enterable ? vfsAddSearchPath(profile.c_str(), 0) : -1;
+        searched = added == 0;
+        // Open files that ran out (said once) leave the folder usable for the settings and saves.
+        if (problem.empty() && !searched && added != VFS_NO_DESCRIPTORS) problem = "cannot be used";
         if (problem.empty()) {
             // Usable again: what earlier runs kept in the start folder goes back in first.
             std::string said, notCarried;
