@@ -295,7 +295,7 @@ std::vector<Row> rows(void)
                  },
                  [](const RowRun &run) {
                      EXPECT_TRUE(run.exited(0)) << run.output;
-                     EXPECT_TRUE(contains(run.log, "Saved game 0 in savgamea.sav is damaged: it names level 57\n")) << run.log;
+                     EXPECT_TRUE(contains(run.log, "/config/dozaduzor/savgamea.sav is damaged: it names level 57\n")) << run.log;
                      EXPECT_TRUE(contains(run.log, "Saved game is damaged\n")) << "the player was not told\n" << run.log;
                      ASSERT_FALSE(run.tics.empty()) << "the menu did not go on to the good slot\n" << run.output << run.log;
                      for (const GameRunTic &t : run.tics) ASSERT_EQ(t.level, 2) << "a level other than the good slot's";
@@ -325,7 +325,7 @@ std::vector<Row> rows(void)
                  },
                  [](const RowRun &run) {
                      EXPECT_TRUE(run.exited(0)) << run.output;
-                     EXPECT_TRUE(contains(run.log, "Saved game 0 in savgamea.sav is damaged: it holds -17268 lives\n"))
+                     EXPECT_TRUE(contains(run.log, "/config/dozaduzor/savgamea.sav is damaged: it holds -17268 lives\n"))
                          << run.log;
                      EXPECT_TRUE(contains(run.log, "Saved game is damaged\n")) << "the player was not told\n" << run.log;
                      ASSERT_FALSE(run.tics.empty()) << "the good slot was not loaded\n" << run.output << run.log;
@@ -352,7 +352,7 @@ std::vector<Row> rows(void)
                  [](const RowRun &run) {
                      EXPECT_TRUE(run.exited(0)) << run.output;
                      EXPECT_TRUE(contains(run.messages, "Saved game is damaged\n")) << run.messages << run.log;
-                     EXPECT_TRUE(contains(run.log, "Saved game 0 in savgamea.sav is damaged: it names level 0\n")) << run.log;
+                     EXPECT_TRUE(contains(run.log, "/config/dozaduzor/savgamea.sav is damaged: it names level 0\n")) << run.log;
                      ASSERT_GE(run.tics.size(), 150u) << "the game did not go on\n" << run.output << run.log;
                      for (const GameRunTic &t : run.tics) ASSERT_EQ(t.level, 1);
                      EXPECT_EQ(readFileText(run.profile("savgamea.sav")), slotFile({{"BROKEN", 0}}));
