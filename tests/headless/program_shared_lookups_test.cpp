@@ -553,9 +553,9 @@ TEST(ProgramSharedLookups, AnotherUsersScriptReadsOnlyWhatTheyCouldRead)
         std::vector<std::string> given = crc32Texts(pin);
         given.insert(given.end(), {kSecretLines[0], privateLine, "File size: 5 bytes"});
         if (c.owner != kOther) {
-            // fileinfo shows the checksum in hexadecimal.
+            // fileinfo shows the checksum in hexadecimal (the kit gives it last).(the kit gives it last).
             for (const std::string &line : given)
-                if (line == given[0] || line.find_first_not_of("0123456789-") != std::string::npos)
+                if (line == given[2] || line.find_first_not_of("0123456789-") != std::string::npos)
                     EXPECT_TRUE(contains(run.log, line)) << line << "\n" << run.log;
             EXPECT_EQ(countOf(run.err, " is not read: "), 0u) << run.err;
             continue;

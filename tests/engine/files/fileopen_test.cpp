@@ -948,7 +948,7 @@ TEST(FileOpen, AFolderAScriptAddedKeepsItsWriter)
                 EXPECT_TRUE(refused.script);
                 EXPECT_EQ(refused.entry, maker.script);
                 EXPECT_EQ(fileReadRefusalText(refused),
-                          "it is named by /their/game/lev1.cfg, a script user 4321 wrote, and leads to a file of yours: "
+                          "it is named by /their/game/lev1.cfg, a script user 1001 wrote, and leads to a file of yours: "
                           "another user's script reads only what that user could read, their own files and root's "
                           "that everyone may read");
             }
@@ -974,16 +974,16 @@ TEST(FileOpen, AFolderAScriptAddedKeepsItsWriter)
 // The new reasons, in the words of the others.
 TEST(FileOpen, WhereAnotherUsersLinkMayNotLeadIsSaid)
 {
-    FileReadRefusal folder{FILE_REFUSED_LINK_TARGET, "/t/autoload", "/t", 4321, true, S_IFDIR, 4322};
-    FileReadRefusal roots{FILE_REFUSED_LINK_TARGET, "/t/a.cfg", "/t", 4321, true, S_IFREG, 0};
-    FileReadRefusal through{FILE_REFUSED_LINK_TARGET, "/t/d", "/t", 4321, false, S_IFREG, 0};
+    FileReadRefusal folder{FILE_REFUSED_LINK_TARGET, "/t/autoload", "/t", 1001, true, S_IFDIR, 1002};
+    FileReadRefusal roots{FILE_REFUSED_LINK_TARGET, "/t/a.cfg", "/t", 1001, true, S_IFREG, 0};
+    FileReadRefusal through{FILE_REFUSED_LINK_TARGET, "/t/d", "/t", 1001, false, S_IFREG, 0};
     through.through = "/r/priv";
     const std::string rule = ": another user's link is followed to only what that user could read, their own files "
                              "and root's that everyone may read";
-    EXPECT_EQ(fileReadRefusalText(folder), "it is a link that user 4321 made in /t, and leads to a folder of user 4322's" + rule);
+    EXPECT_EQ(fileReadRefusalText(folder), "it is a link that user 1001 made in /t, and leads to a folder of user 1002's" + rule);
     EXPECT_EQ(fileReadRefusalText(roots),
-              "it is a link that user 4321 made in /t, and leads to a file of root's that not everyone may read" + rule);
-    EXPECT_EQ(fileReadRefusalText(through), "it is reached through /t/d, a link that user 4321 made, and its way goes "
-                                            "through /r/priv, a folder user 4321 could not search" + rule);
+              "it is a link that user 1001 made in /t, and leads to a file of root's that not everyone may read" + rule);
+    EXPECT_EQ(fileReadRefusalText(through), "it is reached through /t/d, a link that user 1001 made, and its way goes "
+                                            "through /r/priv, a folder user 1001 could not search" + rule);
     EXPECT_EQ(fileReadRefusalAdvice(folder), "The link and the folder are left as they are.");
 }
