@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ending.h"
+#include "grp.h"
 #include "log.h"
 #include "sdlayer.h"
 
@@ -83,6 +84,16 @@ const char *NoGameDataMessage(const char *dataFolder, const std::vector<std::str
         if (shown < problems.size())
             text += "  and " + std::to_string(problems.size() - shown) + " more (see the log)\n";
         text += "\n";
+    }
+    // Data that was there but could not be opened for want of descriptors is no missing data:
+    // advice on where to put it would send the player the wrong way.
+    const std::string ranOut = std::string(": ") + vfsGroupNoDescriptors;
+    if (std::any_of(problems.begin(), problems.end(), [&](const std::string &p) {
+            return p.size() >= ranOut.size() && p.compare(p.size() - ranOut.size(), ranOut.size(), ranOut) == 0;
+        })) {
+        text += "The game ran out of open files before it could read its data. Raising the limit of open files\n"
+                "(ulimit -n) before starting the game helps.\n";
+        return text.c_str();
     }
     text += std::string("Put the game's group files (*.grp, *.dat or *.ssi) in\n  ") + dataFolder +
             "\nor in the folder the game is started from, or name them with\n"

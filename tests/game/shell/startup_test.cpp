@@ -169,6 +169,18 @@ TEST(Startup, UnusableDataIsNamedFileByFile)
     }
 }
 
+// Data that could not be opened because the open files ran out is not missing: the message
+// says what ran out and what helps, not where to put the data.
+TEST(Startup, DataNotOpenedForWantOfDescriptorsIsNotSaidToBeMissing)
+{
+    const std::string text = NoGameDataMessage("/data/here", {"x.grp: not a group file", "STUFF.DAT: the open files ran out"});
+    EXPECT_NE(text.find("  STUFF.DAT: the open files ran out\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("ran out of open files"), std::string::npos) << text;
+    EXPECT_NE(text.find("(ulimit -n)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Put the game's group files"), std::string::npos) << text;
+    EXPECT_EQ(text.find("/data/here"), std::string::npos) << text;
+}
+
 int32_t withDisplay(void) { return 1; }
 int32_t withoutDisplay(void) { return 0; }
 int     boxToStderr(const SDL_MessageBoxData *data, int *button)
