@@ -103,6 +103,16 @@ struct Machine {
         }
         return all;
     }
+    // Everything a run could have put a line of a file into: its output, and the player's files
+    // in the start folder, the state folder and the profile.
+    std::vector<std::pair<std::string, std::string>> written(const PlayerRun &run) const
+    {
+        return {{"standard output", run.out},
+                {"standard error", run.err},
+                {"the start folder (the log, stdout.txt)", kept(start)},
+                {"the state folder", kept(root.file("state"))},
+                {"the profile", kept(root.file("config"))}};
+    }
 };
 
 // A script that says it ran and leaves a mark the quit would keep in the player's binds.
@@ -427,14 +437,7 @@ TEST(ProgramSharedLookups, AnotherUsersLinkLeadsOnlyToTheirOwnOrRootsFiles)
             EXPECT_EQ(saidOf(run.err, link).size(), 0u) << run.err;
             continue;
         }
-        const std::pair<const char *, std::string> written[] = {
-            {"standard output", run.out},
-            {"standard error", run.err},
-            {"the start folder (the log, stdout.txt)", Machine::kept(m.start)},
-            {"the state folder", Machine::kept(m.root.file("state"))},
-            {"the profile", Machine::kept(m.root.file("config"))},
-        };
-        for (const auto &[where, text] : written)
+        for (const auto &[where, text] : m.written(run))
             for (const char *line : kSecretLines)
                 EXPECT_FALSE(contains(text, line)) << "in " << where << ":\n" << joined(linesWith(text, {line}));
         // stdout.txt begins with what standard error had before it was made.
@@ -553,25 +556,18 @@ TEST(ProgramSharedLookups, AnotherUsersScriptReadsOnlyWhatTheyCouldRead)
         std::vector<std::string> given = crc32Texts(pin);
         given.insert(given.end(), {kSecretLines[0], privateLine, "File size: 5 bytes"});
         if (c.owner != kOther) {
-            // fileinfo shows the checksum in hexadecimal (the kit gives it last).(the kit gives it last).
+            // fileinfo shows the checksum in hexadecimal (the kit gives it last).
             for (const std::string &line : given)
                 if (line == given[2] || line.find_first_not_of("0123456789-") != std::string::npos)
                     EXPECT_TRUE(contains(run.log, line)) << line << "\n" << run.log;
             EXPECT_EQ(countOf(run.err, " is not read: "), 0u) << run.err;
             continue;
         }
-        const std::pair<const char *, std::string> written[] = {
-            {"standard output", run.out},
-            {"standard error", run.err},
-            {"the start folder (the log, stdout.txt)", Machine::kept(m.start)},
-            {"the state folder", Machine::kept(m.root.file("state"))},
-            {"the profile", Machine::kept(m.root.file("config"))},
-        };
-        for (const auto &[where, text] : written)
+        for (const auto &[where, text] : m.written(run)) {
             for (const std::string &line : given)
                 EXPECT_FALSE(contains(text, line)) << "in " << where << ":\n" << joined(linesWith(text, {line}));
-        for (const auto &[where, text] : written)
             EXPECT_FALSE(contains(text, kSecretLines[1])) << "in " << where;
+        }
         // Said once each, naming their script and its writer: the two files and the folder.
         const std::string errors = c.stdoutTxt ? stdoutTxt : run.err;
         for (const std::string &path : {m.secret, pinPath, mine}) {
