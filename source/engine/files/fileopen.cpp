@@ -2,6 +2,7 @@
 #include "fileopen.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,15 @@ enum { kMaxHops = 40 };
 bool sharedFolder(const struct stat &folder) { return fileFolderEveryoneMayWrite(folder.st_mode); }
 
 bool playersOrRoots(uint32_t owner) { return owner == 0 || owner == geteuid(); }
+
+// The names the walks open, counted so that a test can check what a lookup costs.
+std::atomic<int64_t> walkOpens {0};
+
+int opened(int fd)
+{
+    walkOpens.fetch_add(1, std::memory_order_relaxed);
+    return fd;
+}
 
 
 // The folder being walked: its descriptor and its name, from the root or (not starting with
@@ -224,7 +234,7 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
                 // The folder walked so far is a real one, so its parent is the one ".." names.
                 w.here.name        = filePathShown(w.here.name);
                 const size_t slash = w.here.name.rfind('/');
-                const int    up    = openat(w.here.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+                const int    up    = opened(openat(w.here.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
                 if (up < 0) return -1;
                 w.here.take(up, slash == 0 || slash == std::string::npos ? "/" : w.here.name.substr(0, slash));
             }
@@ -233,7 +243,7 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
         const std::string entry = w.here.name.empty() ? part : filePathJoined(w.here.name, part);
         int               fd;
         if (last && !wantFolder) {
-            fd = openat(w.here.fd, part.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            fd = opened(openat(w.here.fd, part.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
             if (fd >= 0) {
                 struct stat folder;
                 if (fstat(fd, st) != 0 || w.here.status(&folder) != 0) return failWith(fd, errno);
@@ -273,7 +283,7 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
             }
         }
         // A folder on the way, or a link: looked at without following it, then used as seen.
-        fd = openat(w.here.fd, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        fd = opened(openat(w.here.fd, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (fd < 0) return -1;
         struct stat seen;
         if (fstat(fd, &seen) != 0) return failWith(fd, errno);
@@ -345,7 +355,7 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
         target.resize(size_t(n));
         // A relative link is read from the folder that holds it.
         if (target[0] == '/') {
-            const int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            const int root = opened(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (root < 0) return -1;
             w.here.take(root, "/");
         }
@@ -354,8 +364,8 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
     }
     // The path named a folder ("." or ".." last, the root, a link to one of them, or the end
     // of a walk to a folder to keep).
-    const int fd = !wantFolder             ? openat(w.here.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                   : w.here.fd == AT_FDCWD ? open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)
+    const int fd = !wantFolder             ? opened(openat(w.here.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+                   : w.here.fd == AT_FDCWD ? opened(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC))
                                            : fcntl(w.here.fd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return -1;
     if (fstat(fd, st) != 0) return failWith(fd, errno);
@@ -373,7 +383,7 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
 bool startWalk(Walk *w, const char *path, size_t chosen)
 {
     if (path[0] == '/') {
-        w->here.take(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), "/");
+        w->here.take(opened(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)), "/");
     } else {
         // The current folder, as it is when each part is opened; named only when a name is wanted.
         w->here.fd       = AT_FDCWD;
@@ -387,6 +397,8 @@ bool startWalk(Walk *w, const char *path, size_t chosen)
 }
 
 }  // namespace
+
+int64_t fileWalkOpens(void) { return walkOpens.load(std::memory_order_relaxed); }
 
 int fileOpenChecked(const char *path, int32_t rule, struct stat *st, FileReadRefusal *refused)
 {

@@ -91,6 +91,10 @@ int fileOpenBelow(const char *path, size_t chosen, int32_t rule, struct stat *st
 int fileOpenIn(const FileFolder &folder, const char *relative, int32_t rule, struct stat *st, FileReadRefusal *refused,
                const FileMaker *maker = nullptr);
 
+// How many names (path parts, "." and "..") the walks above have opened so far: what a lookup
+// costs, so that a test can check that a kept folder is not walked to again by its name.
+int64_t fileWalkOpens(void);
+
 // Opens a folder to keep (fileOpenBelow's rules, chosen as there): 0 with *out filled (its
 // descriptor is the caller's to close with fileFolderClose; it keeps the maker, a link's or
 // `maker`'s, for what is looked up below it), or the system's error number (ENOTDIR for
