@@ -257,9 +257,10 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
                 }
                 if (!S_ISREG(st->st_mode) && !S_ISDIR(st->st_mode)) return failWith(fd, EINVAL);
                 // A folder at the end of their link is judged as a file is: not listed otherwise.
-                if (makerRefuses(w, *st) || !w.blocked.empty()) {
+                const bool beyond = makerRefuses(w, *st);
+                if (beyond || !w.blocked.empty()) {
                     close(fd);
-                    return refuseTarget(w, refused, *st, makerRefuses(w, *st) ? "" : w.blocked);
+                    return refuseTarget(w, refused, *st, beyond ? "" : w.blocked);
                 }
                 // Reads wait as usual from here on.
                 fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -371,9 +372,10 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
     if (fstat(fd, st) != 0) return failWith(fd, errno);
     // Another user's link leads only into their own or root's folders, as to their files: what
     // a folder of the player's holds is not listed or looked up through their link.
-    if (makerRefuses(w, *st) || !w.blocked.empty()) {
+    const bool beyond = makerRefuses(w, *st);
+    if (beyond || !w.blocked.empty()) {
         close(fd);
-        return refuseTarget(w, refused, *st, makerRefuses(w, *st) ? "" : w.blocked);
+        return refuseTarget(w, refused, *st, beyond ? "" : w.blocked);
     }
     return fd;
 }

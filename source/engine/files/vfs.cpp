@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -512,11 +513,10 @@ static void findOnDisk(const char *name, int32_t rule, const FileMaker *maker, D
             if (found->place) {
                 VfsPlace &p = *found->place;
                 if (in) {
-                    p.folder.name      = in->name;
-                    p.folder.linkMaker = in->linkMaker;
-                    p.folder.link      = in->link;
-                    p.relative         = relative;
-                    p.chosen           = 0;
+                    p.folder    = *in;   // judged as it was: its makers, not its descriptor
+                    p.folder.fd = -1;
+                    p.relative  = relative;
+                    p.chosen    = 0;
                 } else {
                     // From the root, as the current folder is now: the start of a relative walk.
                     p.relative = filePathShown(path);
