@@ -595,8 +595,12 @@ TEST(ProgramSharedFolder, ALogNameHeldByAnotherUsersEntryIsSaidWithWhatHelps)
         SharedMachine     m;
         const std::string log = m.shared + "/dozaduzor.log";
         if (c.kind == S_IFREG) m.root.write("shared/dozaduzor.log", "their own notes\n");
-        if (c.kind == S_IFIFO) ASSERT_EQ(mkfifo(log.c_str(), 0644), 0);
-        if (c.kind == S_IFDIR) ASSERT_EQ(mkdir(log.c_str(), 0755), 0);
+        if (c.kind == S_IFIFO) {
+            ASSERT_EQ(mkfifo(log.c_str(), 0644), 0);
+        }
+        if (c.kind == S_IFDIR) {
+            ASSERT_EQ(mkdir(log.c_str(), 0755), 0);
+        }
         ASSERT_EQ(chown(log.c_str(), c.owner, c.owner), 0);
         ASSERT_EQ(chmod(log.c_str(), 0644), 0);
         const FileState before = stateOf(log);

@@ -557,9 +557,11 @@ TEST(ProgramSharedLookups, AnotherUsersScriptReadsOnlyWhatTheyCouldRead)
         given.insert(given.end(), {kSecretLines[0], privateLine, "File size: 5 bytes"});
         if (c.owner != kOther) {
             // fileinfo shows the checksum in hexadecimal (the kit gives it last).
-            for (const std::string &line : given)
-                if (line == given[2] || line.find_first_not_of("0123456789-") != std::string::npos)
+            for (const std::string &line : given) {
+                if (line == given[2] || line.find_first_not_of("0123456789-") != std::string::npos) {
                     EXPECT_TRUE(contains(run.log, line)) << line << "\n" << run.log;
+                }
+            }
             EXPECT_EQ(countOf(run.err, " is not read: "), 0u) << run.err;
             continue;
         }

@@ -21,7 +21,9 @@ std::string putOwnedFile(const std::string &path, const Bytes &bytes, uid_t owne
     FILE *f = fopen(path.c_str(), "wb");
     EXPECT_NE(f, nullptr) << path;
     if (!f) return path;
-    if (!bytes.empty()) EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size()) << path;
+    if (!bytes.empty()) {
+        EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size()) << path;
+    }
     EXPECT_EQ(fclose(f), 0) << path;
     handOver(path, owner);
     EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;

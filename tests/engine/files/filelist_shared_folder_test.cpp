@@ -32,7 +32,9 @@ struct TheirSubFolder {
         for (const std::string &f : {shared, theirs, here}) EXPECT_EQ(mkdir(f.c_str(), 0755), 0) << f;
         EXPECT_EQ(chmod(shared.c_str(), 01777), 0);
         const std::string held = link ? theirs : shared + "/autoload";
-        if (!link) EXPECT_EQ(mkdir(held.c_str(), 0755), 0);
+        if (!link) {
+            EXPECT_EQ(mkdir(held.c_str(), 0755), 0);
+        }
         for (int32_t i = 0; i < kFiles; i++) {
             const std::string name = (link ? "theirs" : "shared/autoload") + std::string("/add") + std::to_string(i) + ".grp";
             dir.write(name, grpFile({{"THEIRS.TXT", bytesOf("theirs")}}));

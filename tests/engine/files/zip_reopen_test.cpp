@@ -70,7 +70,9 @@ TEST_F(ZipReopen, AMemberIsReadOnlyFromTheFileMounted)
             ASSERT_EQ(vfsAddGroupFile(("fill" + std::to_string(i) + ".zip").c_str()), VFS_MAXGROUPFILES);
         EXPECT_EQ(openText("note.txt"), "MOUNTED");
         const std::string mounted = full(folder + "/data/addon.zip");
-        if (c.change == Change::OtherZip) ASSERT_EQ(rename(full(folder + "/other.zip").c_str(), mounted.c_str()), 0);
+        if (c.change == Change::OtherZip) {
+            ASSERT_EQ(rename(full(folder + "/other.zip").c_str(), mounted.c_str()), 0);
+        }
         if (c.change == Change::LinkToPrivate) {
             ASSERT_EQ(unlink(mounted.c_str()), 0);
             ASSERT_EQ(symlink(full(folder + "/private/secret.zip").c_str(), mounted.c_str()), 0);
