@@ -3,9 +3,12 @@
 #include "sdlaudio.h"
 
 #include <SDL.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <unistd.h>
 
 #include "audio_cvars.h"
 #include "log.h"
@@ -21,6 +24,9 @@ static uint32_t          startedMask;
 static PcmRing           ring;
 static char             *savedDriverName;
 static bool              savedDriverTried;
+static std::string       diskFileRefusal;   // why the disk driver was not started, as said
+
+int32_t (*SDLAudio_OpenDiskFile)(const char *name, std::string *why);
 
 int32_t SDLAudio_GetError(void) { return errorCode; }
 
@@ -32,6 +38,7 @@ const char *SDLAudio_ErrorString(int32_t code)
         case SDLAudio_Uninitialised: return "SDL Audio uninitialized.";
         case SDLAudio_InitFailed: return "SDL Audio: error in Init or InitSubSystem.";
         case SDLAudio_OpenFailed: return "SDL Audio: error in OpenAudio.";
+        case SDLAudio_DiskFileRefused: return diskFileRefusal.c_str();
         default: return "Unknown SDL Audio error code.";
     }
 }
@@ -56,6 +63,36 @@ static void SDLAudio_QuitSubsystem(void)
 }
 
 void SDLAudio_AudioCallback(void *, uint8_t *stream, int32_t length) { pcmRingRead(&ring, stream, length); }
+
+// The disk driver's file, made by the program's opener: its descriptor, or -1 with the reason
+// kept for the error string.
+static int openDiskFile(void)
+{
+    const char *named = getenv("SDL_DISKAUDIOFILE");
+    const char *name  = named && named[0] ? named : "sdlaudio.raw";
+    std::string why   = "no file can be made for it";
+    const int   fd    = SDLAudio_OpenDiskFile ? SDLAudio_OpenDiskFile(name, &why) : -1;
+    if (fd < 0) diskFileRefusal = "SDL Audio: the disk driver is not started: " + why;
+    return fd;
+}
+
+// Opens the device; for the disk driver, SDL opens the file made for it through the descriptor
+// (a name that leads to that very file, whatever is put at its own name meanwhile), and the
+// name it would otherwise have taken is put back.
+static SDL_AudioDeviceID openDevice(const SDL_AudioSpec *want, SDL_AudioSpec *have, int diskFd)
+{
+    if (diskFd < 0) return SDL_OpenAudioDevice(nullptr, 0, want, have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    const char       *named = getenv("SDL_DISKAUDIOFILE");
+    const std::string saved = named ? named : "";
+    char              handed[48];
+    snprintf(handed, sizeof handed, "/proc/self/fd/%d", diskFd);
+    setenv("SDL_DISKAUDIOFILE", handed, 1);
+    const SDL_AudioDeviceID opened = SDL_OpenAudioDevice(nullptr, 0, want, have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (named) setenv("SDL_DISKAUDIOFILE", saved.c_str(), 1);
+    else unsetenv("SDL_DISKAUDIOFILE");
+    close(diskFd);   // SDL holds the file open itself
+    return opened;
+}
 
 // A device name "words (inner words)" is shown as the inner words alone.
 static void shownDeviceName(const char *name, char *out, size_t size)
@@ -93,13 +130,24 @@ int32_t SDLAudio_PCM_Init(int32_t *mixrate, int32_t *numchannels, void *)
         startedMask = SDL_WasInit(SDL_INIT_AUDIO);
     }
 
+    // The driver in force is known once the subsystem runs, whichever way it was named.
+    const char *chosen = SDL_GetCurrentAudioDriver();
+    const bool  disk   = chosen && !strcasecmp(chosen, "disk");
+    const int   diskFd = disk ? openDiskFile() : -1;
+    if (disk && diskFd < 0) {
+        if (savedDriverName) setenv("SDL_AUDIODRIVER", savedDriverName, 1);
+        SDLAudio_QuitSubsystem();   // a later start with another driver starts afresh
+        errorCode = SDLAudio_DiskFileRefused;
+        return -1;
+    }
+
     SDL_AudioSpec want = {}, have = {};
     want.freq = *mixrate <= 0 ? 0 : *mixrate < kSDLAudioLowestRate ? kSDLAudioLowestRate : *mixrate;
     want.format = AUDIO_S16LSB;
     want.channels = uint8_t(*numchannels);
     want.samples = 512;
     want.callback = SDLAudio_AudioCallback;
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    device = openDevice(&want, &have, diskFd);
 
     if (savedDriverName) setenv("SDL_AUDIODRIVER", savedDriverName, 1);
 

@@ -2,6 +2,9 @@
 // from SDL's audio callback and supplies the device lock under the mixer lock.
 #pragma once
 #include <cstdint>
+#include <string>
+
+#include "servicetable.h"
 
 enum SDLAudioError : int32_t {
     SDLAudio_Warning      = -2,
@@ -10,7 +13,18 @@ enum SDLAudioError : int32_t {
     SDLAudio_Uninitialised = 1,
     SDLAudio_InitFailed   = 2,
     SDLAudio_OpenFailed   = 3,
+    SDLAudio_DiskFileRefused = 4,   // the disk driver's file could not be had: not started
 };
+
+// SDL's disk driver writes what would be played into a file it opens by name, following links
+// and emptying whatever stands there. So the program makes that file itself, by its own rule for
+// a file written in place, and SDL is handed the file made, never the name. The opener takes the
+// name (SDL_DISKAUDIOFILE, else "sdlaudio.raw") and gives a descriptor open for writing, or -1
+// with why the file cannot be had and what helps in *why, as words that follow "the disk driver
+// is not started: ". Without an opener the disk driver is not started.
+#define SDL_AUDIO_DISK_FILE_ENTRIES(X) \
+    X(int32_t, SDLAudio_OpenDiskFile, (const char *name, std::string *why), kServiceFilled)
+DZ_SERVICE_GLOBALS(SDLAudioDiskFile, SDL_AUDIO_DISK_FILE_ENTRIES)
 
 // The lowest rate the device is asked for. A device period is 512 frames: at a rate of a few
 // hertz one period lasts minutes, and closing the device waits for the period to end.

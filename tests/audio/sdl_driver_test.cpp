@@ -8,6 +8,11 @@
 #include <iterator>
 #include <random>
 #include <thread>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include <SDL.h>
 
@@ -259,6 +264,94 @@ TEST_F(SdlDiskTest, RatesBelowTheFloorOpenAtTheFloor)
         EXPECT_NE(log.find(c.shown), std::string::npos) << log;
         ASSERT_EQ(FX_Shutdown(), 0);
     }
+}
+
+// The disk driver writes into the file the program's opener makes, never through the name SDL
+// would open itself (where anything may stand by then). With no file from the opener, or no
+// opener, it is not started, and the error says why; another driver starts afresh after it.
+// The name (SDL_DISKAUDIOFILE, else sdlaudio.raw) is the opener's to judge, and the variable
+// stays as it was.
+std::vector<std::string> diskFilesAsked;
+std::string              diskFileHanded;
+
+int32_t handTheDiskFile(const char *name, std::string *)
+{
+    diskFilesAsked.push_back(name);
+    return open(diskFileHanded.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+}
+
+int32_t refuseTheDiskFile(const char *name, std::string *why)
+{
+    diskFilesAsked.push_back(name);
+    *why = "THE-OPENERS-REASON";
+    return -1;
+}
+
+off_t sizeOf(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+TEST_F(SdlDiskTest, TheDiskDriverWritesOnlyTheFileTheOpenerMakes)
+{
+    struct Case {
+        const char *name;
+        int32_t (*opener)(const char *name, std::string *why);
+        bool        named;   // SDL_DISKAUDIOFILE is set
+        const char *said;    // the error when it is not started
+    };
+    const Case kCases[] = {
+        {"a file from the opener", handTheDiskFile, true, nullptr},
+        {"the same, with no name set", handTheDiskFile, false, nullptr},
+        {"the opener has none", refuseTheDiskFile, true, "the disk driver is not started: THE-OPENERS-REASON"},
+        {"no opener", nullptr, true, "the disk driver is not started: no file can be made for it"},
+    };
+    int32_t (*const installed)(const char *, std::string *) = SDLAudio_OpenDiskFile;
+    char *const here = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);   // where SDL would write the name it makes up
+    const std::string named = dir.file("named.raw"), madeUp = dir.file("sdlaudio.raw");
+    diskFileHanded          = dir.file("handed.raw");
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string &f : {named, madeUp, diskFileHanded}) unlink(f.c_str());
+        diskFilesAsked.clear();
+        if (c.named) setenv("SDL_DISKAUDIOFILE", named.c_str(), 1);
+        else unsetenv("SDL_DISKAUDIOFILE");
+        SDLAudio_OpenDiskFile = c.opener;
+        const std::string log = captureLogText([] { FX_Init(8, 2, 44100, nullptr); });
+        const bool        started = FX_Installed() != 0;
+        // A tenth of a second of sound, written without delay.
+        for (int32_t i = 0; started && i < 10000 && sizeOf(diskFileHanded) < 44100 * 4 / 10; i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        FX_Shutdown();
+        EXPECT_EQ(sizeOf(named), -1) << "written through the name";
+        EXPECT_EQ(sizeOf(madeUp), -1) << "written through the name";
+        if (c.named) {
+            EXPECT_STREQ(getenv("SDL_DISKAUDIOFILE"), named.c_str());
+        } else {
+            EXPECT_EQ(getenv("SDL_DISKAUDIOFILE"), nullptr);
+        }
+        if (c.opener) {
+            EXPECT_EQ(diskFilesAsked, std::vector<std::string>{c.named ? named : "sdlaudio.raw"});
+        }
+        if (!c.said) {
+            EXPECT_TRUE(started) << log;
+            EXPECT_GE(sizeOf(diskFileHanded), 44100 * 4 / 10) << log;
+            continue;
+        }
+        EXPECT_FALSE(started);
+        EXPECT_EQ(sizeOf(diskFileHanded), -1);
+        EXPECT_NE(log.find(std::string("Initializing sound: failed! SDL Audio: ") + c.said + "\n"), std::string::npos)
+            << log;
+    }
+    SDLAudio_OpenDiskFile = installed;
+    setenv("SDL_DISKAUDIOFILE", dir.file("out.raw").c_str(), 1);
+    EXPECT_EQ(chdir(here), 0);
+    free(here);
+    strcpy(snd_sdl_audiodriver, "dummy");
+    const std::string log = captureLogText([] { EXPECT_EQ(FX_Init(8, 2, 44100, nullptr), 0); });
+    EXPECT_NE(log.find("SDL DUMMY driver"), std::string::npos) << log;
 }
 
 TEST(SdlDriver, BeginPlaybackNeedsAnOpenDevice)

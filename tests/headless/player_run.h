@@ -19,7 +19,8 @@
 namespace headless {
 
 // The program with the arguments, in `folder`, with home and the XDG folders in root and any
-// more environment; standard output and standard error kept apart in root/<name>.out and .err.
+// more environment (a name given again takes the new value; a name alone, with no "=", is
+// left out); standard output and standard error kept apart in root/<name>.out and .err.
 // As the player unless asPlayer is false (then as the test's own user). Killed when it goes out
 // of scope still running.
 class PlayerProcess {
@@ -29,7 +30,13 @@ public:
         : out_(root + "/" + name + ".out"), err_(root + "/" + name + ".err")
     {
         std::vector<std::string> env = runEnvironment(root, false);
-        env.insert(env.end(), moreEnv.begin(), moreEnv.end());
+        for (const std::string &more : moreEnv) {
+            const size_t      equals = more.find('=');
+            const std::string name   = more.substr(0, equals) + "=";
+            env.erase(std::remove_if(env.begin(), env.end(), [&](const std::string &e) { return e.rfind(name, 0) == 0; }),
+                      env.end());
+            if (equals != std::string::npos) env.push_back(more);
+        }
         args.insert(args.begin(), DZ_PROGRAM);
         std::vector<char *> a, e;
         for (std::string &s : args) a.push_back(s.data());

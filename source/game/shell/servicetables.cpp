@@ -36,6 +36,7 @@
 #include "saveslots.h"
 #include "screenservices.h"
 #include "screentext.h"
+#include "sdlaudio.h"
 #include "sequence.h"
 #include "sound.h"
 #include "sprite.h"
@@ -101,6 +102,7 @@ void VisitServiceTables(ServiceEntryVisitor visit, void *user)
     // The sound library's calls back into the game: the voice-finished callback and the printer.
     visit(ServiceEntryState{"mixer", "callback", MV_GetCallback() != nullptr, false}, user);
     visit(ServiceEntryState{"mixer", "MV_Printf", MV_Printf != nullptr, false}, user);
+    VisitSDLAudioDiskFile(visit, user);
     // The engine's tables: what it calls in the game and the console, and its own seams.
     VisitTimerCallback(visit, user);
     VisitKeyHook(visit, user);

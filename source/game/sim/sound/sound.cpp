@@ -2,8 +2,12 @@
 // lock that is never aged, so a sound number stays valid for the whole run.
 #include "sound.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <unistd.h>
 
 #include "cache1d.h"
 #include "fx.h"
@@ -13,6 +17,9 @@
 #include "multivoc.h"
 #include "musictrack.h"
 #include "fatalerror.h"
+#include "ownfile.h"
+#include "sdlaudio.h"
+#include "userfiles.h"
 #include "vfs.h"
 
 int16_t      bNoSound;
@@ -74,8 +81,36 @@ void OnSoundFinished(uint32_t value)
 
 void SetSoundVolume(int32_t volume) { MV_SetVolume(volume < 0 ? 0 : volume > 255 ? 255 : volume); }
 
+// The disk audio driver's file, named relative to the folder the player's files are kept in:
+// opened as the log is, since what stands at its name may be anyone's (a link leading to the
+// player's own work), and never in a run that keeps nothing.
+static int32_t openSoundDiskFile(const char *name, std::string *why)
+{
+    std::string path = name;
+    if (path[0] != '/') {
+        char *cwd = getcwd(nullptr, 0);
+        path = std::string(cwd ? cwd : ".") + "/" + name;
+        free(cwd);
+    }
+    if (userfileNothingKept()) {
+        *why = "nothing can be kept this run, so " + path + " is not written either.";
+        return -1;
+    }
+    std::string refusal;
+    const int   fd = fileOpenOwnEmptied(path.c_str(), &refusal);
+    if (fd < 0) {
+        const int         error = errno;
+        const std::string help  = fileOwnEntryInTheWay(path.c_str(), error)
+                                     ? "To have the sound written there, move or remove " + path + "."
+                                     : "To have the sound written to a file, start the game in a folder of your own.";
+        *why = path + " cannot be written (" + refusal + "); it is left as it is. " + help;
+    }
+    return fd;
+}
+
 void InitSound(void)
 {
+    SDLAudio_OpenDiskFile = openSoundDiskFile;
     if (bNoSound) return;
     if (FX_Init(snd_numvoices, snd_numchannels, snd_mixrate, nullptr) != FX_Ok) {
         logPrintf("Error initializing sound card!\n");
