@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cache1d.h"
@@ -103,7 +104,10 @@ static int32_t openSoundDiskFile(const char *name, std::string *why)
         const std::string help  = fileOwnEntryInTheWay(path.c_str(), error)
                                      ? "To have the sound written there, move or remove " + path + "."
                                      : "To have the sound written to a file, start the game in a folder of your own.";
-        *why = path + " cannot be written (" + refusal + "); it is left as it is. " + help;
+        struct stat       st;
+        const bool        link = lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        *why = path + " cannot be written (" + refusal + "); " +
+               (link ? "the link and the file it leads to are left as they are. " : "it is left as it is. ") + help;
     }
     return fd;
 }
