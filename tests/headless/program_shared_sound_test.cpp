@@ -130,9 +130,9 @@ TEST(ProgramSharedSound, TheDiskDriverWritesNothingThroughAnotherUsersLinkOrInto
             EXPECT_TRUE(contains(run.err, "cannot be kept this run")) << run.err;
         }
 
-        EXPECT_EQ(readFileText(m.thesis), thesisText()) << "the thesis was written";
+        EXPECT_TRUE(readFileText(m.thesis) == thesisText()) << "the thesis was written: " << sizeOf(m.thesis) << " bytes";
         struct stat st {};
-        ASSERT_EQ(lstat(name.c_str(), &st), 0);
+        EXPECT_EQ(lstat(name.c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, kOther);
         if (c.at == AtTheName::TheirFile) {
             EXPECT_EQ(readFileText(name), theirText) << "their file was written";
@@ -140,8 +140,8 @@ TEST(ProgramSharedSound, TheDiskDriverWritesNothingThroughAnotherUsersLinkOrInto
             EXPECT_TRUE(S_ISLNK(st.st_mode));
         }
         const std::vector<std::string> said = linesWith(run.log, {kDiskNotStarted});
-        ASSERT_FALSE(said.empty()) << run.log;
-        const std::string line  = said.front();
+        EXPECT_EQ(said.size(), 1u) << run.log;
+        const std::string line  = said.empty() ? "" : said.front();
         const std::string whose = c.at == AtTheName::TheirFile ? "user 1001's file" : "a link that user 1001 made";
         EXPECT_TRUE(namesPath(line, name)) << line;
         EXPECT_TRUE(contains(line, c.keepsNothing ? "nothing can be kept this run" : whose)) << line;
@@ -197,6 +197,6 @@ TEST(ProgramSharedSound, ThePlayersOwnDiskDriverWritesWhereTheFilesAreKeptAndGro
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_uid, kPlayer);
         EXPECT_FALSE(contains(readFileText(logName), kDiskNotStarted)) << readFileText(logName);
-        EXPECT_EQ(readFileText(m.thesis), thesisText());
+        EXPECT_TRUE(readFileText(m.thesis) == thesisText()) << "the thesis was written: " << sizeOf(m.thesis) << " bytes";
     }
 }
