@@ -182,8 +182,10 @@ TEST(ProgramSharedSound, ThePlayersOwnDiskDriverWritesWhereTheFilesAreKeptAndGro
         ASSERT_TRUE(player.waitForFile(logName, {kDiskStarted, kDiskNotStarted})) << player.out() << player.err();
         const std::string file = folder + "/sdlaudio.raw";
         // A second of sound is about 170 KB; a tenth more, however slowly the machine runs.
+        const bool started = contains(readFileText(logName), kDiskStarted);
+        EXPECT_TRUE(started) << readFileText(logName);
         off_t first = -1, later = -1;
-        for (int32_t waited = 0; waited < 60000 && (first <= 0 || later < first + 17000); waited += 10) {
+        for (int32_t waited = 0; started && waited < 60000 && (first <= 0 || later < first + 17000); waited += 10) {
             if (first <= 0) first = sizeOf(file);
             else later = sizeOf(file);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -193,7 +195,7 @@ TEST(ProgramSharedSound, ThePlayersOwnDiskDriverWritesWhereTheFilesAreKeptAndGro
         EXPECT_GT(first, 0) << file << "\n" << readFileText(logName);
         EXPECT_GE(later, first + 17000) << file;
         struct stat st {};
-        ASSERT_EQ(lstat(file.c_str(), &st), 0);
+        EXPECT_EQ(lstat(file.c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_uid, kPlayer);
         EXPECT_FALSE(contains(readFileText(logName), kDiskNotStarted)) << readFileText(logName);
