@@ -33,8 +33,8 @@ public:
         for (const std::string &more : moreEnv) {
             const size_t      equals = more.find('=');
             const std::string name   = more.substr(0, equals) + "=";
-            env.erase(std::remove_if(env.begin(), env.end(), [&](const std::string &e) { return e.rfind(name, 0) == 0; }),
-                      env.end());
+            const auto named = [&](const std::string &e) { return e.rfind(name, 0) == 0; };
+            env.erase(std::remove_if(env.begin(), env.end(), named), env.end());
             if (equals != std::string::npos) env.push_back(more);
         }
         args.insert(args.begin(), DZ_PROGRAM);

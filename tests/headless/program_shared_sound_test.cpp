@@ -44,7 +44,8 @@ const std::vector<std::string> kNoFileNamed = {"SDL_DISKAUDIOFILE"};
 std::string thesisText()
 {
     std::string text;
-    for (int32_t i = 0; text.size() < 2700; i++) text += "Chapter line " + std::to_string(i) + " of the player's thesis.\n";
+    for (int32_t i = 0; text.size() < 2700; i++)
+        text += "Chapter line " + std::to_string(i) + " of the player's thesis.\n";
     return text;
 }
 
@@ -75,7 +76,8 @@ struct SoundMachine {
         EXPECT_EQ(chmod(thesis.c_str(), 0600), 0);
         EXPECT_EQ(chown(start.c_str(), 0, 0), 0);
         EXPECT_EQ(chmod(start.c_str(), startMode), 0);
-        for (const auto &e : fs::recursive_directory_iterator(data)) EXPECT_EQ(lchown(e.path().c_str(), dataOwner, dataOwner), 0);
+        for (const auto &e : fs::recursive_directory_iterator(data))
+            EXPECT_EQ(lchown(e.path().c_str(), dataOwner, dataOwner), 0);
         EXPECT_EQ(chown(data.c_str(), dataOwner, dataOwner), 0);
     }
 };
@@ -130,7 +132,7 @@ TEST(ProgramSharedSound, TheDiskDriverWritesNothingThroughAnotherUsersLinkOrInto
             EXPECT_TRUE(contains(run.err, "cannot be kept this run")) << run.err;
         }
 
-        EXPECT_TRUE(readFileText(m.thesis) == thesisText()) << "the thesis was written: " << sizeOf(m.thesis) << " bytes";
+        EXPECT_TRUE(readFileText(m.thesis) == thesisText()) << "the thesis was written: " << sizeOf(m.thesis);
         struct stat st {};
         EXPECT_EQ(lstat(name.c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, kOther);
@@ -177,7 +179,8 @@ TEST(ProgramSharedSound, ThePlayersOwnDiskDriverWritesWhereTheFilesAreKeptAndGro
         putOwnedFile(folder + "/dozaduzor_autoexec.cfg", "snd_sdl_audiodriver disk\n", kPlayer);
         std::vector<std::string> args = {"-j", m.data, "-quick", "-1"};
         if (c.usecwd) args.push_back("-usecwd");
-        const std::string logName = c.usecwd ? m.start + "/dozaduzor.log" : m.root.file("state/dozaduzor/dozaduzor.log");
+        const std::string logName =
+            c.usecwd ? m.start + "/dozaduzor.log" : m.root.file("state/dozaduzor/dozaduzor.log");
         headless::PlayerProcess player(m.root.path(), m.start, args, "run", kNoFileNamed);
         ASSERT_TRUE(player.waitForFile(logName, {kDiskStarted, kDiskNotStarted})) << player.out() << player.err();
         const std::string file = folder + "/sdlaudio.raw";
@@ -199,6 +202,6 @@ TEST(ProgramSharedSound, ThePlayersOwnDiskDriverWritesWhereTheFilesAreKeptAndGro
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_uid, kPlayer);
         EXPECT_FALSE(contains(readFileText(logName), kDiskNotStarted)) << readFileText(logName);
-        EXPECT_TRUE(readFileText(m.thesis) == thesisText()) << "the thesis was written: " << sizeOf(m.thesis) << " bytes";
+        EXPECT_TRUE(readFileText(m.thesis) == thesisText()) << "the thesis was written: " << sizeOf(m.thesis);
     }
 }

@@ -56,8 +56,8 @@ TEST(ServiceTables, TheProgramFillsEveryEntryItDoesNotLeaveEmpty)
     }
     // The walk reaches the tables the game calls through, and the engine's.
     for (const char *table : {"playerServices", "worldHooks", "storyServices", "gameFlowServices", "soundListener",
-                              "seqServices", "screenServices", "RunHandlerTable", "mixer", "SDLAudioDiskFile", "osdCallbacks",
-                              "TimerCallback"})
+                              "seqServices", "screenServices", "RunHandlerTable", "mixer", "SDLAudioDiskFile",
+                              "osdCallbacks", "TimerCallback"})
         EXPECT_TRUE(tables.count(table)) << table << " was not walked";
     // The entries left empty on purpose stay so in the program.
     EXPECT_EQ(run.seen.at("playerServices.viewFlash"), "empty left-empty");
