@@ -210,9 +210,17 @@ pid_t spinner(void)
     return pid;
 }
 
-// In a process of its own: spins 0.4 s on one processor beside a spinner, then sleeps 0.4 s,
-// reading the wait before and after each. 0 when the wait grew by at least 50 ms in the first
-// (about half of it is waited) and by less than half that while asleep.
+// The calling thread's processor time, in nanoseconds.
+int64_t threadTime(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// In a process of its own: spins 0.6 s on one processor beside two spinners, then sleeps 0.4 s,
+// reading the wait before and after each. 0 when the wait grew in the first by more than the
+// time the thread ran (about twice that is waited) and while asleep by less than half as much.
 int32_t waitWhileSharingAndAsleep(void)
 {
     quitSignalsInstall();
@@ -228,18 +236,20 @@ int32_t waitWhileSharingAndAsleep(void)
             break;
         }
     if (sched_setaffinity(0, sizeof one, &one) != 0) return 12;
-    const pid_t other = spinner();
-    if (other < 0) return 13;
-    const int64_t before = clock.waited(), start = clock.now();
-    while (clock.now() - start < 400000000) {
+    const pid_t others[2] = {spinner(), spinner()};
+    if (others[0] < 0 || others[1] < 0) return 13;
+    const int64_t before = clock.waited(), ranBefore = threadTime(), start = clock.now();
+    while (clock.now() - start < 600000000) {
     }
-    const int64_t shared = clock.waited() - before;
-    kill(other, SIGKILL);
-    waitpid(other, nullptr, 0);
+    const int64_t shared = clock.waited() - before, ran = threadTime() - ranBefore;
+    for (pid_t other : others) {
+        kill(other, SIGKILL);
+        waitpid(other, nullptr, 0);
+    }
     const int64_t rested = clock.waited();
     usleep(400000);
     const int64_t whileAsleep = clock.waited() - rested;
-    if (shared < 50000000) return 14;
+    if (shared <= ran + ran / 4) return 14;
     if (whileAsleep >= shared / 2) return 15;
     return 0;
 }
@@ -247,8 +257,8 @@ int32_t waitWhileSharingAndAsleep(void)
 }  // namespace
 
 // The wait read is the main thread's own wait for a processor: it grows while the thread shares
-// one processor with another that is always ready to run, and stands (nearly) still while the
-// thread sleeps.
+// one processor with others always ready to run (by more than the thread runs), and stands
+// (nearly) still while the thread sleeps.
 TEST(QuitSignalDeathTest, TheMainThreadsWaitForAProcessorIsRead)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
