@@ -201,10 +201,11 @@ public:
     }
     // The child that shows a box with this title, once the box is on the screen; -1 when none
     // came (or the program ended first). By the clock: on a loaded machine each look (every
-    // process read, a tool run) takes longer than the pause between them.
+    // process read, a tool run) takes longer than the pause between them; the bound only tells
+    // a box that never comes from a slow one.
     pid_t waitForBox(const XServer &x, const std::string &title)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kStartLimit);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2 * kStartLimit);
         while (std::chrono::steady_clock::now() < end && !ended(0)) {
             for (pid_t child : childrenOf(pid_))
                 if (exeOf(child) == DZ_PROGRAM && x.shows(title)) return child;
