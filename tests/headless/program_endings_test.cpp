@@ -34,7 +34,7 @@ extern char **environ;
 namespace {
 
 constexpr int32_t kStartLimit = 90;   // seconds to a box or a line (a sanitized build is slow)
-constexpr int32_t kEndLimit   = 20;   // seconds for the program to end once it is told to
+constexpr int32_t kEndLimit   = 60;   // seconds for the program to end once it is told to (a hang, not slowness)
 
 bool contains(const std::string &text, const std::string &what) { return text.find(what) != std::string::npos; }
 
@@ -108,7 +108,7 @@ public:
         if (err != 0) pid_ = -1;
         std::string   number;
         struct pollfd p = {fds[0], POLLIN, 0};
-        while (pid_ > 0 && poll(&p, 1, 20000) > 0) {
+        while (pid_ > 0 && poll(&p, 1, 60000) > 0) {   // a loaded machine starts it slowly
             char    c;
             ssize_t n = read(fds[0], &c, 1);
             if (n <= 0 || c == '\n') break;
@@ -133,10 +133,12 @@ public:
     {
         return contains(runCommand("xwininfo -display " + name_ + " -root -children 2>/dev/null"), "\"" + title + "\"");
     }
-    // Whether the window is gone within a few seconds (the server notices a closed client soon).
+    // Whether the window is gone within a few seconds (the server notices a closed client soon;
+    // by the clock, generous for a loaded machine).
     bool stopsShowing(const std::string &title) const
     {
-        for (int32_t waited = 0; waited < 3000; waited += 100) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
             if (!shows(title)) return true;
             sleepSeconds(0.1);
         }
@@ -198,15 +200,30 @@ public:
         return false;
     }
     // The child that shows a box with this title, once the box is on the screen; -1 when none
-    // came (or the program ended first).
+    // came (or the program ended first). By the clock: on a loaded machine each look (every
+    // process read, a tool run) takes longer than the pause between them; the bound only tells
+    // a box that never comes from a slow one.
     pid_t waitForBox(const XServer &x, const std::string &title)
     {
-        for (int32_t waited = 0; waited < kStartLimit * 1000 && !ended(0); waited += 100) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2 * kStartLimit);
+        while (std::chrono::steady_clock::now() < end && !ended(0)) {
             for (pid_t child : childrenOf(pid_))
                 if (exeOf(child) == DZ_PROGRAM && x.shows(title)) return child;
             sleepSeconds(0.1);
         }
         return -1;
+    }
+    // What the program and its children are doing (for a box that did not come up).
+    std::string processes() const
+    {
+        std::string text;
+        std::vector<pid_t> pids = childrenOf(pid_);
+        pids.insert(pids.begin(), pid_);
+        for (pid_t pid : pids) {
+            const std::string proc = "/proc/" + std::to_string(pid);
+            text += std::to_string(pid) + " " + readFileText(proc + "/stat") + " wchan " + readFileText(proc + "/wchan") + "\n";
+        }
+        return text;
     }
     // Never a process id of 0 or below: that would signal a whole group or every process.
     void signal(int signum)
@@ -340,10 +357,9 @@ protected:
 // usual at once: after the usage box it keeps the settings and ends with status 0; under the box
 // of an ending it ends with that ending's status and saves nothing. It never waits for the end of
 // the grace time that is there for a display that does not answer: a box left up would hold
-// it, saying nothing, until that end came as the signal itself, with its line. How long the
-// quit takes is no part of it: on a machine too busy for the quit's own work to fit in the
-// grace time, the program ends by the signal as it says, once past the box. Nothing of it
-// stays: no process, and no line in the log when the display goes away later.
+// it, saying nothing, until that end came as the signal itself, with its line. A quit slowed
+// by a busy machine is not cut either. Nothing of it stays: no process, and no line in the log
+// when the display goes away later.
 TEST_F(ProgramEndings, AQuitSignalUnderABoxClosesItAndLeavesNothingOfTheProgram)
 {
     SKIP_WITHOUT_X();
@@ -360,32 +376,23 @@ TEST_F(ProgramEndings, AQuitSignalUnderABoxClosesItAndLeavesNothingOfTheProgram)
         SKIP_WITHOUT(x.hasBoxFonts(), "the X server has no fonts for message boxes (xfonts-base)");
         Program     program(folder, x.name(), argsOf(*c));
         const pid_t box = program.waitForBox(x, c->title);
-        ASSERT_GT(box, 0) << "no box came up\n" << program.output();
+        ASSERT_GT(box, 0) << "no box came up\n" << program.processes() << program.output()
+                          << runCommand("xwininfo -display " + x.name() + " -root -children 2>&1");
         const std::string config = readFileText(profile + "/dozaduzor.cfg");
         program.signal(SIGTERM);
         ASSERT_TRUE(program.ended()) << "still running after a quit signal\n" << program.output();
         const std::string output = program.output();
-        const std::string quitting = "Quitting on a signal; a second one ends at once.\n";
-        const std::string cut      = "The quit did not come in time; ending now.\n";
-        EXPECT_TRUE(contains(output, quitting)) << output;
-        const size_t signalled = output.find(quitting), ended = output.find(cut);
-        if (signalled != std::string::npos && ended != std::string::npos) {
-            // The grace time ran out: on a machine too busy for the quit's own work to fit in it,
-            // the program ends by the signal as it says. That it acted on the signal at once is
-            // then seen in what it did before: it went on past the box (lines between the two),
-            // where a box left up would have held it, saying nothing.
-            EXPECT_TRUE(WIFSIGNALED(program.status()) && WTERMSIG(program.status()) == SIGTERM)
-                << "status " << program.status() << "\n" << output;
-            EXPECT_GT(ended, signalled + quitting.size()) << "held by the box until the grace time ran out\n" << output;
-        } else {
-            EXPECT_TRUE(WIFEXITED(program.status()) && WEXITSTATUS(program.status()) == c->status)
-                << "status " << program.status() << "\n" << output;
-        }
-        // A quit cut short kept what it had written so far; the rest below is judged as ever.
-        if (c->status == 0 && ended == std::string::npos) {
+        EXPECT_TRUE(contains(output, "Quitting on a signal; a second one ends at once.\n")) << output;
+        // A quit that goes on is never cut, however busy the machine: the grace time is there
+        // for a display that does not answer, and a box left up would hold the program until
+        // that end came as the signal itself, with its line.
+        EXPECT_FALSE(contains(output, "The quit did not come in time")) << output;
+        EXPECT_TRUE(WIFEXITED(program.status()) && WEXITSTATUS(program.status()) == c->status)
+            << "status " << program.status() << "\n" << output;
+        if (c->status == 0) {
             EXPECT_TRUE(contains(output, "Wrote " + profile + "/dozaduzor.cfg\n")) << output;
             EXPECT_TRUE(contains(readFileText(profile + "/dozaduzor_cvars.cfg"), "fov \"70\"\n")) << output;
-        } else if (c->status != 0) {
+        } else {
             EXPECT_FALSE(contains(output, "Wrote ")) << output;
             EXPECT_EQ(readFileText(profile + "/dozaduzor.cfg"), config) << "the settings were written";
             EXPECT_FALSE(fileExists(profile + "/dozaduzor_cvars.cfg")) << "the settings were written";

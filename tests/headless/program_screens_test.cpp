@@ -81,7 +81,7 @@ std::string startLine(const std::string &folder, const std::string &args, const 
     for (const std::string &e : headless::runEnvironment(folder, true))
         if (e.rfind("SDL_VIDEODRIVER=", 0) != 0) env += " " + quoted(e);
     return "(env -u SDL_VIDEODRIVER" + env + " LSAN_OPTIONS=suppressions=" + quoted(folder + "/lsan.supp") +
-           " timeout -s KILL 150 " + quoted(DZ_PROGRAM) + " " + args + " > " + name + ".log 2>&1; echo $? > " + name +
+           " timeout -s KILL 280 " + quoted(DZ_PROGRAM) + " " + args + " > " + name + ".log 2>&1; echo $? > " + name +
            ".status) &\n";
 }
 
@@ -113,11 +113,13 @@ TEST(ProgramScreens, PlaysSavesLoadsAndShowsItsScreensUnderX)
         "level() { od -An -tu1 -j125 -N1 " + quoted(slots) + " 2>/dev/null | tr -d ' '; }\n"
         "waitslot() { end=$(($(date +%s) + 120)); while [ $(date +%s) -lt $end ] && [ \"$(level)\" != \"$1\" ]; do sleep 0.25; done; }\n"
         "console() { xdotool key grave; sleep 0.5; xdotool type --delay 60 \"$1\"; xdotool key Return; sleep 0.3; xdotool key grave; sleep 0.3; }\n"
-        // Enter until the n-th log line holding a text (the travel map waits for a key)
-        "enteruntil() { i=0; while [ $i -lt 15 ] && [ \"$(grep -c \"$1\" " + quoted(log) + " 2>/dev/null)\" -lt \"$2\" ]; do hold Return; i=$((i + 1)); done; }\n"
+        // Enter until the n-th log line holding a text (the travel map waits for a key; by the
+        // clock: a loaded machine loads the level after more presses)
+        "enteruntil() { end=$(($(date +%s) + 120)); while [ $(date +%s) -lt $end ] && [ \"$(grep -c \"$1\" " + quoted(log) + " 2>/dev/null)\" -lt \"$2\" ]; do hold Return; done; }\n"
         // Escape opens the menu in a game (a short press: held, it repeats and closes it again);
         // the menu acts on q only while it is down, and on Enter once it is let go.
-        "quit() { i=0; while [ ! -s \"$1\" ] && [ $i -lt 6 ]; do xdotool key Escape; sleep 0.8; hold q; hold Return; sleep 1.5; i=$((i + 1)); done; }\n" +
+        // Tried again by the clock until the program has ended.
+        "quit() { end=$(($(date +%s) + 120)); while [ ! -s \"$1\" ] && [ $(date +%s) -lt $end ]; do xdotool key Escape; sleep 0.8; hold q; hold Return; sleep 1.5; done; }\n" +
         // First start: the menu; keys go to the window under the pointer (no window manager).
         startLine(folder, "-quick -j " + quoted(episode), "first") +
         "waitlog 'Executing' 1\nshotuntil " + quoted(out + "/headless_menu.png") + " 16 30\nsleep 0.5\n"

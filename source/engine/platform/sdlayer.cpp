@@ -189,6 +189,7 @@ void systemShutdown(void)
     if (!sysProcessIsOwn()) return;
     // With the display gone every SDL call on it would wait for good; the process is ending.
     if (!displayLost) {
+        quitSignalQuitStep();
         inputShutdown();
         SDL_Quit();
     }

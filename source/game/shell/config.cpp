@@ -25,6 +25,7 @@
 #include "ini.h"
 #include "log.h"
 #include "osd.h"
+#include "quitsignal.h"
 #include "sdlayer.h"
 #include "userfiles.h"
 #include "vfs.h"
@@ -329,6 +330,7 @@ int32_t WriteConfigFile(int32_t flags)
         configDoc = -1;
     }
     if (saved == 0) OSD_Printf("Wrote %s\n", filePathShown(configFileName).c_str());
+    quitSignalQuitStep();   // a step of a quit under way
     const int32_t bound = WriteBindingsScript();
     fflush(nullptr);
     const bool failed = (saved != 0 && !configKeptAsItIs && !leftAsItIs(configFileName)) ||

@@ -30,15 +30,19 @@ void ShutdownAndExit(void)
     quitSignalQuitStarted();
     // The whole configuration, then the bindings script. A quit that could not keep them is
     // not a clean one: what was lost is said, and the status says so too (from here on also
-    // for an end forced meanwhile).
+    // for an end forced meanwhile). Each step done gives a quit asked by a signal its grace
+    // time again: a slow quit is not a hung one.
     int32_t status = EXIT_STATUS_QUIT;
     if (WriteConfigFile(0) != 0) endingBegin(status = EXIT_STATUS_NOT_SAVED);
+    quitSignalQuitStep();
     StopMusicTrack();
     keyHook = nullptr;
     // Sounds play from the tile cache, which the engine's shutdown unmaps: the mixer stops
     // first, so the audio thread never reads a freed sound.
     FX_Shutdown();
+    quitSignalQuitStep();
     ShutdownEngine();
+    quitSignalQuitStep();
     exit(status);
 }
 
