@@ -129,6 +129,17 @@ static void containers()
     put("zip", "cut.zip", truncated(cutFrom, cutFrom.size() - 250));
     // A member claiming nearly 2 GiB in a file of a few hundred bytes.
     put("zip", "claim.zip", ZipWriter().raw("claim.txt", 8, rawDeflate(textBytes(500, 23)), 0x7FFFFFF0u).finish());
+    // Members refused when read: a local header unlike its directory entry; bytes unlike their CRC-32.
+    ZipWriter   disagree;
+    disagree.stored("lev1.cfg", bytesOf("one")).stored("lev2.cfg", bytesOf("two"));
+    Bytes disagreeing = disagree.finish();
+    disagreeing[disagree.layout()[1].localAt + 30] = 'x';
+    put("zip", "localheader.zip", disagreeing);
+    put("zip", "crc.zip",
+        ZipWriter()
+            .raw("stored.txt", 0, textBytes(300, 28), 300, 1)
+            .raw("deflated.txt", 8, rawDeflate(textBytes(20000, 29)), 20000, 2)
+            .finish());
 
     const Bytes grpWhole = grpFile({{"WHOLE.TXT", textBytes(60, 24)}, {"CUT.BIN", noiseBytes(90, 25)}});
     put("grp", "cut.grp", truncated(grpWhole, grpWhole.size() - 40));

@@ -14,9 +14,11 @@
 #include <vector>
 #include <zlib.h>
 
+#include "crc32.h"
 #include "descriptors.h"
 #include "fileopen.h"
 #include "log.h"
+#include "saylimit.h"
 #include "vfs.h"
 
 enum : uint32_t {
@@ -47,15 +49,20 @@ static int32_t  hashHeads[256];
 static int32_t  lastMember = -1, lastFolder = -1;
 // Every container mounted: how it was found and which file it was (device and inode). No
 // descriptor is kept for each: a member is read through the container opened again the way it
-// was found, and only when that is the same file as the one judged and mounted.
+// was found, and only when that is the same file as the one judged and mounted, unchanged.
 struct KeptContainer {
     VfsPlace    place;
-    std::string shown;   // its path as mounted, for the player
+    std::string shown;   // its full path as mounted, for the player
     dev_t       device;
     ino_t       inode;
     bool        replacedSaid;
+    // What its directory was read from: a write changes the size or the modification time; a
+    // rename, removal or replacement changes the status time (see containerUnchanged).
+    off_t       size;
+    timespec    modified, statusChanged;
 };
 static std::vector<KeptContainer> containers;
+static SayLimit                   memberLines;   // lines about one member of a container: once each
 // The few opened last, kept open so that reading many members of one stays quick; their
 // descriptors count among those the run keeps (descriptors.h).
 enum { OPEN_CONTAINERS = 8 };
@@ -77,7 +84,8 @@ static void putI32(int32_t at, int32_t v) { memcpy(dirBuf + at, &v, 4); }
 
 // The stored ZipDirEntry fields, packed.
 enum { DE_NEXT = 0, DE_PREVIOUS = 4, DE_CONTAINER = 8, DE_DATA = 12, DE_COMPRESSED = 20, DE_LENGTH = 28,
-       DE_FLAGS = 36, DE_KIND = 38 };
+       DE_FLAGS = 36, DE_KIND = 38, DE_METHOD = 39, DE_CRC = 41 };
+static_assert(DE_CRC + 4 == ZIP_DIRENTRY_SIZE, "the stored fields fill the record");
 
 static void dirCreate(void)
 {
@@ -135,6 +143,26 @@ static bool keepOpen(int32_t index, int fd)
     return true;
 }
 
+// Lets go of the container's kept descriptor, if it has one.
+static void dropOpen(int32_t index)
+{
+    for (OpenContainer &o : openContainers)
+        if (o.fd >= 0 && o.index == index) {
+            close(o.fd);
+            fileDescriptorRelease();
+            o = OpenContainer();
+        }
+}
+
+// Once for each container: its members are no longer read, and a new start reads what is there.
+static void sayContainerGone(KeptContainer &c, const char *what)
+{
+    if (!c.replacedSaid)
+        logPrintf("Zip file \"%s\" %s: its members are not read; starting the game again reads the zip there now.\n",
+                  c.shown.c_str(), what);
+    c.replacedSaid = true;
+}
+
 void zipDropOpenContainers(void)
 {
     for (OpenContainer &o : openContainers) {
@@ -166,14 +194,39 @@ static int containerFile(int32_t index, bool *transient)
     }
     if (fd < 0 || !S_ISREG(st.st_mode) || st.st_dev != c.device || st.st_ino != c.inode) {
         if (fd >= 0) close(fd);
-        if (!c.replacedSaid)
-            logPrintf("Zip file \"%s\" is no longer the file that was mounted (it was removed or replaced): its "
-                      "members are not read.\n", c.shown.c_str());
-        c.replacedSaid = true;
+        sayContainerGone(c, "is no longer the file that was mounted (it was removed or replaced)");
         return -1;
     }
     if (!keepOpen(index, fd)) *transient = true;
     return fd;
+}
+
+static bool sameTime(const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Whether the container's descriptor (st: its status now) still reads the zip mounted, as it
+// was. Written over in place, its directory no longer says where its members are. A kept
+// descriptor still reads a zip renamed, removed or replaced at its name, which changes the
+// status time; only then is the name looked at again, so a kept zip replaced is given up as
+// one opened again would be, and no read pays for a walk.
+static bool containerUnchanged(int32_t index, const struct stat &st)
+{
+    KeptContainer &c = containers[size_t(index)];
+    if (st.st_size != c.size || !sameTime(st.st_mtim, c.modified)) {
+        sayContainerGone(c, "changed after it was mounted");
+        return false;
+    }
+    if (sameTime(st.st_ctim, c.statusChanged)) return true;
+    struct stat now;
+    const int   fd = vfsOpenPlace(c.place, &now);
+    if (fd >= 0) close(fd);
+    else if (fileDescriptorsRanOut(errno)) return true;   // looked at again at the next read
+    if (fd < 0 || now.st_dev != c.device || now.st_ino != c.inode) {
+        dropOpen(index);
+        sayContainerGone(c, "is no longer the file that was mounted (it was removed or replaced)");
+        return false;
+    }
+    c.statusChanged = st.st_ctim;   // its mode or its links changed, not what it holds
+    return true;
 }
 
 static uint8_t nameHash(const char *name)
@@ -187,7 +240,7 @@ static const char *entryName(int32_t at) { return reinterpret_cast<const char *>
 
 static ZipDirEntry readEntry(int32_t at)
 {
-    ZipDirEntry e;
+    ZipDirEntry e{};
     memcpy(&e.nextInBucket, dirBuf + at + DE_NEXT, 4);
     memcpy(&e.previousMember, dirBuf + at + DE_PREVIOUS, 4);
     memcpy(&e.containerName, dirBuf + at + DE_CONTAINER, 4);
@@ -196,6 +249,8 @@ static ZipDirEntry readEntry(int32_t at)
     memcpy(&e.length, dirBuf + at + DE_LENGTH, 8);
     memcpy(&e.flags, dirBuf + at + DE_FLAGS, 2);
     e.kind = dirBuf[at + DE_KIND];
+    memcpy(&e.method, dirBuf + at + DE_METHOD, 2);
+    memcpy(&e.crc, dirBuf + at + DE_CRC, 4);
     return e;
 }
 
@@ -204,6 +259,8 @@ struct PendingMember {
     std::string name;
     int64_t     dataOffset, compressedSize, length;
     uint16_t    flags;
+    uint16_t    method = 0;
+    uint32_t    crc = 0;
 };
 
 static void appendMember(int32_t container, const PendingMember &m, uint8_t kind)
@@ -223,6 +280,8 @@ static void appendMember(int32_t container, const PendingMember &m, uint8_t kind
     memcpy(dirBuf + at + DE_LENGTH, &m.length, 8);
     memcpy(dirBuf + at + DE_FLAGS, &m.flags, 2);
     dirBuf[at + DE_KIND] = kind;
+    memcpy(dirBuf + at + DE_METHOD, &m.method, 2);
+    memcpy(dirBuf + at + DE_CRC, &m.crc, 4);
     memcpy(dirBuf + at + ZIP_DIRENTRY_SIZE, name, size_t(nameLen) + 1);
     hashHeads[h] = at;
     lastMember = at;
@@ -373,6 +432,8 @@ static bool readLocal(FILE *f, int64_t at, int64_t size, PendingMember *m, int64
     m->name.assign(reinterpret_cast<const char *>(text.data()), nameLen);
     m->dataOffset = at;
     m->flags = flags;
+    m->method = le16(h + 8);
+    m->crc = le32(h + 14);
     m->compressedSize = le32(h + 18);
     m->length = le32(h + 22);
     if (!applyZip64(text.data() + nameLen, extraLen, &m->length, &m->compressedSize, nullptr)) return false;
@@ -453,6 +514,8 @@ static int32_t addZip(FILE *f, const char *path, int32_t container, int64_t size
         PendingMember m;
         m.name.assign(reinterpret_cast<const char *>(text.data()), size_t(nameLen));
         m.flags = le16(h + 8);
+        m.method = le16(h + 10);
+        m.crc = le32(h + 16);
         m.compressedSize = le32(h + 20);
         m.length = le32(h + 24);
         m.dataOffset = le32(h + 42);
@@ -547,7 +610,7 @@ int32_t zipAddContainerFound(int fd, const char *path, const VfsPlace &place)
         return -1;
     }
     const int32_t index = int32_t(containers.size());
-    containers.push_back({place, path, st.st_dev, st.st_ino, false});
+    containers.push_back({place, filePathShown(path), st.st_dev, st.st_ino, false, st.st_size, st.st_mtim, st.st_ctim});
     // Its members are likely read soon: kept open among the few, not for the whole run.
     if (!keepOpen(index, fd)) close(fd);
     const int32_t container = dirAppendContainer(index, path);
@@ -568,6 +631,7 @@ void zipForgetContainers(void)
     zipClose();
     zipDropOpenContainers();
     containers.clear();
+    memberLines = SayLimit();
     free(dirBuf);
     dirBuf = nullptr;
     dirSize = dirCapacity = 0;
@@ -588,6 +652,15 @@ struct ZipReader {
     int32_t length;
     int32_t position;
     int32_t filePosition;  // member position the file is at after the last stored read, -1 unknown
+
+    // A zip member read whole is checked against its CRC-32: its bytes from the start, as far
+    // as read in order (stored) or decoded (deflated); failed, every read of it fails.
+    bool     crcCheck;
+    bool     crcFailed;
+    uint32_t crcWanted, crcSoFar;
+    int64_t  crcCovered;
+    int32_t  container;
+    char     name[ZIP_MAXJOINED];
 
     // deflate
     bool     started;      // false until the first read decodes from the member's start
@@ -621,6 +694,7 @@ static FILE *startStored(FILE *f, int64_t dataOffset, int32_t length)
     reader.length = length;
     reader.position = 0;
     reader.filePosition = -1;
+    reader.crcCheck = reader.crcFailed = false;
     return f;
 }
 
@@ -645,12 +719,51 @@ static FILE *memberRefused(FILE *f, const char *name, const char *why, int64_t v
     return nullptr;
 }
 
+// A member whose local header is not what its directory entry says: another member's bytes,
+// or none, stand where the entry points.
+static FILE *memberNotMounted(FILE *f, int32_t index, const char *name)
+{
+    const std::string &zip = containers[size_t(index)].shown;
+    if (sayLimitOnce(&memberLines, zip + '\n' + name))
+        logPrintf("Zip file \"%s\" is damaged: \"%s\" is not the member its directory lists (its local header "
+                  "differs); it is not read.\n", zip.c_str(), name);
+    fclose(f);
+    return nullptr;
+}
+
+static void memberCrcFailed(void)
+{
+    reader.crcFailed = true;
+    const std::string &zip = containers[size_t(reader.container)].shown;
+    if (sayLimitOnce(&memberLines, zip + '\n' + reader.name))
+        logPrintf("Zip file \"%s\" is damaged: \"%s\" does not match its CRC-32; what was read of it is refused.\n",
+                  zip.c_str(), reader.name);
+}
+
+// Whether the local header agrees with the entry: the same name and method and, unless the
+// header defers them to a data descriptor, the same sizes and CRC-32.
+static bool localAgrees(FILE *f, const uint8_t *h, int32_t at, const ZipDirEntry &e, bool sizesKnown, int64_t compressed,
+                        int64_t length)
+{
+    const uint16_t flags = le16(h + 6), nameLen = le16(h + 26);
+    if (le16(h + 8) != e.method) return false;
+    if (!(flags & FLAG_DESCRIPTOR) && le32(h + 14) != e.crc) return false;
+    if (sizesKnown && (compressed != e.compressedSize || length != e.length)) return false;
+    std::vector<char> local(nameLen);
+    if (!readAt(f, e.dataOffset + LOCAL_SIZE, local.data(), local.size())) return false;
+    size_t skip = 0;
+    while (skip < local.size() && (local[skip] == '/' || local[skip] == '\\')) skip++;
+    const char *listed = entryName(at);
+    return local.size() - skip == strlen(listed) && memcmp(local.data() + skip, listed, local.size() - skip) == 0;
+}
+
 static FILE *openDirEntry(int32_t at, const char *name)
 {
     const ZipDirEntry e = readEntry(at);
+    const int32_t     index = containerIndex(e.containerName);
     // A copy of the container's descriptor (the file judged and mounted); every read seeks first.
     bool      transient = false;
-    const int file = containerFile(containerIndex(e.containerName), &transient);
+    const int file = containerFile(index, &transient);
     if (file < 0) return nullptr;
     const int copy = transient ? file : fcntl(file, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return nullptr;
@@ -659,7 +772,12 @@ static FILE *openDirEntry(int32_t at, const char *name)
         close(copy);
         return nullptr;
     }
-    const int64_t size = streamSize(f);
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !containerUnchanged(index, st)) {
+        fclose(f);
+        return nullptr;
+    }
+    const int64_t size = st.st_size;
     if (e.kind == 0) {
         // A GRP member cut by the end of its file reads short.
         if (fseeko(f, off_t(e.dataOffset), SEEK_SET) != 0) return memberDamaged(f, name);
@@ -667,10 +785,11 @@ static FILE *openDirEntry(int32_t at, const char *name)
     }
 
     uint8_t h[LOCAL_SIZE];
-    if (e.dataOffset + LOCAL_SIZE > size || !readAt(f, e.dataOffset, h, LOCAL_SIZE) || le32(h) != SIG_LOCAL) {
-        fclose(f);
+    if (e.dataOffset + LOCAL_SIZE > size || !readAt(f, e.dataOffset, h, LOCAL_SIZE)) {
+        fclose(f);   // cut by the end of the file, said when it was mounted
         return nullptr;
     }
+    if (le32(h) != SIG_LOCAL) return memberNotMounted(f, index, entryName(at));
     const uint16_t flags = le16(h + 6), method = le16(h + 8), nameLen = le16(h + 26), extraLen = le16(h + 28);
     const int64_t  data = e.dataOffset + LOCAL_SIZE + nameLen + extraLen;
     int64_t        compressed = le32(h + 18), length = le32(h + 22);
@@ -682,10 +801,9 @@ static FILE *openDirEntry(int32_t at, const char *name)
         useCentral = !readAt(f, e.dataOffset + LOCAL_SIZE + nameLen, extra.data(), extra.size()) ||
                      !applyZip64(extra.data(), extra.size(), &length, &compressed, nullptr);
     }
-    if (useCentral) {
-        compressed = e.compressedSize;
-        length = e.length;
-    }
+    if (!localAgrees(f, h, at, e, !useCentral, compressed, length)) return memberNotMounted(f, index, entryName(at));
+    compressed = e.compressedSize;
+    length = e.length;
     if (method != 0 && method != 8) return memberRefused(f, name, "it is compressed with the unsupported method", method);
     if (length > INT32_MAX) return memberRefused(f, name, "it is larger than the game filesystem can address, bytes:", length);
     if (compressed > INT32_MAX && method == 8)
@@ -694,9 +812,15 @@ static FILE *openDirEntry(int32_t at, const char *name)
     if ((method == 0 && compressed != length) || fseeko(f, off_t(data), SEEK_SET) != 0) return memberDamaged(f, name);
     // Data cut by the end of the file: a stored member reads short, a deflated one decodes
     // what is there and then fails.
-    if (method == 0) return startStored(f, data, int32_t(length));
-
     startStored(f, data, int32_t(length));
+    reader.crcCheck = length > 0;
+    reader.crcWanted = e.crc;
+    reader.crcSoFar = 0;
+    reader.crcCovered = 0;
+    reader.container = index;
+    snprintf(reader.name, sizeof reader.name, "%s", entryName(at));
+    if (method == 0) return f;
+
     const int64_t present = size - data < 0 ? 0 : size - data;
     reader.method = 8;
     reader.compressedSize = int32_t(compressed < present ? compressed : present);
@@ -808,6 +932,7 @@ FILE *zipOpen(const char *name)
 
 static int32_t readStored(uint8_t *out, int32_t count)
 {
+    if (reader.crcFailed) return -1;
     const int64_t left = int64_t(reader.length) - reader.position;
     if (left <= 0) {
         reader.position = reader.length;
@@ -818,9 +943,14 @@ static int32_t readStored(uint8_t *out, int32_t count)
         fseeko(reader.file, off_t(reader.dataOffset + reader.position), SEEK_SET) != 0)
         return -1;
     const int32_t got = int32_t(fread(out, 1, size_t(want), reader.file));
+    if (reader.crcCheck && reader.position == reader.crcCovered && got > 0) {
+        reader.crcSoFar = crc32Update(out, size_t(got), reader.crcSoFar);
+        reader.crcCovered += got;
+        if (reader.crcCovered == reader.length && reader.crcSoFar != reader.crcWanted) memberCrcFailed();
+    }
     reader.position += got;
     reader.filePosition = reader.position;
-    return got;
+    return reader.crcFailed ? -1 : got;
 }
 
 static bool fillInput(void)
@@ -840,6 +970,7 @@ static bool fillInput(void)
 static bool restartInflate(void)
 {
     reader.decoded = 0;
+    reader.crcSoFar = 0;
     reader.goal = ZIP_STEP;
     reader.compressedRead = 0;
     reader.started = true;
@@ -863,6 +994,7 @@ static bool restartInflate(void)
 // what was decoded before the failure still counts.
 static bool inflateStep(void)
 {
+    const int64_t stepStart = reader.decoded;
     const int64_t stepEnd = reader.goal < reader.length ? reader.goal : reader.length;
     z_stream &s = reader.stream;
     s.next_out = reader.window + reader.decoded % ZIP_WINDOW;
@@ -885,6 +1017,15 @@ static bool inflateStep(void)
     }
     reader.decoded = stepEnd - s.avail_out;
     if (reader.decoded == reader.goal) reader.goal += ZIP_STEP;
+    // A step never wraps around the window: steps start at multiples of its half.
+    if (reader.crcCheck && reader.decoded > stepStart) {
+        reader.crcSoFar = crc32Update(reader.window + stepStart % ZIP_WINDOW, size_t(reader.decoded - stepStart),
+                                      reader.crcSoFar);
+        if (ok && reader.decoded == reader.length && reader.crcSoFar != reader.crcWanted) {
+            memberCrcFailed();
+            ok = false;
+        }
+    }
     return ok;
 }
 
@@ -903,6 +1044,7 @@ static void copyFromWindow(uint8_t *out, int64_t rangeStart, int64_t from, int64
 // Delivers the bytes up to a damaged spot first; the read after them fails.
 static int32_t readDeflated(uint8_t *out, int32_t count)
 {
+    if (reader.crcFailed) return -1;
     const int64_t start = reader.position;
     const int64_t end = start + count < reader.length ? start + count : reader.length;
     if (end <= start) return 0;
@@ -924,7 +1066,7 @@ static int32_t readDeflated(uint8_t *out, int32_t count)
         else if (reader.decoded == reader.length) reader.phase = PHASE_FINISHED;
     }
     const int64_t reached = reader.decoded < end ? reader.decoded : end;
-    if (reached <= start) return -1;
+    if (reached <= start || reader.crcFailed) return -1;
     reader.position = int32_t(reached);
     return int32_t(reached - start);
 }

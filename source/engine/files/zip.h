@@ -10,7 +10,9 @@ enum { ZIP_WINDOW = 32768, ZIP_STEP = 16384, ZIP_INPUT = 131072, ZIP_MAXNAME = 2
 // The directory's per-member record, stored in the directory buffer followed by its name.
 // Records refer to each other by byte offset within that buffer. ZIP members keep the sizes
 // and flags of their central-directory record (Zip64 fields already applied): a local header
-// may defer its sizes to a data descriptor, and then only these are known.
+// may defer its sizes to a data descriptor, and then only these are known. A member is read
+// only when its local header agrees with the record, and a member read whole only when its
+// bytes match the record's CRC-32.
 struct ZipDirEntry {
     int32_t  nextInBucket;     // -1 ends
     int32_t  previousMember;   // -1 ends
@@ -20,15 +22,18 @@ struct ZipDirEntry {
     int64_t  length;           // uncompressed size
     uint16_t flags;            // ZIP: the general-purpose flags of the central record
     uint8_t  kind;             // 1 ZIP member, 0 GRP member
+    uint16_t method;           // ZIP: the compression method of the central record
+    uint32_t crc;              // ZIP: the CRC-32 of the uncompressed bytes
 };
-enum { ZIP_DIRENTRY_SIZE = 39 };   // the fields above as stored (packed), before the name
+enum { ZIP_DIRENTRY_SIZE = 45 };   // the fields above as stored (packed), before the name
 
 struct VfsPlace;
 int32_t zipAddContainer(const char *path);   // 0, or -1 (not opened: remembered as a folder; damaged)
 // The same for a container already opened and judged (fileopen.h): its directory is read
 // through fd, which is the directory's (kept among the few open ones, or closed); path names
 // it. Its members are read through the container opened again by path as the player named it
-// (all of it chosen), taken only when it is the same file (device and inode).
+// (all of it chosen), taken only when it is the same file (device and inode) and unchanged since
+// (size and modification time); a zip changed or replaced is said once, with its full path.
 int32_t zipAddContainerFrom(int fd, const char *path);
 // The same, opened again the way the disk search found it (vfs.h).
 int32_t zipAddContainerFound(int fd, const char *path, const VfsPlace &place);

@@ -161,7 +161,7 @@ TEST_F(Malformed, DamagedContainersKeepTheirIntactMembers)
     }
 }
 
-// Containers that load, but whose damaged member cannot be opened.
+// Containers that load, but whose damaged member cannot be opened; each is said.
 TEST_F(Malformed, ADamagedZipMemberDoesNotOpen)
 {
     ZipWriter w;
@@ -172,8 +172,8 @@ TEST_F(Malformed, ADamagedZipMemberDoesNotOpen)
     const Case cases[] = {
         {"stored sizes disagree", patch32(zip, lay[1].localAt + 22, 301), true},
         {"data past the file", patch32(zip, lay[1].localAt + 18, 0x0fffffff), true},
-        {"local signature wrong", patch32(zip, lay[1].localAt, 0x04034b51), false},
-        {"unknown method", patch16(zip, lay[1].localAt + 8, 12), false},
+        {"local signature wrong", patch32(zip, lay[1].localAt, 0x04034b51), true},
+        {"local method unlike the directory's", patch16(zip, lay[1].localAt + 8, 12), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

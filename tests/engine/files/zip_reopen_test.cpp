@@ -85,7 +85,8 @@ TEST_F(ZipReopen, AMemberIsReadOnlyFromTheFileMounted)
             }
         });
         const std::string line =
-            "Zip file \"" + mounted + "\" is no longer the file that was mounted (it was removed or replaced): its members are not read.\n";
+            "Zip file \"" + mounted + "\" is no longer the file that was mounted (it was removed or replaced): its members are not read; "
+            "starting the game again reads the zip there now.\n";
         EXPECT_EQ(said, c.change == Change::None ? "" : line);
         vfsRemoveSearchPathsByUser(1);
         zipForgetContainers();
