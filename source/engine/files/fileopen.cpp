@@ -549,6 +549,14 @@ std::string fileReadRefusalText(const FileReadRefusal &r)
 
 namespace {
 
+// Whether the player could copy the entry: read a file, or read and go through a folder. Asked
+// only for the advice's words, as the entry stands when it is said.
+bool playerMayCopy(const std::string &entry, bool folder)
+{
+    const int need = folder ? R_OK | X_OK : R_OK;
+    return faccessat(AT_FDCWD, entry.c_str(), need, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0 || errno != EACCES;
+}
+
 // Where a copy of a file not read would be read this run: as the player knows the folder,
 // and as the walk names it (a refused file's folder), "" for none.
 std::string copyFolderShown, copyFolderReal;
@@ -570,6 +578,21 @@ std::string refusalKey(const char *path, const FileReadRefusal &refused, const s
     return onTheWay ? "\n" + refused.entry : std::string(path ? path : "") + '\n' + why;
 }
 
+// Whether the advice's copy already stands where the game looks, the player's own, and so is
+// what the game reads: the refusal then tells the player nothing they need.
+bool copyStands(const FileReadRefusal &r)
+{
+    const bool copied = r.kind == FILE_REFUSED_SHARED || r.kind == FILE_REFUSED_NOT_OWN || r.kind == FILE_REFUSED_FOLDER ||
+                        r.kind == FILE_REFUSED_LINK || r.kind == FILE_REFUSED_LINK_NOT_OWN;
+    if (!copied || copyFolderReal.empty() || r.folder == copyFolderReal) return false;
+    const size_t slash = r.entry.rfind('/');
+    const std::string name = slash == std::string::npos ? r.entry : r.entry.substr(slash + 1);
+    struct stat       st;
+    if (name.empty() || lstat(filePathJoined(copyFolderReal, name).c_str(), &st) != 0 || st.st_uid != geteuid())
+        return false;
+    return S_ISLNK(st.st_mode) || (r.kind == FILE_REFUSED_FOLDER ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+}
+
 }  // namespace
 
 std::string fileReadRefusalAdvice(const FileReadRefusal &r)
@@ -577,10 +600,14 @@ std::string fileReadRefusalAdvice(const FileReadRefusal &r)
     if (r.kind == FILE_REFUSED_LINK_TARGET)
         return std::string(r.script ? "The script" : "The link") + " and the " + fileKindWord(r.mode) + " are left as they are.";
     const bool link = r.kind == FILE_REFUSED_LINK || r.kind == FILE_REFUSED_LINK_NOT_OWN;
-    // A pipe, a socket or a device holds no file: a copy of it would fail or wait forever.
-    if (!link && r.kind != FILE_REFUSED_FOLDER && r.mode && !S_ISREG(r.mode) && !S_ISDIR(r.mode))
+    // A pipe, a socket or a device holds no file: a copy of it would fail or wait forever. Nor
+    // does a folder where a file is looked for: a copy of it would stand at the file's name.
+    if (!link && r.kind != FILE_REFUSED_FOLDER && r.mode && !S_ISREG(r.mode))
         return std::string("It is passed over: a ") + fileKindWord(r.mode) + " is no file to copy.";
-    const bool        folder = r.kind == FILE_REFUSED_FOLDER || (!link && S_ISDIR(r.mode));
+    const bool folder = r.kind == FILE_REFUSED_FOLDER;
+    // What the player may not read cannot be copied either: only its owner can give a copy.
+    if (!link && !playerMayCopy(r.entry, folder))
+        return "You may not read it, so no copy can be made of it: ask user " + std::to_string(r.owner) + " for one.";
     const std::string use    = link     ? "To use the file it leads to, "
                                : folder ? "To use what it holds, "
                                         : "To use it, ";
@@ -598,6 +625,8 @@ std::string fileReadRefusalAdvice(const FileReadRefusal &r)
 
 void fileReadSayRefusal(const char *path, const FileReadRefusal &refused, const char *consequence, const char *advice)
 {
+    // A copy the player made as the advice said is read in its place: not said at every start.
+    if (!advice && copyStands(refused)) return;
     const std::string why = fileReadRefusalText(refused);
     {
         std::lock_guard<std::mutex> hold(saidLock);
@@ -621,6 +650,7 @@ int32_t fileListingJudge(int32_t rule, const struct stat &st, const struct stat 
 
 void fileReadSayRefusalAmong(const char *path, const FileReadRefusal &refused)
 {
+    if (copyStands(refused)) return;
     const std::string why = fileReadRefusalText(refused);
     {
         std::lock_guard<std::mutex> hold(saidLock);
