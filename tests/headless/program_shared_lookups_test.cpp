@@ -18,6 +18,7 @@
 
 #include "containers.h"
 #include "filetraps.h"
+#include "runasuser.h"
 #include "headless_episode.h"
 #include "headless_fixture.h"
 #include "ownedfiles.h"

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
-#include <vector>
 
 // The users a test acts as when it runs as the superuser: the player (the ordinary user below)
 // and another user of the same machine, who shares folders with the player.
@@ -33,11 +32,6 @@ private:
 // user. For an ordinary user both change nothing and succeed.
 bool giveTreeToOrdinaryUser(const std::string &tree);
 bool becomeOrdinaryUser(void);
-
-// A command (a program found on the path, with its arguments) run in `folder` as that user, as
-// the player would type it (cp -r ...): its exit status, -1 when it could not be started, and
-// what it said on standard error in *said.
-int runAsOrdinaryUser(const std::vector<std::string> &command, const std::string &folder, std::string *said = nullptr);
 
 // A small tmpfs mounted on folder while in scope, in a mount namespace of this thread's own,
 // when the process may mount one; mounted() says whether it is there. 0 bytes: none.

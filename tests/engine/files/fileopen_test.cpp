@@ -15,6 +15,7 @@
 #include "capture.h"
 #include "fileopen.h"
 #include "filetraps.h"
+#include "runasuser.h"
 #include "tempdir.h"
 #include "textlines.h"
 

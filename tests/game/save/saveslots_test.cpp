@@ -13,6 +13,7 @@
 #include "capture.h"
 #include "fileopen.h"
 #include "filetraps.h"
+#include "runasuser.h"
 #include "gameglobals.h"
 #include "gamestate.h"
 #include "player.h"
