@@ -578,13 +578,24 @@ std::string refusalKey(const char *path, const FileReadRefusal &refused, const s
     return onTheWay ? "\n" + refused.entry : std::string(path ? path : "") + '\n' + why;
 }
 
+bool isLink(const FileReadRefusal &r) { return r.kind == FILE_REFUSED_LINK || r.kind == FILE_REFUSED_LINK_NOT_OWN; }
+
+// A pipe, a socket or a device holds no file: a copy of it would fail or wait forever. Nor
+// does a folder where a file is looked for: a copy of it would stand at the file's name.
+bool holdsNoFile(const FileReadRefusal &r)
+{
+    return !isLink(r) && r.kind != FILE_REFUSED_FOLDER && r.mode && !S_ISREG(r.mode);
+}
+
 // Whether the advice's copy already stands where the game looks, the player's own, and so is
-// what the game reads: the refusal then tells the player nothing they need.
+// what the game reads: the refusal then tells the player nothing they need. A copy that could
+// not be made (a folder cp left empty) is none.
 bool copyStands(const FileReadRefusal &r)
 {
     const bool copied = r.kind == FILE_REFUSED_SHARED || r.kind == FILE_REFUSED_NOT_OWN || r.kind == FILE_REFUSED_FOLDER ||
-                        r.kind == FILE_REFUSED_LINK || r.kind == FILE_REFUSED_LINK_NOT_OWN;
-    if (!copied || copyFolderReal.empty() || r.folder == copyFolderReal) return false;
+                        isLink(r);
+    if (!copied || holdsNoFile(r) || copyFolderReal.empty() || r.folder == copyFolderReal) return false;
+    if (!isLink(r) && !playerMayCopy(r.entry, r.kind == FILE_REFUSED_FOLDER)) return false;
     const size_t slash = r.entry.rfind('/');
     const std::string name = slash == std::string::npos ? r.entry : r.entry.substr(slash + 1);
     struct stat       st;
@@ -599,11 +610,8 @@ std::string fileReadRefusalAdvice(const FileReadRefusal &r)
 {
     if (r.kind == FILE_REFUSED_LINK_TARGET)
         return std::string(r.script ? "The script" : "The link") + " and the " + fileKindWord(r.mode) + " are left as they are.";
-    const bool link = r.kind == FILE_REFUSED_LINK || r.kind == FILE_REFUSED_LINK_NOT_OWN;
-    // A pipe, a socket or a device holds no file: a copy of it would fail or wait forever. Nor
-    // does a folder where a file is looked for: a copy of it would stand at the file's name.
-    if (!link && r.kind != FILE_REFUSED_FOLDER && r.mode && !S_ISREG(r.mode))
-        return std::string("It is passed over: a ") + fileKindWord(r.mode) + " is no file to copy.";
+    const bool link = isLink(r);
+    if (holdsNoFile(r)) return std::string("It is passed over: a ") + fileKindWord(r.mode) + " is no file to copy.";
     const bool folder = r.kind == FILE_REFUSED_FOLDER;
     // What the player may not read cannot be copied either: only its owner can give a copy.
     if (!link && !playerMayCopy(r.entry, folder))
