@@ -714,9 +714,9 @@ TEST(ProgramSharedLookups, AFolderAtTheEndOfAnotherUsersLinkIsNotListed)
         m.put("home/private/DIARY-PRIVATE.grp", grpFile({{"DIARY.TXT", bytesOf("dear diary\n")}}), kPlayer, 0600);
         giveGameFolder(m, c.owner);
         const std::string link = m.link(std::string("data/") + c.link, mine, c.owner);
-        // A relative mod folder is taken when the profile holds one; it is then listed in every
-        // folder searched, their game folder too.
-        if (std::string(c.link) == "mymod") m.folder("config/dozaduzor/mymod", kPlayer);
+        // A relative mod folder is taken when the start folder holds one; it is then listed in
+        // every folder searched, their game folder too.
+        if (std::string(c.link) == "mymod") m.folder("start/mymod", kPlayer);
         m.put("config/dozaduzor/dozaduzor.cfg",
               "[Screen Setup]\nScreenBPP = 8\nScreenHeight = 200\nScreenMode = 0\nScreenWidth = 320\n\n[Setup]\n" +
                   std::string(c.setting),
