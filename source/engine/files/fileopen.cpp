@@ -595,13 +595,14 @@ bool copyStands(const FileReadRefusal &r)
     const bool copied = r.kind == FILE_REFUSED_SHARED || r.kind == FILE_REFUSED_NOT_OWN || r.kind == FILE_REFUSED_FOLDER ||
                         isLink(r);
     if (!copied || holdsNoFile(r) || copyFolderReal.empty() || r.folder == copyFolderReal) return false;
-    if (!isLink(r) && !playerMayCopy(r.entry, r.kind == FILE_REFUSED_FOLDER)) return false;
     const size_t slash = r.entry.rfind('/');
     const std::string name = slash == std::string::npos ? r.entry : r.entry.substr(slash + 1);
     struct stat       st;
     if (name.empty() || lstat(filePathJoined(copyFolderReal, name).c_str(), &st) != 0 || st.st_uid != geteuid())
         return false;
-    return S_ISLNK(st.st_mode) || (r.kind == FILE_REFUSED_FOLDER ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+    if (!S_ISLNK(st.st_mode) && S_ISDIR(st.st_mode) != (r.kind == FILE_REFUSED_FOLDER)) return false;
+    if (!S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return false;
+    return isLink(r) || playerMayCopy(r.entry, r.kind == FILE_REFUSED_FOLDER);
 }
 
 }  // namespace
@@ -658,12 +659,13 @@ int32_t fileListingJudge(int32_t rule, const struct stat &st, const struct stat 
 
 void fileReadSayRefusalAmong(const char *path, const FileReadRefusal &refused)
 {
-    if (copyStands(refused)) return;
     const std::string why = fileReadRefusalText(refused);
     {
         std::lock_guard<std::mutex> hold(saidLock);
         if (sayLimitNote(&saidRefusals, refused.folder, refusalKey(path, refused, why)) != SAY_IN_FULL) return;
     }
+    // Looked at only for the few said in full: thousands of them cost a listing no more.
+    if (copyStands(refused)) return;
     logPrintfStderr("%s is not read: %s. %s\n", path ? path : "", why.c_str(), fileReadRefusalAdvice(refused).c_str());
 }
 

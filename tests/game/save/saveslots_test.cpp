@@ -606,7 +606,7 @@ TEST_F(SlotFileTest, TheAdviceForAnotherUsersSlotFileIsACopyOnlyOfWhatThePlayerM
         return loaded;
     };
     for (const mode_t mode : {mode_t(0644), mode_t(0600)}) {
-        SCOPED_TRACE(mode);
+        SCOPED_TRACE(mode & S_IROTH ? "a file everyone may read" : "a file only its owner may read");
         const std::string shared = dir_.file("shared-" + std::to_string(mode));
         ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
         ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
