@@ -8,6 +8,7 @@
 // where it keeps nothing. Their link leads only to a file of theirs or root's.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 
 #include "containers.h"
 #include "filetraps.h"
+#include "runasuser.h"
 #include "headless_episode.h"
 #include "headless_fixture.h"
 #include "ownedfiles.h"
@@ -273,7 +275,7 @@ TEST(ProgramSharedLookups, AnotherUsersEntryOfAnyKindAtADataNameIsPassedOver)
         EXPECT_EQ(said.size(), 1u) << "said of " << path << ":\n" << run.err;
         EXPECT_EQ(linesWith(joined(said), {"not read", std::to_string(kOther)}).size(), said.size()) << run.err;
         // A copy is advised only for what can be copied; a pipe or socket is only passed over.
-        const char *const kAdvice[] = {"To use it, copy it into ", "To use what it holds, copy that folder into ",
+        const char *const kAdvice[] = {"To use it, copy it into ", "It is passed over: a folder is no file to copy.",
                                        "It is passed over: a pipe is no file to copy.",
                                        "It is passed over: a socket is no file to copy."};
         EXPECT_EQ(linesWith(joined(said), {kAdvice[int(c.kind)]}).size(), said.size()) << run.err;
@@ -340,9 +342,10 @@ TEST(ProgramSharedLookups, AnotherUsersModFolderIsNotEnteredAndNoneIsMade)
 }
 
 // Another user's mod folder in the shared start folder is said with what to do, and that,
-// followed to the letter, gets the mod used: a copy of it in a folder of the player's own where
-// the game is then started, whose level script runs, and the line does not come back. A copy in
-// the profile folder, where other data is read, is not where a mod folder is looked for.
+// followed to the letter, gets the mod used: a copy of it (cp -r, as the player) in a folder of
+// the player's own where the game is then started, whose level script runs, and the line does
+// not come back. The profile holds no mod folder: a relative one is looked for where it is read,
+// below the folder the game starts in.
 TEST(ProgramSharedLookups, TheAdviceForAnotherUsersModFolderFollowedGetsItUsed)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
@@ -351,7 +354,6 @@ TEST(ProgramSharedLookups, TheAdviceForAnotherUsersModFolderFollowedGetsItUsed)
           "[Screen Setup]\nScreenBPP = 8\nScreenHeight = 200\nScreenMode = 0\nScreenWidth = 320\n\n[Setup]\n"
           "ModDir = mymod\n",
           kPlayer);
-    m.folder("config/dozaduzor/mymod", kPlayer);
     m.folder("start/mymod", kOther);
     m.put("start/mymod/lev1.cfg", script("MOD"), kOther);
     const std::vector<std::string> args = {"-j", m.data, "-quick", "-1"};
@@ -366,14 +368,117 @@ TEST(ProgramSharedLookups, TheAdviceForAnotherUsersModFolderFollowedGetsItUsed)
     EXPECT_EQ(countOf(run.err, said), 1u) << run.err;
     EXPECT_EQ(saidOf(run.err, m.start + "/mymod").size(), 1u) << run.err;
 
-    // Followed: the folder copied into a folder of the player's own, where the game is started.
-    const std::string mine = m.folder("mine", kPlayer);
-    m.folder("mine/mymod", kPlayer);
-    m.put("mine/mymod/lev1.cfg", readFileText(m.start + "/mymod/lev1.cfg"), kPlayer);
+    // Followed: a folder of the player's own made, the folder copied into it, the game started there.
+    const std::string mine = m.root.file("home/mine");
+    std::string       cpSaid;
+    ASSERT_EQ(runAsOrdinaryUser({"mkdir", mine}, m.root.path()), 0);
+    ASSERT_EQ(runAsOrdinaryUser({"cp", "-r", m.start + "/mymod", mine + "/"}, m.root.path(), &cpSaid), 0) << cpSaid;
     run = runPlayer(m.root.path(), mine, args, {kLevelStarted, kLevelNotLoaded});
     EXPECT_TRUE(endedWith(run, 0)) << run.status << "\n" << run.out << run.err;
     EXPECT_EQ(countOf(run.log, "MOD-RAN\n"), 1u) << run.log << run.err;
+    EXPECT_FALSE(contains(run.log, "Invalid mod dir")) << run.log;
     EXPECT_FALSE(contains(run.err, "mymod")) << run.err;
+}
+
+namespace {
+
+// What the line about another user's entry in the shared start folder advises, carried out as
+// the player types it: a copy (cp, or cp -r for a folder) into the folder the line names, or
+// into a folder of the player's own, made for it, where the game is then started; any other
+// advice asks for nothing to be done. Every copy advised can be made. The folder the next start
+// is in, and whether a copy was advised.
+std::pair<std::string, bool> followAdvice(const Machine &m, const std::string &line, const std::string &path)
+{
+    static const std::string kIntoOwn = "a folder of your own and start the game there.", kThere = ", where the game";
+    const bool   folder = contains(line, "copy that folder into ");
+    const size_t at     = line.find(folder ? "copy that folder into " : "copy it into ");
+    if (at == std::string::npos) return {m.start, false};
+    const std::string into = line.substr(line.find(" into ", at) + 6);
+    std::string       start = m.start, target = into.substr(0, into.find(kThere));
+    if (into == kIntoOwn) {
+        start = target = m.root.file("home/mine");
+        EXPECT_EQ(runAsOrdinaryUser({"mkdir", target}, m.root.path()), 0);
+    }
+    const std::vector<std::string> cp = folder ? std::vector<std::string>{"cp", "-r", path, target + "/"}
+                                               : std::vector<std::string>{"cp", path, target + "/"};
+    std::string said;
+    EXPECT_EQ(runAsOrdinaryUser(cp, m.root.path(), &said), 0) << "the advice, followed, failed: " << said << line;
+    return {start, true};
+}
+
+}  // namespace
+
+// Another user's entry in the shared start folder is said with what helps, and that, followed
+// to the letter, works: a copy is advised only of a file or folder the player may read (their
+// folder at a map's name holds no map, their 0600 script cannot be read), and a copy made as
+// advised is used at the next start, which says the line no more (their autoload folder, still
+// there, beside the player's copy in the profile). Where nothing is to be done, level 1 still
+// plays, their entry passed over again.
+TEST(ProgramSharedLookups, TheAdviceForAnotherUsersEntryFollowedToTheLetterWorks)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    struct Case {
+        const char *what;
+        const char *name;       // in the start folder
+        Kind        kind;
+        mode_t      mode;
+        bool        usecwd;
+        bool        copy;       // a copy is advised
+        bool        used;       // their script runs at the start after the advice was followed
+    };
+    const Case kCases[] = {
+        {"their folder at level 1's map", "lev1.map", Kind::Folder, 0755, false, false, false},
+        {"their level script only they may read, -usecwd", "lev1.cfg", Kind::File, 0600, true, false, false},
+        {"their level script everyone may read, -usecwd", "lev1.cfg", Kind::File, 0644, true, true, true},
+        {"their autoload folder", "autoload", Kind::Folder, 0755, false, true, true},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.what);
+        Machine m(true);
+        // Autoload folders are read once the settings ask for it.
+        m.put("config/dozaduzor/dozaduzor.cfg",
+              "[Screen Setup]\nScreenBPP = 8\nScreenHeight = 200\nScreenMode = 0\nScreenWidth = 320\n\n[Setup]\n"
+              "NoAutoLoad = 0\n",
+              kPlayer);
+        const std::string path = m.start + "/" + c.name;
+        if (c.kind == Kind::Folder) {
+            m.folder(std::string("start/") + c.name, kOther, c.mode);
+            // What a folder of theirs holds: a map's worth of bytes, or a group with a level script.
+            if (!strcmp(c.name, "autoload"))
+                m.put("start/autoload/theirs.grp", grpFile({{"lev1.cfg", bytesOf(script("THEIRS"))}}), kOther);
+            else
+                m.put(std::string("start/") + c.name + "/" + c.name, readFileText(m.data + "/lev1.map"), kOther);
+        } else {
+            m.put(std::string("start/") + c.name, script("THEIRS"), kOther, c.mode);
+        }
+        std::vector<std::string> args = {"-j", m.data, "-quick", "-1"};
+        if (c.usecwd) args.push_back("-usecwd");
+        PlayerRun run = runPlayer(m.root.path(), m.start, args, {kLevelStarted, kLevelNotLoaded});
+        EXPECT_TRUE(endedWith(run, 0)) << run.status << "\n" << run.out << run.err;
+        EXPECT_TRUE(contains(run.log, kLevelStarted)) << "level 1 did not start\n" << run.out << run.err;
+        EXPECT_EQ(countOf(run.log, "THEIRS-RAN\n"), 0u) << run.log;
+        const std::vector<std::string> said = saidOf(run.err, path);
+        ASSERT_EQ(said.size(), 1u) << "said of " << path << ":\n" << run.err;
+        EXPECT_TRUE(contains(said[0], " is not read: ") && contains(said[0], "user 1001")) << said[0];
+
+        const auto [start, copied] = followAdvice(m, said[0], path);
+        EXPECT_EQ(copied, c.copy) << said[0];
+        if (!c.copy) {
+            // Nothing to copy: what helps is said, or that nothing is to be done.
+            const std::string help = c.mode & S_IROTH ? "It is passed over: a folder is no file to copy."
+                                                      : "You may not read it, so no copy can be made of it: ask "
+                                                        "user 1001 for one.";
+            EXPECT_TRUE(contains(said[0], help)) << said[0];
+        }
+        run = runPlayer(m.root.path(), start, args, {kLevelStarted, kLevelNotLoaded});
+        EXPECT_TRUE(endedWith(run, 0)) << run.status << "\n" << run.out << run.err;
+        EXPECT_TRUE(contains(run.log, kLevelStarted)) << "level 1 did not start\n" << run.out << run.err;
+        EXPECT_FALSE(contains(run.log, kLevelNotLoaded)) << run.log;
+        EXPECT_FALSE(contains(run.log, "cannot be opened")) << run.log;
+        EXPECT_EQ(countOf(run.log, "THEIRS-RAN\n"), c.used ? 1u : 0u) << run.log << run.err;
+        // Once the copy stands the line is not said again; otherwise their entry is passed over again.
+        EXPECT_EQ(saidOf(run.err, path).size(), c.copy ? 0u : 1u) << run.err;
+    }
 }
 
 // A game folder another user installed (-j, 0755, theirs, with the episode): their link
@@ -609,9 +714,9 @@ TEST(ProgramSharedLookups, AFolderAtTheEndOfAnotherUsersLinkIsNotListed)
         m.put("home/private/DIARY-PRIVATE.grp", grpFile({{"DIARY.TXT", bytesOf("dear diary\n")}}), kPlayer, 0600);
         giveGameFolder(m, c.owner);
         const std::string link = m.link(std::string("data/") + c.link, mine, c.owner);
-        // A relative mod folder is taken when the profile holds one; it is then listed in every
-        // folder searched, their game folder too.
-        if (std::string(c.link) == "mymod") m.folder("config/dozaduzor/mymod", kPlayer);
+        // A relative mod folder is taken when the start folder holds one; it is then listed in
+        // every folder searched, their game folder too.
+        if (std::string(c.link) == "mymod") m.folder("start/mymod", kPlayer);
         m.put("config/dozaduzor/dozaduzor.cfg",
               "[Screen Setup]\nScreenBPP = 8\nScreenHeight = 200\nScreenMode = 0\nScreenWidth = 320\n\n[Setup]\n" +
                   std::string(c.setting),

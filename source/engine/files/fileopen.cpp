@@ -549,6 +549,14 @@ std::string fileReadRefusalText(const FileReadRefusal &r)
 
 namespace {
 
+// Whether the player could copy the entry: read a file, or read and go through a folder. Asked
+// only for the advice's words, as the entry stands when it is said.
+bool playerMayCopy(const std::string &entry, bool folder)
+{
+    const int need = folder ? R_OK | X_OK : R_OK;
+    return faccessat(AT_FDCWD, entry.c_str(), need, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0 || errno != EACCES;
+}
+
 // Where a copy of a file not read would be read this run: as the player knows the folder,
 // and as the walk names it (a refused file's folder), "" for none.
 std::string copyFolderShown, copyFolderReal;
@@ -570,17 +578,45 @@ std::string refusalKey(const char *path, const FileReadRefusal &refused, const s
     return onTheWay ? "\n" + refused.entry : std::string(path ? path : "") + '\n' + why;
 }
 
+bool isLink(const FileReadRefusal &r) { return r.kind == FILE_REFUSED_LINK || r.kind == FILE_REFUSED_LINK_NOT_OWN; }
+
+// A pipe, a socket or a device holds no file: a copy of it would fail or wait forever. Nor
+// does a folder where a file is looked for: a copy of it would stand at the file's name.
+bool holdsNoFile(const FileReadRefusal &r)
+{
+    return !isLink(r) && r.kind != FILE_REFUSED_FOLDER && r.mode && !S_ISREG(r.mode);
+}
+
+// Whether the advice's copy already stands where the game looks, the player's own, and so is
+// what the game reads: the refusal then tells the player nothing they need. A copy that could
+// not be made (a folder cp left empty) is none.
+bool copyStands(const FileReadRefusal &r)
+{
+    const bool copied = r.kind == FILE_REFUSED_SHARED || r.kind == FILE_REFUSED_NOT_OWN || r.kind == FILE_REFUSED_FOLDER ||
+                        isLink(r);
+    if (!copied || holdsNoFile(r) || copyFolderReal.empty() || r.folder == copyFolderReal) return false;
+    const size_t slash = r.entry.rfind('/');
+    const std::string name = slash == std::string::npos ? r.entry : r.entry.substr(slash + 1);
+    struct stat       st;
+    if (name.empty() || lstat(filePathJoined(copyFolderReal, name).c_str(), &st) != 0 || st.st_uid != geteuid())
+        return false;
+    if (!S_ISLNK(st.st_mode) && S_ISDIR(st.st_mode) != (r.kind == FILE_REFUSED_FOLDER)) return false;
+    if (!S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return false;
+    return isLink(r) || playerMayCopy(r.entry, r.kind == FILE_REFUSED_FOLDER);
+}
+
 }  // namespace
 
 std::string fileReadRefusalAdvice(const FileReadRefusal &r)
 {
     if (r.kind == FILE_REFUSED_LINK_TARGET)
         return std::string(r.script ? "The script" : "The link") + " and the " + fileKindWord(r.mode) + " are left as they are.";
-    const bool link = r.kind == FILE_REFUSED_LINK || r.kind == FILE_REFUSED_LINK_NOT_OWN;
-    // A pipe, a socket or a device holds no file: a copy of it would fail or wait forever.
-    if (!link && r.kind != FILE_REFUSED_FOLDER && r.mode && !S_ISREG(r.mode) && !S_ISDIR(r.mode))
-        return std::string("It is passed over: a ") + fileKindWord(r.mode) + " is no file to copy.";
-    const bool        folder = r.kind == FILE_REFUSED_FOLDER || (!link && S_ISDIR(r.mode));
+    const bool link = isLink(r);
+    if (holdsNoFile(r)) return std::string("It is passed over: a ") + fileKindWord(r.mode) + " is no file to copy.";
+    const bool folder = r.kind == FILE_REFUSED_FOLDER;
+    // What the player may not read cannot be copied either: only its owner can give a copy.
+    if (!link && !playerMayCopy(r.entry, folder))
+        return "You may not read it, so no copy can be made of it: ask user " + std::to_string(r.owner) + " for one.";
     const std::string use    = link     ? "To use the file it leads to, "
                                : folder ? "To use what it holds, "
                                         : "To use it, ";
@@ -598,6 +634,8 @@ std::string fileReadRefusalAdvice(const FileReadRefusal &r)
 
 void fileReadSayRefusal(const char *path, const FileReadRefusal &refused, const char *consequence, const char *advice)
 {
+    // A copy the player made as the advice said is read in its place: not said at every start.
+    if (!advice && copyStands(refused)) return;
     const std::string why = fileReadRefusalText(refused);
     {
         std::lock_guard<std::mutex> hold(saidLock);
@@ -626,6 +664,8 @@ void fileReadSayRefusalAmong(const char *path, const FileReadRefusal &refused)
         std::lock_guard<std::mutex> hold(saidLock);
         if (sayLimitNote(&saidRefusals, refused.folder, refusalKey(path, refused, why)) != SAY_IN_FULL) return;
     }
+    // Looked at only for the few said in full: thousands of them cost a listing no more.
+    if (copyStands(refused)) return;
     logPrintfStderr("%s is not read: %s. %s\n", path ? path : "", why.c_str(), fileReadRefusalAdvice(refused).c_str());
 }
 

@@ -121,12 +121,15 @@ const char *fileKindWord(uint32_t mode);
 
 // Why the file is not read, as words that follow "<path> is not read: ".
 std::string fileReadRefusalText(const FileReadRefusal &refused);
-// What the player can do about it, a sentence.
+// What the player can do about it, a sentence: a copy only of a file or folder (what holds no
+// file, at a file's name, is passed over), and only of what the player may read.
 std::string fileReadRefusalAdvice(const FileReadRefusal &refused);
 // Says "<path> is not read: <why>. <consequence> <advice>" on standard error and in the log,
 // once for each path and refusal however often the file is asked for (once for each folder not
-// entered, whatever is asked for below it). The consequence may be empty. An advice given
-// takes the place of fileReadRefusalAdvice's, where the caller knows better where a copy is read.
+// entered, whatever is asked for below it); not at all when the copy fileReadRefusalAdvice
+// advises stands, the player's own, where the game looks. The consequence may be empty. An
+// advice given takes the place of fileReadRefusalAdvice's, where the caller knows better where
+// a copy is read.
 void fileReadSayRefusal(const char *path, const FileReadRefusal &refused, const char *consequence,
                         const char *advice = nullptr);
 

@@ -96,6 +96,7 @@ int32_t ParseCommandLine(int32_t argc, const char *const *argv, const std::strin
                          CommandLine *out)
 {
     CommandLine &c = *out;
+    c.startFolder  = startFolder;
     for (int32_t i = 1; i < argc; i++) {
         const char *arg = argv[i];
         if (!arg) continue;

@@ -29,6 +29,7 @@ struct CommandLine {
     int16_t  bStatusLayout = 0;
     int32_t  showUsage     = 0;   // times the usage box was asked for
     std::string              defFile;      // "-h": empty when not given
+    std::string              startFolder;  // the folder the game was started in, ending with '/'
     std::vector<std::string> searchDirs;   // "-j", absolute, in order
     std::vector<std::string> groupFiles;   // "-g", in order
     std::vector<std::string> log;          // lines the caller writes to the log, in order

@@ -119,7 +119,10 @@ static void readModDir(int32_t doc)
 {
     if (strcmp(gameModDir, "/") != 0) return;
     if (iniGetString(doc, "Setup", "ModDir", configModDir, sizeof configModDir) != 0) return;
-    if (!isFolder(configModDir)) {
+    // A relative mod folder is read below the folder the game starts in, not the current one
+    // (the profile folder by now): looked for where it is used.
+    const std::string start = configCommandLine && configModDir[0] != '/' ? configCommandLine->startFolder : "";
+    if (!isFolder((start + configModDir).c_str())) {
         logPrintf("Invalid mod dir in cfg!\n");
         gameModDir = "/";
         return;

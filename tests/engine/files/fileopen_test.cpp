@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <cstdint>
 #include <sys/socket.h>
@@ -14,7 +15,9 @@
 #include "capture.h"
 #include "fileopen.h"
 #include "filetraps.h"
+#include "runasuser.h"
 #include "tempdir.h"
+#include "textlines.h"
 
 namespace {
 
@@ -690,10 +693,9 @@ TEST(FileOpen, TheAdviceSaysWhereACopyIsRead)
          "To use the file it leads to, copy that file into /home/u/.config/dozaduzor, where the game looks for it."},
         {profile.c_str(), FILE_REFUSED_FOLDER, "/s",
          "To use what it holds, copy that folder into /home/u/.config/dozaduzor, where the game looks for it."},
-        // A copy is advised only for what can be copied, as what it is: a folder with what it holds.
-        {profile.c_str(), FILE_REFUSED_SHARED, "/s",
-         "To use what it holds, copy that folder into /home/u/.config/dozaduzor, where the game looks for it.",
-         S_IFDIR},
+        // A copy is advised only for what can be copied: a folder where a file is looked for holds
+        // no file of that name, and a copy of it would stand in the way of the file.
+        {profile.c_str(), FILE_REFUSED_SHARED, "/s", "It is passed over: a folder is no file to copy.", S_IFDIR},
         {nullptr, FILE_REFUSED_SHARED, "/s", "It is passed over: a pipe is no file to copy.", S_IFIFO},
         {profile.c_str(), FILE_REFUSED_SHARED, "/s", "It is passed over: a socket is no file to copy.", S_IFSOCK},
         {profile.c_str(), FILE_REFUSED_SHARED, "/s", "It is passed over: a device is no file to copy.", S_IFCHR},
@@ -718,6 +720,72 @@ TEST(FileOpen, TheAdviceSaysWhereACopyIsRead)
               "To use it, copy it into " + dir.file("named") + ", where the game looks for it.");
     EXPECT_EQ(fileReadRefusalAdvice({FILE_REFUSED_NOT_OWN, dir.file("real/a.cfg"), dir.file("real"), 1001, true}),
               "To use it, put a copy of your own in its place.");
+    fileReadSetCopyFolder(nullptr);
+}
+
+// Another user's file or folder where everyone may write, refused as the walk refuses it: a
+// copy is advised only where the player may read it (a folder: read and go through it), and
+// then the copy can be made by the player; else the line says it cannot be and whom to ask.
+// Once the player's own copy stands where the advice puts it, the refusal is not said at all;
+// a copy of another kind there (a file for their folder) does not count.
+TEST(FileOpen, TheAdviceIsACopyOnlyOfWhatThePlayerMayReadAndIsNotSaidOnceTheCopyStands)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make entries of other users";
+    Tree t;
+    const std::string cantCopy = "You may not read it, so no copy can be made of it: ask user 1001 for one.";
+    struct Case {
+        const char *entry;   // in the shared folder
+        bool        folder;  // a file below it is asked for
+        mode_t      mode;
+        bool        copy;    // a copy is advised
+    };
+    const Case kCases[] = {
+        {"their-file", false, 0644, true},          {"their-private-file", false, 0600, false},
+        {"their-folder", true, 0755, true},         {"their-private-folder", true, 0700, false},
+        {"their-unsearchable-folder", true, 0744, false},
+    };
+    const std::string profile = t.dir.file("mine"), shared = t.dir.file("shared");
+    fileReadSetCopyFolder(profile.c_str());
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.entry);
+        const std::string entry = shared + "/" + c.entry, asked = c.folder ? entry + "/x.cfg" : entry;
+        if (c.folder) {
+            ASSERT_EQ(mkdir(entry.c_str(), 0755), 0);
+            t.file(std::string("shared/") + c.entry + "/x.cfg", kOther);
+        } else {
+            t.file(std::string("shared/") + c.entry, kOther);
+        }
+        ASSERT_EQ(chown(entry.c_str(), kOther, kOther), 0);
+        ASSERT_EQ(chmod(entry.c_str(), c.mode), 0);
+        // As the player: the refusal, what it advises, and what is said of it.
+        const auto refuse = [&](std::string *advice) {
+            struct stat     st;
+            FileReadRefusal refused;
+            ActingAsUser    user;
+            EXPECT_TRUE(user.dropped);
+            return captureStderr([&] {
+                EXPECT_LT(fileOpenBelow(asked.c_str(), shared.size(), FILE_READ_DATA, &st, &refused), 0);
+                EXPECT_EQ(refused.entry, entry);
+                if (advice) *advice = fileReadRefusalAdvice(refused);
+                else fileReadSayRefusal(asked.c_str(), refused, "");
+            });
+        };
+        std::string advice;
+        refuse(&advice);
+        const std::string copy = std::string("To use ") + (c.folder ? "what it holds, copy that folder" : "it, copy it") +
+                                 " into " + profile + ", where the game looks for it.";
+        EXPECT_EQ(advice, c.copy ? copy : cantCopy);
+        // Carried out as the player: the copy advised is made; one not advised could not be.
+        std::string cpSaid;
+        EXPECT_EQ(runAsOrdinaryUser({"cp", "-r", entry, profile + "/"}, t.dir.path(), &cpSaid) == 0, c.copy) << cpSaid;
+        if (c.copy) {
+            EXPECT_EQ(refuse(nullptr), "") << "said though the copy stands";
+            // Another kind of entry of the player's at its name is no copy of it.
+            std::filesystem::remove_all(profile + "/" + c.entry);
+            if (c.folder) t.file(std::string("mine/") + c.entry, kUser);
+        }
+        EXPECT_TRUE(contains(refuse(nullptr), advice)) << "not said where no copy stands";
+    }
     fileReadSetCopyFolder(nullptr);
 }
 

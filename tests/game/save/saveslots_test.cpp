@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "capture.h"
+#include "fileopen.h"
 #include "filetraps.h"
+#include "runasuser.h"
 #include "gameglobals.h"
 #include "gamestate.h"
 #include "player.h"
@@ -574,6 +576,72 @@ TEST_F(SlotFileTest, AnotherUsersSlotFileInASharedFolderIsNotLoaded)
     }
     ASSERT_EQ(chdir(before), 0);
     free(before);
+}
+
+// Another user's slot file in a folder everyone may write, as a -usecwd run meets it in the
+// shared start folder (no profile folder): the line advises a copy only of a file the player
+// may read, and that copy, made as the player would (cp into a folder of the player's own where
+// the game is then started), loads. Of a file only its owner may read, which cp cannot copy,
+// the line says so and names whom to ask.
+TEST_F(SlotFileTest, TheAdviceForAnotherUsersSlotFileIsACopyOnlyOfWhatThePlayerMayRead)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
+    constexpr uid_t kUser = kPlayerUid, kOther = kOtherUid;
+    nNextLevel = 4;
+    dir_.write(kSlotFileName, slotFile());
+    ASSERT_EQ(SaveToSlot(3), 0);
+    const std::string saved = readFileText(SlotFilePath());
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+    fileReadSetCopyFolder(nullptr);
+    // As the player: the game of slot 3 loaded (its level), or 0, with what was said.
+    const auto load = [&](std::string *err) {
+        int32_t loaded = -1;
+        *err           = captureStderr([&] {
+            captureLogText([&] {
+                if (setegid(kUser) != 0 || seteuid(kUser) != 0) return;
+                loaded = LoadFromSlot(3);
+                if (seteuid(0) != 0 || setegid(0) != 0) std::abort();
+            });
+        });
+        return loaded;
+    };
+    for (const mode_t mode : {mode_t(0644), mode_t(0600)}) {
+        SCOPED_TRACE(mode & S_IROTH ? "a file everyone may read" : "a file only its owner may read");
+        const std::string shared = dir_.file("shared-" + std::to_string(mode));
+        ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+        ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+        const std::string path = shared + "/" + kSlotFileName;
+        dir_.write(path.substr(dir_.path().size() + 1), saved);
+        ASSERT_EQ(chown(path.c_str(), kOther, kOther), 0);
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        SetSlotFolder(shared.c_str());
+        std::string err;
+        EXPECT_EQ(load(&err), 0) << err;
+        const std::string refused = path + " is not read: it is user 1001's file in " + shared +
+                                    ", a folder everyone may write, where anyone could have put it. Its games are "
+                                    "not offered, and no game is saved into it. ";
+        const std::string mine = dir_.file("mine-" + std::to_string(mode));
+        ASSERT_EQ(mkdir(mine.c_str(), 0755), 0);
+        ASSERT_EQ(chown(mine.c_str(), kUser, kUser), 0);
+        std::string cpSaid;
+        const int   copied = runAsOrdinaryUser({"cp", path, mine + "/"}, dir_.path(), &cpSaid);
+        if (mode & S_IROTH) {
+            EXPECT_NE(err.find(refused + "To use it, copy it into a folder of your own and start the game there.\n"),
+                      std::string::npos)
+                << err;
+            // Followed: the copy made, the game started where it is.
+            ASSERT_EQ(copied, 0) << cpSaid;
+            SetSlotFolder(mine.c_str());
+            EXPECT_EQ(load(&err), 4) << err;
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_NE(err.find(refused + "You may not read it, so no copy can be made of it: ask user 1001 for one.\n"),
+                      std::string::npos)
+                << err;
+            EXPECT_EQ(err.find("copy it into"), std::string::npos) << err;
+            EXPECT_NE(copied, 0) << "the player could copy a file only its owner may read";
+        }
+    }
 }
 
 }  // namespace
