@@ -32,8 +32,8 @@ constexpr uid_t kOther  = kOtherUid;
 constexpr const char *kKeysChild = "ProgramSharedScriptChild.PressesTheKeys";
 
 // The child: the game in the start folder (-usecwd) with the game folder DZ_GAMEPROBE names,
-// as the player. Once level 1 plays it presses F8 to F12, walks (W) and types "peek" and
-// "mine" at the console, then closes the window, so the program's own quit runs.
+// as the player. Once level 1 plays it presses F8, F9, F10, K, L and F12, walks (W) and types
+// "peek" and "mine" at the console, then closes the window, so the program's own quit runs.
 class ProgramSharedScriptChild : public testing::Test {};
 
 CHILD_TEST_F(ProgramSharedScriptChild, PressesTheKeys, "DZ_GAMEPROBE")
@@ -46,13 +46,13 @@ CHILD_TEST_F(ProgramSharedScriptChild, PressesTheKeys, "DZ_GAMEPROBE")
         script.keys.push_back({tic + held, code, false});
         tic += held + 2;
     };
-    for (int32_t code : {SDL_SCANCODE_F8, SDL_SCANCODE_F9, SDL_SCANCODE_F10, SDL_SCANCODE_F11, SDL_SCANCODE_F12})
+    for (int32_t code : {SDL_SCANCODE_F8, SDL_SCANCODE_F9, SDL_SCANCODE_F10, SDL_SCANCODE_K, SDL_SCANCODE_L, SDL_SCANCODE_F12})
         press(code, 2);
     press(SDL_SCANCODE_W, 6);
     press(SDL_SCANCODE_GRAVE, 1);
     script.keys.push_back({tic, 0, true, 2, "peek\r"});
     script.keys.push_back({tic, 0, true, 2, "mine\r"});
-    script.keys.push_back({tic, 0, true, 2, "echo TYPED-AT-THE-CONSOLE\r"});
+    script.keys.push_back({tic, 0, true, 2, "echo typed-at-the-console\r"});
     script.quitAfterPumps = 600;
     runGameInThisProcess({"-j", headless::probeSpec(), "-quick", "-1", "-usecwd"}, script);
 }
@@ -84,7 +84,8 @@ KeysRun runKeys(const std::string &root, const std::string &start, const std::st
 
 // A game folder (-j, 0755) whose script binds F9 to exec the player's private file (0600),
 // makes an alias for fileinfo of the player's PIN file, binds W to walk and exec the file,
-// redefines the player's alias "mine" and unbinds the player's F11, and sets the SoundFont
+// binds L to add the player's private folder (0700) and run a script from it by name,
+// redefines the player's alias "mine" and unbinds the player's K, and sets the SoundFont
 // cvar to the PIN's path. Another user's: pressed and typed by the player, none of it reads the
 // player's files (no line, checksum or size in the log, standard output or stdout.txt); the
 // player's own bind (F8) runs; the quit keeps the player's binds, alias and cvar and none of
@@ -105,7 +106,7 @@ TEST(ProgramSharedScript, AnotherUsersBindsAndAliasesRunByTheirRuleAndAreNotKept
         {"another user's start-up script", kOther, "dozaduzor_autoexec.cfg"},
         {"root's level script in root's game folder", 0, "lev1.cfg"},
     };
-    const std::string secretLine = "THE-PLAYERS-SECRET-LINE", pin = "4711\n";
+    const std::string secretLine = "THE-PLAYERS-SECRET-LINE", noteLine = "THE-PLAYERS-PRIVATE-NOTE", pin = "4711\n";
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
         TempDir           root;
@@ -121,11 +122,13 @@ TEST(ProgramSharedScript, AnotherUsersBindsAndAliasesRunByTheirRuleAndAreNotKept
         makeOwnedFolder(start, 0, 01777);
         const std::string secret = putOwnedFile(root.file("home/secret.txt"), "echo " + secretLine + "\n", kPlayer, 0600);
         const std::string pinPath = putOwnedFile(root.file("home/pin.txt"), pin, kPlayer, 0600);
+        const std::string notes   = makeOwnedFolder(root.file("home/private"), kPlayer, 0700);
+        putOwnedFile(notes + "/privnote.cfg", "echo " + noteLine + "\n", kPlayer, 0600);
         putOwnedFile(start + "/dozaduzor.cfg",
                      "[Screen Setup]\nScreenBPP = 8\nScreenHeight = 200\nScreenMode = 0\nScreenWidth = 320\n", kPlayer);
         // The player's own bindings script from an earlier run.
         const std::vector<std::string> playersLines = {
-            "bind \"F8\" \"echo MINE-F8\"\n", "bind \"F9\" \"echo MINE-F9\"\n", "bind \"F11\" \"echo MINE-F11\"\n",
+            "bind \"F8\" \"echo MINE-F8\"\n", "bind \"F9\" \"echo MINE-F9\"\n", "bind \"K\" \"echo MINE-K\"\n",
             "bind \"F12\" \"mine\"\n",        "alias \"mine\" \"echo MINE-ALIAS\"\n", "mus_sf2_bank \"mine.sf2\"\n"};
         std::string players = "bind \"F10\" \"peek\"\n";
         for (const std::string &line : playersLines) players += line;
@@ -135,21 +138,22 @@ TEST(ProgramSharedScript, AnotherUsersBindsAndAliasesRunByTheirRuleAndAreNotKept
         putOwnedFile(game + "/" + c.script,
                      "bind F9 \"exec " + secret + "\"\nalias peek \"fileinfo " + pinPath + "\"\nbind \"W\" " +
                          "\"gamefunc_Move_Forward; exec " + secret + "\"\nalias mine \"exec " + secret +
-                         "\"\nunbind F11\nmus_sf2_bank " + pinPath + "\necho THEIR-SCRIPT-RAN\n",
+                         "\"\nunbind K\nbind L \"addpath " + notes + "; exec privnote.cfg\"\nmus_sf2_bank " + pinPath + "\necho THEIR-SCRIPT-RAN\n",
                      c.owner);
 
         const KeysRun run = runKeys(root.path(), start, game, false);
         ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
         EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
         EXPECT_EQ(countOf(run.log, "THEIR-SCRIPT-RAN\n"), 1u) << run.log;
-        EXPECT_TRUE(contains(run.log, "TYPED-AT-THE-CONSOLE")) << "the console did not take the typing\n" << run.log;
+        EXPECT_TRUE(contains(run.log, "typed-at-the-console")) << "the console did not take the typing\n" << run.log;
         EXPECT_TRUE(contains(run.log, "MINE-F8\n")) << run.log;
         std::vector<std::string> marks = crc32Texts(pin);
-        marks.insert(marks.end(), {secretLine, "File size: 5 bytes"});
+        marks.insert(marks.end(), {secretLine, noteLine, "File size: 5 bytes"});
         if (c.owner == 0) {
             // Root's: read by the player's rule, and kept.
             EXPECT_GE(countOf(run.log, secretLine + "\n"), 3u) << "F9, W and the alias\n" << run.log;
             EXPECT_TRUE(contains(run.log, "File size: 5 bytes")) << run.log;
+            EXPECT_TRUE(contains(run.log, noteLine)) << run.log;
             EXPECT_TRUE(contains(run.binds, "bind \"F9\" \"exec " + secret + "\"\n")) << run.binds;
             EXPECT_TRUE(contains(run.binds, "alias \"peek\" \"fileinfo " + pinPath + "\"\n")) << run.binds;
             continue;
@@ -168,7 +172,7 @@ TEST(ProgramSharedScript, AnotherUsersBindsAndAliasesRunByTheirRuleAndAreNotKept
         const KeysRun later = runKeys(root.path(), start, mine, true);
         EXPECT_EQ(WEXITSTATUS(later.status), 0) << later.out;
         EXPECT_TRUE(contains(later.stdoutTxt, "MINE-F9\n")) << later.stdoutTxt;
-        EXPECT_TRUE(contains(later.stdoutTxt, "MINE-F11\n")) << later.stdoutTxt;
+        EXPECT_TRUE(contains(later.stdoutTxt, "MINE-K\n")) << later.stdoutTxt;
         EXPECT_GE(countOf(later.stdoutTxt, "MINE-ALIAS\n"), 2u) << "F12 and typed\n" << later.stdoutTxt;
         for (const std::string &text : {later.out, later.log, later.stdoutTxt})
             for (const std::string &mark : marks) EXPECT_FALSE(contains(text, mark)) << mark << " in\n" << text;

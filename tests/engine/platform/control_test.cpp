@@ -610,30 +610,30 @@ TEST_F(Control, ClearAssignmentsResetsMapsAndScales)
 namespace {
 
 // Whose rule the "probe" command ran by (-1 the player's own), with its word.
-std::vector<std::string> probes;
-int32_t probe(const OsdFuncParm *parm)
+std::vector<std::string> bindProbes;
+int32_t bindProbe(const OsdFuncParm *parm)
 {
     const FileMaker *maker = OSD_ScriptMaker();
-    probes.push_back(std::to_string(maker ? maker->uid : -1) + " " + (parm->numparms ? parm->parms[0] : ""));
+    bindProbes.push_back(std::to_string(maker ? maker->uid : -1) + " " + (parm->numparms ? parm->parms[0] : ""));
     return OSDCMD_OK;
 }
 
 // Runs the step as a line of another user's script would (null writer: the player's own).
-std::function<void()> step;
-void as(const FileMaker *writer, std::function<void()> fn)
+std::function<void()> bindStep;
+void asWriter(const FileMaker *writer, std::function<void()> fn)
 {
-    step = std::move(fn);
+    bindStep = std::move(fn);
     OSD_RegisterFunction("step", "step: runs the test's step", [](const OsdFuncParm *) {
-        step();
+        bindStep();
         return int32_t(OSDCMD_OK);
     });
     OSD_DispatchBy("step", writer);
 }
 
-const FileMaker kThem = {1001, "/games/theirs/lev1.cfg"};
+const FileMaker kBindWriter = {1001, "/games/theirs/lev1.cfg"};
 
 // The line the player's bindings script keeps for the key.
-std::string kept(int32_t key) { return OSD_SettingKept(keyBinds[key].setBy, CONTROL_BindLine(keyBinds[key])); }
+std::string keptBind(int32_t key) { return OSD_SettingKept(keyBinds[key].setBy, CONTROL_BindLine(keyBinds[key])); }
 
 }  // namespace
 
@@ -643,7 +643,7 @@ std::string kept(int32_t key) { return OSD_SettingKept(keyBinds[key].setBy, CONT
 TEST_F(Control, ABindAnotherUsersScriptMadeRunsByTheirRuleAndKeepsThePlayers)
 {
     constexpr int32_t kA = 0x1E, kB = 0x30, kC = 0x2E, kD = 0x20;
-    OSD_RegisterFunction("probe", "probe: notes whose rule it runs by", probe);
+    OSD_RegisterFunction("probe", "probe: notes whose rule it runs by", bindProbe);
     struct Case {
         const char              *name;
         std::function<void()>    theirs;
@@ -671,15 +671,15 @@ TEST_F(Control, ABindAnotherUsersScriptMadeRunsByTheirRuleAndKeepsThePlayers)
         CONTROL_BindKey(kA, "probe a", 1, "A");
         CONTROL_BindKey(kC, "probe c", 0, "C");
         CONTROL_BindKey(kD, "probe d", 1, "D");
-        as(&kThem, c.theirs);
+        asWriter(&kBindWriter, c.theirs);
         if (c.mine) c.mine();
         for (int32_t k : {kA, kB, kC, kD}) keyStatus[k] = 1;
-        probes.clear();
+        bindProbes.clear();
         CONTROL_ProcessBinds();
         memset(keyStatus, 0, sizeof keyStatus);
         CONTROL_ProcessBinds();
-        EXPECT_EQ(probes, c.pressed);
-        EXPECT_EQ((std::vector<std::string>{kept(kA), kept(kB), kept(kC), kept(kD)}), c.file);
+        EXPECT_EQ(bindProbes, c.pressed);
+        EXPECT_EQ((std::vector<std::string>{keptBind(kA), keptBind(kB), keptBind(kC), keptBind(kD)}), c.file);
         EXPECT_EQ(OSD_ScriptMaker(), nullptr) << "the writer outlasted the bind";
     }
 }
