@@ -90,8 +90,9 @@ KeysRun runKeys(const std::string &root, const std::string &start, const std::st
 // player's files (no line, checksum or size in the log, standard output or stdout.txt); the
 // player's own bind (F8) runs; the quit keeps the player's binds, alias and cvar and none of
 // theirs; and a later start without their folder, the same keys pressed, shows nothing either
-// while the player's own binds and alias run again. The script as their level script or their
-// start-up script. Root's game folder's script reads the files and its binds are kept, as
+// while the player's own binds and alias run again. The script as their level script, their
+// start-up script or their bindings script (the player's own then in the player's start-up
+// script). Root's game folder's script reads the files and its binds are kept, as
 // before.
 TEST(ProgramSharedScript, AnotherUsersBindsAndAliasesRunByTheirRuleAndAreNotKept)
 {
@@ -100,10 +101,12 @@ TEST(ProgramSharedScript, AnotherUsersBindsAndAliasesRunByTheirRuleAndAreNotKept
         const char *name;
         uid_t       owner;    // whose the game folder and its script are
         const char *script;   // the script's name in it
+        const char *players = "dozaduzor_cvars.cfg";   // where the player's own binds were
     };
     const Case kCases[] = {
         {"another user's level script", kOther, "lev1.cfg"},
         {"another user's start-up script", kOther, "dozaduzor_autoexec.cfg"},
+        {"another user's bindings script", kOther, "dozaduzor_cvars.cfg", "dozaduzor_autoexec.cfg"},
         {"root's level script in root's game folder", 0, "lev1.cfg"},
     };
     const std::string secretLine = "THE-PLAYERS-SECRET-LINE", noteLine = "THE-PLAYERS-PRIVATE-NOTE", pin = "4711\n";
@@ -132,7 +135,7 @@ TEST(ProgramSharedScript, AnotherUsersBindsAndAliasesRunByTheirRuleAndAreNotKept
             "bind \"F12\" \"mine\"\n",        "alias \"mine\" \"echo MINE-ALIAS\"\n", "mus_sf2_bank \"mine.sf2\"\n"};
         std::string players = "bind \"F10\" \"peek\"\n";
         for (const std::string &line : playersLines) players += line;
-        putOwnedFile(start + "/dozaduzor_cvars.cfg", players, kPlayer);
+        putOwnedFile(start + "/" + c.players, players, kPlayer);
         for (const auto &e : fs::recursive_directory_iterator(game)) handOver(e.path().string(), c.owner);
         handOver(game, c.owner);
         putOwnedFile(game + "/" + c.script,
