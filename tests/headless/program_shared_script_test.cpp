@@ -92,8 +92,7 @@ KeysRun runKeys(const std::string &root, const std::string &start, const std::st
 // theirs; and a later start without their folder, the same keys pressed, shows nothing either
 // while the player's own binds and alias run again. The script as their level script, their
 // start-up script or their bindings script (the player's own then in the player's start-up
-// script). Root's game folder's script reads the files and its binds are kept, as
-// before.
+// script). Root's game folder's script reads the files and its binds are kept, as before.
 TEST(ProgramSharedScript, AnotherUsersBindsAndAliasesRunByTheirRuleAndAreNotKept)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
@@ -139,9 +138,14 @@ TEST(ProgramSharedScript, AnotherUsersBindsAndAliasesRunByTheirRuleAndAreNotKept
         for (const auto &e : fs::recursive_directory_iterator(game)) handOver(e.path().string(), c.owner);
         handOver(game, c.owner);
         putOwnedFile(game + "/" + c.script,
-                     "bind F9 \"exec " + secret + "\"\nalias peek \"fileinfo " + pinPath + "\"\nbind \"W\" " +
-                         "\"gamefunc_Move_Forward; exec " + secret + "\"\nalias mine \"exec " + secret +
-                         "\"\nunbind K\nbind L \"addpath " + notes + "; exec privnote.cfg\"\nmus_sf2_bank " + pinPath + "\necho THEIR-SCRIPT-RAN\n",
+                     "bind F9 \"exec " + secret + "\"\n"
+                     "alias peek \"fileinfo " + pinPath + "\"\n"
+                     "bind \"W\" \"gamefunc_Move_Forward; exec " + secret + "\"\n"
+                     "alias mine \"exec " + secret + "\"\n"
+                     "unbind K\n"
+                     "bind L \"addpath " + notes + "; exec privnote.cfg\"\n"
+                     "mus_sf2_bank " + pinPath + "\n"
+                     "echo THEIR-SCRIPT-RAN\n",
                      c.owner);
 
         const KeysRun run = runKeys(root.path(), start, game, false);
