@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <unordered_map>
 
 #include "filebuf.h"
 #include "log.h"
@@ -230,6 +231,71 @@ static bool takeNestedRun(int32_t *runs, int32_t limit, const char *what, const 
     return false;
 }
 
+// Who wrote the script running, and the scripts that ran it (none for the player's and root's).
+static FileMaker osdMaker;
+
+const FileMaker *OSD_ScriptMaker(void) { return osdMaker.uid == FILE_NO_LINK_MAKER ? nullptr : &osdMaker; }
+
+void OSD_DispatchBy(const char *line, const FileMaker *writer)
+{
+    if (!writer || writer->uid == FILE_NO_LINK_MAKER) {
+        OSD_Dispatch(line);
+        return;
+    }
+    // As a script of theirs runs it: what it names is read by the rule for their writer.
+    const FileMaker outer = osdMaker;
+    osdMaker = fileMakerJoined(outer, writer->uid, writer->script);
+    OSD_Dispatch(line);
+    osdMaker = outer;
+}
+
+// --- what another user's script set ---------------------------------------------------
+
+void OSD_NoteSetting(OsdSetBy *by, const std::string &before, const std::string &after)
+{
+    const FileMaker *maker = OSD_ScriptMaker();
+    if (!maker) {
+        *by = OsdSetBy();
+        return;
+    }
+    const bool theirs = by->writer.uid != FILE_NO_LINK_MAKER;
+    if (!theirs && before == after) return;   // the player's, as it was
+    if (!theirs) by->own = before;
+    by->writer = *maker;
+    by->theirs = after;
+}
+
+const FileMaker *OSD_SettingWriter(const OsdSetBy &by, const std::string &now)
+{
+    return by.writer.uid != FILE_NO_LINK_MAKER && now == by.theirs ? &by.writer : nullptr;
+}
+
+const std::string &OSD_SettingKept(const OsdSetBy &by, const std::string &now)
+{
+    return OSD_SettingWriter(by, now) ? by.own : now;
+}
+
+// Aliases and cvars another user's script set, by their symbol; the player's have none.
+static std::unordered_map<const OsdSymbol *, OsdSetBy> osdSymbolsSetBy;
+
+const OsdSetBy *osdSymbolSetBy(const OsdSymbol *sym)
+{
+    const auto found = sym ? osdSymbolsSetBy.find(sym) : osdSymbolsSetBy.end();
+    return found == osdSymbolsSetBy.end() ? nullptr : &found->second;
+}
+
+void osdNoteSymbol(const OsdSymbol *sym, const std::string &before, const std::string &after)
+{
+    if (!sym) return;
+    if (!OSD_ScriptMaker()) {
+        osdSymbolsSetBy.erase(sym);
+        return;
+    }
+    OSD_NoteSetting(&osdSymbolsSetBy[sym], before, after);
+}
+
+void osdForgetSetBy(void) { osdSymbolsSetBy.clear(); }
+
 static void runAlias(OsdSymbol *sym)
 {
     if (osdAliasDepth >= OSD_MAXALIASDEPTH) {
@@ -240,8 +306,12 @@ static void runAlias(OsdSymbol *sym)
     if (!takeNestedRun(&osdAliasRuns, OSD_MAXALIASRUNS, "Alias", sym->name)) return;
     // The alias may redefine itself while it runs, so run a copy of its text.
     char *text = xstrdup(sym->help);
+    // An alias of another user's script runs by their rule, whoever types it.
+    FileMaker writer;
+    if (const OsdSetBy *by = osdSymbolSetBy(sym))
+        if (const FileMaker *theirs = OSD_SettingWriter(*by, osdAliasLine(sym))) writer = *theirs;
     osdAliasDepth++;
-    OSD_Dispatch(text);
+    OSD_DispatchBy(text, &writer);
     osdAliasDepth--;
     free(text);
 }
@@ -372,11 +442,6 @@ int32_t OSD_Exec(const char *path)
     return result == 2 ? 1 : result;
 }
 
-// Who wrote the script running, and the scripts that ran it (none for the player's and root's).
-static FileMaker osdMaker;
-
-const FileMaker *OSD_ScriptMaker(void) { return osdMaker.uid == FILE_NO_LINK_MAKER ? nullptr : &osdMaker; }
-
 int32_t osdExecScript(const char *path, int32_t rule)
 {
     if (!osd) OSD_Init();
@@ -460,6 +525,7 @@ int32_t OSD_CvarCommand(const OsdFuncParm *parm)
     if (parm->numparms == 0) return OSD_PrintCvar(index);
 
     const char *arg = parm->parms[0];
+    const std::string before = osdCvarLine(index);
 
     // A value that is not a number passes both range checks and would poison the owner and
     // the cvar file: it is refused like any unreadable value. Infinities clamp.
@@ -503,6 +569,7 @@ int32_t OSD_CvarCommand(const OsdFuncParm *parm)
     }
 
     cvar->flags |= CVAR_MODIFIED;
+    osdNoteSymbol(OSD_FindSymbol(cvar->name), before, osdCvarLine(index));
 
     if (!osd->execDepth) {
         switch (cvar->flags & CVAR_TYPEMASK) {

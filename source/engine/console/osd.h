@@ -3,7 +3,9 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
+#include "fileopen.h"
 #include "servicetable.h"
 
 #include <SDL_atomic.h>
@@ -163,6 +165,9 @@ int32_t    OSD_ExecWhole(const char *path);
 // commands that open what it names (fileopen.h's FileMaker); null for the player's own typing
 // and scripts, and root's.
 const struct FileMaker *OSD_ScriptMaker(void);
+// As OSD_Dispatch, with what the line opens read by the rule for another user's script that
+// set it (`writer`, as while their script runs; null: as the player's own typing).
+void       OSD_DispatchBy(const char *line, const struct FileMaker *writer);
 int32_t    OSD_CvarCommand(const OsdFuncParm *parm);
 int32_t    OSD_PrintCvar(int32_t index);
 bool       OSD_CvarModified(const OsdCvarEntry *entry);
@@ -174,6 +179,23 @@ int32_t OSD_GetCols(void);
 int32_t OSD_GetExecDepth(void);
 int32_t OSD_GetShownRows(void);
 int32_t OSD_IsSliding(void);
+
+// --- what another user's script set ---------------------------------------------------
+// A setting (a key bind, an alias, a cvar) another user's script set holds for the run and runs
+// by the rule for their script, but the player's files keep the player's own in its place. A
+// setting is seen as the text the player's files would hold for it ("" for none).
+struct OsdSetBy {
+    FileMaker   writer;   // their script; uid FILE_NO_LINK_MAKER: the player's own (or root's script's)
+    std::string own;      // the player's text it replaced, kept from the first of their changes
+    std::string theirs;   // theirs as they left it: a change since by the program is the player's
+};
+// After a setting changed from `before` to `after`: theirs while a script of another user's
+// runs (OSD_ScriptMaker), or a bind or alias of theirs; else the player's again.
+void               OSD_NoteSetting(OsdSetBy *by, const std::string &before, const std::string &after);
+// Their writer while their value (`now`) holds, else null.
+const FileMaker   *OSD_SettingWriter(const OsdSetBy &by, const std::string &now);
+// What the player's files keep for the setting now `now`.
+const std::string &OSD_SettingKept(const OsdSetBy &by, const std::string &now);
 
 // --- output -----------------------------------------------------------------------
 int32_t OSD_Printf(const char *format, ...) __attribute__((format(printf, 1, 2)));

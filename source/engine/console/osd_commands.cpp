@@ -66,59 +66,72 @@ bool OSD_CvarModified(const OsdCvarEntry *entry)
     }
 }
 
+std::string osdCvarLine(int32_t index)
+{
+    const OsdCvarEntry *entry = &osd->cvars[index];
+    const OsdCvar      *cvar  = entry->pData;
+    if ((cvar->flags & CVAR_NOSAVE) || !OSD_CvarModified(entry)) return "";
+
+    char buf[64];
+    switch (cvar->flags & CVAR_TYPEMASK) {
+        case CVAR_FLOAT: snprintf(buf, sizeof buf, "%f", double(*static_cast<float *>(cvar->vptr))); break;
+        case CVAR_DOUBLE: snprintf(buf, sizeof buf, "%f", *static_cast<double *>(cvar->vptr)); break;
+        case CVAR_INT:
+        case CVAR_BOOL: snprintf(buf, sizeof buf, "%d", *static_cast<int32_t *>(cvar->vptr)); break;
+        case CVAR_UINT: snprintf(buf, sizeof buf, "%u", *static_cast<uint32_t *>(cvar->vptr)); break;
+        case CVAR_STRING: {
+            const char *value = static_cast<const char *>(cvar->vptr);
+            if (cvar->max <= 0 || !value[0]) return "";
+            char *bounded = strndup(value, size_t(cvar->max) - 1);
+            if (!bounded) utilOutOfMemory();
+            char *quoted = OSD_QuoteText(bounded);
+            std::string line = std::string(cvar->name) + " \"" + quoted + "\"\n";
+            free(quoted);
+            free(bounded);
+            return line;
+        }
+        default: return "";
+    }
+    return std::string(cvar->name) + " \"" + buf + "\"\n";
+}
+
 void OSD_WriteCvars(FILE *fp)
 {
     if (!osd) return;
 
-    char buf[64];
     for (int32_t i = 0; i < osd->numCvars; i++) {
-        const OsdCvarEntry *entry = &osd->cvars[i];
-        const OsdCvar *cvar = entry->pData;
-        if ((cvar->flags & CVAR_NOSAVE) || !OSD_CvarModified(entry)) continue;
+        const OsdCvar *cvar = osd->cvars[i].pData;
         // A name registered again (the game taking over an engine cvar) is written once, by
         // the registration in force.
         if (hash_find(&osdCvarTable, cvar->name) != i) continue;
-
-        switch (cvar->flags & CVAR_TYPEMASK) {
-            case CVAR_FLOAT:
-                snprintf(buf, sizeof buf, "%f", double(*static_cast<float *>(cvar->vptr)));
-                fprintf(fp, "%s \"%s\"\n", cvar->name, buf);
-                break;
-            case CVAR_DOUBLE:
-                snprintf(buf, sizeof buf, "%f", *static_cast<double *>(cvar->vptr));
-                fprintf(fp, "%s \"%s\"\n", cvar->name, buf);
-                break;
-            case CVAR_INT:
-            case CVAR_BOOL: fprintf(fp, "%s \"%d\"\n", cvar->name, *static_cast<int32_t *>(cvar->vptr)); break;
-            case CVAR_UINT: fprintf(fp, "%s \"%u\"\n", cvar->name, *static_cast<uint32_t *>(cvar->vptr)); break;
-            case CVAR_STRING: {
-                const char *value = static_cast<const char *>(cvar->vptr);
-                if (cvar->max <= 0 || !value[0]) break;
-                char *bounded = strndup(value, size_t(cvar->max) - 1);
-                if (!bounded) utilOutOfMemory();
-                char *quoted = OSD_QuoteText(bounded);
-                fprintf(fp, "%s \"%s\"\n", cvar->name, quoted);
-                free(quoted);
-                free(bounded);
-                break;
-            }
-            default: break;
-        }
+        const std::string line = osdCvarLine(i);
+        const OsdSetBy   *by   = osdSymbolSetBy(OSD_FindSymbol(cvar->name));
+        fputs((by ? OSD_SettingKept(*by, line) : line).c_str(), fp);
     }
+}
+
+std::string osdAliasLine(const OsdSymbol *sym)
+{
+    if (!sym || sym->func != OSD_ALIAS) return "";
+    char *name = OSD_QuoteText(sym->name);
+    char *text = OSD_QuoteText(sym->help);
+    std::string line = std::string("alias \"") + name + "\" \"" + text + "\"\n";
+    free(text);
+    free(name);
+    return line;
 }
 
 void OSD_WriteAliases(FILE *fp)
 {
     if (!osd) return;
 
+    // One another user's script removed is written as the player had it.
     for (int32_t i = 0; i < OSD_MAXSYMBOLS && osd->symbols[i]; i++) {
         const OsdSymbol *sym = osd->symbols[i];
-        if (sym->func != OSD_ALIAS) continue;
-        char *name = OSD_QuoteText(sym->name);
-        char *text = OSD_QuoteText(sym->help);
-        fprintf(fp, "alias \"%s\" \"%s\"\n", name, text);
-        free(text);
-        free(name);
+        if (sym->func != OSD_ALIAS && sym->func != OSD_UNALIASED) continue;
+        const std::string line = osdAliasLine(sym);
+        const OsdSetBy   *by   = osdSymbolSetBy(sym);
+        fputs((by ? OSD_SettingKept(*by, line) : line).c_str(), fp);
     }
 }
 
@@ -157,6 +170,7 @@ static int32_t OSD_CmdAlias(const OsdFuncParm *parm)
         return OSDCMD_OK;
     }
 
+    const std::string before = osdAliasLine(sym);
     if (sym) {
         free(const_cast<char *>(sym->help));
         sym->help = xstrdup(parm->parms[1]);
@@ -169,7 +183,9 @@ static int32_t OSD_CmdAlias(const OsdFuncParm *parm)
             free(name);
             return OSDCMD_OK;
         }
+        sym = OSD_FindSymbol(name);
     }
+    osdNoteSymbol(sym, before, osdAliasLine(sym));
 
     if (!osd->execDepth) OSD_Printf("%s\n", parm->raw);
     return OSDCMD_OK;
@@ -184,7 +200,9 @@ static int32_t OSD_CmdUnalias(const OsdFuncParm *parm)
             if (strcasecmp(sym->name, parm->parms[0])) continue;
             if (isAlias(sym)) {
                 OSD_Printf("Removed alias %s (\"%s\")\n", sym->name, sym->help);
+                const std::string before = osdAliasLine(sym);
                 sym->func = OSD_UNALIASED;
+                osdNoteSymbol(sym, before, "");
             } else {
                 OSD_Printf("Invalid alias %s\n", sym->name);
             }
@@ -346,8 +364,10 @@ static int32_t OSD_CmdToggle(const OsdFuncParm *parm)
     }
     OsdCvar *cvar = osd->cvars[i].pData;
     int32_t *value = static_cast<int32_t *>(cvar->vptr);
+    const std::string before = osdCvarLine(i);
     *value = 1 - *value;
     cvar->flags |= CVAR_MODIFIED;
+    osdNoteSymbol(OSD_FindSymbol(cvar->name), before, osdCvarLine(i));
     return OSDCMD_OK;
 }
 
@@ -404,6 +424,7 @@ void OSD_Cleanup(void)
 
     hash_free(&osdSymbolTable);
     hash_free(&osdCvarTable);
+    osdForgetSetBy();
 
     for (int32_t i = 0; i < osd->numSymbols; i++) {
         OsdSymbol *sym = osd->symbols[i];

@@ -49,6 +49,15 @@ void        osdFreeHistory(void);
 int32_t     osdExecScript(const char *path, int32_t rule);
 void        osdResetOutput(void);          // forgets the log file and the error count
 
+// The lines the player's files hold for an alias and a cvar ("" for none).
+std::string osdAliasLine(const OsdSymbol *sym);
+std::string osdCvarLine(int32_t index);
+// What another user's script set of an alias or cvar (null when the player's); noting a change
+// of one, and forgetting them all when the console is torn down.
+const OsdSetBy *osdSymbolSetBy(const OsdSymbol *sym);
+void            osdNoteSymbol(const OsdSymbol *sym, const std::string &before, const std::string &after);
+void            osdForgetSetBy(void);
+
 void osdLockOutput(void);
 void osdUnlockOutput(void);
 

@@ -308,18 +308,39 @@ void CONTROL_SetAnalogAxisInvert(int32_t whichaxis, int32_t invert, int32_t devi
 
 // --- binds ------------------------------------------------------------------------------------------
 
+std::string CONTROL_BindLine(const ControlBind &bind)
+{
+    if (!bind.cmd || !bind.key || !bind.key[0]) return "";
+    char       *key  = OSD_QuoteText(bind.key);
+    char       *cmd  = OSD_QuoteText(bind.cmd);
+    std::string line = std::string("bind \"") + key + (bind.repeat ? "\" \"" : "\" norepeat \"") + cmd + "\"\n";
+    free(cmd);
+    free(key);
+    return line;
+}
+
+// Every change of a bind is noted: one another user's script made holds for the run only.
 static void setBind(ControlBind &bind, const char *cmd, int32_t repeat, const char *keyname)
 {
+    const std::string before = CONTROL_BindLine(bind);
     free(bind.cmd);
     bind.cmd = cmd ? xstrdup(cmd) : nullptr;
     bind.repeat = repeat ? 1 : 0;
     bind.key = keyname;
+    if (!cmd) bind.laststate = 0;
+    OSD_NoteSetting(&bind.setBy, before, CONTROL_BindLine(bind));
 }
 
-static void freeBind(ControlBind &bind)
+static void freeBind(ControlBind &bind) { setBind(bind, nullptr, 0, nullptr); }
+
+// A bind another user's script made runs by the rule for their script, whoever presses it.
+static void runBind(const ControlBind &bind)
 {
-    free(bind.cmd);
-    bind = {};
+    const FileMaker *theirs = bind.setBy.writer.uid == FILE_NO_LINK_MAKER ? nullptr
+                                                                           : OSD_SettingWriter(bind.setBy, CONTROL_BindLine(bind));
+    // A copy: the command may rebind its own key.
+    const FileMaker writer = theirs ? *theirs : FileMaker();
+    OSD_DispatchBy(bind.cmd, &writer);
 }
 
 int32_t CONTROL_BindKey(int32_t key, const char *cmd, int32_t repeat, const char *keyname)
@@ -363,7 +384,7 @@ void CONTROL_ProcessBinds(void)
         if (!bind.cmd) continue;
         uint8_t held = keyStatus[k] ? 1 : 0;
         // Dispatch runs a copy, so a command that rebinds this key is safe.
-        if (held && (bind.repeat || !bind.laststate)) OSD_Dispatch(bind.cmd);
+        if (held && (bind.repeat || !bind.laststate)) runBind(bind);
         bind.laststate = held;
     }
 }
@@ -593,7 +614,7 @@ void CONTROL_GetInput(ControlInfo *info)
             int32_t down = mouseTrack.state[b];
             if (bind.cmd) {
                 if (CONTROL_BindsEnabled) {
-                    if (down && (bind.repeat || !bind.laststate)) OSD_Dispatch(bind.cmd);
+                    if (down && (bind.repeat || !bind.laststate)) runBind(bind);
                     bind.laststate = uint8_t(down);
                 }
             } else {

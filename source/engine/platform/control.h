@@ -3,7 +3,9 @@
 // the scaled mouse motion; key and mouse-button binds that run console commands.
 #pragma once
 #include <cstdint>
+#include <string>
 
+#include "osd.h"
 #include "servicetable.h"
 
 enum : int32_t {
@@ -47,6 +49,7 @@ struct ControlBind {
     char       *cmd;       // owned copy of the console command, none when unbound
     uint8_t     repeat;    // run every tic while held, else only on the press
     uint8_t     laststate;
+    OsdSetBy    setBy;     // another user's script that set it, and the player's bind it stands in for
 };
 
 // Press tracking of one device's buttons: single and double clicks.
@@ -145,6 +148,8 @@ int32_t CONTROL_FreeKeyBind(int32_t key);
 int32_t CONTROL_FreeMouseBind(int32_t button);
 void    CONTROL_ClearAllBinds(void);
 void    CONTROL_ProcessBinds(void);
+// The line the bindings script holds for the bind ("" for none): bind "<key>" [norepeat ]"<command>".
+std::string CONTROL_BindLine(const ControlBind &bind);
 
 // --- key names -----------------------------------------------------------------------------
 int32_t     CONTROL_KeyNameToScanCode(const char *name);   // 0 when unknown

@@ -22,23 +22,10 @@ const char bindingsScriptName[] = "dozaduzor_cvars.cfg";
 // The script at the name written is another user's, not read as the player's: not written over.
 static bool bindingsTheirs;
 
-static void appendQuoted(std::string &out, const char *text)
-{
-    char *quoted = OSD_QuoteText(text);
-    out += '"';
-    out += quoted;
-    out += '"';
-    free(quoted);
-}
-
+// What another user's script set is written as the player had it.
 static void appendBind(std::string &out, const ControlBind &bind)
 {
-    if (!bind.cmd || !bind.key || !bind.key[0]) return;
-    out += "bind ";
-    appendQuoted(out, bind.key);
-    out += bind.repeat ? " " : " norepeat ";
-    appendQuoted(out, bind.cmd);
-    out += '\n';
+    out += OSD_SettingKept(bind.setBy, CONTROL_BindLine(bind));
 }
 
 std::string BindingsScriptText(void)
@@ -47,12 +34,7 @@ std::string BindingsScriptText(void)
     for (int32_t k = 0; k < CONTROL_NUM_KEYS; k++) appendBind(out, keyBinds[k]);
     // Mouse-button binds too: otherwise one made at the console would be lost at quit.
     for (int32_t b = 0; b < CONTROL_MAXMOUSEBUTTONS; b++) appendBind(out, mouseBinds[b]);
-    for (int32_t n = 0; n < NUMGAMEFUNCTIONS; n++) {
-        if (gameFunctionKeys[n][0] != 0 && gameFunctionKeys[n][0] != KEY_NONE) continue;
-        out += "unbound ";
-        out += aGameFunctionNames[n];
-        out += '\n';
-    }
+    out += OSD_SettingKept(gameFunctionKeysSetBy, UnboundFunctionsText());
 
     // The console writes its aliases and cvars to a stream; gather them in memory.
     char  *text = nullptr;

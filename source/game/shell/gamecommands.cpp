@@ -153,7 +153,9 @@ int32_t console_Bind(const OsdFuncParm *parm)
     } else {
         const int32_t key = CONTROL_KeyNames[keyIndex].code;
         CONTROL_BindKey(key, command.c_str(), repeat, name);
+        const std::string before = UnboundFunctionsText();
         takeFunctionKeys(command.c_str(), key);
+        NoteFunctionKeys(before);
     }
     if (!OSD_GetExecDepth()) OSD_Printf("%s\n", parm->raw);
     return OSDCMD_OK;
@@ -178,7 +180,9 @@ int32_t console_Unbind(const OsdFuncParm *parm)
 int32_t console_UnbindAll(const OsdFuncParm *)
 {
     CONTROL_ClearAllBinds();
+    const std::string before = UnboundFunctionsText();
     memset(gameFunctionKeys, KEY_NONE, sizeof gameFunctionKeys);
+    NoteFunctionKeys(before);
     if (!OSD_GetExecDepth()) OSD_Printf("unbound all controls\n");
     return OSDCMD_OK;
 }

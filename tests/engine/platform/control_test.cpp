@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -604,4 +605,81 @@ TEST_F(Control, ClearAssignmentsResetsMapsAndScales)
     EXPECT_FALSE(on(3));
     EXPECT_EQ(info.dyaw, 0);
     EXPECT_EQ(CONTROL_GetJoyAxis(0), 1000);  // read at scale 1.0, feeding nothing
+}
+
+namespace {
+
+// Whose rule the "probe" command ran by (-1 the player's own), with its word.
+std::vector<std::string> bindProbes;
+int32_t bindProbe(const OsdFuncParm *parm)
+{
+    const FileMaker *maker = OSD_ScriptMaker();
+    bindProbes.push_back(std::to_string(maker ? maker->uid : -1) + " " + (parm->numparms ? parm->parms[0] : ""));
+    return OSDCMD_OK;
+}
+
+// Runs the step as a line of another user's script would (null writer: the player's own).
+std::function<void()> bindStep;
+void asWriter(const FileMaker *writer, std::function<void()> fn)
+{
+    bindStep = std::move(fn);
+    OSD_RegisterFunction("step", "step: runs the test's step", [](const OsdFuncParm *) {
+        bindStep();
+        return int32_t(OSDCMD_OK);
+    });
+    OSD_DispatchBy("step", writer);
+}
+
+const FileMaker kBindWriter = {1001, "/games/theirs/lev1.cfg"};
+
+// The line the player's bindings script keeps for the key.
+std::string keptBind(int32_t key) { return OSD_SettingKept(keyBinds[key].setBy, CONTROL_BindLine(keyBinds[key])); }
+
+}  // namespace
+
+// A bind another user's script made (over the player's, new, or an unbind) runs by the rule for
+// their script when the key is pressed, and the player's bindings keep the player's own bind; the
+// player's own bind made since is the player's again.
+TEST_F(Control, ABindAnotherUsersScriptMadeRunsByTheirRuleAndKeepsThePlayers)
+{
+    constexpr int32_t kA = 0x1E, kB = 0x30, kC = 0x2E, kD = 0x20;
+    OSD_RegisterFunction("probe", "probe: notes whose rule it runs by", bindProbe);
+    struct Case {
+        const char              *name;
+        std::function<void()>    theirs;
+        std::function<void()>    mine;      // the player's own change after theirs, if any
+        std::vector<std::string> pressed;   // what pressing A, B, C and D runs, by whose rule
+        std::vector<std::string> file;      // the player's bindings of A, B, C and D
+    };
+    const std::string mineA = "bind \"A\" \"probe a\"\n", mineC = "bind \"C\" norepeat \"probe c\"\n";
+    const Case kCases[] = {
+        {"over the player's, new, and an unbind",
+         [] {
+             CONTROL_BindKey(kA, "probe theirs-a", 1, "A");
+             CONTROL_BindKey(kB, "probe theirs-b", 0, "B");
+             CONTROL_FreeKeyBind(kC);
+         },
+         nullptr, {"1001 theirs-b", "-1 d", "1001 theirs-a"}, {mineA, "", mineC, "bind \"D\" \"probe d\"\n"}},
+        {"all unbound", [] { CONTROL_ClearAllBinds(); }, nullptr, {}, {mineA, "", mineC, "bind \"D\" \"probe d\"\n"}},
+        {"the player's own bind again", [] { CONTROL_BindKey(kD, "probe theirs-d", 1, "D"); },
+         [] { CONTROL_BindKey(kD, "probe again", 1, "D"); }, {"-1 c", "-1 again", "-1 a"},
+         {mineA, "", mineC, "bind \"D\" \"probe again\"\n"}},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        CONTROL_ClearAllBinds();
+        CONTROL_BindKey(kA, "probe a", 1, "A");
+        CONTROL_BindKey(kC, "probe c", 0, "C");
+        CONTROL_BindKey(kD, "probe d", 1, "D");
+        asWriter(&kBindWriter, c.theirs);
+        if (c.mine) c.mine();
+        for (int32_t k : {kA, kB, kC, kD}) keyStatus[k] = 1;
+        bindProbes.clear();
+        CONTROL_ProcessBinds();
+        memset(keyStatus, 0, sizeof keyStatus);
+        CONTROL_ProcessBinds();
+        EXPECT_EQ(bindProbes, c.pressed);
+        EXPECT_EQ((std::vector<std::string>{keptBind(kA), keptBind(kB), keptBind(kC), keptBind(kD)}), c.file);
+        EXPECT_EQ(OSD_ScriptMaker(), nullptr) << "the writer outlasted the bind";
+    }
 }

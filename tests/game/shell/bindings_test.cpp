@@ -161,6 +161,43 @@ TEST_F(BindingsTest, TheScriptReadsBackToTheSameBinds)
     EXPECT_EQ(gameFunctionKeys[gamefunc_Map][0], 0);
 }
 
+// What another user's script sets (binds over the player's and new ones, an alias, a cvar, the
+// function keys, unbinds of every kind) holds for the run only: the bindings script written
+// after it is the one written before, but for the player's own changes since.
+TEST_F(BindingsTest, AnotherUsersScriptLeavesNothingInTheBindingsScript)
+{
+    const FileMaker them = {1001, "/games/theirs/lev1.cfg"};
+    const std::vector<std::vector<std::string>> kScripts = {
+        {"bind F9 \"exec /home/player/secret.txt\"", "alias peek \"fileinfo /home/player/pin.txt\"",
+         "bind \"W\" \"gamefunc_Move_Forward; exec /home/player/secret.txt\"", "alias greet \"echo theirs\"",
+         "crosshair 0"},
+        {"unbind G", "unalias greet", "unbindall"},
+        {"unbound Fire", "bind M \"gamefunc_Map\""},
+    };
+    for (const std::vector<std::string> &script : kScripts) {
+        SCOPED_TRACE(script.front());
+        TearDown();
+        SetUp();
+        gameFunctionKeysSetBy = OsdSetBy();
+        run("bind G \"gamefunc_Fire; gamefunc_Jump\"");
+        run("bind F9 \"echo mine\"");
+        run("unbound Map");
+        run("crosshair 1");
+        run(R"(alias greet "echo \"hello\"")");
+        const std::string mine = BindingsScriptText();
+        for (const std::string &line : script) captureStdout([&] { OSD_DispatchBy(line.c_str(), &them); });
+        EXPECT_EQ(BindingsScriptText(), mine);
+        // The player's own change since is kept with the rest.
+        run("bind K \"echo mine too\"");
+        const std::string after = BindingsScriptText();
+        EXPECT_NE(after.find("bind \"K\" \"echo mine too\"\n"), std::string::npos) << after;
+        EXPECT_NE(after.find("bind \"F9\" \"echo mine\"\n"), std::string::npos) << after;
+        EXPECT_EQ(after.find("/home/player/"), std::string::npos) << after;
+        EXPECT_NE(after.find("\nunbound Map\n"), std::string::npos) << after;
+        EXPECT_EQ(after.find("\nunbound Fire\n"), std::string::npos) << after;
+    }
+}
+
 TEST_F(BindingsTest, NameLookups)
 {
     struct Case {

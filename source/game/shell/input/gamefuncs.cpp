@@ -170,10 +170,34 @@ int32_t console_GameFunc(const OsdFuncParm *parm)
     return OSDCMD_OK;
 }
 
+OsdSetBy gameFunctionKeysSetBy;
+
+std::string UnboundFunctionsText(void)
+{
+    std::string out;
+    for (int32_t n = 0; n < NUMGAMEFUNCTIONS; n++) {
+        if (gameFunctionKeys[n][0] != 0 && gameFunctionKeys[n][0] != KEY_NONE) continue;
+        out += "unbound ";
+        out += aGameFunctionNames[n];
+        out += '\n';
+    }
+    return out;
+}
+
+void NoteFunctionKeys(const std::string &before)
+{
+    // Every bind passes here: one that leaves the function keys as they were changes nothing.
+    const std::string after = UnboundFunctionsText();
+    if (after != before) OSD_NoteSetting(&gameFunctionKeysSetBy, before, after);
+}
+
 int32_t console_Unbound(const OsdFuncParm *parm)
 {
     if (parm->numparms != 1) return OSDCMD_OK;
     const int32_t n = GameFunctionNameToIndex(parm->parms[0]);
-    if (n >= 0) gameFunctionKeys[n][0] = 0;
+    if (n < 0) return OSDCMD_OK;
+    const std::string before = UnboundFunctionsText();
+    gameFunctionKeys[n][0] = 0;
+    NoteFunctionKeys(before);
     return OSDCMD_OK;
 }

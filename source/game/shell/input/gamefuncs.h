@@ -2,8 +2,10 @@
 // keys, the default key table, and the console binds that tie keys to functions.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "hash.h"
+#include "osd.h"
 
 struct OsdFuncParm;
 
@@ -51,6 +53,13 @@ void    ApplyDefaultKeys(const char (*table)[2][MAXGAMEFUNCLEN], int32_t onlyUnb
 void    RebindFunctionKeys(int32_t function, int32_t key1, int32_t key2, int32_t key3, int32_t key4);
 // 1 when a bind's command names at least one game function ("gamefunc_" + a known name).
 int32_t CommandServesGameFunction(const char *command);
+
+// The "unbound <function>" lines of the bindings script: the functions without a primary key.
+std::string UnboundFunctionsText(void);
+// The function keys as another user's script set them, and the player's lines they stand in
+// for: noted after each change the console makes to gameFunctionKeys (`before` the lines then).
+extern OsdSetBy gameFunctionKeysSetBy;
+void            NoteFunctionKeys(const std::string &before);
 
 int32_t console_GameFunc(const OsdFuncParm *parm);   // "gamefunc_" + a function's name
 int32_t console_Unbound(const OsdFuncParm *parm);    // "unbound <function>"
