@@ -560,8 +560,9 @@ TEST(ProgramSharedLookups, AnotherUsersScriptReadsOnlyWhatTheyCouldRead)
             rootNote = m.put("config/dozaduzor/rootnote.cfg", "echo ROOTS-NOTE-LINE\n", 0);
             args.pop_back();
         } else if (c.plain == InPrivateGameFolder) {
-            const std::string games = m.folder("home/private/games", kPlayer);
-            rootNote                = m.put("home/private/games/rootnote.cfg", "echo ROOTS-NOTE-LINE\n", 0);
+            m.folder("home/closed", kPlayer, 0700);
+            const std::string games = m.folder("home/closed/games", kPlayer);
+            rootNote                = m.put("home/closed/games/rootnote.cfg", "echo ROOTS-NOTE-LINE\n", 0);
             args.insert(args.end(), {"-j", games});
         }
         std::vector<std::string> env;
@@ -604,7 +605,7 @@ TEST(ProgramSharedLookups, AnotherUsersScriptReadsOnlyWhatTheyCouldRead)
         }
         if (c.plain != Nowhere) {
             // The folder they could not search is named.
-            const std::string closed = c.plain == InProfile ? m.profile : mine;
+            const std::string closed = c.plain == InProfile ? m.profile : m.root.file("home/closed");
             EXPECT_EQ(linesWith(joined(saidOf(errors, rootNote)), {", a folder user 1001 could not search"}).size(), 1u)
                 << errors;
             EXPECT_TRUE(contains(joined(saidOf(errors, rootNote)), "goes through " + closed + ",")) << errors;

@@ -96,7 +96,8 @@ int fileOpenBelow(const char *path, size_t chosen, int32_t rule, struct stat *st
                   const FileMaker *maker = nullptr);
 
 // The same for a name relative to a kept folder: only the parts below it are walked and judged,
-// with the maker it was kept with (and `maker`, when given).
+// with the maker it was kept with (and `maker`, when given: the folder and the way to it, kept
+// with it, must be ones their script's writer could search, as a relative walk's start must).
 int fileOpenIn(const FileFolder &folder, const char *relative, int32_t rule, struct stat *st, FileReadRefusal *refused,
                const FileMaker *maker = nullptr);
 
