@@ -1007,12 +1007,14 @@ TEST(FileOpen, WhereAnotherUsersScriptsWalkStartsIsJudgedAsItsWay)
         {"the same from the current folder", Current, "mine/home/games", "note.cfg", Roots, nullptr},
     };
     Tree t;
-    for (const auto &[name, owner, mode] : {std::tuple<const char *, uid_t, mode_t>{"mine/home", kUser, 0700},
-                                           {"mine/home/games", kUser, 0755},
-                                           {"mine/home/games/sub", 0, 0755},
-                                           {"theirs/own", kOther, 0700}}) {
+    // Their own folder the user goes through by its group only: searched by them as their own.
+    for (const auto &[name, owner, group, mode] :
+         {std::tuple<const char *, uid_t, gid_t, mode_t>{"mine/home", kUser, kUser, 0700},
+          {"mine/home/games", kUser, kUser, 0755},
+          {"mine/home/games/sub", 0, 0, 0755},
+          {"theirs/own", kOther, kUser, 0710}}) {
         ASSERT_EQ(mkdir(t.dir.file(name).c_str(), mode), 0) << name;
-        ASSERT_EQ(chown(t.dir.file(name).c_str(), owner, owner), 0) << name;
+        ASSERT_EQ(chown(t.dir.file(name).c_str(), owner, group), 0) << name;
         ASSERT_EQ(chmod(t.dir.file(name).c_str(), mode), 0) << name;
     }
     t.file("mine/home/games/note.cfg", 0);
