@@ -449,9 +449,10 @@ std::string pathOf(const uint8_t *parts, int32_t count)
     return path;
 }
 
-// What the disk search finds for a name (vfs.cpp, visitDiskPlaces): the places in order, the
+// What the disk search finds for a name (vfs.cpp, visitDiskPlaces), for the player or for their
+// script (writer): the places in order, the
 // first one opened or a player's entry that is no file ends it, refusals and nothing go on.
-Expected expectSearch(const Run &r, const std::string &name)
+Expected expectSearch(const Run &r, const std::string &name, int64_t writer = FILE_NO_LINK_MAKER)
 {
     Expected none;
     std::string clean = name;
@@ -470,8 +471,11 @@ Expected expectSearch(const Run &r, const std::string &name)
         if (upper != clean && upper != lower) places.push_back({&sf, upper});
     }
     for (const auto &[folder, relative] : places) {
-        const Expected e = folder ? expectWalk(folder->path, relative, 0, folder->maker, false, FILE_READ_DATA)
-                                  : expectWalk(r.layout.top, relative, 0, FILE_NO_LINK_MAKER, false, FILE_READ_DATA);
+        // A name their script gives is looked for only where they could look.
+        const int64_t  both = makerJoined(folder ? folder->maker : FILE_NO_LINK_MAKER, writer);
+        const bool     blocked = writer != FILE_NO_LINK_MAKER && startBlocks(both, folder ? folder->path : r.layout.top);
+        const Expected e = expectWalk(folder ? folder->path : r.layout.top, relative, 0, both, false, FILE_READ_DATA,
+                                      blocked);
         if (e.outcome == kOpened || e.outcome == kEscaped) return e;
         // A folder on the way the player may not search goes on as nothing there; a file there
         // the player may not read is the answer.
@@ -494,9 +498,23 @@ std::string readMember(const std::string &name)
     return n > 0 ? std::string(buf, size_t(n)) : "";
 }
 
-void lookUpInSearch(Run &r, const std::string &name)
+void lookUpInSearch(Run &r, const std::string &name, const FileMaker *maker)
 {
-    const Expected e = expectSearch(r, name);
+    const Expected e = expectSearch(r, name, maker ? maker->uid : FILE_NO_LINK_MAKER);
+    if (maker) {
+        // As their script's exec looks a plain name up.
+        struct stat st;
+        const int   fd = vfsFindOpen(name.c_str(), nullptr, &st, nullptr, maker);
+        if (e.outcome == kEscaped) {
+            if (fd >= 0) close(fd);
+            return;
+        }
+        if (e.outcome != kOpened && fd >= 0) fail("vfsFindOpen \"" + name + "\" for their script: expected nothing, got " + std::to_string(st.st_ino));
+        if (e.outcome == kOpened && (fd < 0 || !sameEntry(fd, e.end)))
+            fail("vfsFindOpen \"" + name + "\" for their script: expected " + e.path + ", got " + (fd < 0 ? "nothing" : "another file"));
+        if (fd >= 0) close(fd);
+        return;
+    }
     const int32_t  h = vfsOpen(name.c_str(), 0);
     if (e.outcome == kEscaped) {
         vfsClose(h);
@@ -671,7 +689,7 @@ void query(Run &r, uint8_t op, const uint8_t *parts, int32_t count)
         break;
     }
     case 2: addSearchFolder(r, extra ? "" : path); break;
-    case 3: lookUpInSearch(r, path); break;
+    case 3: lookUpInSearch(r, path, maker); break;
     case 4: addGroup(r, path); break;
     case 5: list(r, extra ? "" : path); break;
     }

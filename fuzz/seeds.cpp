@@ -987,7 +987,7 @@ static void fileWalkClosed()
               1, 2 << 3 | 2, 5,             // b: root's folder, 0750, the player's group
               4 << 2, 2 << 3 | 0, 1,        // b/a: root's text everyone may read
               0xA1, 3, 0, 0x21, 3, 0, 0xB6, 3, 0, 0x36, 3, 0, 0xA1, 2, 0, 0x21, 2, 0, 0x20, 1, 0, 0x00, 5,
-              0x20, 6, 0, 0x00, 1, 0x21, 4, 0, 0xA1, 6, 0, 0x80, 5, 0x86, 0, 0x02, 3, 0x03, 0, 0x03, 2, 0x15, 0});
+              0x20, 6, 0, 0x00, 1, 0x21, 4, 0, 0xA1, 6, 0, 0x80, 5, 0x86, 0, 0x02, 3, 0x83, 0, 0x03, 0, 0x03, 2, 0x15, 0});
 }
 
 // The data scan (gamedata_fuzz.cpp's layout): bodies, descriptions and a cache.
