@@ -4,8 +4,8 @@
 // owned by the player, root or two other users) and then looks names up as the player does, or
 // as another user's script names them: walked below a chosen folder, from a folder entered,
 // through a kept folder, through search folders (a data lookup and a group file's), and
-// listed. Each answer is checked against a walk
-// made here with lstat and readlink and the rule written out again: a descriptor handed back is
+// listed. Each answer is checked against a walk made here with lstat and readlink and the rule
+// written out again (the player's own rights as the system judges them): a descriptor handed back is
 // the entry the name leads to (same device and inode), a refusal happens exactly where the rule
 // refuses and names the other user, a group mounted is the file found, and no descriptor is
 // left open. Input layout (fuzz/seeds.cpp writes examples):
@@ -188,7 +188,7 @@ bool withinReach(const std::string &path)
 
 // The walk of fileopen.cpp made with lstat and readlink on paths from the root: from folder
 // `from` (a real folder), the parts of path, the first `unjudged` of them the chosen folder's.
-// With `blocked`, where it starts is a folder the maker could not reach.
+// With `blocked`, the maker could not search where it starts or a folder above it.
 Expected expectWalk(std::string from, const std::string &path, int32_t unjudged, int64_t maker, bool wantFolder,
                     int32_t rule, bool blocked = false)
 {
