@@ -1,16 +1,20 @@
 // fileopen_fuzz.cpp: the checked opener's walk over folders of two users. The input lays out a
-// few entries in a scratch folder (files, folders 0755/0775/01777, links kept inside it, pipes,
-// sockets; under the superuser, owned by the player, root or two other users) and then looks names
-// up as the player does: walked below a chosen folder, through a kept folder, through search
-// folders (a data lookup and a group file's), and listed. Each answer is checked against a walk
-// made here with lstat and readlink and the rule written out again: a descriptor handed back is
+// few entries in a scratch folder (files everyone or only the player's group may read, folders
+// 0755/0775/01777/0777/0700/0750, links kept inside it, pipes, sockets; under the superuser,
+// owned by the player, root or two other users) and then looks names up as the player does, or
+// as another user's script names them: walked below a chosen folder, from a folder entered,
+// through a kept folder, through search folders (a data lookup and a group file's), and
+// listed. Each answer is checked against a walk made here with lstat and readlink and the rule
+// written out again (the player's own rights as the system judges them): a descriptor handed back is
 // the entry the name leads to (same device and inode), a refusal happens exactly where the rule
 // refuses and names the other user, a group mounted is the file found, and no descriptor is
 // left open. Input layout (fuzz/seeds.cpp writes examples):
-//   byte 0: the top folder's mode (bits 0-1: 0755, 0775, 01777), bits 2-5: entries to make
+//   byte 0: the top folder's mode (bits 0-1: 0755, 0775, 01777, 0777), bits 2-5: entries to make
 //   3 bytes an entry: [parent << 2 | kind] [owner << 3 | name] [a folder's mode, a file's
-//           content, pipe or socket, or where a link leads]
-//   then queries: [count-1 << 5 | extra << 4 | own-rule << 3 | operation] and count part bytes.
+//           content (bit 2: only the player's group may read it), pipe or socket, or where a
+//           link leads]
+//   then queries: [script << 7 | count-1 << 5 | extra << 4 | own-rule << 3 | operation] and
+//   count part bytes; with the script bit, another user's script names the path.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -41,7 +45,10 @@ constexpr uid_t kPlayer = 65534, kOther = 1001, kThird = 1002;
 
 constexpr const char *kNames[] = {"a", "A", "b", "sub", "Sub", "x.grp", "X.GRP"};
 constexpr int32_t     kNameCount = int32_t(sizeof kNames / sizeof kNames[0]);
-constexpr mode_t      kFolderModes[] = {0755, 0775, 01777};
+constexpr mode_t      kTopModes[] = {0755, 0775, 01777, 0777};
+// 0750: the player's group may search it (a folder another user could not search, the player can).
+constexpr mode_t      kFolderModes[] = {0755, 0775, 01777, 0777, 0700, 0750};
+constexpr int32_t     kFolderModeCount = int32_t(sizeof kFolderModes / sizeof kFolderModes[0]);
 enum { kFile, kFolder, kLink, kPipe };   // a pipe, or with the extra byte odd, a socket
 enum { kEmpty, kText, kGroup, kZip };
 constexpr int32_t kMaxEntries = 12, kMaxQueries = 24, kMaxSearchFolders = 2, kMaxGroups = 6;
@@ -100,7 +107,8 @@ std::vector<std::string> partsOf(const std::string &path)
 // --- the rule, written out again -----------------------------------------------------------
 
 bool others(uid_t owner) { return owner != 0 && owner != geteuid(); }
-bool sharedFolder(const struct stat &f) { return (f.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH); }
+// Everyone may write it, sticky or not.
+bool sharedFolder(const struct stat &f) { return (f.st_mode & S_IWOTH) != 0; }
 
 // Whether the entry (a file or link; a folder, pipe... at the end of a walk) is refused.
 bool entryRefused(int32_t rule, const struct stat &st, const struct stat &folder)
@@ -112,10 +120,48 @@ bool entryRefused(int32_t rule, const struct stat &st, const struct stat &folder
     return !onlyTheirs;
 }
 
-bool makerRefuses(int64_t maker, uid_t owner)
+// Another user's link or script leads only to what they could read: their own, or root's that
+// everyone may read (a folder: read and search).
+bool makerRefuses(int64_t maker, const struct stat &st)
 {
-    return maker != FILE_NO_LINK_MAKER && owner != 0 && (maker == FILE_LINK_MAKERS || int64_t(owner) != maker);
+    if (maker == FILE_NO_LINK_MAKER) return false;
+    if (st.st_uid == 0) {
+        const mode_t everyone = S_ISDIR(st.st_mode) ? S_IROTH | S_IXOTH : S_IROTH;
+        return (st.st_mode & everyone) != everyone;
+    }
+    return maker == FILE_LINK_MAKERS || int64_t(st.st_uid) != maker;
 }
+
+// And through folders they could search: everyone's, or their own (groups are not looked up).
+bool makerPasses(int64_t maker, const struct stat &folder)
+{
+    if (maker == FILE_NO_LINK_MAKER || (folder.st_mode & S_IXOTH)) return true;
+    return maker >= 0 && int64_t(folder.st_uid) == maker && (folder.st_mode & S_IXUSR);
+}
+
+// The maker of a walk past another user's link (or script) of `uid`.
+int64_t makerJoined(int64_t maker, int64_t uid)
+{
+    if (uid < 0 ? uid == FILE_NO_LINK_MAKER : !others(uid_t(uid))) return maker;
+    return maker == FILE_NO_LINK_MAKER || maker == uid ? uid : FILE_LINK_MAKERS;
+}
+
+// Whether the maker could not search a folder from the root down to folder (a real path).
+bool startBlocks(int64_t maker, const std::string &folder)
+{
+    const std::vector<std::string> parts = partsOf(folder);
+    std::string                    at = "/";
+    for (size_t i = 0;; i++) {
+        struct stat st;
+        if (stat(at.c_str(), &st) != 0) fail("cannot look at " + at);
+        if (!makerPasses(maker, st)) return true;
+        if (i == parts.size()) return false;
+        at = joined(at, parts[i]);
+    }
+}
+
+// The player's own rights, as the system judges them (the effective ids).
+bool playerMay(const std::string &path, int how) { return faccessat(AT_FDCWD, path.c_str(), how, AT_EACCESS) == 0; }
 
 enum Outcome { kOpened, kRefused, kFailed, kEscaped };
 
@@ -142,8 +188,9 @@ bool withinReach(const std::string &path)
 
 // The walk of fileopen.cpp made with lstat and readlink on paths from the root: from folder
 // `from` (a real folder), the parts of path, the first `unjudged` of them the chosen folder's.
+// With `blocked`, the maker could not search where it starts or a folder above it.
 Expected expectWalk(std::string from, const std::string &path, int32_t unjudged, int64_t maker, bool wantFolder,
-                    int32_t rule)
+                    int32_t rule, bool blocked = false)
 {
     Expected e;
     e.maker = maker;
@@ -169,6 +216,7 @@ Expected expectWalk(std::string from, const std::string &path, int32_t unjudged,
         if (!judged) unjudged--;
         if (part == ".") continue;
         if (part == "..") {
+            if (!playerMay(here, X_OK)) return failed(EACCES);
             const size_t slash = here.rfind('/');
             here = slash == 0 || slash == std::string::npos ? "/" : here.substr(0, slash);
             if (!withinReach(here)) return e.outcome = kEscaped, e;
@@ -182,7 +230,7 @@ Expected expectWalk(std::string from, const std::string &path, int32_t unjudged,
         if (S_ISLNK(st.st_mode)) {
             if (++hops > 40) return failed(ELOOP);
             if (entryRefused(rule, st, folder)) return refused();
-            if (others(st.st_uid)) e.maker = e.maker == FILE_NO_LINK_MAKER || e.maker == int64_t(st.st_uid) ? int64_t(st.st_uid) : FILE_LINK_MAKERS;
+            e.maker = makerJoined(e.maker, st.st_uid);
             char    target[4096];
             ssize_t n = readlink(entry.c_str(), target, sizeof target - 1);
             if (n < 0) fail("readlink " + entry);
@@ -199,7 +247,9 @@ Expected expectWalk(std::string from, const std::string &path, int32_t unjudged,
             if (entryRefused(rule, st, folder)) return refused();
             // A pipe opens (and is then refused), a socket does not open at all.
             if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return failed(S_ISSOCK(st.st_mode) ? ENXIO : EINVAL);
-            if (S_ISREG(st.st_mode) && makerRefuses(e.maker, st.st_uid)) return refused();
+            if (!playerMay(entry, R_OK)) return failed(EACCES);
+            // A folder at the end of their link is judged as a file is.
+            if (makerRefuses(e.maker, st) || blocked) return refused();
             e.outcome = kOpened;
             e.end = st;
             e.path = entry;
@@ -207,6 +257,7 @@ Expected expectWalk(std::string from, const std::string &path, int32_t unjudged,
         }
         if (S_ISDIR(st.st_mode)) {
             if (judged && others(st.st_uid) && sharedFolder(folder)) return refused();
+            if (!last && !makerPasses(e.maker, st)) blocked = true;
             here = entry;
             continue;
         }
@@ -217,7 +268,8 @@ Expected expectWalk(std::string from, const std::string &path, int32_t unjudged,
     if (!belowTop(here)) return e.outcome = kEscaped, e;
     struct stat st;
     if (stat(here.c_str(), &st) != 0) fail("the walk's place went away: " + here);
-    if (wantFolder && makerRefuses(e.maker, st.st_uid)) return refused();
+    if (!wantFolder && !playerMay(here, R_OK | X_OK)) return failed(EACCES);
+    if (makerRefuses(e.maker, st) || blocked) return refused();
     e.outcome = kOpened;
     e.end = st;
     e.path = here;
@@ -310,7 +362,7 @@ void makeSocket(const std::string &path)
 void makeLayout(Layout *l, const uint8_t *&data, size_t &size)
 {
     const uint8_t head = fuzz::takeSelector(data, size);
-    if (mkdir(l->top.c_str(), 0700) != 0 || chmod(l->top.c_str(), kFolderModes[(head & 3) % 3]) != 0)
+    if (mkdir(l->top.c_str(), 0700) != 0 || chmod(l->top.c_str(), kTopModes[head & 3]) != 0)
         fail("cannot make " + l->top);
     l->folders.push_back(l->top);
     std::vector<std::string> made = {l->top};
@@ -323,21 +375,27 @@ void makeLayout(Layout *l, const uint8_t *&data, size_t &size)
         const uint8_t     extra = data[2];
         struct stat       st;
         if (lstat(path.c_str(), &st) == 0) continue;   // the name is taken
+        // Only the player's group may read such a file (or search such a folder): the player
+        // may, another user may not.
+        gid_t group = owner;
         if (kind == kFile) {
             const int32_t number = int32_t(made.size());
             const int32_t content = extra & 3;
+            const mode_t  mode = extra & 4 ? 0640 : 0644;
+            if (extra & 4) group = kPlayer;
             const Bytes   bytes = contentOf(content, number);
-            const int     fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-            // Modes set outright, whatever the umask: every entry is one the player may look at.
-            if (fd < 0 || fchmod(fd, 0644) != 0 ||
+            const int     fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            // Modes set outright, whatever the umask: every file is one the player may read.
+            if (fd < 0 || fchmod(fd, mode) != 0 ||
                 (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())))
                 fail("cannot write " + path);
             close(fd);
             if (lstat(path.c_str(), &st) != 0) fail("lost " + path);
             l->files[{st.st_dev, st.st_ino}] = {number, content};
         } else if (kind == kFolder) {
-            if (mkdir(path.c_str(), 0700) != 0 || chmod(path.c_str(), kFolderModes[extra % 3]) != 0)
-                fail("cannot make " + path);
+            const mode_t mode = kFolderModes[extra % kFolderModeCount];
+            if (mkdir(path.c_str(), 0700) != 0 || chmod(path.c_str(), mode) != 0) fail("cannot make " + path);
+            if (mode == 0750) group = kPlayer;
             l->folders.push_back(path);
         } else if (kind == kPipe && !(extra & 1)) {
             if (mkfifo(path.c_str(), 0644) != 0 || chmod(path.c_str(), 0644) != 0) fail("cannot make the pipe " + path);
@@ -361,7 +419,7 @@ void makeLayout(Layout *l, const uint8_t *&data, size_t &size)
             }
             if (symlink(text.c_str(), path.c_str()) != 0) fail("cannot make the link " + path);
         }
-        if (asRoot() && lchown(path.c_str(), owner, owner) != 0) fail("cannot give away " + path);
+        if (asRoot() && lchown(path.c_str(), owner, group) != 0) fail("cannot give away " + path);
         made.push_back(path);
     }
 }
@@ -371,6 +429,7 @@ void makeLayout(Layout *l, const uint8_t *&data, size_t &size)
 struct KeptSearchFolder {
     std::string path;   // resolved
     int64_t     maker;
+    std::string added;  // as it was added
 };
 
 struct Run {
@@ -390,9 +449,10 @@ std::string pathOf(const uint8_t *parts, int32_t count)
     return path;
 }
 
-// What the disk search finds for a name (vfs.cpp, visitDiskPlaces): the places in order, the
+// What the disk search finds for a name (vfs.cpp, visitDiskPlaces), for the player or for their
+// script (writer): the places in order, the
 // first one opened or a player's entry that is no file ends it, refusals and nothing go on.
-Expected expectSearch(const Run &r, const std::string &name)
+Expected expectSearch(const Run &r, const std::string &name, int64_t writer = FILE_NO_LINK_MAKER)
 {
     Expected none;
     std::string clean = name;
@@ -411,9 +471,18 @@ Expected expectSearch(const Run &r, const std::string &name)
         if (upper != clean && upper != lower) places.push_back({&sf, upper});
     }
     for (const auto &[folder, relative] : places) {
-        const Expected e = folder ? expectWalk(folder->path, relative, 0, folder->maker, false, FILE_READ_DATA)
-                                  : expectWalk(r.layout.top, relative, 0, FILE_NO_LINK_MAKER, false, FILE_READ_DATA);
+        // A name their script gives is looked for only where they could look.
+        const int64_t  both = makerJoined(folder ? folder->maker : FILE_NO_LINK_MAKER, writer);
+        const bool     blocked = writer != FILE_NO_LINK_MAKER && startBlocks(both, folder ? folder->path : r.layout.top);
+        const Expected e = expectWalk(folder ? folder->path : r.layout.top, relative, 0, both, false, FILE_READ_DATA,
+                                      blocked);
         if (e.outcome == kOpened || e.outcome == kEscaped) return e;
+        // A folder on the way the player may not search goes on as nothing there; a file there
+        // the player may not read is the answer.
+        struct stat there;
+        if (e.outcome == kFailed && e.error == EACCES &&
+            lstat((folder ? joined(folder->added, relative) : relative).c_str(), &there) != 0)
+            continue;
         if (e.outcome == kFailed && e.error != ENOENT && e.error != ENOTDIR && e.error != ELOOP) return e;
     }
     return none;
@@ -429,9 +498,23 @@ std::string readMember(const std::string &name)
     return n > 0 ? std::string(buf, size_t(n)) : "";
 }
 
-void lookUpInSearch(Run &r, const std::string &name)
+void lookUpInSearch(Run &r, const std::string &name, const FileMaker *maker)
 {
-    const Expected e = expectSearch(r, name);
+    const Expected e = expectSearch(r, name, maker ? maker->uid : FILE_NO_LINK_MAKER);
+    if (maker) {
+        // As their script's exec looks a plain name up.
+        struct stat st;
+        const int   fd = vfsFindOpen(name.c_str(), nullptr, &st, nullptr, maker);
+        if (e.outcome == kEscaped) {
+            if (fd >= 0) close(fd);
+            return;
+        }
+        if (e.outcome != kOpened && fd >= 0) fail("vfsFindOpen \"" + name + "\" for their script: expected nothing, got " + std::to_string(st.st_ino));
+        if (e.outcome == kOpened && (fd < 0 || !sameEntry(fd, e.end)))
+            fail("vfsFindOpen \"" + name + "\" for their script: expected " + e.path + ", got " + (fd < 0 ? "nothing" : "another file"));
+        if (fd >= 0) close(fd);
+        return;
+    }
     const int32_t  h = vfsOpen(name.c_str(), 0);
     if (e.outcome == kEscaped) {
         vfsClose(h);
@@ -484,7 +567,7 @@ void addSearchFolder(Run &r, const std::string &below)
     }
     if ((added == 0) != (e.outcome == kOpened))
         fail("vfsAddSearchPath \"" + path + "\": expected " + outcomeWord(e.outcome) + ", got " + std::to_string(added));
-    if (added == 0) r.searchFolders.insert(r.searchFolders.begin(), {e.path, e.maker});
+    if (added == 0) r.searchFolders.insert(r.searchFolders.begin(), {e.path, e.maker, path});
 }
 
 // A listing (filelist.cpp) holds, from each disk folder it reads, the regular files the rule
@@ -545,16 +628,40 @@ void query(Run &r, uint8_t op, const uint8_t *parts, int32_t count)
     const std::string &top = r.layout.top;
     FileReadRefusal   refused;
     struct stat       st;
+    // Another user's script names it (their level script's exec): only what they could read.
+    FileMaker script;
+    if (op & 0x80) {
+        script.uid    = kOther;
+        script.script = "/their/game/lev1.cfg";
+    }
+    const FileMaker *maker  = op & 0x80 ? &script : nullptr;
+    const int64_t    writer = op & 0x80 ? int64_t(kOther) : FILE_NO_LINK_MAKER;
     switch (op & 7) {
-    case 0:
-    case 6: {
+    case 0: {
         // Walked below the chosen folder (the top, or the top and the first part).
         const std::string full = top + "/" + path;
         const size_t      chosen = extra ? top.size() + 1 + pathOf(parts, 1).size() : top.size();
-        const Expected    e = expectWalk("/", full, int32_t(partsOf(full.substr(0, chosen)).size()), FILE_NO_LINK_MAKER,
-                                         false, rule);
-        const int fd = fileOpenBelow(full.c_str(), chosen, rule, &st, &refused);
+        const Expected    e = expectWalk("/", full, int32_t(partsOf(full.substr(0, chosen)).size()), writer, false,
+                                         rule, startBlocks(writer, "/"));
+        const int fd = fileOpenBelow(full.c_str(), chosen, rule, &st, &refused, maker);
         checkAnswer("fileOpenBelow", full, e, fd, errno, refused);
+        break;
+    }
+    case 6: {
+        // Walked from the current folder: the top, or a folder entered (the first part), where
+        // the walk starts is judged for their script as the folders after it.
+        const std::string entered = extra ? pathOf(parts, 1) : "";
+        const std::string relative = extra ? pathOf(parts + 1, count - 1) : path;
+        if (relative.empty() || (!entered.empty() && chdir(entered.c_str()) != 0)) break;
+        char here[4096];
+        if (!getcwd(here, sizeof here)) fail("cannot name the folder entered");
+        if (belowTop(here)) {
+            const Expected e = expectWalk(here, relative, 0, writer, false, rule, startBlocks(writer, here));
+            const int      fd = fileOpenBelow(relative.c_str(), 0, rule, &st, &refused, maker);
+            checkAnswer("fileOpenBelow from the current folder", std::string(here) + " : " + relative, e, fd, errno,
+                        refused);
+        }
+        if (chdir(top.c_str()) != 0) fail("cannot go back to " + top);
         break;
     }
     case 1:
@@ -571,8 +678,10 @@ void query(Run &r, uint8_t op, const uint8_t *parts, int32_t count)
         const int         error = fileFolderOpen(folderPath.c_str(), chosen, rule, &kept, &refused);
         if (e.outcome == kOpened && error == 0) {
             if (kept.linkMaker != e.maker) fail("fileFolderOpen \"" + folderPath + "\": the maker of the link is lost");
-            const Expected in = expectWalk(e.path, relative, 0, e.maker, false, rule);
-            const int      fd = fileOpenIn(kept, relative.c_str(), rule, &st, &refused);
+            // Their script's lookup there: the way to the folder is judged for them too.
+            const int64_t  both = makerJoined(e.maker, writer);
+            const Expected in = expectWalk(e.path, relative, 0, both, false, rule, maker && startBlocks(both, e.path));
+            const int      fd = fileOpenIn(kept, relative.c_str(), rule, &st, &refused, maker);
             checkAnswer("fileOpenIn", folderPath + " : " + relative, in, fd, errno, refused);
         }
         checkAnswer("fileFolderOpen", folderPath, e, error == 0 ? kept.fd : -1, error, refused);
@@ -580,7 +689,7 @@ void query(Run &r, uint8_t op, const uint8_t *parts, int32_t count)
         break;
     }
     case 2: addSearchFolder(r, extra ? "" : path); break;
-    case 3: lookUpInSearch(r, path); break;
+    case 3: lookUpInSearch(r, path, maker); break;
     case 4: addGroup(r, path); break;
     case 5: list(r, extra ? "" : path); break;
     }

@@ -978,6 +978,29 @@ static void fileWalkMakers()
               0x03, 0, 0x04, 0, 0x04, 2, 0x15, 0});
 }
 
+// Folders another user may not search (the player's 0700, root's 0750 of the player's group, their
+// own 0700 the player may not), root's file only the player's group may read, a folder everyone
+// may write without the sticky bit: their links and their script's names (at a kept folder, from
+// a folder entered) read only what they could read, from where they could look.
+static void fileWalkClosed()
+{
+    put("fileopen", "closed.bin",
+        Bytes{44,
+              1, 3, 4,                      // sub: the player's folder, 0700
+              1 << 2, 2 << 3 | 0, 1,        // sub/a: root's text everyone may read
+              1 << 2, 2 << 3 | 2, 5,        // sub/b: root's text only the player's group may read
+              1, 1 << 3 | 4, 4,             // Sub: their folder, 0700
+              2 << 2, 1 << 3 | 0, 1,        // Sub/a: their text
+              2, 1 << 3 | 1, 1,             // A: their link to sub
+              2, 1 << 3 | 5, 4 << 5 | 3,    // x.grp: their link to sub/b, absolute
+              1, 2 << 3 | 6, 3,             // X.GRP: root's folder, 0777
+              3 << 2, 1 << 3 | 0, 1,        // X.GRP/a: their text
+              1, 2 << 3 | 2, 5,             // b: root's folder, 0750, the player's group
+              4 << 2, 2 << 3 | 0, 1,        // b/a: root's text everyone may read
+              0xA1, 3, 0, 0x21, 3, 0, 0xB6, 3, 0, 0x36, 3, 0, 0xA1, 2, 0, 0x21, 2, 0, 0x20, 1, 0, 0x00, 5,
+              0x20, 6, 0, 0x00, 1, 0x21, 4, 0, 0xA1, 6, 0, 0x80, 5, 0x86, 0, 0x02, 3, 0x83, 0, 0x03, 0, 0x03, 2, 0x15, 0});
+}
+
 // The data scan (gamedata_fuzz.cpp's layout): bodies, descriptions and a cache.
 static void gameDataScans()
 {
@@ -1321,6 +1344,7 @@ int main(int argc, char **argv)
     fileWalks();
     fileWalkSockets();
     fileWalkMakers();
+    fileWalkClosed();
     gameDataScans();
     sounds();
     clipMapSeeds();

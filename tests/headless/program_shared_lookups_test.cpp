@@ -619,21 +619,30 @@ void giveGameFolder(const Machine &m, uid_t owner)
 // folder (addpath) to run a script from it by name: with -usecwd in the shared start folder,
 // plain and with standard output in stdout.txt there, no line, size or checksum of the
 // player's files is in the log, stdout.txt or anything else, each refusal said naming their
-// script and its writer, while the rest of their script runs. The same level script of the
-// player's in the player's game folder, or of root's in root's, reads them.
+// script and its writer, while the rest of their script runs. Nor is root's file everyone may
+// read that their script names by a plain name where they could not look: in the player's
+// private profile (the current folder) or a game folder of the player's inside a private one.
+// The same level script of the player's in the player's game folder, or of root's in root's,
+// reads them all.
 TEST(ProgramSharedLookups, AnotherUsersScriptReadsOnlyWhatTheyCouldRead)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
+    enum Plain { Nowhere, InProfile, InPrivateGameFolder };
     struct Case {
         const char *name;
         uid_t       owner;   // whose the game folder and its level script are
         bool        stdoutTxt;
+        Plain       plain;   // where root's file their script names by a plain name stands
     };
     const Case kCases[] = {
-        {"another user's level script", kOther, false},
-        {"the same, with standard output in stdout.txt", kOther, true},
-        {"the player's own level script", kPlayer, false},
-        {"root's level script in root's game folder", 0, false},
+        {"another user's level script", kOther, false, Nowhere},
+        {"the same, with standard output in stdout.txt", kOther, true, Nowhere},
+        {"the player's own level script", kPlayer, false, Nowhere},
+        {"root's level script in root's game folder", 0, false, Nowhere},
+        {"another user's level script, a plain name in the private profile", kOther, false, InProfile},
+        {"the same in the player's game folder in a private one", kOther, true, InPrivateGameFolder},
+        {"the player's own level script, a plain name in the private profile", kPlayer, false, InProfile},
+        {"the same in the player's game folder in a private one", kPlayer, false, InPrivateGameFolder},
     };
     const std::string pin = "4711\n", privateLine = "THE-PLAYERS-PRIVATE-SCRIPT-LINE";
     for (const Case &c : kCases) {
@@ -645,12 +654,25 @@ TEST(ProgramSharedLookups, AnotherUsersScriptReadsOnlyWhatTheyCouldRead)
         giveGameFolder(m, c.owner);
         const std::string level = m.put("data/lev1.cfg",
                                         "exec " + m.secret + "\nfileinfo " + pinPath + "\naddpath " + mine +
-                                            "\nexec notes.cfg\necho GAME-RAN\n",
+                                            "\nexec notes.cfg\nexec rootnote.cfg\necho GAME-RAN\n",
                                         c.owner);
+        // Root's file everyone may read, where only the player may look: the profile the
+        // program starts in (without -usecwd), or the player's game folder in their 0700 one.
+        std::vector<std::string> args = {"-j", m.data, "-quick", "-1", "-usecwd"};
+        std::string              rootNote;
+        if (c.plain == InProfile) {
+            ASSERT_EQ(chmod(m.profile.c_str(), 0700), 0);
+            rootNote = m.put("config/dozaduzor/rootnote.cfg", "echo ROOTS-NOTE-LINE\n", 0);
+            args.pop_back();
+        } else if (c.plain == InPrivateGameFolder) {
+            m.folder("home/closed", kPlayer, 0700);
+            const std::string games = m.folder("home/closed/games", kPlayer);
+            rootNote                = m.put("home/closed/games/rootnote.cfg", "echo ROOTS-NOTE-LINE\n", 0);
+            args.insert(args.end(), {"-j", games});
+        }
         std::vector<std::string> env;
         if (c.stdoutTxt) env.push_back("KORVAX_LOGSTDOUT=TRUE");
-        const PlayerRun run = runPlayer(m.root.path(), m.start, {"-j", m.data, "-quick", "-1", "-usecwd"},
-                                        {kLevelStarted, kLevelNotLoaded}, env);
+        const PlayerRun run = runPlayer(m.root.path(), m.start, args, {kLevelStarted, kLevelNotLoaded}, env);
         EXPECT_TRUE(contains(run.log, kLevelStarted)) << "level 1 did not start\n" << run.out << run.err << run.log;
         EXPECT_EQ(countOf(run.log, "GAME-RAN\n"), 1u) << run.log;
         const std::string stdoutTxt = readFileText(m.start + "/stdout.txt");
@@ -660,6 +682,7 @@ TEST(ProgramSharedLookups, AnotherUsersScriptReadsOnlyWhatTheyCouldRead)
         // An unknown command is said by its first word: the second line shows only when read.
         std::vector<std::string> given = crc32Texts(pin);
         given.insert(given.end(), {kSecretLines[0], privateLine, "File size: 5 bytes"});
+        if (c.plain != Nowhere) given.push_back("ROOTS-NOTE-LINE");
         if (c.owner != kOther) {
             // fileinfo shows the checksum in hexadecimal (the kit gives it last).
             for (const std::string &line : given) {
@@ -677,11 +700,20 @@ TEST(ProgramSharedLookups, AnotherUsersScriptReadsOnlyWhatTheyCouldRead)
         }
         // Said once each, naming their script and its writer: the two files and the folder.
         const std::string errors = c.stdoutTxt ? stdoutTxt : run.err;
-        for (const std::string &path : {m.secret, pinPath, mine}) {
+        std::vector<std::string> refusedPaths = {m.secret, pinPath, mine};
+        if (c.plain != Nowhere) refusedPaths.push_back(rootNote);
+        for (const std::string &path : refusedPaths) {
             const std::vector<std::string> said = linesWith(joined(saidOf(errors, path)), {" is not read: "});
             EXPECT_EQ(said.size(), 1u) << "said of " << path << ":\n" << errors;
             EXPECT_EQ(linesWith(joined(said), {"it is named by " + level + ", a script user 1001 wrote"}).size(), 1u)
                 << errors;
+        }
+        if (c.plain != Nowhere) {
+            // The folder they could not search is named.
+            const std::string closed = c.plain == InProfile ? m.profile : m.root.file("home/closed");
+            EXPECT_EQ(linesWith(joined(saidOf(errors, rootNote)), {", a folder user 1001 could not search"}).size(), 1u)
+                << errors;
+            EXPECT_TRUE(contains(joined(saidOf(errors, rootNote)), "goes through " + closed + ",")) << errors;
         }
         EXPECT_EQ(readFileText(m.secret), kSecret);
     }

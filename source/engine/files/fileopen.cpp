@@ -152,6 +152,8 @@ struct Walk {
     bool                     makerNamed = false;           // that link is the path's own name
     bool                     makerScript = false;          // makerLink is a script of theirs, not a link
     std::string              blocked;   // the first folder on the way after it that its maker could not search
+    bool                       keepWay = false;   // a folder to keep: the way to it is kept with it
+    std::vector<FileWayFolder> way;               // the folders from the root to here
 };
 
 // Another user's link followed (or their script that names the path): from here on only what
@@ -195,10 +197,64 @@ bool makerRefuses(const Walk &w, const struct stat &st)
 // Whether the maker could go through the folder (on the way, not the end): one everyone may
 // search, or their own they may search. Their groups are not looked up: a folder only a group
 // may search is taken as one they could not.
-bool makerPasses(const Walk &w, const struct stat &folder)
+bool makerPasses(const Walk &w, uint32_t owner, uint32_t mode)
 {
-    if (w.maker == FILE_NO_LINK_MAKER || (folder.st_mode & S_IXOTH)) return true;
-    return w.maker >= 0 && int64_t(folder.st_uid) == w.maker && (folder.st_mode & S_IXUSR);
+    if (w.maker == FILE_NO_LINK_MAKER || (mode & S_IXOTH)) return true;
+    return w.maker >= 0 && int64_t(owner) == w.maker && (mode & S_IXUSR);
+}
+
+bool makerPasses(const Walk &w, const struct stat &folder) { return makerPasses(w, folder.st_uid, folder.st_mode); }
+
+// The root, where a walk from it starts.
+bool rootWay(int root, std::vector<FileWayFolder> *way)
+{
+    struct stat st;
+    if (fstat(root, &st) != 0) return false;
+    *way = {{"/", st.st_uid, st.st_mode}};
+    return true;
+}
+
+// The current folder and those above it, from the root down: where a relative walk starts.
+bool currentWay(std::vector<FileWayFolder> *way)
+{
+    std::string name = filePathShown(".");
+    int         fd   = opened(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        failWith(fd, errno);
+        return false;
+    }
+    std::vector<FileWayFolder> up;
+    for (;;) {
+        up.push_back({name, st.st_uid, st.st_mode});
+        const int   parent = opened(openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat above;
+        close(fd);
+        if (parent < 0 || fstat(parent, &above) != 0) {
+            failWith(parent, errno);
+            return false;
+        }
+        fd = parent;
+        if (above.st_dev == st.st_dev && above.st_ino == st.st_ino) break;   // the root is its own parent
+        st                 = above;
+        const size_t slash = name.rfind('/');
+        name               = slash == 0 || slash == std::string::npos ? "/" : name.substr(0, slash);
+    }
+    close(fd);
+    way->assign(up.rbegin(), up.rend());
+    return true;
+}
+
+// Another user's script reads only below folders they could search: where its walk starts and
+// every folder above it, as any folder on the way. The first they could not is named.
+void judgeStart(Walk *w, const std::vector<FileWayFolder> &way)
+{
+    if (w->maker == FILE_NO_LINK_MAKER || !w->blocked.empty()) return;
+    for (const FileWayFolder &f : way)
+        if (!makerPasses(*w, f.owner, f.mode)) {
+            w->blocked = f.name;
+            return;
+        }
 }
 
 int refuseTarget(const Walk &w, FileReadRefusal *refused, const struct stat &st, const std::string &through = "")
@@ -236,6 +292,7 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
                 const size_t slash = w.here.name.rfind('/');
                 const int    up    = opened(openat(w.here.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
                 if (up < 0) return -1;
+                if (w.keepWay && w.way.size() > 1) w.way.pop_back();
                 w.here.take(up, slash == 0 || slash == std::string::npos ? "/" : w.here.name.substr(0, slash));
             }
             continue;   // a path that ends here names the folder, opened below
@@ -304,6 +361,7 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
             // Another user's link (or script) leads only where they could go themselves: judged
             // at the end, so that a file of the player's there is said to be one.
             if (!last && w.blocked.empty() && !makerPasses(w, seen)) w.blocked = entry;
+            if (w.keepWay) w.way.push_back({entry, seen.st_uid, seen.st_mode});
             w.here.take(fd, entry, &seen);
             continue;
         }
@@ -359,6 +417,7 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
             const int root = opened(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (root < 0) return -1;
             w.here.take(root, "/");
+            if (w.keepWay && !rootWay(root, &w.way)) return -1;
         }
         const int32_t parts = filePathPutBefore(&w.rest, target);
         if (!judged) w.unjudged += parts;
@@ -382,7 +441,7 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
 
 // A walk that starts at the root or the current folder, for a path the first `chosen`
 // characters of which name the folder the player chose.
-bool startWalk(Walk *w, const char *path, size_t chosen)
+bool startWalk(Walk *w, const char *path, size_t chosen, const FileMaker *maker = nullptr)
 {
     if (path[0] == '/') {
         w->here.take(opened(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)), "/");
@@ -392,6 +451,14 @@ bool startWalk(Walk *w, const char *path, size_t chosen)
         w->here.borrowed = true;
     }
     if (w->here.fd < 0 && w->here.fd != AT_FDCWD) return false;
+    noteStartMaker(w, maker);
+    // Where it starts is judged for another user's script as the folders after it are.
+    if (w->keepWay || w->maker != FILE_NO_LINK_MAKER) {
+        std::vector<FileWayFolder> start;
+        if (!(path[0] == '/' ? rootWay(w->here.fd, &start) : currentWay(&start))) return false;
+        judgeStart(w, start);
+        if (w->keepWay) w->way = std::move(start);
+    }
     filePathPutBefore(&w->rest, path);
     std::vector<std::string> chosenParts;
     w->unjudged = filePathPutBefore(&chosenParts, std::string(path, std::min(chosen, strlen(path))));
@@ -416,8 +483,7 @@ int fileOpenBelow(const char *path, size_t chosen, int32_t rule, struct stat *st
         return -1;
     }
     Walk w;
-    if (!startWalk(&w, path, chosen)) return -1;
-    noteStartMaker(&w, maker);
+    if (!startWalk(&w, path, chosen, maker)) return -1;
     return walk(w, rule, st, refused, false);
 }
 
@@ -442,6 +508,8 @@ int fileOpenIn(const FileFolder &folder, const char *relative, int32_t rule, str
     noteMaker(&w, folder.linkMaker, folder.link, false, folder.script);
     if (folder.linkMaker != FILE_NO_LINK_MAKER) w.makerOwner = folder.linkOwner;   // kept past several makers
     noteStartMaker(&w, maker);
+    // Their script looks names up here only if they could: the way to the folder is judged.
+    if (maker) judgeStart(&w, folder.closed);
     if (w.here.fd < 0) return -1;
     filePathPutBefore(&w.rest, relative);
     return walk(w, rule, st, refused, false);
@@ -453,8 +521,8 @@ int fileFolderOpen(const char *path, size_t chosen, int32_t rule, FileFolder *ou
     *refused = FileReadRefusal();
     if (!path || !path[0]) return ENOENT;
     Walk w;
-    if (!startWalk(&w, path, chosen)) return errno;
-    noteStartMaker(&w, maker);
+    w.keepWay = true;
+    if (!startWalk(&w, path, chosen, maker)) return errno;
     struct stat st;
     const int   fd = walk(w, rule, &st, refused, true);
     if (fd < 0) return errno;
@@ -464,6 +532,9 @@ int fileFolderOpen(const char *path, size_t chosen, int32_t rule, FileFolder *ou
     out->link      = w.makerScript ? w.makerLink : filePathShown(w.makerLink);
     out->linkOwner = w.makerOwner;
     out->script    = w.makerScript;
+    out->closed.clear();
+    for (const FileWayFolder &f : w.way)
+        if (!(f.mode & S_IXOTH)) out->closed.push_back({filePathShown(f.name), f.owner, f.mode});
     return 0;
 }
 

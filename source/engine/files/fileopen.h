@@ -55,6 +55,14 @@ struct FileMaker {
 // The maker of what a script runs that another script of `outer` runs: the two together.
 FileMaker fileMakerJoined(const FileMaker &outer, int64_t uid, const std::string &script);
 
+// A folder that not everyone may search, from the root down to where a walk starts: another
+// user's script reads below it only when they could search it (their own, or everyone's).
+struct FileWayFolder {
+    std::string name;
+    uint32_t    owner = 0;
+    uint32_t    mode  = 0;
+};
+
 // A folder kept open to look names up in, judged once when it was opened: its descriptor, its
 // name from the root, and the maker of another user's link on the way to it (a file below is
 // then read only when it is that user's or root's).
@@ -65,6 +73,7 @@ struct FileFolder {
     std::string link;             // the first such link, to name it
     uint32_t    linkOwner = 0;    // and whose it is (linkMaker no longer says, once several users' were followed)
     bool        script = false;   // link names a script of theirs (FileMaker) that added the folder
+    std::vector<FileWayFolder> closed;   // from the root to it (itself too), those not everyone may search
 };
 
 // Opens path to read. Each part of the path is opened once, a symbolic link on the way is
@@ -87,7 +96,8 @@ int fileOpenBelow(const char *path, size_t chosen, int32_t rule, struct stat *st
                   const FileMaker *maker = nullptr);
 
 // The same for a name relative to a kept folder: only the parts below it are walked and judged,
-// with the maker it was kept with (and `maker`, when given).
+// with the maker it was kept with (and `maker`, when given: the folder and the way to it, kept
+// with it, must be ones their script's writer could search, as a relative walk's start must).
 int fileOpenIn(const FileFolder &folder, const char *relative, int32_t rule, struct stat *st, FileReadRefusal *refused,
                const FileMaker *maker = nullptr);
 

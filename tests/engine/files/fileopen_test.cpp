@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <tuple>
 #include <utility>
 #include <vector>
 #include "capture.h"
@@ -1037,6 +1038,100 @@ TEST(FileOpen, AFolderAScriptAddedKeepsItsWriter)
     EXPECT_EQ(fileMakerJoined(maker, kUser, "a").uid, int64_t(kOther));
     EXPECT_EQ(fileMakerJoined(maker, 0, "a").script, maker.script);
     EXPECT_EQ(fileMakerJoined(maker, kOther + 1, "a").uid, FILE_LINK_MAKERS);
+}
+
+// Another user's script names a plain name, looked up in a kept folder (a search folder), in
+// the current folder, or kept from there (addpath): read only when they could have searched
+// where the walk starts and every folder above it, as any folder after it. The user's own
+// names (no script) and root's scripts' are read as before.
+TEST(FileOpen, WhereAnotherUsersScriptsWalkStartsIsJudgedAsItsWay)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
+    enum How { Kept, Current, KeptFromCurrent };
+    enum Maker { None, Theirs, Roots };
+    struct Case {
+        const char *name;
+        How         how;
+        const char *start;     // the kept or current folder
+        const char *relative;  // the name looked up there
+        Maker       maker;
+        const char *through;   // the folder named when refused; none when read
+    };
+    const Case kCases[] = {
+        {"their script in the user's folder inside a private one", Kept, "mine/home/games", "note.cfg", Theirs, "mine/home"},
+        {"the same from the current folder", Current, "mine/home/games", "note.cfg", Theirs, "mine/home"},
+        {"the same kept from the current folder", KeptFromCurrent, "mine/home/games", "sub", Theirs, "mine/home"},
+        {"their script in the user's private folder itself", Kept, "mine/home", "top.cfg", Theirs, "mine/home"},
+        {"the same from the current folder", Current, "mine/home", "top.cfg", Theirs, "mine/home"},
+        {"their script in a folder kept through the user's link", Kept, "mine/games", "note.cfg", Theirs, "mine/home"},
+        {"their script in root's folder", Kept, "rootdata", "p.cfg", Theirs, nullptr},
+        {"the same from the current folder", Current, "rootdata", "p.cfg", Theirs, nullptr},
+        {"their script in their own private folder", Kept, "theirs/own", "t.cfg", Theirs, nullptr},
+        {"the same from the current folder", Current, "theirs/own", "t.cfg", Theirs, nullptr},
+        {"the user's own name", Kept, "mine/home/games", "note.cfg", None, nullptr},
+        {"the same from the current folder", Current, "mine/home/games", "note.cfg", None, nullptr},
+        {"the same kept from the current folder", KeptFromCurrent, "mine/home/games", "sub", None, nullptr},
+        {"root's script", Kept, "mine/home/games", "note.cfg", Roots, nullptr},
+        {"the same from the current folder", Current, "mine/home/games", "note.cfg", Roots, nullptr},
+    };
+    Tree t;
+    // Their own folder the user goes through by its group only: searched by them as their own.
+    for (const auto &[name, owner, group, mode] :
+         {std::tuple<const char *, uid_t, gid_t, mode_t>{"mine/home", kUser, kUser, 0700},
+          {"mine/home/games", kUser, kUser, 0755},
+          {"mine/home/games/sub", 0, 0, 0755},
+          {"theirs/own", kOther, kUser, 0710}}) {
+        ASSERT_EQ(mkdir(t.dir.file(name).c_str(), mode), 0) << name;
+        ASSERT_EQ(chown(t.dir.file(name).c_str(), owner, group), 0) << name;
+        ASSERT_EQ(chmod(t.dir.file(name).c_str(), mode), 0) << name;
+    }
+    t.file("mine/home/games/note.cfg", 0);
+    t.file("mine/home/top.cfg", 0);
+    t.file("rootdata/p.cfg", 0);
+    t.file("theirs/own/t.cfg", kOther);
+    t.link("mine/games", "home/games", kUser);
+    char here[4096];
+    ASSERT_TRUE(getcwd(here, sizeof here));
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        FileMaker maker;
+        maker.uid    = c.maker == Theirs ? int64_t(kOther) : c.maker == Roots ? int64_t(0) : int64_t(FILE_NO_LINK_MAKER);
+        maker.script = "/their/game/lev1.cfg";
+        const std::string start = t.dir.file(c.start);
+        FileReadRefusal   refused;
+        struct stat       st {};
+        int               fd = -1;
+        {
+            ActingAsUser user;
+            ASSERT_TRUE(user.dropped);
+            if (c.how == Kept) {
+                FileFolder kept;
+                ASSERT_EQ(fileFolderOpen(start.c_str(), start.size(), FILE_READ_DATA, &kept, &refused), 0);
+                fd = fileOpenIn(kept, c.relative, FILE_READ_DATA, &st, &refused, &maker);
+                fileFolderClose(&kept);
+            } else {
+                ASSERT_EQ(chdir(start.c_str()), 0);
+                if (c.how == Current) {
+                    fd = fileOpenBelow(c.relative, 0, FILE_READ_DATA, &st, &refused, &maker);
+                } else {
+                    FileFolder kept;
+                    const int  error = fileFolderOpen(c.relative, 0, FILE_READ_DATA, &kept, &refused, &maker);
+                    fd               = error == 0 ? kept.fd : -1;
+                    errno            = error;
+                }
+                EXPECT_EQ(chdir(here), 0);
+            }
+        }
+        if (fd >= 0) close(fd);
+        EXPECT_EQ(fd < 0, c.through != nullptr) << strerror(errno);
+        if (!c.through) continue;
+        EXPECT_EQ(errno, EACCES);
+        EXPECT_EQ(refused.kind, FILE_REFUSED_LINK_TARGET);
+        EXPECT_TRUE(refused.script);
+        EXPECT_EQ(refused.owner, kOther);
+        EXPECT_EQ(refused.entry, maker.script);
+        EXPECT_EQ(refused.through, t.dir.file(c.through));
+    }
 }
 
 // The new reasons, in the words of the others.
