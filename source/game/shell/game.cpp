@@ -395,7 +395,7 @@ int32_t app_main(int32_t argc, char **argv)
     videoApplyVsync();
     countNetworkPlayers();
     quitIfAsked();
-    G_Startup();
+    G_Startup(startFolder);
     quitIfAsked();
     loadDefinitions();
     postInitEngine();

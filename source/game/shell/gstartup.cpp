@@ -31,12 +31,16 @@ static int32_t loadTiles(void)
     return artFilesRead > 0 ? 0 : -1;
 }
 
-// Tiles from the mod folder first, then from the folder that was current. The current folder
-// is the profile folder by now, so it is the one restored, not the start folder.
-static int32_t loadGameTiles(void)
+// Tiles from the mod folder first, then from the folder that was current. A relative mod folder
+// is below the start folder, where its scripts and groups are read too; the current folder is the
+// profile folder by now, so it is the one restored.
+static int32_t loadGameTiles(const std::string &startFolder)
 {
-    const std::string mod = gameModDir ? gameModDir : "/";
+    std::string mod = gameModDir ? gameModDir : "/";
     if (mod.empty() || mod == "/") return loadTiles();
+    // The start folder is the part the player chose; the mod folder below it is judged.
+    const size_t chosen = mod[0] == '/' ? mod.size() : startFolder.size();
+    if (mod[0] != '/') mod = startFolder + mod;
     // The folder returned to is the one left, not whatever its name names by then.
     const int saved = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (saved < 0) return loadTiles();
@@ -45,7 +49,6 @@ static int32_t loadGameTiles(void)
     // is not (said once), and the folder judged is the one entered.
     FileFolder      folder;
     FileReadRefusal refused;
-    const size_t    chosen = mod[0] == '/' ? mod.size() : 0;
     if (fileFolderOpen(mod.c_str(), chosen, FILE_READ_DATA, &folder, &refused) == 0) {
         // What is read there keeps the maker of the link that led there.
         if (fchdir(folder.fd) == 0) {
@@ -88,10 +91,10 @@ static void setVideoModeWithFallback(void)
     if (cfg.bpp != depth) gameConfig.ScreenBPP = cfg.bpp;
 }
 
-void G_Startup(void)
+void G_Startup(const std::string &startFolder)
 {
     // The player is told which file stopped the start and why, not only that it stopped.
-    if (loadGameTiles()) ExitWithError("Failed loading art.\n%s", artLoadProblem());
+    if (loadGameTiles(startFolder)) ExitWithError("Failed loading art.\n%s", artLoadProblem());
     bStatusLayout = 1;
     if (engineInit()) {
         endingBegin(EXIT_STATUS_ENGINE_INIT);   // this ending saves nothing

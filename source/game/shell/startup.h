@@ -37,7 +37,7 @@ const char *NoGameDataMessage(const char *dataFolder, const std::vector<std::str
 
 // Tiles, the engine, the configured video mode with its fall-backs, the lookup files and the
 // 1995 algorithm variants; ends the program on failure.
-void G_Startup(void);
+void G_Startup(const std::string &startFolder);   // the folder the game started in, ending in /
 // Re-applies the configured mode and the palette.
 void SetGameVideoMode(void);
 // The mode setter G_Startup hands to the fall-back walk; tests put in their own.
