@@ -309,8 +309,12 @@ TEST(ProgramDescriptors, AtTheSmallestLimitsAStartPlaysAndKeepsItsSettingsOrEnds
         const LimitedRun run    = runLimited(root.path(), {}, limit, limit, kLevelStarted);
         bool             played = false;
         expectPlayedOrEndedBeforePlay(root, run, limit, &played);
-        if (limit == kSmallLimits[0]) EXPECT_FALSE(played) << "too few to play and write";
-        if (limit == 20) EXPECT_TRUE(played);
+        if (limit == kSmallLimits[0]) {
+            EXPECT_FALSE(played) << "too few to play and write";
+        }
+        if (limit == 20) {
+            EXPECT_TRUE(played);
+        }
     }
 }
 
@@ -329,7 +333,9 @@ TEST(ProgramDescriptors, UnderADisplayTheSmallestLimitsAreNeverAMissingDisplay)
         const LimitedRun run    = runLimited(root.path(), {}, limit, limit, kLevelStarted, x.name());
         bool             played = false;
         expectPlayedOrEndedBeforePlay(root, run, limit, &played);
-        if (limit == 20) EXPECT_TRUE(played);
+        if (limit == 20) {
+            EXPECT_TRUE(played);
+        }
     }
 }
 

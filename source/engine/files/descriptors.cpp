@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <dirent.h>
 #include <fcntl.h>
 #include <initializer_list>
 #include <sys/resource.h>
@@ -60,9 +61,18 @@ int32_t fileDescriptorsFree(void)
 {
     const int64_t limit = currentLimit();
     int64_t       open  = 0;
-    // Counted below a bound: under a limit that high what is free is plenty anyway.
-    for (int fd = 0; fd < limit && fd < kCountedBelow; fd++)
-        if (fcntl(fd, F_GETFD) != -1) open++;
+    if (DIR *d = opendir("/proc/self/fd")) {
+        // One listing, less the descriptor that reads it.
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.') open++;
+        closedir(d);
+        open--;
+    } else {
+        // None left to list them (or no /proc): each asked, below a bound past which what is
+        // free is plenty anyway.
+        for (int fd = 0; fd < limit && fd < kCountedBelow; fd++)
+            if (fcntl(fd, F_GETFD) != -1) open++;
+    }
     const int64_t left = limit - open;
     return left < 0 ? 0 : left > INT32_MAX ? INT32_MAX : int32_t(left);
 }
