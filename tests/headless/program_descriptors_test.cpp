@@ -1,7 +1,9 @@
 // program_descriptors_test.cpp: the built program and the player's limit of open files. Many
 // containers in the player's autoload folder and many search folders are all used under a low
 // limit, and the settings are still written at the quit; a folder added again (by many addpath
-// lines, or by a level script at every level) holds no more descriptors than one.
+// lines, or by a level script at every level) holds no more descriptors than one. At the
+// smallest limits a start either plays and writes its settings or ends before play saying the
+// open files ran out, with and without a display.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,7 +25,9 @@
 #include "gameglobals.h"
 #include "headless_episode.h"
 #include "headless_fixture.h"
+#include "shellrun.h"
 #include "tempdir.h"
+#include "xserver.h"
 
 namespace fs = std::filesystem;
 
@@ -57,17 +61,30 @@ int32_t openDescriptors(const std::string &process)
 struct LimitedRun {
     int         status = -1;
     std::string out, err;
+    int32_t     held = -1;   // descriptors the program held when its log said `until`
+    std::string limits;      // its /proc limits then
 };
 
 // The built program in root/start with home and the XDG folders in root and the episode in
 // root/data, level 1 at once, under a limit of open files (soft, hard; 0 leaves it); ended with
-// a quit signal once its log holds `until`, or killed after two minutes.
+// a quit signal once its log holds `until`, or killed after two minutes. On `display` when one
+// is given, else with no display at all.
 LimitedRun runLimited(const std::string &root, std::vector<std::string> args, rlim_t soft, rlim_t hard,
-                      const std::string &until)
+                      const std::string &until, const std::string &display = "")
 {
     const std::string        logName = root + "/state/dozaduzor/dozaduzor.log";
     unlink(logName.c_str());   // an earlier run's, which already holds `until`
-    std::vector<std::string> env     = headless::runEnvironment(root, false);
+    std::vector<std::string> env;
+    for (const std::string &e : headless::runEnvironment(root, false))
+        if (display.empty() || (e.rfind("SDL_VIDEODRIVER=", 0) != 0 && e.rfind("DISPLAY=", 0) != 0 &&
+                                e.rfind("LSAN_OPTIONS=", 0) != 0))
+            env.push_back(e);
+    if (!display.empty()) {
+        env.push_back("DISPLAY=" + display);
+        // The display's libraries keep a few allocations to the end of the program.
+        writeFileText(root + "/lsan.supp", "leak:libdbus-1.so\nleak:libX11.so\nleak:libxcb\n");
+        env.push_back("LSAN_OPTIONS=suppressions=" + root + "/lsan.supp");
+    }
     args.insert(args.begin(), {DZ_PROGRAM, "-j", root + "/data", "-quick", "-1"});
     std::vector<char *> a, e;
     for (std::string &s : args) a.push_back(s.data());
@@ -97,6 +114,8 @@ LimitedRun runLimited(const std::string &root, std::vector<std::string> args, rl
     int  status    = 0;
     for (int32_t waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 20) {
         if (!signalled && readFileText(logName).find(until) != std::string::npos) {
+            run.held   = openDescriptors(std::to_string(pid));
+            run.limits = readFileText("/proc/" + std::to_string(pid) + "/limits");
             kill(pid, SIGTERM);
             signalled = true;
         }
@@ -217,6 +236,107 @@ TEST(ProgramDescriptors, ThreeHundredSearchFoldersPlayUnderAHardLimitOf256)
     const LimitedRun run = runLimited(root.path(), args, 256, 256, kLevelStarted);
     expectAWholeRun(root, run);
     for (const char *mark : {"LAST-FOLDER-RAN\n", "FIRST-FOLDER-RAN\n"}) EXPECT_EQ(countOf(run.out, mark), 1u) << mark;
+}
+
+// Start-up raises the soft limit of open files to the hard one: under a soft limit of 64 and a
+// hard one of 4,096, 300 search folders of the player's are all kept open (more than the soft
+// limit would allow) and all used, and the settings are written.
+TEST(ProgramDescriptors, StartUpRaisesTheSoftLimitAsFarAsTheHardOneAllows)
+{
+    TempDir root;
+    writeMachine(root, "");
+    std::vector<std::string> args;
+    constexpr int32_t        kFolders = 300;
+    for (int32_t i = 0; i < kFolders; i++) {
+        const std::string folder = root.file("j/d" + std::to_string(i));
+        fs::create_directories(folder);
+        args.insert(args.end(), {"-j", folder});
+    }
+    root.write("j/d299/lev1.cfg", "echo LAST-FOLDER-RAN\nexec fromfirst.cfg\n");
+    root.write("j/d0/fromfirst.cfg", "echo FIRST-FOLDER-RAN\n");
+    const LimitedRun run = runLimited(root.path(), args, 64, 4096, kLevelStarted);
+    expectAWholeRun(root, run);
+    for (const char *mark : {"LAST-FOLDER-RAN\n", "FIRST-FOLDER-RAN\n"}) EXPECT_EQ(countOf(run.out, mark), 1u) << mark;
+    EXPECT_NE(run.limits.find("Max open files            4096                 4096"), std::string::npos) << run.limits;
+    EXPECT_GT(run.held, kFolders) << "the search folders were not kept open";
+}
+
+namespace {
+
+// A run under a small limit either played (level 1 started, the settings written, status 0,
+// nothing said of open files) or ended before play: the ran-out line once, with the limit and
+// what helps, the status of data that cannot be opened for want of descriptors, no level
+// started and the player's settings as they were. Either way running out is never said as
+// something else: a settings file that could not be read or written, a missing display, or a
+// file the player never named. Whether it played, in *played.
+void expectPlayedOrEndedBeforePlay(const TempDir &root, const LimitedRun &run, rlim_t limit, bool *played)
+{
+    ASSERT_TRUE(WIFEXITED(run.status)) << "signal " << WTERMSIG(run.status) << "\n" << run.out << run.err;
+    const std::string all = run.out + run.err, tail = all.substr(all.size() > 4000 ? all.size() - 4000 : 0);
+    for (const char *never : {"Error writing", "could not be read", "Could not write", "is not written",
+                              "no display is available", "zodorarid", "Too many open files"})
+        EXPECT_EQ(countOf(all, never), 0u) << never << "\n" << tail;
+    const std::string profile = headless::profileFolder(root.path());
+    *played                   = WEXITSTATUS(run.status) == 0;
+    if (*played) {
+        EXPECT_NE(run.out.find(kLevelStarted), std::string::npos) << "level 1 did not start\n" << tail;
+        EXPECT_EQ(countOf(run.out, "Wrote " + profile + "/dozaduzor.cfg\n"), 1u) << tail;
+        EXPECT_EQ(countOf(all, "ran out of open files"), 0u) << tail;
+        return;
+    }
+    EXPECT_EQ(WEXITSTATUS(run.status), 3) << tail;
+    EXPECT_EQ(countOf(all, "The game ran out of open files (the limit is " + std::to_string(limit) + ")"), 1u) << tail;
+    EXPECT_EQ(countOf(all, "Raising the limit of open files (ulimit -n) before starting the game helps."), 1u) << tail;
+    EXPECT_EQ(run.out.find(kLevelStarted), std::string::npos) << "it played";
+    EXPECT_NE(readFileText(profile + "/dozaduzor.cfg").find("ScreenWidth = 320\n"), std::string::npos)
+        << "the player's settings were lost";
+}
+
+// The limits tried, soft and hard alike: below the least a start needs, at it, and above.
+constexpr rlim_t kSmallLimits[] = {9, 10, 11, 12, 13, 14, 15, 16, 20};
+
+}  // namespace
+
+// At the smallest limits, with no display: every start plays and writes its settings or ends
+// before play saying the open files ran out; the smallest ends, a limit of 20 plays.
+TEST(ProgramDescriptors, AtTheSmallestLimitsAStartPlaysAndKeepsItsSettingsOrEndsBeforePlay)
+{
+    TempDir root;
+    writeMachine(root, "");
+    for (rlim_t limit : kSmallLimits) {
+        SCOPED_TRACE("a limit of " + std::to_string(limit));
+        headless::writeScreenSettings(root.path(), 320, 200);
+        const LimitedRun run    = runLimited(root.path(), {}, limit, limit, kLevelStarted);
+        bool             played = false;
+        expectPlayedOrEndedBeforePlay(root, run, limit, &played);
+        if (limit == kSmallLimits[0]) {
+            EXPECT_FALSE(played) << "too few to play and write";
+        }
+        if (limit == 20) {
+            EXPECT_TRUE(played);
+        }
+    }
+}
+
+// The same under an X server: the display's libraries take several descriptors, and a start
+// whose limit leaves too few for them never says that no display is available.
+TEST(ProgramDescriptors, UnderADisplayTheSmallestLimitsAreNeverAMissingDisplay)
+{
+    SKIP_WITHOUT(haveTool("Xvfb"), "no X server (Xvfb)");
+    XServer x("640x480");
+    ASSERT_FALSE(x.name().empty()) << "the X server did not start";
+    TempDir root;
+    writeMachine(root, "");
+    for (rlim_t limit : kSmallLimits) {
+        SCOPED_TRACE("a limit of " + std::to_string(limit));
+        headless::writeScreenSettings(root.path(), 320, 200);
+        const LimitedRun run    = runLimited(root.path(), {}, limit, limit, kLevelStarted, x.name());
+        bool             played = false;
+        expectPlayedOrEndedBeforePlay(root, run, limit, &played);
+        if (limit == 20) {
+            EXPECT_TRUE(played);
+        }
+    }
 }
 
 namespace {

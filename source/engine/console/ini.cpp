@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "descriptors.h"
 #include "filesave.h"
 #include "hash.h"
 #include "log.h"
@@ -236,7 +237,8 @@ int32_t iniSave(int32_t handle, const char *path)
     if (fileWriteWhole(&save, path, text.data(), text.size(), 0666) != 0) {
         // Seen without a console: on standard error in place of standard output, so once. A
         // refusal the writer said with its reason is not said again as a bare error.
-        if (!save.told)
+        if (fileDescriptorsRanOut(save.error)) fileDescriptorsSayRanOut(filePathShown(path).c_str(), "it is not written");
+        else if (!save.told)
             logPrintfStderr("Error writing %s: %s\n", filePathShown(path).c_str(),
                             strerror(save.error ? save.error : EIO));
         return -1;

@@ -1,8 +1,11 @@
 // descriptors.cpp: see descriptors.h.
 #include "descriptors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <dirent.h>
+#include <fcntl.h>
 #include <initializer_list>
 #include <sys/resource.h>
 
@@ -10,7 +13,7 @@
 
 namespace {
 
-enum { kLeastRoom = 8 };
+enum { kLeastRoom = 8, kStandardStreams = 3, kCountedBelow = 4096 };
 
 int64_t limitInForce = -1;   // read at the first use when start-up did not raise it
 int32_t kept;
@@ -46,8 +49,32 @@ int64_t fileDescriptorsRaiseLimit(void)
 
 int32_t fileDescriptorRoom(void)
 {
-    const int64_t room = currentLimit() - FILE_DESCRIPTOR_RESERVE;
-    return room < kLeastRoom ? kLeastRoom : room > INT32_MAX ? INT32_MAX : int32_t(room);
+    const int64_t limit = currentLimit();
+    int64_t       room  = limit - FILE_DESCRIPTOR_RESERVE;
+    // Under a low limit a few are still kept to be quick, but never those a start needs to play
+    // and write: kept ones are only a speed-up, and a folder not kept is opened again.
+    if (room < kLeastRoom) room = std::max<int64_t>(0, std::min<int64_t>(kLeastRoom, limit - kStandardStreams - FILE_DESCRIPTORS_TO_START));
+    return room > INT32_MAX ? INT32_MAX : int32_t(room);
+}
+
+int32_t fileDescriptorsFree(void)
+{
+    const int64_t limit = currentLimit();
+    int64_t       open  = 0;
+    if (DIR *d = opendir("/proc/self/fd")) {
+        // One listing, less the descriptor that reads it.
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.') open++;
+        closedir(d);
+        open--;
+    } else {
+        // None left to list them (or no /proc): each asked, below a bound past which what is
+        // free is plenty anyway.
+        for (int fd = 0; fd < limit && fd < kCountedBelow; fd++)
+            if (fcntl(fd, F_GETFD) != -1) open++;
+    }
+    const int64_t left = limit - open;
+    return left < 0 ? 0 : left > INT32_MAX ? INT32_MAX : int32_t(left);
 }
 
 int32_t fileDescriptorKeep(void)
@@ -66,11 +93,23 @@ int32_t fileDescriptorsKept(void) { return kept; }
 
 bool fileDescriptorsRanOut(int error) { return error == EMFILE || error == ENFILE; }
 
-void fileDescriptorsSayRanOut(const char *what)
+bool fileDescriptorsRanOutSaid(void) { return ranOutSaid; }
+
+void fileDescriptorsSayRanOut(const char *what, const char *outcome)
 {
     if (ranOutSaid) return;
     ranOutSaid = true;
-    logPrintfStderr("The game ran out of open files (the limit is %lld) when it opened %s: it is not used. Raising "
+    logPrintfStderr("The game ran out of open files (the limit is %lld) when it opened %s: %s. Raising "
                     "the limit of open files (ulimit -n) before starting the game helps.\n",
-                    static_cast<long long>(currentLimit()), what ? what : "a file");
+                    static_cast<long long>(currentLimit()), what ? what : "a file", outcome ? outcome : "it is not used");
+}
+
+void fileDescriptorsSayTooFew(int32_t needed, int32_t free)
+{
+    if (ranOutSaid) return;
+    ranOutSaid = true;
+    logPrintfStderr("The game ran out of open files (the limit is %lld) before it could play: it needs %d free to play "
+                    "and write its settings, and has %d. Raising the limit of open files (ulimit -n) before starting "
+                    "the game helps.\n",
+                    static_cast<long long>(currentLimit()), int(needed), int(free));
 }

@@ -225,7 +225,11 @@ int32_t vfsAddGroupFile(const char *name, const FileMaker *maker)
         fd = vfsFindOpenPlace(name, &path, &st, nullptr, &place, maker);
     }
     if (fd < 0 && fileDescriptorsRanOut(errno)) {
-        fileDescriptorsSayRanOut(path ? path : name);
+        // A name is said only when a file stands there: the lookup of a group the game merely
+        // looks for (one the player never named) ran out in a folder, not at a file of theirs.
+        struct stat there;
+        if (path && lstat(path, &there) == 0) fileDescriptorsSayRanOut(path);
+        else fileDescriptorsSayRanOut("the folders searched for game data", "a group file there is not used");
         free(path);
         return refuse(vfsGroupNoDescriptors);
     }

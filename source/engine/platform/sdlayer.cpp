@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "cpu.h"
+#include "descriptors.h"
 #include "displaylost.h"
 #include "input.h"
 #include "log.h"
@@ -26,6 +27,11 @@ static_assert(int(SDL_KEY_TABLE_SIZE) == int(SDL_NUM_SCANCODES), "one entry per 
 
 uint8_t sdlKeyToScan[SDL_KEY_TABLE_SIZE];
 uint8_t nonInteractive;
+uint8_t displayOpenFilesRanOut;
+
+// What SDL and the X libraries open at once to start video (the connection, its wake-up
+// pipes, input devices' notifications): with fewer free a failed start is no missing display.
+enum { kDisplayDescriptors = 8 };
 
 static SdlVersionQuery versionQuery = SDL_GetVersion;
 
@@ -201,6 +207,7 @@ int32_t initsystem(void)
     cpuDetect();
     if (sdlCheckVersion()) return -1;
 
+    const int32_t freeBefore = fileDescriptorsFree();
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 &&
         !sdlVideoDriverShows(SDL_GetCurrentVideoDriver(), SDL_GetHint(SDL_HINT_VIDEODRIVER))) {
         // Without a display SDL falls back to a driver that draws nowhere; a program that
@@ -213,6 +220,10 @@ int32_t initsystem(void)
                   "want.\n",
                   SDL_GetError());
         nonInteractive = 1;
+        if (freeBefore < kDisplayDescriptors) {
+            displayOpenFilesRanOut = 1;
+            fileDescriptorsSayRanOut("the display", "no window is opened");
+        }
     }
 
     // Typed characters are made from key events, so SDL's text input stays off.

@@ -14,6 +14,8 @@ extern uint8_t sdlKeyToScan[SDL_KEY_TABLE_SIZE];
 
 // Set by initsystem when SDL's video cannot start: no modes, no gamma, no window.
 extern uint8_t nonInteractive;
+// Set with it when too few open files were left for the display's libraries (said then).
+extern uint8_t displayOpenFilesRanOut;
 
 void sdlSetHints(void);        // before any other SDL call
 void sdlInitKeyTable(void);    // zeroes sdlKeyToScan and fills the known keys

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "control.h"
+#include "descriptors.h"
 #include "fileopen.h"
 #include "filesave.h"
 #include "gamefuncs.h"
@@ -57,7 +58,9 @@ int32_t WriteBindingsScript(void)
     if (fileWriteWhole(&save, bindingsScriptName, text.data(), text.size(), 0666) != 0) {
         // Seen without a console: on standard error in place of standard output, so once. A
         // refusal the writer said with its reason is not said again as a bare error.
-        if (!save.told)
+        if (fileDescriptorsRanOut(save.error))
+            fileDescriptorsSayRanOut(filePathShown(bindingsScriptName).c_str(), "it is not written");
+        else if (!save.told)
             logPrintfStderr("Error writing %s: %s\n", filePathShown(bindingsScriptName).c_str(),
                             strerror(save.error ? save.error : EIO));
         return -1;

@@ -15,6 +15,7 @@
 #include "bindscript.h"
 #include "cmdline.h"
 #include "control.h"
+#include "descriptors.h"
 #include "fileopen.h"
 #include "filesave.h"
 #include "framelimit.h"
@@ -27,6 +28,7 @@
 #include "osd.h"
 #include "quitsignal.h"
 #include "sdlayer.h"
+#include "startup.h"
 #include "userfiles.h"
 #include "vfs.h"
 #include "video.h"
@@ -246,6 +248,11 @@ int32_t ReadConfigFile(void)
         if (saidLine != line) logPrintfStderr("%s", line.c_str());   // once, though start-up reads twice
         saidLine = line;
         return -1;
+    }
+    if (fileDescriptorsRanOut(error)) {
+        // Played on the defaults, the quit could not keep the player's settings either.
+        fileDescriptorsSayRanOut(shown.c_str(), "the game does not start");
+        ExitOpenFilesRanOut();
     }
     if (error == 0) {
         configDoc = iniLoadText(from.c_str(), text.data(), text.size(), &parsed);

@@ -7,6 +7,7 @@
 #include "config.h"
 #include "def.h"
 #include "demofile.h"
+#include "descriptors.h"
 #include "displaylost.h"
 #include "ending.h"
 #include "engine.h"
@@ -372,6 +373,8 @@ static void prepareScreen(void)
 
 int32_t app_main(int32_t argc, char **argv)
 {
+    // Too few open files to play and still write the settings: said before anything is made.
+    CheckOpenFilesLeft(FILE_DESCRIPTORS_TO_START);
     startLogAndConsole(argc, argv);
     readCommandLine(argc, argv);
     AddUserSearchPaths(cmd, startFolder);
@@ -405,5 +408,7 @@ int32_t app_main(int32_t argc, char **argv)
     resetPlayers();
     prepareScreen();
     quitIfAsked();
+    // The window's libraries took what they take: what is left must still play and write.
+    CheckOpenFilesLeft(FILE_DESCRIPTORS_TO_PLAY);
     RunGameFlow();   // the intro, then the menu or the game the command line asks for
 }

@@ -16,6 +16,7 @@
 #include "config.h"
 #include "crc32.h"
 #include "def.h"
+#include "descriptors.h"
 #include "fileopen.h"
 #include "filesave.h"
 #include "filelist.h"
@@ -262,7 +263,8 @@ int32_t WriteGrpCache(const char *path, const std::vector<GrpCacheEntry> &entrie
     // news alone, said once with its reason by the writer.
     FileSave save;
     if (fileWriteWhole(&save, path, text.data(), text.size(), 0666, FILE_SAVE_TELL_LOG) != 0) {
-        if (!save.told) logPrintf("Could not write %s: %s\n", filePathShown(path).c_str(), strerror(save.error));
+        if (fileDescriptorsRanOut(save.error)) fileDescriptorsSayRanOut(filePathShown(path).c_str(), "it is not written");
+        else if (!save.told) logPrintf("Could not write %s: %s\n", filePathShown(path).c_str(), strerror(save.error));
         return -1;
     }
     return 0;
@@ -369,6 +371,8 @@ void ScanGameData(void)
                   fileReadRefusalText(refused).c_str(), cacheHere ? ", and the file is left as it is" : "");
     } else if ((cacheError == EINVAL || cacheError == EISDIR || cacheError == ENXIO) && !cacheHere) {
         logPrintf("Skipping \"%s\": not a regular file\n", cacheShown.c_str());
+    } else if (fileDescriptorsRanOut(cacheError)) {
+        fileDescriptorsSayRanOut(cacheShown.c_str(), "the game data is checksummed again");
     } else if (cacheError == 0) {
         ParseGrpCache(cacheText.data(), cacheText.size(), &oldCache);
     }

@@ -75,6 +75,7 @@ SetModeFunction gameSetMode = setGameMode;
 static void setVideoModeWithFallback(void)
 {
     // Nothing would be shown: say so and stop, rather than run on where nobody sees it.
+    if (nonInteractive && displayOpenFilesRanOut) ExitOpenFilesRanOut();
     if (nonInteractive)
         ExitOnStartupError("Could not open a window: no display is available.\nSet SDL_VIDEODRIVER to choose a video driver.\n");
     const int32_t depth = ConfigDrawDepth();

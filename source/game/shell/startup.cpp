@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "descriptors.h"
 #include "ending.h"
 #include "grp.h"
 #include "log.h"
@@ -117,6 +118,19 @@ void ExitNoGameData(const char *dataFolder, const std::vector<std::string> &prob
     snprintf(title, sizeof title, "DOZaduzor %s", gameVersionText);
     sysMessageBox(title, message);
     exit(EXIT_STATUS_NO_DATA);
+}
+
+void ExitOpenFilesRanOut(int32_t needed)
+{
+    endingBegin(EXIT_STATUS_NO_DATA);
+    // No box: the display's connection is one more descriptor of those that ran out.
+    if (needed > 0) fileDescriptorsSayTooFew(needed, fileDescriptorsFree());
+    exit(EXIT_STATUS_NO_DATA);
+}
+
+void CheckOpenFilesLeft(int32_t needed)
+{
+    if (fileDescriptorsFree() < needed) ExitOpenFilesRanOut(needed);
 }
 
 void ExitOnStartupError(const char *message)

@@ -34,6 +34,12 @@ const char *NoGameDataMessage(const char *dataFolder, const std::vector<std::str
 [[noreturn]] void ExitNoGameData(const char *dataFolder, const std::vector<std::string> &problems = {});
 // A start-up failure that leaves nothing to run: logged, shown as above, EXIT_STATUS_FATAL.
 [[noreturn]] void ExitOnStartupError(const char *message);
+// A start whose open files ran out before play (the line said, once, with what helps): ends
+// with the status of data that could not be opened for want of them, EXIT_STATUS_NO_DATA, and
+// writes nothing. `needed` more free than there are now says the line when nothing did yet.
+[[noreturn]] void ExitOpenFilesRanOut(int32_t needed = 0);
+// Ends the start that way when fewer than `needed` descriptors are free now.
+void CheckOpenFilesLeft(int32_t needed);
 
 // Tiles, the engine, the configured video mode with its fall-backs, the lookup files and the
 // 1995 algorithm variants; ends the program on failure.

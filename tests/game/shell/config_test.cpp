@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "cmdline.h"
@@ -565,4 +566,43 @@ TEST_F(ConfigTest, ALinkSwappedInAndOutNeverBringsAnotherFileIn)
         EXPECT_EQ(readFileText(e.path().string()).find("SECRET"), std::string::npos) << e.path();
     }
     EXPECT_EQ(readFileText(secret), "[[[ THE PLAYERS SECRET\n");
+}
+
+namespace {
+
+using ConfigDeathTest = ConfigTest;
+
+std::vector<int> takenDescriptors;
+
+// Every descriptor below a soft limit of 64 taken; given back at the exit, before the test
+// program's own ending code needs one.
+void takeEveryDescriptor(void)
+{
+    atexit([] {
+        for (int fd : takenDescriptors) close(fd);
+    });
+    rlimit r;
+    getrlimit(RLIMIT_NOFILE, &r);
+    r.rlim_cur = 64;
+    if (setrlimit(RLIMIT_NOFILE, &r) != 0) _exit(2);
+    takenDescriptors.reserve(64);
+    for (int fd = dup(0); fd >= 0; fd = dup(0)) takenDescriptors.push_back(fd);
+}
+
+}  // namespace
+
+// The open files run out as the settings are read at start-up: said as running out, with what
+// helps, never as a file that could not be read, and the start ends there with the status of
+// data that cannot be opened for want of descriptors.
+TEST_F(ConfigDeathTest, RunningOutOfOpenFilesAsTheSettingsAreReadEndsTheStartSayingSo)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    WriteConfigFile(0);   // a file to read
+    EXPECT_EXIT(
+        {
+            takeEveryDescriptor();
+            ReadConfigFile();
+            _exit(0);
+        },
+        testing::ExitedWithCode(3), "ran out of open files .* when it opened .*dozaduzor.cfg: the game does not start.*ulimit -n");
 }
