@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <map>
+#include <memory>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -503,6 +505,44 @@ static int openPlace(const char *path, size_t chosen, const FileFolder *in, cons
     return in ? fileOpenIn(*in, relative, rule, st, why, maker) : fileOpenBelow(path, chosen, rule, st, why, maker);
 }
 
+// Keeps the folder holding a file found below the current folder (its place's relative name
+// has more than one part) for opening it again: opened as the search's walk opened it, once for
+// all the places found in it, and taken only when the file found is the one at its name there.
+static void keepHolder(VfsPlace *p, const struct stat &file)
+{
+    const size_t slash = p->relative.rfind('/');
+    if (!p->current || slash == std::string::npos || slash == 0) return;
+    const std::string folder = p->relative.substr(0, slash), name = p->relative.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return;
+    const std::string key = std::to_string(p->device) + ':' + std::to_string(p->inode) + ':' +
+                            std::to_string(p->maker.uid) + ':' + folder;
+    static std::map<std::string, std::weak_ptr<FileFolder>> &holders = *new std::map<std::string, std::weak_ptr<FileFolder>>;
+    std::shared_ptr<FileFolder> holder = holders[key].lock();
+    if (!holder) {
+        FileFolder      opened;
+        FileReadRefusal refused;
+        if (fileFolderOpen(folder.c_str(), 0, FILE_READ_DATA, &opened, &refused,
+                           p->maker.uid != FILE_NO_LINK_MAKER ? &p->maker : nullptr) != 0)
+            return;
+        if (!fileDescriptorKeep()) {
+            fileFolderClose(&opened);
+            return;
+        }
+        holder.reset(new FileFolder(std::move(opened)), [](FileFolder *f) {
+            fileFolderClose(f);
+            fileDescriptorRelease();
+            delete f;
+        });
+        holders[key] = holder;
+    }
+    struct stat there;
+    if (fstatat(holder->fd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || there.st_dev != file.st_dev ||
+        there.st_ino != file.st_ino)
+        return;
+    p->holder   = holder;
+    p->inHolder = name;
+}
+
 static void findOnDisk(const char *name, int32_t rule, const FileMaker *maker, DiskFind *found)
 {
     if (!name) return;
@@ -515,7 +555,10 @@ static void findOnDisk(const char *name, int32_t rule, const FileMaker *maker, D
             if (found->place) {
                 VfsPlace   &p = *found->place;
                 struct stat folder;
-                p.maker = maker ? *maker : FileMaker();
+                p.maker   = maker ? *maker : FileMaker();
+                p.current = false;
+                p.holder.reset();
+                p.inHolder.clear();
                 if (in && fstat(in->fd, &folder) == 0) {
                     p.folder    = *in;   // judged as it was: its makers, not its descriptor
                     p.folder.fd = -1;
@@ -533,6 +576,7 @@ static void findOnDisk(const char *name, int32_t rule, const FileMaker *maker, D
                     p.relative    = path;
                     while (p.relative.compare(0, 2, "./") == 0) p.relative.erase(0, 2);
                     p.chosen = 0;
+                    keepHolder(&p, found->st);
                 } else {
                     // From the root, as the current folder is now: the start of a relative walk.
                     p.relative = filePathShown(path);
@@ -645,6 +689,7 @@ int vfsOpenPlace(const VfsPlace &place, struct stat *st)
         return fileOpenBelow(place.relative.c_str(), place.chosen, FILE_READ_DATA, st, &refused, maker);
     // Below a descriptor of the folder itself, the same folder judged the same way: only the
     // name's own parts are walked.
+    if (place.holder) return fileOpenIn(*place.holder, place.inHolder.c_str(), FILE_READ_DATA, st, &refused, maker);
     struct stat here;
     if (place.current && stat(".", &here) == 0 && sameFolder(here, place))
         return fileOpenBelow(place.relative.c_str(), 0, FILE_READ_DATA, st, &refused, maker);

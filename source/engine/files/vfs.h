@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 
@@ -112,6 +113,11 @@ struct VfsPlace {
     FileMaker   maker;
     std::string relative;
     size_t      chosen = 0;
+    // Found in a folder below the current folder (an autoload folder): that folder, kept open
+    // (one descriptor for every place found in it, while any is kept) and judged as the search
+    // judged it, and the file's name in it, so that opening it again walks one name.
+    std::shared_ptr<FileFolder> holder;
+    std::string                 inHolder;
 };
 // vfsFindOpen that also tells the place (when a descriptor is returned).
 int vfsFindOpenPlace(const char *name, char **outPath, struct stat *st, int32_t *passedOver, VfsPlace *place,

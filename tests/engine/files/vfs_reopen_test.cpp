@@ -80,36 +80,43 @@ TEST_F(VfsReopen, ASearchFolderPastTheReserveIsSearchedOnlyWhileItIsTheFolderAdd
     EXPECT_EQ(openText("level.dat"), "ADDED");
 }
 
-// A place found on disk is opened again below its folder: the current folder while it is the
-// one the search started in, a search folder's kept descriptor when that is the same folder,
-// else the folder opened again by its name. Each way reads only the folder the file was found
-// in: left for another current folder, or with another folder added, or put, at its name, the
-// file of the same name in the other folder is never what is opened.
+// A place found on disk is opened again below its folder: the folder holding it below the
+// current folder, kept open; the current folder while it is the one the search started in; a
+// search folder's kept descriptor when that is the same folder; else the folder opened again by
+// its name. Each way reads only the folder the file was found in: with another folder put at
+// its name, left for another current folder, or with another folder added at its name, the file
+// of the same name in the other folder is never what is opened.
 TEST_F(VfsReopen, APlaceIsOpenedAgainOnlyInTheFolderItWasFoundIn)
 {
-    enum class Way { CurrentFolderLeft, SearchFolderAddedAgain, SearchFolderPastTheReserve };
+    enum class Way { HolderReplaced, CurrentFolderLeft, SearchFolderAddedAgain, SearchFolderPastTheReserve };
     struct Case {
         const char *name;
         Way         way;
+        const char *file;   // the name looked up
         const char *want;   // what the place opens after the change
     };
     const Case kCases[] = {
-        // Found in the current folder: read there, in the folder opened again by its name.
-        {"the current folder, left for another", Way::CurrentFolderLeft, "FOUND"},
-        {"a search folder removed, another added at its name", Way::SearchFolderAddedAgain, "<none>"},
-        {"a search folder past the reserve, another put at its name", Way::SearchFolderPastTheReserve, "<none>"},
+        // Read in the folder judged, kept open, whatever now stands at its name.
+        {"the folder holding it below the current one, another put at its name", Way::HolderReplaced, "sub/zips.zip",
+         "FOUND"},
+        // Read in the folder opened again by its name.
+        {"the current folder, left for another", Way::CurrentFolderLeft, "zips.zip", "FOUND"},
+        {"a search folder removed, another added at its name", Way::SearchFolderAddedAgain, "sub/zips.zip", "<none>"},
+        {"a search folder past the reserve, another put at its name", Way::SearchFolderPastTheReserve, "sub/zips.zip",
+         "<none>"},
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
         const std::string top = "case" + std::to_string(&c - kCases);
-        put(top + "/found/sub/zips.zip", "FOUND");
-        put(top + "/other/sub/zips.zip", "OTHER");
+        put(top + "/found/" + c.file, "FOUND");
+        put(top + "/other/" + c.file, "OTHER");
         const std::string found = full(top + "/found"), other = full(top + "/other");
         VfsPlace    place;
         struct stat st;
         {
             NoRoomKept none;
-            if (c.way == Way::CurrentFolderLeft) {
+            if (c.way == Way::HolderReplaced || c.way == Way::CurrentFolderLeft) {
+                if (c.way == Way::HolderReplaced) none.leaveOne();   // room for the folder holding it
                 ASSERT_EQ(chdir(found.c_str()), 0);
             } else {
                 ASSERT_EQ(chdir(full(top).c_str()), 0);   // holds no "sub"
@@ -118,10 +125,15 @@ TEST_F(VfsReopen, APlaceIsOpenedAgainOnlyInTheFolderItWasFoundIn)
                 ASSERT_EQ(searchPaths->folder->fd >= 0, c.way == Way::SearchFolderAddedAgain);
             }
             char *path = nullptr;
-            EXPECT_EQ(textOf(vfsFindOpenPlace("sub/zips.zip", &path, &st, nullptr, &place)), "FOUND");
+            EXPECT_EQ(textOf(vfsFindOpenPlace(c.file, &path, &st, nullptr, &place)), "FOUND");
             free(path);
+            EXPECT_EQ(place.holder != nullptr, c.way == Way::HolderReplaced);
             EXPECT_EQ(textOf(vfsOpenPlace(place, &st)), "FOUND") << "opened again as it was";
             switch (c.way) {
+            case Way::HolderReplaced:
+                ASSERT_EQ(rename((found + "/sub").c_str(), (found + "/moved").c_str()), 0);
+                ASSERT_EQ(rename((other + "/sub").c_str(), (found + "/sub").c_str()), 0);
+                break;
             case Way::CurrentFolderLeft: ASSERT_EQ(chdir(other.c_str()), 0); break;
             case Way::SearchFolderAddedAgain:
                 vfsRemoveSearchPathsByUser(1);
@@ -136,6 +148,7 @@ TEST_F(VfsReopen, APlaceIsOpenedAgainOnlyInTheFolderItWasFoundIn)
                 break;
             }
             EXPECT_EQ(textOf(vfsOpenPlace(place, &st)), c.want);
+            place = VfsPlace();   // the folder holding it let go while no room is kept
         }
         vfsRemoveSearchPathsByUser(1);
     }
