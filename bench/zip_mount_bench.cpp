@@ -8,8 +8,9 @@
 // Baselines in the same program: the system's own open, read of the end record and close of
 // every zip; and a member read through a copy of a descriptor kept for each zip for the whole
 // run. The old reader (9216681, which opened a zip again by its path for each member read, with
-// no check) read across the 64 zips in 35 us a member on the machine these figures come from
-// (Release, one core); this one's figure is to stay within 1.3 times that.
+// no check) read across the 64 zips in 25.0 us a member (CPU, sd 2.0; this reader 32.2, sd 1.9:
+// 1.30 times, 16 alternating rounds on one busy core, Release); its figure is to stay within 1.3
+// times the old one's. The old program built beside this one runs this same file.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -125,7 +126,7 @@ void BM_ReadZipMember(benchmark::State &state)
         vfsClose(h);
         at = (at + 1) % across;
     }
-    if (state.range(0)) state.SetLabel("9216681: 35 us a member");
+    if (state.range(0)) state.SetLabel("9216681: 25 us a member");
 }
 BENCHMARK(BM_ReadZipMember)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
