@@ -1,10 +1,16 @@
-// zip_mount_bench.cpp: mounting 2,000 small zips from an autoload folder below a search folder
-// (as the game's start does, through the disk search, without a descriptor kept for each), and
-// reading a member: from one container again and again (kept open among the few), and from
-// 64 containers in turn (each opened again the way it was found and checked to be the file
-// mounted). Baselines in the same program: the system's own open, read of the end record and
-// close of every zip; and a member read through a copy of a descriptor kept open for the whole
-// run (what a container cost before, one descriptor each).
+// zip_mount_bench.cpp: zips where the game keeps them. The profile folder is the current folder
+// (and a search folder), its autoload folder holds 2,000 small zips, mounted as the start mounts
+// them ("autoload/modNNNN.zip", found through the disk search, without a descriptor kept for
+// each). Timed: the mount of all of them; a member read from one zip again and again (kept open
+// among the few); and members read across 64 zips in the order they were mounted, as a level
+// reads what its add-ons hold, more zips than are kept open, so that each read opens its zip
+// again the way it was found and checks it is the file mounted.
+// Baselines in the same program: the system's own open, read of the end record and close of
+// every zip; and a member read through a copy of a descriptor kept for each zip for the whole
+// run. The old reader (9216681, which opened a zip again by its path for each member read, with
+// no check) read across the 64 zips in 25.0 us a member (CPU, sd 2.0; this reader 32.2, sd 1.9:
+// 1.30 times, 16 alternating rounds on one busy core, Release); its figure is to stay within 1.3
+// times the old one's. The old program built beside this one runs this same file.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -22,7 +28,7 @@
 
 namespace {
 
-constexpr int32_t kZips = 2000, kRotation = 64;
+constexpr int32_t kZips = 2000, kAcross = 64;
 
 std::string zipName(int32_t i)
 {
@@ -38,26 +44,31 @@ std::string memberName(int32_t i)
     return name;
 }
 
+// The profile folder: made, entered and added for data as the start does.
 struct Fixture {
-    std::string folder;
+    std::string profile;
     Fixture()
     {
         char name[] = "/tmp/dzzipmount-XXXXXX";
-        folder = mkdtemp(name) ? name : "";
-        mkdir((folder + "/autoload").c_str(), 0755);
+        const std::string top = mkdtemp(name) ? name : "";
+        profile = top + "/profile";
+        mkdir(profile.c_str(), 0700);
+        mkdir((profile + "/autoload").c_str(), 0755);
         for (int32_t i = 0; i < kZips; i++) {
             const Bytes z = ZipWriter().stored(memberName(i), textBytes(200, uint32_t(i))).finish();
-            FILE       *f = fopen((folder + "/" + zipName(i)).c_str(), "wb");
+            FILE       *f = fopen((profile + "/" + zipName(i)).c_str(), "wb");
             if (f) fwrite(z.data(), 1, z.size(), f), fclose(f);
         }
-        vfsAddSearchPath(folder.c_str(), 0);
+        if (chdir(profile.c_str()) != 0) profile.clear();
+        vfsAddSearchPath(profile.c_str(), 0);
     }
     ~Fixture()
     {
         zipForgetContainers();
-        for (int32_t i = 0; i < kZips; i++) unlink((folder + "/" + zipName(i)).c_str());
-        rmdir((folder + "/autoload").c_str());
-        rmdir(folder.c_str());
+        for (int32_t i = 0; i < kZips; i++) unlink((profile + "/" + zipName(i)).c_str());
+        rmdir((profile + "/autoload").c_str());
+        rmdir(profile.c_str());
+        rmdir(profile.substr(0, profile.rfind('/')).c_str());
     }
     void mountAll() const
     {
@@ -82,11 +93,11 @@ BENCHMARK(BM_MountAutoloadZips)->Unit(benchmark::kMillisecond);
 
 void BM_MountBaselineOpenReadClose(benchmark::State &state)
 {
-    const Fixture &f = fixture();
-    uint8_t        end[22];
+    fixture();
+    uint8_t end[22];
     for (auto _ : state) {
         for (int32_t i = 0; i < kZips; i++) {
-            const int fd = open((f.folder + "/" + zipName(i)).c_str(), O_RDONLY | O_CLOEXEC);
+            const int   fd = open(zipName(i).c_str(), O_RDONLY | O_CLOEXEC);
             struct stat st;
             if (fd < 0 || fstat(fd, &st) != 0 || pread(fd, end, sizeof end, st.st_size - 22) != 22) {
                 state.SkipWithError("unreadable");
@@ -99,11 +110,11 @@ void BM_MountBaselineOpenReadClose(benchmark::State &state)
 }
 BENCHMARK(BM_MountBaselineOpenReadClose)->Unit(benchmark::kMillisecond);
 
-// Arg 0: one container's member again and again; arg 1: 64 containers' members in turn.
+// Arg 0: one zip's member again and again; arg 1: the first 64 zips' members in turn.
 void BM_ReadZipMember(benchmark::State &state)
 {
     fixture().mountAll();
-    const int32_t stride = state.range(0) ? kZips / kRotation : 0;
+    const int32_t across = state.range(0) ? kAcross : 1;
     uint8_t       buffer[256];
     int32_t       at = 0;
     for (auto _ : state) {
@@ -113,19 +124,19 @@ void BM_ReadZipMember(benchmark::State &state)
             return;
         }
         vfsClose(h);
-        at = (at + stride) % kZips;
+        at = (at + 1) % across;
     }
+    if (state.range(0)) state.SetLabel("9216681: 25 us a member");
 }
-BENCHMARK(BM_ReadZipMember)->Arg(0)->Arg(1);
+BENCHMARK(BM_ReadZipMember)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// The same reads through a copy of a descriptor kept for each container.
+// The same reads through a copy of a descriptor kept for each zip.
 void BM_ReadMemberBaselineKeptDescriptor(benchmark::State &state)
 {
-    const Fixture   &f = fixture();
+    fixture();
     std::vector<int> kept;
-    for (int32_t i = 0; i < kZips; i += kZips / kRotation)
-        kept.push_back(open((f.folder + "/" + zipName(i)).c_str(), O_RDONLY | O_CLOEXEC));
-    const size_t stride = state.range(0) ? 1 : 0;
+    for (int32_t i = 0; i < kAcross; i++) kept.push_back(open(zipName(i).c_str(), O_RDONLY | O_CLOEXEC));
+    const size_t across = state.range(0) ? kept.size() : 1;
     uint8_t      buffer[256];
     size_t       at = 0;
     for (auto _ : state) {
@@ -138,10 +149,10 @@ void BM_ReadMemberBaselineKeptDescriptor(benchmark::State &state)
             return;
         }
         fclose(file);
-        at = (at + stride) % kept.size();
+        at = (at + 1) % across;
     }
     for (const int fd : kept) close(fd);
 }
-BENCHMARK(BM_ReadMemberBaselineKeptDescriptor)->Arg(0)->Arg(1);
+BENCHMARK(BM_ReadMemberBaselineKeptDescriptor)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <sched.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "filesave.h"
+#include "fileopen.h"
 
 namespace {
 
@@ -29,7 +31,47 @@ size_t writeWithRoom(const void *data, size_t size, size_t count, FILE *file)
     return fwrite(data, size, count, file);
 }
 
+template <class Call>
+Call systemCall(const char *name)
+{
+    return reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
+}
+
 }  // namespace
+
+// The file opener asks for the effective user once (fileopen.h); a test acting as another user
+// changes it in this process, so each change made by any test of the program is told to it.
+extern "C" int seteuid(uid_t euid) noexcept
+{
+    static const auto call = systemCall<int (*)(uid_t)>("seteuid");
+    const int         r    = call(euid);
+    fileUserChanged();
+    return r;
+}
+
+extern "C" int setuid(uid_t uid) noexcept
+{
+    static const auto call = systemCall<int (*)(uid_t)>("setuid");
+    const int         r    = call(uid);
+    fileUserChanged();
+    return r;
+}
+
+extern "C" int setreuid(uid_t ruid, uid_t euid) noexcept
+{
+    static const auto call = systemCall<int (*)(uid_t, uid_t)>("setreuid");
+    const int         r    = call(ruid, euid);
+    fileUserChanged();
+    return r;
+}
+
+extern "C" int setresuid(uid_t ruid, uid_t euid, uid_t suid) noexcept
+{
+    static const auto call = systemCall<int (*)(uid_t, uid_t, uid_t)>("setresuid");
+    const int         r    = call(ruid, euid, suid);
+    fileUserChanged();
+    return r;
+}
 
 bool giveTreeToOrdinaryUser(const std::string &tree)
 {

@@ -22,7 +22,18 @@ enum { kMaxHops = 40 };
 
 bool sharedFolder(const struct stat &folder) { return fileFolderEveryoneMayWrite(folder.st_mode); }
 
-bool playersOrRoots(uint32_t owner) { return owner == 0 || owner == geteuid(); }
+// The player: the program never changes its effective user, so it is asked once, not at
+// every check (fileUserChanged forgets it).
+std::atomic<int64_t> self {-1};
+
+uid_t player(void)
+{
+    int64_t uid = self.load(std::memory_order_relaxed);
+    if (uid < 0) self.store(uid = geteuid(), std::memory_order_relaxed);
+    return uid_t(uid);
+}
+
+bool playersOrRoots(uint32_t owner) { return owner == 0 || owner == player(); }
 
 // The names the walks open, counted so that a test can check what a lookup costs.
 std::atomic<int64_t> walkOpens {0};
@@ -469,6 +480,8 @@ bool startWalk(Walk *w, const char *path, size_t chosen, const FileMaker *maker 
 
 int64_t fileWalkOpens(void) { return walkOpens.load(std::memory_order_relaxed); }
 
+void fileUserChanged(void) { self.store(-1, std::memory_order_relaxed); }
+
 int fileOpenChecked(const char *path, int32_t rule, struct stat *st, FileReadRefusal *refused)
 {
     return fileOpenBelow(path, path ? strlen(path) : 0, rule, st, refused);
@@ -587,7 +600,7 @@ std::string fileReadRefusalText(const FileReadRefusal &r)
                                   : r.named ? "it is a link that " + maker + " made in " + r.folder
                                             : "it is reached through " + r.entry + ", a link that " + maker + " made";
         const std::string whose = r.target == 0           ? "root's that not everyone may read"
-                                  : r.target == geteuid() ? "yours"
+                                  : r.target == player()  ? "yours"
                                                           : "user " + std::to_string(r.target) + "'s";
         const std::string leads = !r.through.empty() ? ", and its way goes through " + r.through + ", a folder " +
                                                            (r.owner ? user : "they") + " could not search"

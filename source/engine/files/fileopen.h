@@ -105,6 +105,10 @@ int fileOpenIn(const FileFolder &folder, const char *relative, int32_t rule, str
 // costs, so that a test can check that a kept folder is not walked to again by its name.
 int64_t fileWalkOpens(void);
 
+// The player whose files are the player's own is the program's effective user, asked once: a
+// caller that changes it (a test acting as another user) says so here.
+void fileUserChanged(void);
+
 // Opens a folder to keep (fileOpenBelow's rules, chosen as there): 0 with *out filled (its
 // descriptor is the caller's to close with fileFolderClose; it keeps the maker, a link's or
 // `maker`'s, for what is looked up below it), or the system's error number (ENOTDIR for

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <map>
+#include <memory>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -445,9 +447,11 @@ void vfsSetCurrentFolder(const FileFolder *folder) { currentFolder = folder; }
 // there.
 static bool mayHoldAny(const std::string &folder, std::initializer_list<const std::string *> names)
 {
-    for (const std::string *n : names) {
+    for (const std::string *const *n = names.begin(); n != names.end(); n++) {
+        // The same name twice (no letters to fold) is the same place, asked once.
+        if (std::any_of(names.begin(), n, [n](const std::string *earlier) { return *earlier == **n; })) continue;
         struct stat st;
-        if (lstat(filePathJoined(folder, *n).c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return true;
+        if (lstat(filePathJoined(folder, **n).c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return true;
     }
     return false;
 }
@@ -501,6 +505,44 @@ static int openPlace(const char *path, size_t chosen, const FileFolder *in, cons
     return in ? fileOpenIn(*in, relative, rule, st, why, maker) : fileOpenBelow(path, chosen, rule, st, why, maker);
 }
 
+// Keeps the folder holding a file found below the current folder (its place's relative name
+// has more than one part) for opening it again: opened as the search's walk opened it, once for
+// all the places found in it, and taken only when the file found is the one at its name there.
+static void keepHolder(VfsPlace *p, const struct stat &file)
+{
+    const size_t slash = p->relative.rfind('/');
+    if (!p->current || slash == std::string::npos || slash == 0) return;
+    const std::string folder = p->relative.substr(0, slash), name = p->relative.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return;
+    const std::string key = std::to_string(p->device) + ':' + std::to_string(p->inode) + ':' +
+                            std::to_string(p->maker.uid) + ':' + folder;
+    static std::map<std::string, std::weak_ptr<FileFolder>> &holders = *new std::map<std::string, std::weak_ptr<FileFolder>>;
+    std::shared_ptr<FileFolder> holder = holders[key].lock();
+    if (!holder) {
+        FileFolder      opened;
+        FileReadRefusal refused;
+        if (fileFolderOpen(folder.c_str(), 0, FILE_READ_DATA, &opened, &refused,
+                           p->maker.uid != FILE_NO_LINK_MAKER ? &p->maker : nullptr) != 0)
+            return;
+        if (!fileDescriptorKeep()) {
+            fileFolderClose(&opened);
+            return;
+        }
+        holder.reset(new FileFolder(std::move(opened)), [](FileFolder *f) {
+            fileFolderClose(f);
+            fileDescriptorRelease();
+            delete f;
+        });
+        holders[key] = holder;
+    }
+    struct stat there;
+    if (fstatat(holder->fd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || there.st_dev != file.st_dev ||
+        there.st_ino != file.st_ino)
+        return;
+    p->holder   = holder;
+    p->inHolder = name;
+}
+
 static void findOnDisk(const char *name, int32_t rule, const FileMaker *maker, DiskFind *found)
 {
     if (!name) return;
@@ -511,12 +553,30 @@ static void findOnDisk(const char *name, int32_t rule, const FileMaker *maker, D
             found->fd   = fd;
             found->path = path;
             if (found->place) {
-                VfsPlace &p = *found->place;
-                if (in) {
+                VfsPlace   &p = *found->place;
+                struct stat folder;
+                p.maker   = maker ? *maker : FileMaker();
+                p.current = false;
+                p.holder.reset();
+                p.inHolder.clear();
+                if (in && fstat(in->fd, &folder) == 0) {
                     p.folder    = *in;   // judged as it was: its makers, not its descriptor
                     p.folder.fd = -1;
+                    p.device    = folder.st_dev;
+                    p.inode     = folder.st_ino;
                     p.relative  = relative;
                     p.chosen    = 0;
+                } else if (!in && path[0] != '/' && stat(".", &folder) == 0) {
+                    // Below the current folder the walk started in, nothing of which was judged.
+                    p.folder      = FileFolder();
+                    p.folder.name = filePathShown(".");
+                    p.device      = folder.st_dev;
+                    p.inode       = folder.st_ino;
+                    p.current     = true;
+                    p.relative    = path;
+                    while (p.relative.compare(0, 2, "./") == 0) p.relative.erase(0, 2);
+                    p.chosen = 0;
+                    keepHolder(&p, found->st);
                 } else {
                     // From the root, as the current folder is now: the start of a relative walk.
                     p.relative = filePathShown(path);
@@ -576,23 +636,73 @@ VfsPlace vfsPlaceOfPath(const char *path)
     return p;
 }
 
+// The makers of the way to a folder now joined to those it was judged with: what is read below
+// it is read only when each of them could read it.
+static void joinMakers(FileFolder *judged, const FileFolder &now)
+{
+    if (now.linkMaker == FILE_NO_LINK_MAKER || now.linkMaker == judged->linkMaker) return;
+    if (judged->linkMaker != FILE_NO_LINK_MAKER) {
+        judged->linkMaker = FILE_LINK_MAKERS;
+        return;
+    }
+    judged->linkMaker = now.linkMaker;
+    judged->link      = now.link;
+    judged->linkOwner = now.linkOwner;
+    judged->script    = now.script;
+}
+
+enum { REOPENED = 0, REOPEN_FAILED = -1, REOPEN_OTHER_FOLDER = 1 };
+
+// A folder judged earlier, opened again by its name: REOPENED with *out (its descriptor the
+// caller's to close) when it is the same folder (device and inode), judged by its makers then
+// and the way there now; REOPEN_OTHER_FOLDER (errno ENOENT) when another stands at its name.
+static int32_t reopenFolder(const FileFolder &judged, dev_t device, ino_t inode, FileFolder *out)
+{
+    FileFolder      again;
+    FileReadRefusal refused;
+    if (const int error = fileFolderOpen(judged.name.c_str(), judged.name.size(), FILE_READ_DATA, &again, &refused)) {
+        errno = error;
+        return REOPEN_FAILED;
+    }
+    struct stat st;
+    if (fstat(again.fd, &st) != 0 || st.st_dev != device || st.st_ino != inode) {
+        fileFolderClose(&again);
+        errno = ENOENT;
+        return REOPEN_OTHER_FOLDER;
+    }
+    *out = judged;
+    out->fd = again.fd;
+    joinMakers(out, again);
+    return REOPENED;
+}
+
+static bool sameFolder(const struct stat &st, const VfsPlace &place)
+{
+    return st.st_dev == place.device && st.st_ino == place.inode;
+}
+
 int vfsOpenPlace(const VfsPlace &place, struct stat *st)
 {
-    FileReadRefusal refused;
-    if (place.folder.name.empty()) return fileOpenBelow(place.relative.c_str(), place.chosen, FILE_READ_DATA, st, &refused);
-    // Below the search folder it was found in, while that keeps its descriptor.
+    FileReadRefusal  refused;
+    const FileMaker *maker = place.maker.uid != FILE_NO_LINK_MAKER ? &place.maker : nullptr;
+    if (place.folder.name.empty())
+        return fileOpenBelow(place.relative.c_str(), place.chosen, FILE_READ_DATA, st, &refused, maker);
+    // Below a descriptor of the folder itself, the same folder judged the same way: only the
+    // name's own parts are walked.
+    if (place.holder) return fileOpenIn(*place.holder, place.inHolder.c_str(), FILE_READ_DATA, st, &refused, maker);
+    struct stat here;
+    if (place.current && stat(".", &here) == 0 && sameFolder(here, place))
+        return fileOpenBelow(place.relative.c_str(), 0, FILE_READ_DATA, st, &refused, maker);
     for (const SearchPath *sp = searchPaths; sp; sp = sp->next)
-        if (sp->folder->fd >= 0 && sp->folder->linkMaker == place.folder.linkMaker && sp->folder->name == place.folder.name)
-            return fileOpenIn(*sp->folder, place.relative.c_str(), FILE_READ_DATA, st, &refused);
+        if (sp->folder->fd >= 0 && sp->device == place.device && sp->inode == place.inode &&
+            sp->folder->linkMaker == place.folder.linkMaker)
+            return fileOpenIn(*sp->folder, place.relative.c_str(), FILE_READ_DATA, st, &refused, maker);
+    if (currentFolder && currentFolder->linkMaker == place.folder.linkMaker && fstat(currentFolder->fd, &here) == 0 &&
+        sameFolder(here, place))
+        return fileOpenIn(*currentFolder, place.relative.c_str(), FILE_READ_DATA, st, &refused, maker);
     FileFolder again;
-    if (fileFolderOpen(place.folder.name.c_str(), place.folder.name.size(), FILE_READ_DATA, &again, &refused) != 0)
-        return -1;
-    // Judged as it was when found: the maker of a link on the way then is kept.
-    again.linkMaker = place.folder.linkMaker;
-    again.link      = place.folder.link;
-    again.linkOwner = place.folder.linkOwner;
-    again.script    = place.folder.script;
-    const int fd    = fileOpenIn(again, place.relative.c_str(), FILE_READ_DATA, st, &refused);
+    if (reopenFolder(place.folder, place.device, place.inode, &again) != REOPENED) return -1;
+    const int fd    = fileOpenIn(again, place.relative.c_str(), FILE_READ_DATA, st, &refused, maker);
     const int error = errno;
     fileFolderClose(&again);
     errno = error;
@@ -860,21 +970,16 @@ const FileFolder *vfsSearchFolder(const SearchPath *sp, SearchFolderUse *use)
 {
     if (!sp || !sp->folder) return nullptr;
     if (sp->folder->fd >= 0) return sp->folder;
-    FileFolder      again;
-    FileReadRefusal refused;
-    struct stat     st;
-    const std::string &name = sp->folder->name;
-    if (fileFolderOpen(name.c_str(), name.size(), FILE_READ_DATA, &again, &refused) != 0) return nullptr;
-    if (fstat(again.fd, &st) != 0 || st.st_dev != sp->device || st.st_ino != sp->inode) {
-        fileFolderClose(&again);
+    FileFolder    again;
+    const int32_t reopened = reopenFolder(*sp->folder, sp->device, sp->inode, &again);
+    if (reopened == REOPEN_OTHER_FOLDER) {
         static std::set<std::string> &said = *new std::set<std::string>;
-        if (said.insert(name).second)
-            logPrintf("%s is no longer the folder that was added for game data: it is not searched.\n", name.c_str());
-        return nullptr;
+        if (said.insert(sp->folder->name).second)
+            logPrintf("%s is no longer the folder that was added for game data: it is not searched.\n",
+                      sp->folder->name.c_str());
     }
-    // Judged as when it was added: the maker of a link on the way then is kept.
-    use->opened            = new FileFolder(*sp->folder);
-    use->opened->fd        = again.fd;
+    if (reopened != REOPENED) return nullptr;
+    use->opened = new FileFolder(std::move(again));
     return use->opened;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 
@@ -100,21 +101,33 @@ void    vfsCloseInTable(int32_t handle, uint8_t *kinds, int32_t *values);
 struct FileMaker;
 int vfsFindOpen(const char *name, char **outPath, struct stat *st, int32_t *passedOver, const FileMaker *maker = nullptr);
 // Where the disk search found a file, to open the same file again the same way later: below a
-// search folder (its name from the root and the maker of a link on the way to it, FileFolder's;
-// no descriptor) the name relative to it; else a path from the root, the first `chosen`
-// characters of which name the folder the player chose.
+// folder (a search folder, or the current folder a relative walk started in: its name from the
+// root, the makers of the way to it, FileFolder's without a descriptor, and which folder it was)
+// the name relative to it, with the maker the search had; else a path from the root, the first
+// `chosen` characters of which name the folder the player chose.
 struct VfsPlace {
     FileFolder  folder;
+    dev_t       device = 0;
+    ino_t       inode  = 0;
+    bool        current = false;   // the folder was the current folder
+    FileMaker   maker;
     std::string relative;
     size_t      chosen = 0;
+    // Found in a folder below the current folder (an autoload folder): that folder, kept open
+    // (one descriptor for every place found in it, while any is kept) and judged as the search
+    // judged it, and the file's name in it, so that opening it again walks one name.
+    std::shared_ptr<FileFolder> holder;
+    std::string                 inHolder;
 };
 // vfsFindOpen that also tells the place (when a descriptor is returned).
 int vfsFindOpenPlace(const char *name, char **outPath, struct stat *st, int32_t *passedOver, VfsPlace *place,
                      const FileMaker *maker = nullptr);
 // The place of a path as the player named it (fileOpenChecked: all of it chosen).
 VfsPlace vfsPlaceOfPath(const char *path);
-// Opens the place again by the rule for game data, below its search folder's kept descriptor
-// when it still has one: a descriptor with *st filled, or -1.
+// Opens the place again by the rule for game data: below a kept descriptor of its folder (the
+// current folder, a search folder's or the folder entered) when one is that folder, else below
+// the folder opened again by its name, used only when it is the folder judged (device and
+// inode) and judged by the way there now as well as then. A descriptor with *st filled, or -1.
 int vfsOpenPlace(const VfsPlace &place, struct stat *st);
 // The same search, for where it found the name: 0 and a path to free, or -1.
 int32_t vfsFindFromPath(const char *name, char **outPath);

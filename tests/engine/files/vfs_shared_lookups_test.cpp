@@ -237,7 +237,8 @@ TEST_F(VfsSharedLookups, ALinkSwappedInAfterTheLookNeverLeadsIntoThePlayersFiles
 // Every read gives the bytes of what was judged (their own script, their container's member)
 // and never one byte of the player's file: the name is never opened again, not by the search
 // nor by a member's read, to find the link there. The player's file lies where their entry's
-// bytes would, so a read through the link would take them.
+// bytes would, so a read through the link would take them. More zips than are kept open are
+// read in turn, so that each read of their member opens their container again.
 TEST_F(VfsSharedLookups, WhatIsReadIsWhatWasJudgedNeverThePlayersBytes)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of other users";
@@ -271,6 +272,13 @@ TEST_F(VfsSharedLookups, WhatIsReadIsWhatWasJudgedNeverThePlayersBytes)
         ASSERT_EQ(chdir(t.here.c_str()), 0);
         ASSERT_EQ(vfsAddSearchPath(theirs.c_str(), 0), 0);
         const bool mount = c.read != std::string(c.entry);
+        constexpr int32_t kFillers = 12;
+        std::vector<std::string> fillers;
+        for (int32_t i = 0; mount && i < kFillers; i++) {
+            fillers.push_back("fill" + std::to_string(i));
+            makeOwnedEntry(theirs + "/" + fillers.back() + ".zip", Kind::File, kOther,
+                           ZipWriter().stored(fillers.back() + ".txt", bytesOf("x")).finish());
+        }
 
         Swapper swapper(theirs, {{c.entry, std::string(".") + c.entry}}, kOther);
         ASSERT_TRUE(swapper.started());
@@ -282,7 +290,9 @@ TEST_F(VfsSharedLookups, WhatIsReadIsWhatWasJudgedNeverThePlayersBytes)
                 // Their container is mounted when the name stands for it at the look.
                 for (int32_t i = 0; mount && mounts == 0 && i < kReads; i++)
                     if (vfsAddGroupFile(c.entry) >= 0) mounts++;
+                for (const std::string &f : fillers) EXPECT_EQ(vfsAddGroupFile((f + ".zip").c_str()), VFS_MAXGROUPFILES);
                 for (int32_t i = 0; i < kReads; i++) {
+                    for (const std::string &f : fillers) EXPECT_EQ(openText(f + ".txt"), "x");
                     const int32_t h = vfsOpen(c.read, 0);
                     if (h < 0) continue;
                     const std::string text = readText(h);
