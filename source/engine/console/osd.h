@@ -196,6 +196,9 @@ void               OSD_NoteSetting(OsdSetBy *by, const std::string &before, cons
 const FileMaker   *OSD_SettingWriter(const OsdSetBy &by, const std::string &now);
 // What the player's files keep for the setting now `now`.
 const std::string &OSD_SettingKept(const OsdSetBy &by, const std::string &now);
+// The value the player's files keep for an integer cvar whose value is now `now` (the player's
+// own where another user's script set it), for settings written outside the binds file.
+int32_t            OSD_CvarKeptInt(const char *name, int32_t now);
 
 // --- output -----------------------------------------------------------------------
 int32_t OSD_Printf(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -95,6 +95,19 @@ std::string osdCvarLine(int32_t index)
     return std::string(cvar->name) + " \"" + buf + "\"\n";
 }
 
+int32_t OSD_CvarKeptInt(const char *name, int32_t now)
+{
+    const int32_t i = osd && name ? hash_find(&osdCvarTable, name) : -1;
+    if (i < 0) return now;
+    const OsdSetBy *by = osdSymbolSetBy(OSD_FindSymbol(name));
+    if (!by || !OSD_SettingWriter(*by, osdCvarLine(i))) return now;
+    // The player's line: none for the value at registration, else `name "value"`.
+    if (by->own.empty()) return osd->cvars[i].defaultValue.i32;
+    const char *value = by->own.c_str() + strlen(osd->cvars[i].pData->name);
+    while (*value == ' ' || *value == '"') value++;
+    return int32_t(strtol(value, nullptr, 10));
+}
+
 void OSD_WriteCvars(FILE *fp)
 {
     if (!osd) return;

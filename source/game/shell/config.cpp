@@ -325,12 +325,13 @@ int32_t WriteConfigFile(int32_t flags)
     iniPutNumber(doc, "Screen Setup", "MaxRefreshFreq", maxRefreshFreq, 0);
     iniPutNumber(doc, "Screen Setup", "WindowPosX", windowPosX, 0);
     iniPutNumber(doc, "Screen Setup", "WindowPosY", windowPosY, 0);
-    iniPutNumber(doc, "Screen Setup", "WindowPositioning", r_windowpositioning, 0);
+    // What another user's script set holds for the run only: the file keeps the player's own.
+    iniPutNumber(doc, "Screen Setup", "WindowPositioning", OSD_CvarKeptInt("r_windowpositioning", r_windowpositioning), 0);
     iniPutNumber(doc, "Screen Setup", "FullScreen", bFullScreenView, 0);
     iniPutNumber(doc, "Screen Setup", "ScreenSize", nScreenSize, 0);
     iniPutNumber(doc, "Screen Setup", "Gamma", nGammaLevel, 0);
-    if (gameConfig.in_mouse) WriteMouseConfig(doc);
-    if (gameConfig.in_joystick) WriteControllerConfig(doc);
+    if (OSD_CvarKeptInt("in_mouse", gameConfig.in_mouse)) WriteMouseConfig(doc);
+    if (OSD_CvarKeptInt("in_joystick", gameConfig.in_joystick)) WriteControllerConfig(doc);
 
     // The store writes beside the file and renames, so a failed save keeps the old file;
     // it reports the failure itself.

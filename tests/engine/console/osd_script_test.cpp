@@ -495,3 +495,29 @@ TEST_F(SetBy, TheFirstOfTheirChangesKeepsThePlayersText)
     EXPECT_EQ(OSD_SettingWriter(by, "third"), nullptr);
     EXPECT_EQ(OSD_SettingKept(by, "third"), "third");
 }
+
+// The settings file keeps an integer cvar as the player's own, as the binds file does: another
+// user's value holds for the run only, a change since by the program or the player is kept.
+TEST_F(SetBy, AnIntegerCvarTheirScriptSetIsKeptAsThePlayersOwnValue)
+{
+    struct Case {
+        const char              *name;
+        std::vector<std::string> mine, theirs;
+        int32_t                  program;   // INT_MIN: the program leaves it
+        int32_t                  kept;
+    } kCases[] = {
+        {"their value over the player's", {"pint 5"}, {"pint 7"}, INT_MIN, 5},
+        {"their value over the one at registration", {}, {"pint 7"}, INT_MIN, 0},
+        {"the program's change after theirs", {"pint 5"}, {"pint 7"}, 9, 9},
+        {"the player's own value", {"pint 5"}, {}, INT_MIN, 5},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        lines(c.mine, nullptr);
+        lines(c.theirs, &kTheirScript);
+        if (c.program != INT_MIN) setByInt = c.program;
+        EXPECT_EQ(OSD_CvarKeptInt("pint", setByInt), c.kept);
+    }
+    EXPECT_EQ(OSD_CvarKeptInt("no_such_cvar", 4), 4);
+}
