@@ -70,11 +70,15 @@ void report(void)
             nGameTicCount > 0);
 }
 
-// Tiles of the mod folder: one tile whose size tells them from the main data's.
+// Tiles of the mod folder (below the start folder, as a relative ModDir names it): one tile
+// whose size tells them from the main data's.
 void writeModTiles(const TempDir &dir)
 {
     ArtFileLayout art;
     art.tiles.push_back(artTile(16, 4, 9));
+    dir.write("mod/tiles000.art", writeArtFile(art));
+    // The profile's folder of that name is not the mod folder.
+    art.tiles[0] = artTile(32, 2, 9);
     dir.write("XDG_CONFIG_HOME/dozaduzor/mod/tiles000.art", writeArtFile(art));
 }
 
@@ -94,7 +98,7 @@ void writeModTiles(const TempDir &dir)
     if (modTiles) writeModTiles(dir);
     if (def) dir.write("sarnoth.def", def);
     if (level >= 0) writeGameLevel(dir, level, gameArenaLevel());
-    dir.write("XDG_CONFIG_HOME/dozaduzor/empty/readme.txt", "no tiles here");
+    dir.write("empty/readme.txt", "no tiles here");
     gameModDir = modFolder;
     if (chdir(dir.path().c_str()) != 0) _exit(5);
     InputSystem system = inputSystem;
@@ -159,8 +163,9 @@ TEST(StartupRun, VideoModeFallsBackOrEndsTheGame)
                 "windowed! Trying next mode...\n(.|\n)*Fatal error: unable to set any video mode!");
 }
 
-// Tiles come from the mod folder when it has them, else from the folder that was current; the
-// profile folder is current again afterwards.
+// Tiles come from the mod folder below the start folder when it has them (not from a folder of
+// that name in the profile), else from the folder that was current; the profile folder is
+// current again afterwards.
 TEST(StartupRun, ModFolderTilesFirst)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
