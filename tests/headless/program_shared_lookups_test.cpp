@@ -604,23 +604,32 @@ TEST(ProgramSharedLookups, AModFolderReachedThroughAnotherUsersLinkReadsNoneOfTh
 }
 
 // A relative ModDir names a folder below the start folder: its tiles are read from there, as its
-// scripts and groups are, and no folder of that name in the profile is needed (tiles with a
-// version no reader takes leave their line in the log when they are read).
+// scripts and groups are, not from a folder of that name in the profile, which is not needed
+// either (tiles with a header no reader takes leave their line in the log when they are read:
+// the mod folder's a version, the profile's the order of its tiles).
 TEST(ProgramSharedLookups, ARelativeModFoldersTilesAreReadBelowTheStartFolder)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make files of two other users";
-    Machine     m(false);
-    const Bytes header = {7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    m.folder("start/mymod", kPlayer, 0700);
-    m.put("start/mymod/tiles000.art", header, kPlayer, 0600);
-    m.put("config/dozaduzor/dozaduzor.cfg",
-          "[Screen Setup]\nScreenBPP = 8\nScreenHeight = 200\nScreenMode = 0\nScreenWidth = 320\n\n[Setup]\n"
-          "ModDir = mymod\n",
-          kPlayer);
-    const PlayerRun run = runPlayer(m.root.path(), m.start, {"-j", m.data, "-quick", "-1"}, {kLevelStarted, kLevelNotLoaded});
-    EXPECT_TRUE(contains(run.log, kLevelStarted)) << "level 1 did not start\n" << run.out << run.err;
-    EXPECT_TRUE(contains(run.log, "Invalid art file version in tiles000.art")) << run.log;
-    EXPECT_FALSE(contains(run.log, "Invalid mod dir")) << run.log;
+    for (const bool inProfileToo : {false, true}) {
+        SCOPED_TRACE(inProfileToo ? "a folder of that name in the profile too" : "none in the profile");
+        Machine     m(false);
+        const Bytes header = {7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        m.folder("start/mymod", kPlayer, 0700);
+        m.put("start/mymod/tiles000.art", header, kPlayer, 0600);
+        if (inProfileToo) {
+            m.folder("config/dozaduzor/mymod", kPlayer, 0700);
+            m.put("config/dozaduzor/mymod/tiles000.art", Bytes{1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 2, 0, 0, 0}, kPlayer, 0600);
+        }
+        m.put("config/dozaduzor/dozaduzor.cfg",
+              "[Screen Setup]\nScreenBPP = 8\nScreenHeight = 200\nScreenMode = 0\nScreenWidth = 320\n\n[Setup]\n"
+              "ModDir = mymod\n",
+              kPlayer);
+        const PlayerRun run = runPlayer(m.root.path(), m.start, {"-j", m.data, "-quick", "-1"}, {kLevelStarted, kLevelNotLoaded});
+        EXPECT_TRUE(contains(run.log, kLevelStarted)) << "level 1 did not start\n" << run.out << run.err;
+        EXPECT_TRUE(contains(run.log, "Invalid art file version in tiles000.art")) << run.log;
+        EXPECT_FALSE(contains(run.log, "localtileend")) << run.log;
+        EXPECT_FALSE(contains(run.log, "Invalid mod dir")) << run.log;
+    }
 }
 
 namespace {
