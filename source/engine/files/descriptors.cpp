@@ -93,7 +93,6 @@ int32_t fileDescriptorsKept(void) { return kept; }
 
 bool fileDescriptorsRanOut(int error) { return error == EMFILE || error == ENFILE; }
 
-bool fileDescriptorsRanOutSaid(void) { return ranOutSaid; }
 
 void fileDescriptorsSayRanOut(const char *what, const char *outcome)
 {

@@ -41,5 +41,3 @@ void fileDescriptorsSayRanOut(const char *what, const char *outcome = "it is not
 // The same line, once, for a start that ends before play: `free` descriptors left, fewer than
 // the `needed` ones.
 void fileDescriptorsSayTooFew(int32_t needed, int32_t free);
-// Whether the line was said in this run.
-bool fileDescriptorsRanOutSaid(void);

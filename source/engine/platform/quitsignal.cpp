@@ -76,12 +76,14 @@ static int64_t ownTimeSinceMark(void)
     return own;
 }
 
-// The grace time starts again from now. The wait is read first: a check between the two reads
+// The grace time starts again from now. The mark is stored before the wait: a check between
+// the two stores takes off all the wait since the last mark from the time since this one, so it
 // sees less of the thread's own time, never more.
 static void markProgress(void)
 {
-    waitedAt = quitClock.waited();
-    markedAt = quitClock.now();
+    const int64_t waited = quitClock.waited();
+    markedAt             = quitClock.now();
+    waitedAt             = waited;
     alarm(QUIT_SIGNAL_GRACE_SECONDS);
 }
 
