@@ -330,8 +330,8 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
                     close(fd);
                     return refuseTarget(w, refused, *st, beyond ? "" : w.blocked);
                 }
-                // Reads wait as usual from here on.
-                fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+                // Reads wait as usual from here on (no other status flag was asked for).
+                fcntl(fd, F_SETFL, O_RDONLY | O_NOFOLLOW | O_NOCTTY);
                 return fd;
             }
             if (errno == ENOENT || errno == ENOTDIR) return -1;

@@ -457,8 +457,27 @@ static bool mayHoldAny(const std::string &folder, std::initializer_list<const st
 }
 
 template <class Visit>
-static bool visitDiskPlaces(const char *name, Visit visit)
+static bool visitDiskPlaces(const char *name, Visit visitPlace)
 {
+    // A place already tried is the same walk again (a name without letters to fold, or the
+    // current folder's "./name" after the name as given): it is looked at once. Only the start
+    // and the current folder are compared: a search folder opened again lives for its own visits.
+    struct Tried {
+        std::string       path;
+        size_t            chosen;
+        const FileFolder *in;
+    };
+    std::vector<Tried> tried;
+    auto visit = [&tried, &visitPlace](const char *path, size_t chosen, const FileFolder *in, const char *relative) {
+        if (in && in != currentFolder) return visitPlace(path, chosen, in, relative);
+        const char *same = in ? relative : path;
+        while (!in && strncmp(same, "./", 2) == 0) same += 2;
+        for (const Tried &t : tried)
+            if (t.in == in && t.chosen == chosen && t.path == same) return false;
+        if (visitPlace(path, chosen, in, relative)) return true;
+        tried.push_back({same, chosen, in});
+        return false;
+    };
     if (pathSearchMode) {
         std::string       tryName = name;
         const size_t      chosen  = chosenOf(name);
