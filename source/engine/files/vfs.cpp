@@ -456,6 +456,19 @@ static bool mayHoldAny(const std::string &folder, std::initializer_list<const st
     return false;
 }
 
+// Whether the first part of a name looked up below a folder may stand there: false only when
+// the system says it does not, where the walk's first step would find nothing either. Most
+// places asked for a name hold not even its first folder; this spares them the walk.
+static bool holdsFirstPart(int folder, const char *name, bool relative)
+{
+    if (!relative || !name || name[0] == '/') return true;
+    while (strncmp(name, "./", 2) == 0) name += 2;
+    const char *slash = strchr(name, '/');
+    const std::string first(name, slash ? size_t(slash - name) : strlen(name));
+    if (first.empty() || first == "." || first == "..") return true;
+    return faccessat(folder, first.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
 template <class Visit>
 static bool visitDiskPlaces(const char *name, Visit visitPlace)
 {
@@ -469,13 +482,15 @@ static bool visitDiskPlaces(const char *name, Visit visitPlace)
     };
     std::vector<Tried> tried;
     auto visit = [&tried, &visitPlace](const char *path, size_t chosen, const FileFolder *in, const char *relative) {
-        if (in && in != currentFolder) return visitPlace(path, chosen, in, relative);
-        const char *same = in ? relative : path;
+        const bool  remembered = !in || in == currentFolder;
+        const char *same       = in ? relative : path;
         while (!in && strncmp(same, "./", 2) == 0) same += 2;
-        for (const Tried &t : tried)
-            if (t.in == in && t.chosen == chosen && t.path == same) return false;
-        if (visitPlace(path, chosen, in, relative)) return true;
-        tried.push_back({same, chosen, in});
+        if (remembered)
+            for (const Tried &t : tried)
+                if (t.in == in && t.chosen == chosen && t.path == same) return false;
+        if (holdsFirstPart(in ? in->fd : AT_FDCWD, same, in || chosen == 0) && visitPlace(path, chosen, in, relative))
+            return true;
+        if (remembered) tried.push_back({same, chosen, in});
         return false;
     };
     if (pathSearchMode) {
