@@ -47,9 +47,12 @@
 #   -l         also time a level change (shallow and deep)
 #   -r FILE    the recording played for a level change (bench/levelchange.vcr)
 #   -z N       zips in the player's autoload folder for the autoload scenario (2000)
-#   -s LIST    scenarios to time, comma-separated: shallow,deep,shallow-change,deep-change,autoload
+#   -f N       game folders (-j) for the folders scenario (300)
+#   -s LIST    scenarios to time, comma-separated: shallow,deep,shallow-change,deep-change,autoload,folders
 #              (autoload: the episode without the definitions file, and -z small zips, one member
-#              each, in the profile's autoload folder with NoAutoLoad = 0 in the settings)
+#              each, in the profile's autoload folder with NoAutoLoad = 0 in the settings;
+#              folders: the episode without the definitions file, then -f more game folders, each
+#              holding one small file, with the open files limited to 256, soft and hard)
 #   -o DIR     work folder: the data sets, each run's raw figures (runs.csv) and the table
 #              (table.md); a new folder under /tmp by default. Data sets already there are reused.
 #   -j N       compile jobs when a commit has to be built (3)
@@ -62,9 +65,9 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-runs=10 warmups=1 core=$(( $(nproc) - 1 )) tiles=2000 depth=40 change=0 scenarios="" work="" jobs=3 zips=2000
+runs=10 warmups=1 core=$(( $(nproc) - 1 )) tiles=2000 depth=40 change=0 scenarios="" work="" jobs=3 zips=2000 folders=300
 demo="$root/bench/levelchange.vcr"
-while getopts "n:w:c:t:d:lr:s:o:j:z:h" opt; do
+while getopts "n:w:c:t:d:lr:s:o:j:z:f:h" opt; do
   case $opt in
     n) runs=$OPTARG ;;
     w) warmups=$OPTARG ;;
@@ -77,6 +80,7 @@ while getopts "n:w:c:t:d:lr:s:o:j:z:h" opt; do
     o) work=$OPTARG ;;
     j) jobs=$OPTARG ;;
     z) zips=$OPTARG ;;
+    f) folders=$OPTARG ;;
     *) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
   esac
 done
@@ -170,6 +174,14 @@ for i in range(count):
 open(os.path.join(folder, "done"), "w").close()
 EOF
       ;;
+    folders)
+      if [ ! -f "$work/folders-$folders/done" ]; then
+        for i in $(seq -f %03g 1 "$folders"); do
+          mkdir -p "$work/folders-$folders/f$i" && echo "folder $i" >"$work/folders-$folders/f$i/note$i.txt"
+        done
+        touch "$work/folders-$folders/done"
+      fi
+      ;;
     *) echo "start_timing.sh: unknown scenario $s" >&2; exit 2 ;;
   esac
 done
@@ -177,16 +189,17 @@ done
 # --- the starts --------------------------------------------------------------------------------
 echo "builds: ${builds[*]}" >&2
 echo "work folder: $work; core $core; $runs timed starts (+$warmups warm-up) per build and scenario" >&2
-python3 - "$work" "$deep_part" "$core" "$runs" "$warmups" "$scenarios" "$demo" "$zips" "${builds[@]}" <<'EOF'
-import os, shutil, signal, statistics, subprocess, sys, tempfile, time
+python3 - "$work" "$deep_part" "$core" "$runs" "$warmups" "$scenarios" "$demo" "$zips" "$folders" "${builds[@]}" <<'EOF'
+import os, resource, shutil, signal, statistics, subprocess, sys, tempfile, time
 
-work, deep_part, core, runs, warmups, scenarios, demo, zips = sys.argv[1:9]
-builds = sys.argv[9:]
+work, deep_part, core, runs, warmups, scenarios, demo, zips, folders = sys.argv[1:10]
+builds = sys.argv[10:]
 core, runs, warmups = int(core), int(runs), int(warmups)
 scenarios = scenarios.split(",")
 MARK = b"Error opening music track"
 TICK = os.sysconf("SC_CLK_TCK")
-data_of = {"shallow": work + "/shallow", "deep": work + "/deep" + deep_part, "autoload": work + "/source"}
+data_of = {"shallow": work + "/shallow", "deep": work + "/deep" + deep_part, "autoload": work + "/source",
+           "folders": work + "/source"}
 
 def cpu_seconds(pid):
     # user + system of every thread so far (fields 14 and 15, after the name in brackets)
@@ -216,6 +229,18 @@ def start(build, scenario):
             f.write("[Setup]\nNoAutoLoad = 0\n")
         os.symlink(work + "/autoload-" + zips, profile + "/autoload")
         args = [build + "/dozaduzor", "-j", data_of["autoload"], "-quick"]
+    limit = None
+    if scenario == "folders":
+        args = [build + "/dozaduzor", "-j", data_of["folders"]]
+        for i in range(1, int(folders) + 1):
+            args += ["-j", "%s/folders-%s/f%03d" % (work, folders, i)]
+        args.append("-quick")
+        limit = 256
+
+    def prepare():
+        os.sched_setaffinity(0, {core})
+        if limit:
+            resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))
     if change:
         shutil.copyfile(demo, home + "/DATA.VCR")
         args.append("-playback")
@@ -223,7 +248,7 @@ def start(build, scenario):
         args.append("-1")
     proc = subprocess.Popen(args,
                             cwd=home, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
-                            preexec_fn=lambda: os.sched_setaffinity(0, {core}))
+                            preexec_fn=prepare)
     seen, text, result = [], b"", None
     while proc.poll() is None:
         now = time.monotonic()

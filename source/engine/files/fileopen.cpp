@@ -90,14 +90,19 @@ int refuse(FileReadRefusal *refused, int32_t kind, const std::string &entry, con
 
 int32_t filePathPutBefore(std::vector<std::string> *rest, const std::string &path)
 {
-    std::vector<std::string> parts;
-    for (size_t at = 0; at <= path.size();) {
-        const size_t slash = std::min(path.find('/', at), path.size());
-        if (slash > at) parts.push_back(path.substr(at, slash - at));
-        at = slash + 1;
+    // The last part first, so that the first is at the back.
+    int32_t count = 0;
+    for (size_t end = path.size(); end > 0;) {
+        const size_t slash = path.rfind('/', end - 1);
+        const size_t from  = slash == std::string::npos ? 0 : slash + 1;
+        if (end > from) {
+            rest->emplace_back(path, from, end - from);
+            count++;
+        }
+        if (slash == std::string::npos) break;
+        end = slash;
     }
-    rest->insert(rest->end(), parts.rbegin(), parts.rend());
-    return int32_t(parts.size());
+    return count;
 }
 
 std::string filePathJoined(const std::string &folder, const std::string &name)
@@ -291,7 +296,7 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
 {
     int32_t hops = 0;
     while (!w.rest.empty()) {
-        const std::string part = w.rest.back();
+        const std::string part = std::move(w.rest.back());
         w.rest.pop_back();
         const bool last   = w.rest.empty();
         const bool judged = w.unjudged <= 0;
@@ -308,7 +313,8 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
             }
             continue;   // a path that ends here names the folder, opened below
         }
-        const std::string entry = w.here.name.empty() ? part : filePathJoined(w.here.name, part);
+        // The entry's name, made only where it is said or kept: most parts need none.
+        const auto entry = [&w, &part] { return w.here.name.empty() ? part : filePathJoined(w.here.name, part); };
         int               fd;
         if (last && !wantFolder) {
             fd = opened(openat(w.here.fd, part.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -320,7 +326,7 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
                 const int32_t kind = fileReadJudge(rule, *st, folder);
                 if (kind != FILE_REFUSED_NONE) {
                     close(fd);
-                    refuse(refused, kind, entry, w.here.name, st->st_uid, true, st->st_mode);
+                    refuse(refused, kind, entry(), w.here.name, st->st_uid, true, st->st_mode);
                     return -1;
                 }
                 if (!S_ISREG(st->st_mode) && !S_ISDIR(st->st_mode)) return failWith(fd, EINVAL);
@@ -330,8 +336,8 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
                     close(fd);
                     return refuseTarget(w, refused, *st, beyond ? "" : w.blocked);
                 }
-                // Reads wait as usual from here on.
-                fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+                // Reads wait as usual from here on (no other status flag was asked for).
+                fcntl(fd, F_SETFL, O_RDONLY | O_NOFOLLOW | O_NOCTTY);
                 return fd;
             }
             if (errno == ENOENT || errno == ENOTDIR) return -1;
@@ -343,7 +349,7 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
                 if (fstatat(w.here.fd, part.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 && w.here.status(&folder) == 0 &&
                     !S_ISLNK(seen.st_mode)) {
                     if (const int32_t kind = fileReadJudge(rule, seen, folder)) {
-                        refuse(refused, kind, entry, w.here.name, seen.st_uid, true, seen.st_mode);
+                        refuse(refused, kind, entry(), w.here.name, seen.st_uid, true, seen.st_mode);
                         return -1;
                     }
                 }
@@ -364,16 +370,16 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
                 if (sharedFolder(folder)) {
                     close(fd);
                     // Not entered, whether a file below it was asked for or the folder itself.
-                    refuse(refused, last && !wantFolder ? FILE_REFUSED_SHARED : FILE_REFUSED_FOLDER, entry, w.here.name,
+                    refuse(refused, last && !wantFolder ? FILE_REFUSED_SHARED : FILE_REFUSED_FOLDER, entry(), w.here.name,
                            seen.st_uid, last, S_IFDIR);
                     return -1;
                 }
             }
             // Another user's link (or script) leads only where they could go themselves: judged
             // at the end, so that a file of the player's there is said to be one.
-            if (!last && w.blocked.empty() && !makerPasses(w, seen)) w.blocked = entry;
-            if (w.keepWay) w.way.push_back({entry, seen.st_uid, seen.st_mode});
-            w.here.take(fd, entry, &seen);
+            if (!last && w.blocked.empty() && !makerPasses(w, seen)) w.blocked = entry();
+            if (w.keepWay) w.way.push_back({entry(), seen.st_uid, seen.st_mode});
+            w.here.take(fd, entry(), &seen);
             continue;
         }
         if (!S_ISLNK(seen.st_mode)) {
@@ -382,7 +388,7 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
                 if (w.here.status(&folder) == 0 && judged)
                     if (const int32_t kind = fileReadJudge(rule, seen, folder)) {
                         close(fd);
-                        refuse(refused, kind, entry, w.here.name, seen.st_uid, true, seen.st_mode);
+                        refuse(refused, kind, entry(), w.here.name, seen.st_uid, true, seen.st_mode);
                         return -1;
                     }
                 return failWith(fd, ENOTDIR);
@@ -403,10 +409,10 @@ int walk(Walk &w, int32_t rule, struct stat *st, FileReadRefusal *refused, bool 
         }
         if (const int32_t kind = fileReadJudge(rule, seen, folder)) {
             close(fd);
-            refuse(refused, kind, entry, w.here.name, seen.st_uid, hops == 1 && last, S_IFLNK);
+            refuse(refused, kind, entry(), w.here.name, seen.st_uid, hops == 1 && last, S_IFLNK);
             return -1;
         }
-        noteLinkMaker(&w, seen.st_uid, entry, hops == 1 && last);
+        noteLinkMaker(&w, seen.st_uid, entry(), hops == 1 && last);
         std::string target(size_t(seen.st_size > 0 ? seen.st_size : 255) + 1, '\0');
         ssize_t     n;
         // The size fstat reports may be 0 (some file systems): grow until it fits.

@@ -456,9 +456,43 @@ static bool mayHoldAny(const std::string &folder, std::initializer_list<const st
     return false;
 }
 
-template <class Visit>
-static bool visitDiskPlaces(const char *name, Visit visit)
+// Whether the first part of a name looked up below a folder may stand there: false only when
+// the system says it does not, where the walk's first step would find nothing either. Most
+// places asked for a name hold not even its first folder; this spares them the walk.
+static bool holdsFirstPart(int folder, const char *name, bool relative)
 {
+    if (!relative || !name || name[0] == '/') return true;
+    while (strncmp(name, "./", 2) == 0) name += 2;
+    const char *slash = strchr(name, '/');
+    const std::string first(name, slash ? size_t(slash - name) : strlen(name));
+    if (first.empty() || first == "." || first == "..") return true;
+    return faccessat(folder, first.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
+template <class Visit>
+static bool visitDiskPlaces(const char *name, Visit visitPlace)
+{
+    // A place already tried is the same walk again (a name without letters to fold, or the
+    // current folder's "./name" after the name as given): it is looked at once. Only the start
+    // and the current folder are compared: a search folder opened again lives for its own visits.
+    struct Tried {
+        std::string       path;
+        size_t            chosen;
+        const FileFolder *in;
+    };
+    std::vector<Tried> tried;
+    auto visit = [&tried, &visitPlace](const char *path, size_t chosen, const FileFolder *in, const char *relative) {
+        const bool  remembered = !in || in == currentFolder;
+        const char *same       = in ? relative : path;
+        while (!in && strncmp(same, "./", 2) == 0) same += 2;
+        if (remembered)
+            for (const Tried &t : tried)
+                if (t.in == in && t.chosen == chosen && t.path == same) return false;
+        if (holdsFirstPart(in ? in->fd : AT_FDCWD, same, in || chosen == 0) && visitPlace(path, chosen, in, relative))
+            return true;
+        if (remembered) tried.push_back({same, chosen, in});
+        return false;
+    };
     if (pathSearchMode) {
         std::string       tryName = name;
         const size_t      chosen  = chosenOf(name);

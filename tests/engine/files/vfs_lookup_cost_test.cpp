@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "fileopen.h"
@@ -57,5 +58,35 @@ TEST_F(VfsLookupCost, ALookupInASearchFolderCostsTheSameWhateverItsDepth)
             EXPECT_GT(perLookup[0], 0);
             EXPECT_LE(perLookup[0], 8);
         }
+    }
+}
+
+// Most search folders hold not even a name's first folder: each of them is passed by asking
+// whether that first part stands there, not by a walk, so a lookup opens as many names with
+// twenty such folders as with one, whether the name is found or not.
+TEST_F(VfsLookupCost, SearchFoldersWithoutTheNamesFirstFolderCostNoWalk)
+{
+    enum { kLookups = 20 };
+    const char *const names[] = {"tiles/t.png", "TILES/T.PNG", "tiles/missing.png", "missing/t.png"};
+    put("holder/tiles/t.png", "tile");
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        int64_t perLookup[2] = {};
+        const int32_t others[2] = {1, 20};
+        for (int32_t i = 0; i < 2; i++) {
+            ASSERT_EQ(vfsAddSearchPath("holder", 1), 0);
+            for (int32_t n = 0; n < others[i]; n++) {
+                const std::string folder = "other" + std::to_string(n);
+                put(folder + "/note.txt", "not a tile");
+                ASSERT_EQ(vfsAddSearchPath(folder.c_str(), 1), 0);
+            }
+            const int64_t before = fileWalkOpens();
+            for (int32_t n = 0; n < kLookups; n++)
+                ASSERT_EQ(openText(name), strstr(name, "missing") ? "<none>" : "tile");
+            perLookup[i] = (fileWalkOpens() - before) / kLookups;
+            vfsRemoveSearchPathsByUser(1);
+        }
+        EXPECT_EQ(perLookup[1], perLookup[0]) << "names opened per lookup with " << others[1] << " folders without it and "
+                                              << others[0];
     }
 }
