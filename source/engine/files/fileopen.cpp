@@ -688,7 +688,7 @@ bool copyStands(const FileReadRefusal &r)
     const size_t slash = r.entry.rfind('/');
     const std::string name = slash == std::string::npos ? r.entry : r.entry.substr(slash + 1);
     struct stat       st;
-    if (name.empty() || lstat(filePathJoined(copyFolderReal, name).c_str(), &st) != 0 || st.st_uid != geteuid())
+    if (name.empty() || lstat(filePathJoined(copyFolderReal, name).c_str(), &st) != 0 || st.st_uid != player())
         return false;
     if (!S_ISLNK(st.st_mode) && S_ISDIR(st.st_mode) != (r.kind == FILE_REFUSED_FOLDER)) return false;
     if (!S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return false;

@@ -707,6 +707,12 @@ static int32_t reopenFolder(const FileFolder &judged, dev_t device, ino_t inode,
     *out = judged;
     out->fd = again.fd;
     joinMakers(out, again);
+    // A script's walk from it must get through the way there now as well as the way then.
+    for (FileWayFolder &f : again.closed) {
+        const bool known = std::any_of(out->closed.begin(), out->closed.end(),
+                                       [&f](const FileWayFolder &k) { return k.name == f.name; });
+        if (!known) out->closed.push_back(std::move(f));
+    }
     return REOPENED;
 }
 

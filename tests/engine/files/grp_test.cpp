@@ -231,7 +231,8 @@ TEST_F(GroupsDeathTest, ANestedGroupClaimingMoreThanTheOuterFileHoldsIsRefusedWi
 }
 
 // The open files run out while the game looks for a group file it only tries (one nobody
-// named, and not there): the line says where it was looking, never the name as a file.
+// named, and not there, below a folder that is: a name whose first folder is missing is known
+// absent without a descriptor): the line says where it was looking, never the name as a file.
 TEST_F(GroupsDeathTest, RunningOutWhileLookingForAnAbsentGroupNamesNoFile)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -240,10 +241,10 @@ TEST_F(GroupsDeathTest, RunningOutWhileLookingForAnAbsentGroupNamesNoFile)
             rlimit r;
             getrlimit(RLIMIT_NOFILE, &r);
             r.rlim_cur = 64;
-            if (setrlimit(RLIMIT_NOFILE, &r) != 0) _exit(2);
+            if (setrlimit(RLIMIT_NOFILE, &r) != 0 || mkdir("zzsub", 0700) != 0) _exit(2);
             while (dup(0) >= 0) {
             }
-            vfsAddGroupFile("zzprobe.ev9");
+            vfsAddGroupFile("zzsub/zzprobe.ev9");
             _exit(0);
         },
         testing::ExitedWithCode(0), "ran out of open files .* when it opened the folders searched for game data: a group file there is not used");
