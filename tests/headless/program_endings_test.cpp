@@ -28,6 +28,7 @@
 #include "headless_fixture.h"
 #include "palette_files.h"
 #include "shellrun.h"
+#include "xserver.h"
 
 extern char **environ;
 
@@ -86,52 +87,15 @@ std::string exeOf(pid_t pid)
     return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).string();
 }
 
-// An X server of the test's own on a free display number, so it can be killed under the program.
-class XServer {
+// The test's own X server (killed under the program in some rows), with what the box rows ask
+// of the screen.
+class BoxServer : public XServer {
 public:
-    XServer()
-    {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24",
-                                         "-nolisten", "tcp"};
-        std::vector<char *>      a;
-        for (std::string &s : argv) a.push_back(s.data());
-        a.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int err = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, a.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (err != 0) pid_ = -1;
-        std::string   number;
-        struct pollfd p = {fds[0], POLLIN, 0};
-        while (pid_ > 0 && poll(&p, 1, 60000) > 0) {   // a loaded machine starts it slowly
-            char    c;
-            ssize_t n = read(fds[0], &c, 1);
-            if (n <= 0 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    ~XServer() { kill9(); }
-    const std::string &name() const { return name_; }   // empty when it did not start
-    pid_t              pid() const { return pid_; }
-    // Never a process id of 0 or below: that would signal a whole group or every process.
-    void kill9()
-    {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
+    BoxServer() : XServer("800x600") {}
     // Whether a top-level window with this title is on the screen.
     bool shows(const std::string &title) const
     {
-        return contains(runCommand("xwininfo -display " + name_ + " -root -children 2>/dev/null"), "\"" + title + "\"");
+        return contains(runCommand("xwininfo -display " + name() + " -root -children 2>/dev/null"), "\"" + title + "\"");
     }
     // Whether the window is gone within a few seconds (the server notices a closed client soon;
     // by the clock, generous for a loaded machine).
@@ -147,13 +111,9 @@ public:
     // Whether the server has fonts that SDL's X message boxes can use.
     bool hasBoxFonts() const
     {
-        return !runCommand("xlsfonts -display " + name_ + " -fn '-*-*-medium-r-normal--*-120-*-*-*-*-*-*' 2>/dev/null")
+        return !runCommand("xlsfonts -display " + name() + " -fn '-*-*-medium-r-normal--*-120-*-*-*-*-*-*' 2>/dev/null")
                     .empty();
     }
-
-private:
-    pid_t       pid_ = -1;
-    std::string name_;
 };
 
 // The program started in `folder` (its home) on the display, or headless when there is none;
@@ -203,7 +163,7 @@ public:
     // came (or the program ended first). By the clock: on a loaded machine each look (every
     // process read, a tool run) takes longer than the pause between them; the bound only tells
     // a box that never comes from a slow one.
-    pid_t waitForBox(const XServer &x, const std::string &title)
+    pid_t waitForBox(const BoxServer &x, const std::string &title)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2 * kStartLimit);
         while (std::chrono::steady_clock::now() < end && !ended(0)) {
@@ -371,7 +331,7 @@ TEST_F(ProgramEndings, AQuitSignalUnderABoxClosesItAndLeavesNothingOfTheProgram)
         headless::writeScreenSettings(folder, 320, 200);
         writeText(profile + "/dozaduzor_autoexec.cfg", "fov 70\n");   // a setting a quit keeps
         if (c->prepare) c->prepare(folder);
-        XServer x;
+        BoxServer x;
         ASSERT_FALSE(x.name().empty()) << "the X server did not start";
         SKIP_WITHOUT(x.hasBoxFonts(), "the X server has no fonts for message boxes (xfonts-base)");
         Program     program(folder, x.name(), argsOf(*c));
@@ -422,7 +382,7 @@ TEST_F(ProgramEndings, AFatalBoxEndsWithItsOwnStatusWhenTheDisplayGoesAway)
         headless::writeScreenSettings(folder, 320, 200);
         writeText(headless::profileFolder(folder) + "/dozaduzor_autoexec.cfg", "fov 70\n");   // a setting a quit keeps
         if (c->prepare) c->prepare(folder);
-        XServer x;
+        BoxServer x;
         ASSERT_FALSE(x.name().empty()) << "the X server did not start";
         SKIP_WITHOUT(x.hasBoxFonts(), "the X server has no fonts for message boxes (xfonts-base)");
         Program     program(folder, x.name(), argsOf(*c));

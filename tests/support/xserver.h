@@ -35,7 +35,7 @@ public:
         // The server writes its display number once it takes connections.
         std::string   number;
         struct pollfd p = {fds[0], POLLIN, 0};
-        while (pid_ > 0 && poll(&p, 1, 20000) > 0) {
+        while (pid_ > 0 && poll(&p, 1, 60000) > 0) {   // a loaded machine starts it slowly
             char    c;
             ssize_t n = read(fds[0], &c, 1);
             if (n <= 0 || c == '\n') break;
