@@ -218,24 +218,41 @@ TEST(ProgramDescriptors, GroupFilesBeyondTheCapAreAFewLinesAndACount)
               1u);
 }
 
+namespace {
+
+// kSearchFolders folders of the player's to search (-j), the last one's level script running a
+// script of the first's by its name: their arguments.
+constexpr int32_t kSearchFolders = 300;
+std::vector<std::string> searchFolders(const TempDir &root)
+{
+    std::vector<std::string> args;
+    for (int32_t i = 0; i < kSearchFolders; i++) {
+        const std::string folder = root.file("j/d" + std::to_string(i));
+        fs::create_directories(folder);
+        args.insert(args.end(), {"-j", folder});
+    }
+    root.write("j/d" + std::to_string(kSearchFolders - 1) + "/lev1.cfg", "echo LAST-FOLDER-RAN\nexec fromfirst.cfg\n");
+    root.write("j/d0/fromfirst.cfg", "echo FIRST-FOLDER-RAN\n");
+    return args;
+}
+
+void expectFirstAndLastFolderSearched(const LimitedRun &run)
+{
+    for (const char *mark : {"LAST-FOLDER-RAN\n", "FIRST-FOLDER-RAN\n"}) EXPECT_EQ(countOf(run.out, mark), 1u) << mark;
+}
+
+}  // namespace
+
 // 300 search folders of the player's own (-j) under a hard limit of 256: the game plays, the
 // profile is used, and the first and the last folder given are both searched.
 TEST(ProgramDescriptors, ThreeHundredSearchFoldersPlayUnderAHardLimitOf256)
 {
     TempDir root;
     writeMachine(root, "");
-    std::vector<std::string> args;
-    constexpr int32_t        kFolders = 300;
-    for (int32_t i = 0; i < kFolders; i++) {
-        const std::string folder = root.file("j/d" + std::to_string(i));
-        fs::create_directories(folder);
-        args.insert(args.end(), {"-j", folder});
-    }
-    root.write("j/d299/lev1.cfg", "echo LAST-FOLDER-RAN\nexec fromfirst.cfg\n");
-    root.write("j/d0/fromfirst.cfg", "echo FIRST-FOLDER-RAN\n");
+    const std::vector<std::string> args = searchFolders(root);
     const LimitedRun run = runLimited(root.path(), args, 256, 256, kLevelStarted);
     expectAWholeRun(root, run);
-    for (const char *mark : {"LAST-FOLDER-RAN\n", "FIRST-FOLDER-RAN\n"}) EXPECT_EQ(countOf(run.out, mark), 1u) << mark;
+    expectFirstAndLastFolderSearched(run);
 }
 
 // Start-up raises the soft limit of open files to the hard one: under a soft limit of 64 and a
@@ -245,20 +262,12 @@ TEST(ProgramDescriptors, StartUpRaisesTheSoftLimitAsFarAsTheHardOneAllows)
 {
     TempDir root;
     writeMachine(root, "");
-    std::vector<std::string> args;
-    constexpr int32_t        kFolders = 300;
-    for (int32_t i = 0; i < kFolders; i++) {
-        const std::string folder = root.file("j/d" + std::to_string(i));
-        fs::create_directories(folder);
-        args.insert(args.end(), {"-j", folder});
-    }
-    root.write("j/d299/lev1.cfg", "echo LAST-FOLDER-RAN\nexec fromfirst.cfg\n");
-    root.write("j/d0/fromfirst.cfg", "echo FIRST-FOLDER-RAN\n");
+    const std::vector<std::string> args = searchFolders(root);
     const LimitedRun run = runLimited(root.path(), args, 64, 4096, kLevelStarted);
     expectAWholeRun(root, run);
-    for (const char *mark : {"LAST-FOLDER-RAN\n", "FIRST-FOLDER-RAN\n"}) EXPECT_EQ(countOf(run.out, mark), 1u) << mark;
+    expectFirstAndLastFolderSearched(run);
     EXPECT_NE(run.limits.find("Max open files            4096                 4096"), std::string::npos) << run.limits;
-    EXPECT_GT(run.held, kFolders) << "the search folders were not kept open";
+    EXPECT_GT(run.held, kSearchFolders) << "the search folders were not kept open";
 }
 
 namespace {
